@@ -1,0 +1,38 @@
+#pragma once
+
+#include "XAppServices.h"
+
+#include <QtCore/QStringList>
+
+#include <map>
+
+// Answers message boxes with a set reply and remembers everything it was asked, so that
+// tests run headless and check what the user would have seen.
+class CFakeAppServices : public XAppServices
+{
+public:
+    struct Message
+    {
+        QString text;
+        QString caption;
+        unsigned type = 0;
+    };
+
+    static CFakeAppServices& Installed(); // the instance the test main installed
+
+    CFakeAppServices();
+    ~CFakeAppServices() override;
+
+    QVariant SetupValue(const QString& key) const override;
+    void ShowSqlError(const QString& task, const QString& sql, const QString& message) override;
+    int MessageBox(QWidget* owner, const QString& text, const QString& caption, unsigned type) override;
+    std::unique_ptr<XProgress> BeginProgress(const QString& title, int steps) override;
+
+    void Clear();
+
+    int answer = IDOK;
+    std::map<QString, QVariant> setup;
+    std::vector<Message> messages;
+    std::vector<QStringList> sqlErrors;
+    QStringList progress; // "begin:<title>:<steps>", "step:<text>", "end"
+};
