@@ -1,19 +1,16 @@
--- Courses with the statistics of their packages and receipts. Every derived table is
--- grouped per course before it is joined, so no figure is multiplied by another table's
--- rows; a receipt counts under each course of its package.
--- An open-ended package (CheckEnd 0) counts as day 999999 when the latest closing day is
--- taken, and makes the course's closing day 0 (open).
+-- Courses with the statistics of their packages, receipts, timetables and class records.
+-- Every derived table is grouped per course before it is joined, so no figure is multiplied
+-- by another table's rows; a receipt counts under each course of its package.
+-- An open-ended package or timetable (end 0) counts as day 999999 when the latest end is
+-- taken, and makes the course's end 0 (open).
 -- A package closing today is neither closed (before today) nor on sale (after today).
--- The timetable and class-record figures, and the receipt figures that need lesson
--- consumption (validity end, consumed, remaining and invalid lessons), are NULL until
--- those tables are part of the schema.
 SELECT * FROM (
     SELECT C.ID, C.RecordName, C.GroupName, C.IsEnabled, C.RecordMemo,
         CHG.chgBgn, CHG.chgEnd, CHG.chgAll, CHG.chgOld, CHG.chgCur, CHG.chgNew,
         RCP.rcpPayTimes, RCP.rcpPayMin, RCP.rcpPayMax, RCP.rcpPaySum, RCP.rcpRtrTimes, RCP.rcpLessonAc,
-        NULL AS rcpEndMax, NULL AS rcpCountIn, NULL AS rcpRemained, NULL AS rcpInvalid,
-        NULL AS SchBgn, NULL AS SchEnd, NULL AS SchAll, NULL AS SchCur, NULL AS SchOld,
-        NULL AS rcdAll, NULL AS rcdMin, NULL AS rcdMax
+        RCP.rcpEndMax, RCP.rcpCountIn, RCP.rcpRemained, RCP.rcpInvalid,
+        SCH.SchBgn, SCH.SchEnd, SCH.SchAll, SCH.SchCur, SCH.SchAll - SCH.SchCur AS SchOld,
+        RCD.rcdAll, RCD.rcdMin, RCD.rcdMax
     FROM TB_COURSE AS C
     LEFT JOIN (
         SELECT CC.CourseID, MIN(G.CheckBgn) AS chgBgn,
@@ -28,23 +25,28 @@ SELECT * FROM (
         GROUP BY CC.CourseID
     ) AS CHG ON CHG.CourseID = C.ID
     LEFT JOIN (
-        SELECT CC.CourseID, COUNT(*) AS rcpPayTimes, MIN(RV.PayDate) AS rcpPayMin, MAX(RV.PayDate) AS rcpPayMax,
-            SUM(RV.PayEnd) AS rcpPaySum, SUM(CASE WHEN RV.AltRtr > 0 THEN 1 ELSE 0 END) AS rcpRtrTimes,
-            NULL AS rcpLessonAc
+        SELECT CC.CourseID, COUNT(*) AS rcpPayTimes, MIN(V_RECEIPT.PayDate) AS rcpPayMin,
+            MAX(V_RECEIPT.PayDate) AS rcpPayMax, SUM(V_RECEIPT.PayEnd) AS rcpPaySum,
+            MAX(V_RECEIPT.ValidEnd) AS rcpEndMax,
+            SUM(CASE WHEN V_RECEIPT.AltRtr > 0 THEN 1 ELSE 0 END) AS rcpRtrTimes,
+            SUM(V_RECEIPT.LessonEnd) AS rcpLessonAc, SUM(V_RECEIPT.CountIn) AS rcpCountIn,
+            SUM(V_RECEIPT.Remained) AS rcpRemained, SUM(V_RECEIPT.LsnInvalid) AS rcpInvalid
         FROM TB_CHARGE_COURSE AS CC
-        INNER JOIN (
-            SELECT R.ID, R.ChargeID, R.PayDate,
-                R.PayNum * G.LessonNum * G.UnitPrice * R.AdjDcntVal / 100.0 + R.AdjPriceVal + IFNULL(ALT.AltPrice, 0) AS PayEnd,
-                R.PayNum * G.LessonNum + R.AdjLsnVal + IFNULL(ALT.AltLesson, 0) AS LessonEnd,
-                IFNULL(ALT.AltRtr, 0) AS AltRtr
-            FROM TB_RECEIPT AS R
-            INNER JOIN TB_CHARGE AS G ON G.ID = R.ChargeID
-            LEFT JOIN (
-                SELECT ReceiptID, SUM(AlterPrice) AS AltPrice, SUM(AlterLesson) AS AltLesson,
-                    MAX(CASE WHEN AlterType <> 0 THEN RecordDate ELSE 0 END) AS AltRtr
-                FROM TB_RECEIPT_ALTER GROUP BY ReceiptID
-            ) AS ALT ON ALT.ReceiptID = R.ID
-        ) AS RV ON RV.ChargeID = CC.ChargeID
+        INNER JOIN [V_RECEIPT] ON V_RECEIPT.ChargeID = CC.ChargeID
         GROUP BY CC.CourseID
     ) AS RCP ON RCP.CourseID = C.ID
+    LEFT JOIN (
+        SELECT CourseID, MIN(DateBgn) AS SchBgn,
+            CASE WHEN MAX(CASE WHEN DateEnd = 0 THEN 999999 ELSE DateEnd END) = 999999 THEN 0
+                 ELSE MAX(DateEnd) END AS SchEnd,
+            COUNT(*) AS SchAll,
+            SUM(CASE WHEN DateEnd = 0 OR DateEnd >= DATE() THEN 1 ELSE 0 END) AS SchCur
+        FROM TB_EDUSCH
+        GROUP BY CourseID
+    ) AS SCH ON SCH.CourseID = C.ID
+    LEFT JOIN (
+        SELECT CourseID, COUNT(*) AS rcdAll, MIN(ClassDate) AS rcdMin, MAX(ClassDate) AS rcdMax
+        FROM TB_EDURCD
+        GROUP BY CourseID
+    ) AS RCD ON RCD.CourseID = C.ID
 ) AS COURSES
