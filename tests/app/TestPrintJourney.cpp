@@ -26,6 +26,14 @@
 
 namespace {
 
+// With LORVAN_SHOTS naming a folder, a picture of the window there, to look at by eye.
+void SaveShot(QWidget& w, const char* name)
+{
+    const QByteArray folder = qgetenv("LORVAN_SHOTS");
+    if (!folder.isEmpty())
+        w.grab().save(QString::fromUtf8(folder) + u'/' + QString::fromUtf8(name));
+}
+
 class PrintJourney : public FrameFixture
 {
 protected:
@@ -197,6 +205,7 @@ TEST_F(PrintJourney, WithoutAPrinterAReceiptGoesToAPdfFileAndPreviews)
         if (auto* printers = dynamic_cast<CDlgSelPrinter*>(d)) {
             printers->show();
             Pump();
+            SaveShot(*printers, "printer-chooser.png");
             printerRows.clear();
             for (int i = 0; i < printers->m_list->GetItemCount(); ++i)
                 printerRows << printers->m_list->GetItemData(i)->m_strName;
@@ -215,6 +224,9 @@ TEST_F(PrintJourney, WithoutAPrinterAReceiptGoesToAPdfFileAndPreviews)
         preview = true;
         qobject_cast<QPushButton*>(frame->GetDlgItem(IDC_PROOF_PREVIEW))->click();
         if (XPrintPreviewWindow* window = frame->findChild<XPrintPreviewWindow*>()) {
+            window->resize(1200, 700);
+            Pump();
+            SaveShot(*window, "pdf-printer-preview.png");
             previewOpened =
                 window->View()->GetPageCount() > 0 && window->PaneText(ID_PRINTPANE_PRINTER) == PdfFilePrinterName();
             delete window;

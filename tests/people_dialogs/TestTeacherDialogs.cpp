@@ -234,6 +234,11 @@ TEST_F(TeacherDialogs, PayStandardTipsShowTheirTextWithoutTheMarker)
 {
     CDlgEditTeacherPay dlg(nullptr, nullptr, true);
     ASSERT_TRUE(dlg.Create());
+    if (const QByteArray shots = qgetenv("LORVAN_SHOTS"); !shots.isEmpty()) {
+        dlg.show();
+        QApplication::processEvents();
+        dlg.grab().save(QString::fromUtf8(shots) + QStringLiteral("/teacher-pay-standard.png"));
+    }
     int tips = 0;
     QStringList captions;
     for (const QLabel* label : dlg.findChildren<QLabel*>()) {

@@ -221,6 +221,8 @@ TEST_F(ClassRecordDialogs, TheStudentDialogShowsTheReceiptItWillUse)
     const QString r6 = QueryText(FormatString(u"SELECT KeyName FROM TB_RECEIPT WHERE ID=%d", m_school.r6));
     EXPECT_EQ(checked(), QStringList{r6});
     EXPECT_FALSE(list->isEnabled()); // pending: nothing is consumed yet
+    if (const QByteArray shots = qgetenv("LORVAN_SHOTS"); !shots.isEmpty())
+        dlg.grab().save(QString::fromUtf8(shots) + QStringLiteral("/class-student-receipts.png"));
 
     // marked on time: the list becomes a choice; a receipt checked there is the one taken
     for (QAbstractButton* radio : dlg.findChildren<QAbstractButton*>())
