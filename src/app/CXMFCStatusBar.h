@@ -41,6 +41,8 @@ public:
     // Sizes the pane to its text (FitPaneWidthFor with the screen's DPI kept for the run).
     void FitPaneWidth(int index, int minWidth96);
     int GetPaneWidth(int index) const;
+    // The widget of a pane other than the message pane; null for none.
+    QWidget* GetPaneWidget(int index) const { return Valid(index) ? m_panes[index].box : nullptr; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -22,6 +22,9 @@ const XCommandIcon kCommandIcons[] = {
     {ID_FILE_CLOSEALL, "window-close"},
     {ID_EDIT_DELETE, "edit-delete"},
     {ID_WEBSRV_STATUS, "network-server"},
+    // the status bar's web pane: the relay connected or not
+    {IDI_WEB_ONLINE, "network-transmit-receive"},
+    {IDI_WEB_OFFLINE, "network-offline"},
     {ID_APP_HIDE, "go-down"},
     {ID_FILE_OPEN, "document-open"},
     {ID_APP_ABOUT, "help-about"},

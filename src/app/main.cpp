@@ -5,6 +5,7 @@
 #include "ProgramWindows.h"
 #include "Version.h"
 #include "XCmdUpdater.h"
+#include "XUi.h"
 
 #include <QtCore/QSocketNotifier>
 #include <QtWidgets/QApplication>
@@ -53,6 +54,7 @@ int main(int argc, char* argv[])
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Lorvan Manager"));
     QApplication::setApplicationVersion(FormatVersion(GetOwnFileVersion()));
+    XUi::InstallQtTranslations();
     QuitOnSignals(app);
 
     CLorvanApp lorvan;

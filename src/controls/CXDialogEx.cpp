@@ -368,8 +368,9 @@ void CXDialogEx::PreInitDialog()
     const QList<QWidget*> order = m_zorder;
     for (QWidget* w : order) {
         const QString cls = WndClass(w);
-        if (cls == QLatin1String("Static") && XIconStatic::IconIdOf(RawText(w)))
-            EnsureControl<XIconStatic>(CtrlId(w));
+        // replaced by itself, not by id: tip lines mostly share the id of plain labels (-1)
+        if (cls == QLatin1String("Static") && XIconStatic::IconIdOf(RawText(w)) && !qobject_cast<XIconStatic*>(w))
+            ReplaceControl(w, new XIconStatic(w->parentWidget()));
         else if (IsAutoRadio(w) && HasStyle(w, WS_GROUP))
             static_cast<QAbstractButton*>(w)->setChecked(true); // each group starts at its first radio
     }

@@ -158,6 +158,11 @@ void XListDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, const
         m_draw.palette = QApplication::palette(m_list);
         if (selected)
             m_draw.palette.setColor(QPalette::WindowText, pal.color(QPalette::HighlightedText));
+        // the grey parts of a cell (durations, lessons left below the line) on the row's colour
+        if (!selected)
+            m_draw.palette.setColor(
+                QPalette::Disabled, QPalette::WindowText,
+                model->ReadableOnRow(item, m_draw.palette.color(QPalette::Disabled, QPalette::WindowText)));
         m_draw.font = m_list->font();
         m_draw.bHot = (option.state & QStyle::State_MouseOver) != 0;
         record->DrawCell(head, &m_draw);

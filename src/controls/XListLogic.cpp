@@ -322,6 +322,40 @@ QColor ShadeRow(const QColor& color, int displayRow)
     return QColor(color.red() * 98 / 100, color.green() * 98 / 100, color.blue() * 98 / 100);
 }
 
+namespace {
+double Luminance(const QColor& c)
+{
+    const auto channel = [](int v) {
+        const double s = v / 255.0;
+        return s <= 0.04045 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(c.red()) + 0.7152 * channel(c.green()) + 0.0722 * channel(c.blue());
+}
+} // namespace
+
+double ContrastRatio(const QColor& a, const QColor& b)
+{
+    const double la = Luminance(a), lb = Luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+QColor ReadableOn(const QColor& text, const QColor& background, double minRatio)
+{
+    if (!text.isValid() || !background.isValid() || ContrastRatio(text, background) >= minRatio)
+        return text;
+    // towards the end of the scale farther from the background
+    const QColor end =
+        ContrastRatio(Qt::black, background) >= ContrastRatio(Qt::white, background) ? Qt::black : Qt::white;
+    QColor c = text;
+    for (int step = 1; step <= 20 && ContrastRatio(c, background) < minRatio; ++step) {
+        const double t = step / 20.0;
+        c = QColor(qRound(text.red() + (end.red() - text.red()) * t),
+                   qRound(text.green() + (end.green() - text.green()) * t),
+                   qRound(text.blue() + (end.blue() - text.blue()) * t));
+    }
+    return c;
+}
+
 bool MatchListText(const QString& cell, const QString& search, bool wholeText, bool matchCase)
 {
     if (cell.isEmpty())

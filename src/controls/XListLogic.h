@@ -69,6 +69,12 @@ QString GroupHeaderText(const CHeads& heads, int groupHead, const QString& text,
 QColor StatusRowColor(int level, bool colorsOn, const QColor& window, const QColor& buttonFace);
 // Odd display rows are 2 % darker.
 QColor ShadeRow(const QColor& color, int displayRow);
+// The contrast of two colours as the web's accessibility guidelines measure it, 1 to 21.
+double ContrastRatio(const QColor& a, const QColor& b);
+// The text colour itself when it reads well enough on the background (4.5:1, the guidelines'
+// AA level for text), else the same colour moved towards black (or white, on a dark
+// background) just far enough: grey empty texts stay grey, only darker on coloured rows.
+QColor ReadableOn(const QColor& text, const QColor& background, double minRatio = 4.5);
 
 // Find: whether a cell matches the searched text (pinyin for plain ASCII letters).
 bool MatchListText(const QString& cell, const QString& search, bool wholeText, bool matchCase);

@@ -112,6 +112,14 @@ QColor XListModel::BackgroundOf(int i) const
     return ShadeRow(RowAt(i).background, item ? item->m_nDispOrder : 0);
 }
 
+QColor XListModel::ReadableOnRow(int i, const QColor& text) const
+{
+    TextsOf(i);
+    if (RowAt(i).background == QGuiApplication::palette().color(QPalette::Base))
+        return text;
+    return ReadableOn(text, BackgroundOf(i));
+}
+
 QVariant XListModel::data(const QModelIndex& index, int role) const
 {
     if (!index.isValid())
@@ -148,7 +156,9 @@ QVariant XListModel::data(const QModelIndex& index, int role) const
     case Qt::BackgroundRole:
         return BackgroundOf(item);
     case Qt::ForegroundRole:
-        return head && RowAt(item).item ? QVariant(RowAt(item).item->GetTextColor(head)) : QVariant();
+        // grey empty texts and the like stay readable on the status colours of the rows
+        return head && RowAt(item).item ? QVariant(ReadableOnRow(item, RowAt(item).item->GetTextColor(head)))
+                                        : QVariant();
     case Qt::TextAlignmentRole: {
         const int align = head ? head->GetAlign() : 0;
         return QVariant::fromValue(Qt::AlignVCenter | (align == 1   ? Qt::AlignRight

@@ -58,6 +58,9 @@ public:
     const Row& RowAt(int i) const { return m_rows[static_cast<std::size_t>(i)]; }
     const QStringList& TextsOf(int i) const;
     QColor BackgroundOf(int i) const;
+    // A text colour for the row: on a status colour moved just far enough to read at 4.5:1
+    // (the grey of empty values on green rows), unchanged on plain rows.
+    QColor ReadableOnRow(int i, const QColor& text) const;
 
     // Groups by their place (the group row); empty in flat view.
     bool IsGrouped() const { return m_bGrouped; }

@@ -40,9 +40,12 @@ void ShowInFolder(const QString& path)
 bool OpenWrittenFile(QWidget* owner, const QString& path, int openWith)
 {
     bool ok = false;
+    QString reason;
     switch (openWith) {
     case 0:
         ok = XUi::ShellOpen(path);
+        if (!ok)
+            reason = QStringLiteral("没有可以打开此类文件的程序。");
         break;
     case 1:
         ok = Start(QStringLiteral("libreoffice"), {QStringLiteral("--calc"), path});
@@ -58,7 +61,9 @@ bool OpenWrittenFile(QWidget* owner, const QString& path, int openWith)
     }
     if (ok)
         return true;
-    XUi::MessageBox(owner, FormatString(u"打开 “%s” 失败！\r\n%s", path, GetLastErrorText()), QString(), MB_ICONERROR);
+    XUi::MessageBox(owner,
+                    FormatString(u"打开 “%s” 失败！\r\n%s", path, reason.isEmpty() ? GetLastErrorText() : reason),
+                    QString(), MB_ICONERROR);
     ShowInFolder(path);
     return false;
 }

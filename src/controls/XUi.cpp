@@ -6,13 +6,24 @@
 #include "XCmdUpdater.h"
 #include "XMenuBuild.h"
 
+#include <QtCore/QFileInfo>
+#include <QtCore/QLibraryInfo>
+#include <QtCore/QLocale>
+#include <QtCore/QMimeDatabase>
+#include <QtCore/QProcess>
+#include <QtCore/QStandardPaths>
+#include <QtCore/QTranslator>
 #include <QtCore/QUrl>
 #include <QtGui/QDesktopServices>
+#include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QDialog>
 #include <QtWidgets/QFileDialog>
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QMessageBox>
+
+#include <memory>
+#include <utility>
 
 namespace {
 XUiTestHooks* g_hooks = nullptr;
@@ -26,17 +37,9 @@ void Record(const QString& kind, const QString& text, const QString& caption, in
 }
 } // namespace
 
-int XUi::MessageBox(QWidget* owner, const QString& text, const QString& caption, unsigned type)
+std::unique_ptr<QMessageBox> XUi::CreateMessageBox(QWidget* owner, const QString& text, const QString& caption,
+                                                   unsigned type)
 {
-    if (g_hooks) {
-        Record(QStringLiteral("MessageBox"), text, caption, static_cast<int>(type), owner);
-        if (!g_hooks->answers.empty()) {
-            const int a = g_hooks->answers.front();
-            g_hooks->answers.erase(g_hooks->answers.begin());
-            return a;
-        }
-        return g_hooks->answer;
-    }
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     switch (type & 0xF0) {
     case MB_ICONERROR:
@@ -68,9 +71,33 @@ int XUi::MessageBox(QWidget* owner, const QString& text, const QString& caption,
     default:
         break;
     }
-    QMessageBox box(icon, caption, QString(text).replace(QLatin1String("\r\n"), QLatin1String("\n")), buttons,
-                    owner ? owner : QApplication::activeWindow());
-    switch (box.exec()) {
+    auto box =
+        std::make_unique<QMessageBox>(icon, caption, QString(text).replace(QLatin1String("\r\n"), QLatin1String("\n")),
+                                      buttons, owner ? owner : QApplication::activeWindow());
+    // the buttons speak the program's language whether or not Qt's translations are installed
+    const std::pair<QMessageBox::StandardButton, const char16_t*> texts[] = {{QMessageBox::Ok, u"确定"},
+                                                                             {QMessageBox::Cancel, u"取消"},
+                                                                             {QMessageBox::Yes, u"是"},
+                                                                             {QMessageBox::No, u"否"}};
+    for (const auto& [which, label] : texts)
+        if (QAbstractButton* b = box->button(which))
+            b->setText(QString::fromUtf16(label));
+    return box;
+}
+
+int XUi::MessageBox(QWidget* owner, const QString& text, const QString& caption, unsigned type)
+{
+    if (g_hooks) {
+        Record(QStringLiteral("MessageBox"), text, caption, static_cast<int>(type), owner);
+        if (!g_hooks->answers.empty()) {
+            const int a = g_hooks->answers.front();
+            g_hooks->answers.erase(g_hooks->answers.begin());
+            return a;
+        }
+        return g_hooks->answer;
+    }
+    const std::unique_ptr<QMessageBox> box = CreateMessageBox(owner, text, caption, type);
+    switch (box->exec()) {
     case QMessageBox::Ok:
         return IDOK;
     case QMessageBox::Yes:
@@ -136,14 +163,48 @@ QString XUi::GetExistingDirectory(QWidget* owner, const QString& caption, const 
     return QFileDialog::getExistingDirectory(owner, caption, dir);
 }
 
+namespace {
+// Whether the desktop names a program for the file's type. Handing a file to the desktop
+// without one starts the opener, which then fails where nobody sees it.
+bool DesktopHasProgramFor(const QString& file)
+{
+    const QString query = QStandardPaths::findExecutable(QStringLiteral("xdg-mime"));
+    if (query.isEmpty())
+        return true; // nothing to ask: let the desktop try
+    QProcess p;
+    p.start(query, {QStringLiteral("query"), QStringLiteral("default"), QMimeDatabase().mimeTypeForFile(file).name()});
+    if (!p.waitForFinished(5000)) {
+        p.kill();
+        p.waitForFinished();
+        return true;
+    }
+    return p.exitCode() == 0 && !p.readAllStandardOutput().trimmed().isEmpty();
+}
+} // namespace
+
 bool XUi::ShellOpen(const QString& fileOrUrl)
 {
     if (g_hooks) {
         Record(QStringLiteral("Shell"), fileOrUrl, QString());
-        return true;
+        return g_hooks->shellOpens;
     }
-    const QUrl url = fileOrUrl.contains(QLatin1String("://")) ? QUrl(fileOrUrl) : QUrl::fromLocalFile(fileOrUrl);
+    const bool isUrl = fileOrUrl.contains(QLatin1String("://"));
+    const QUrl url = isUrl ? QUrl(fileOrUrl) : QUrl::fromLocalFile(fileOrUrl);
+    if (!isUrl && QFileInfo(fileOrUrl).isFile() && !DesktopHasProgramFor(fileOrUrl))
+        return false;
     return QDesktopServices::openUrl(url);
+}
+
+QTranslator* XUi::InstallQtTranslations()
+{
+    auto* translator = new QTranslator(QCoreApplication::instance());
+    if (!translator->load(QLocale(QLocale::Chinese, QLocale::China), QStringLiteral("qtbase"), QStringLiteral("_"),
+                          QLibraryInfo::path(QLibraryInfo::TranslationsPath)) ||
+        !QCoreApplication::installTranslator(translator)) {
+        delete translator;
+        return nullptr;
+    }
+    return translator;
 }
 
 namespace {

@@ -11,9 +11,12 @@
 #include <QtCore/QStringList>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 class QDialog;
+class QMessageBox;
+class QTranslator;
 class QWidget;
 class XCmdTarget;
 
@@ -24,6 +27,10 @@ namespace XUi {
 
 // MB_* flags of XAppServices.h; returns IDOK, IDCANCEL, IDYES or IDNO.
 int MessageBox(QWidget* owner, const QString& text, const QString& caption, unsigned type);
+// The box MessageBox shows, not yet shown: the icon and buttons of the MB_* flags, the
+// buttons captioned in Chinese.
+std::unique_ptr<QMessageBox> CreateMessageBox(QWidget* owner, const QString& text, const QString& caption,
+                                              unsigned type);
 // A message box with a list of items and their explanations (CDlgMsgBox); IDOK or IDCANCEL.
 // Test hooks see it as a message box whose text ends in one "item：explanation" line each.
 int MessageBoxItems(QWidget* owner, const QString& text, const QString& caption, unsigned type,
@@ -35,8 +42,12 @@ void CloseBalloon();
 QString GetOpenFileName(QWidget* owner, const QString& caption, const QString& dir, const QString& filter);
 QString GetSaveFileName(QWidget* owner, const QString& caption, const QString& dir, const QString& filter);
 QString GetExistingDirectory(QWidget* owner, const QString& caption, const QString& dir);
-// Opens a file or an address with the desktop's program for it.
+// Opens a file or an address with the desktop's program for it; false when it could not,
+// also when the desktop has no program for the file's type.
 bool ShellOpen(const QString& fileOrUrl);
+// Loads Qt's own Chinese texts (its dialogs' buttons, edit menus) into the application;
+// the translator (owned by the application), or null when they are not installed.
+QTranslator* InstallQtTranslations();
 // The chosen command id, 0 when the menu was dismissed; the target's update pass runs first.
 int TrackPopupMenu(const XMenuSpec& menu, const QPoint& globalPos, XCmdTarget* target);
 // Runs a dialog modally; returns its result code.
@@ -84,6 +95,7 @@ public:
     std::vector<int> answers;
     QString fileName;
     QString folder;
+    bool shellOpens = true; // what ShellOpen answers
     int menuChoice = 0;
     std::function<int(QDialog*)> onModal;
     // Called for every prompt these hooks answer (all but balloons). A test main installs

@@ -297,7 +297,8 @@ int CDBTempl::Validate(const CXItem* user, bool bCheckDuplicates)
         bool found = false;
         for (int i = 0; i < printers.GetSize() && !found; ++i)
             found = SameName(printers.GetAt(i)->m_strName, m_strPrinter);
-        if (!found)
+        // the program's own file printer is always there and was chosen on purpose
+        if (!found && !IsPdfFilePrinter(m_strPrinter))
             AddStatusText(ST_WARN, &m_strPrinter, FormatString(u"打印机 “%s” 未安装或不是实体打印机！", m_strPrinter));
     } else {
         AddStatus(ST_WARN, &m_strPrinter, "未指定打印机，打印时需要人工选择！");

@@ -85,7 +85,11 @@ bool CXPrintTask::Run()
         return m_ui->ShowPreview(std::move(view), title);
     }
     QString error;
-    if (!PrintDirect(*view, GetDocTitle(), error)) {
+    if (IsPdfFilePrinter(m_templ->m_strPrinter)) {
+        // only the desktop offers the file printer; a background job never gets here with it
+        if (!ui || !view->BuildRtf(-1, -1) || !m_ui->PrintToFile(*view, GetDocTitle()))
+            return false;
+    } else if (!PrintDirect(*view, GetDocTitle(), error)) {
         // reported, not logged as a print: the record's printed stamp would claim a print
         ReportDbError(title, nullptr, error);
         return false;

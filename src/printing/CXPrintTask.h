@@ -22,6 +22,9 @@ public:
     virtual void ShowError(const QString& caption, const QString& text) = 0;
     // Shows the preview of the rendered view, which it takes over; false when none opened.
     virtual bool ShowPreview(std::unique_ptr<CXPrintView> view, const QString& title) = 0;
+    // The job on the file printer: writes the rendered view to a PDF file the user names and
+    // opens it; false when the user cancelled or the file could not be written (told).
+    virtual bool PrintToFile(CXPrintView& view, const QString& docTitle) = 0;
 };
 
 // One print or preview of a record with a template. The template is the caller's copy: the

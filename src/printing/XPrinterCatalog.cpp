@@ -30,10 +30,20 @@ XPrinterCatalog& PrinterCatalog()
 
 XPrinterCatalog* SetPrinterCatalog(XPrinterCatalog* catalog) { return g_catalog.Install(catalog); }
 
+QString PdfFilePrinterName() { return QStringLiteral("PDF 文件"); }
+
+bool IsPdfFilePrinter(const QString& name) { return name.compare(PdfFilePrinterName(), Qt::CaseInsensitive) == 0; }
+
 void GetPrinterList(CXArray& printers, bool bPhysicalOnly)
 {
     printers.RemoveAll(nullptr);
-    for (const XPrinterEntry& entry : PrinterCatalog().List()) {
+    QList<XPrinterEntry> entries = PrinterCatalog().List();
+    if (!bPhysicalOnly) {
+        XPrinterEntry file;
+        file.name = PdfFilePrinterName();
+        entries.append(file);
+    }
+    for (const XPrinterEntry& entry : entries) {
         if (bPhysicalOnly && !entry.physical)
             continue;
         auto* item = new CXItem;

@@ -55,8 +55,15 @@ XPrinterCatalog& PrinterCatalog();
 // Installs the catalog (not owned; null for none) and returns the previous one.
 XPrinterCatalog* SetPrinterCatalog(XPrinterCatalog* catalog);
 
+// The printer the program brings itself: a job on it is written to a PDF file the user names,
+// which then opens. It is offered on the desktop only, so a school without a printer can
+// still print and preview; background jobs never use it.
+QString PdfFilePrinterName();
+bool IsPdfFilePrinter(const QString& name);
+
 // Empties the array and adds one plain record per printer: title the name, line id the
-// queued jobs, and its state texts as grey messages, or "就绪" at the good level.
+// queued jobs, and its state texts as grey messages, or "就绪" at the good level. Without
+// bPhysicalOnly the file printer above comes last.
 void GetPrinterList(CXArray& printers, bool bPhysicalOnly);
 
 // The state texts of a printer from its state (3 idle, 4 processing, 5 stopped) and its

@@ -271,7 +271,13 @@ void CDBEduRcdStudent::ChooseReceipt()
             r->m_bOrgSelected = r->m_bSelected = (r->m_nID == m_receipt.m_nID) ? 1 : 0;
     }
     if (!m_receipts.IsEmpty() && m_receipt.m_nID == 0 && Consumes()) {
-        const int pick = PickReceipt(m_receipts, owner ? owner->m_dtDate : XDateTime::Today());
+        // a receipt checked in the student dialog before the attendance was set is the choice
+        int pick = -1;
+        for (int i = 0; i < m_receipts.GetSize() && pick < 0; ++i)
+            if (m_receipts[i]->m_bSelected)
+                pick = i;
+        if (pick < 0)
+            pick = PickReceipt(m_receipts, owner ? owner->m_dtDate : XDateTime::Today());
         for (int i = 0; i < m_receipts.GetSize(); ++i)
             m_receipts[i]->m_bSelected = i == pick ? 1 : 0;
         const CDBReceipt* chosen = m_receipts[pick];

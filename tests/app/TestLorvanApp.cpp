@@ -69,12 +69,13 @@ namespace {
 
 // A yes/no cell of a list (身份证 有) is drawn as this mark alone, and the buttons of the edits
 // (the input history, the duplicate indicators) as their icons alone: without an image each
-// is a blank block.
+// is a blank block; so is the status bar's web pane, which shows its icon alone.
 TEST(CommandIcons, MarksAndEditButtonsHaveAnImage)
 {
     CLorvanApp app;
     LoadCommandIcons(app);
-    for (int id : {int(IDI_ONOFF), int(ID_EDIT_HISTORY), int(IDI_WARNING), int(IDI_ERROR)}) {
+    for (int id : {int(IDI_ONOFF), int(ID_EDIT_HISTORY), int(IDI_WARNING), int(IDI_ERROR), int(IDI_WEB_ONLINE),
+                   int(IDI_WEB_OFFLINE)}) {
         SCOPED_TRACE(id);
         EXPECT_EQ(app.GetCommandIcon(id, 0, false).size(), QSize(16, 16));
         EXPECT_FALSE(app.CommandIcon(id, 0, false).isNull());

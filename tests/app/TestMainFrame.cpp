@@ -11,6 +11,7 @@
 #include "CXMFCStatusBar.h"
 #include "CXPropBar.h"
 #include "CHtmlCtrl.h"
+#include "CommandIcons.h"
 #include "CommandIds.h"
 #include "DesktopShortcuts.h"
 #include "FixtureSchool.h"
@@ -31,12 +32,14 @@
 #include <QtCore/QFileInfo>
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QThread>
+#include <QtGui/QMouseEvent>
 #include <QtWidgets/QMdiArea>
 #include <QtWidgets/QMdiSubWindow>
 
 #include <gtest/gtest.h>
 
 #include <set>
+#include <tuple>
 
 namespace {
 
@@ -652,6 +655,55 @@ TEST_F(MainFrame, WebAddressCommandsOpenThePublishedAddresses)
 
 // The user pane shows the logged-in teacher's own record, read-only; the built-in
 // administrator, who has no record, is told so.
+// The web pane shows only an icon, the relay's state by icon and tooltip, and opens the
+// connection status on a double-click.
+TEST_F(MainFrame, TheWebPaneShowsTheRelayStateAndOpensItsStatus)
+{
+    CXMFCStatusBar* bar = m_frame->StatusBar();
+    const int pane = bar->CommandToIndex(ID_WEBSRV_STATUS);
+    ASSERT_EQ(pane, bar->GetCount() - 1) << "the web pane is the last";
+    const auto setConnections = [](int n) {
+        std::lock_guard lock(xInternet::WebStateLock());
+        xInternet::RelayConnections() = n;
+    };
+    {
+        // the program's own icons, for the panes' refresh only
+        CLorvanApp icons;
+        LoadCommandIcons(icons);
+        const auto iconOf = [&icons](int id) { return icons.CommandIcon(id, 0, false).pixmap(16).toImage(); };
+        ASSERT_FALSE(iconOf(IDI_WEB_ONLINE).isNull());
+        ASSERT_NE(iconOf(IDI_WEB_ONLINE), iconOf(IDI_WEB_OFFLINE));
+        for (const auto& [connections, icon, tip] :
+             {std::tuple{0, IDI_WEB_OFFLINE, "未连接"}, std::tuple{2, IDI_WEB_ONLINE, "已连接"},
+              std::tuple{0, IDI_WEB_OFFLINE, "未连接"}}) {
+            setConnections(connections);
+            XAppServices* fake = SetAppServices(&icons);
+            m_frame->OnStatusBar(ID_WEBSRV_STATUS);
+            SetAppServices(fake);
+            ASSERT_TRUE(bar->HasPaneIcon(pane)) << connections;
+            EXPECT_EQ(bar->GetPaneIcon(pane).pixmap(16).toImage(), iconOf(icon)) << connections;
+            EXPECT_EQ(bar->GetTipText(pane), QString::fromUtf8(tip));
+            EXPECT_EQ(bar->GetPaneText(pane), QString());
+            EXPECT_GE(bar->GetPaneWidth(pane), 16) << "the icon must be visible";
+        }
+    }
+    setConnections(0);
+
+    XUiTestHooks hooks;
+    QString opened;
+    hooks.onModal = [&](QDialog* d) {
+        opened = QString::fromUtf8(d->metaObject()->className());
+        return int(IDCANCEL);
+    };
+    QWidget* box = bar->GetPaneWidget(pane);
+    ASSERT_NE(box, nullptr);
+    QMouseEvent click(QEvent::MouseButtonDblClick, QPointF(4, 4), box->mapToGlobal(QPointF(4, 4)), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(box, &click);
+    Pump();
+    EXPECT_EQ(opened, QStringLiteral("CDlgAppExplorer"));
+}
+
 TEST_F(MainFrame, TheUserPaneOpensTheUsersOwnRecord)
 {
     XUiTestHooks hooks;

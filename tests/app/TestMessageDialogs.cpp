@@ -4,15 +4,19 @@
 #include "CDlgProgress.h"
 #include "CommandIds.h"
 #include "XAppServices.h"
+#include "XUi.h"
 
 #include <gtest/gtest.h>
 
 #include <QtCore/QDir>
 #include <QtCore/QTimer>
+#include <QtCore/QTranslator>
 #include <QtGui/QKeyEvent>
+#include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
+#include <QtWidgets/QMessageBox>
 #include <QtWidgets/QPlainTextEdit>
 #include <QtWidgets/QProgressBar>
 #include <QtWidgets/QPushButton>
@@ -41,6 +45,49 @@ TEST(MessageDialogs, MessageBoxIconFollowsTheTypeAndAWarningOtherwise)
         {MB_OK, QStyle::SP_MessageBoxWarning},          {MB_OKCANCEL | MB_ICONERROR, QStyle::SP_MessageBoxCritical}};
     for (const auto& c : cases)
         EXPECT_EQ(CDlgMsgBox::IconFor(c.type), c.icon) << c.type;
+}
+
+// The plain message boxes answer in Chinese, whatever Qt's own texts are.
+TEST(MessageDialogs, PlainMessageBoxButtonsAreInChinese)
+{
+    const struct
+    {
+        unsigned type;
+        QStringList buttons;
+    } cases[] = {
+        {MB_OK | MB_ICONINFORMATION, {QStringLiteral("确定")}},
+        {MB_OKCANCEL | MB_ICONWARNING, {QStringLiteral("确定"), QStringLiteral("取消")}},
+        {MB_YESNO | MB_ICONQUESTION, {QStringLiteral("是"), QStringLiteral("否")}},
+        {MB_YESNOCANCEL | MB_ICONQUESTION, {QStringLiteral("是"), QStringLiteral("否"), QStringLiteral("取消")}},
+    };
+    for (const auto& c : cases) {
+        const auto box =
+            XUi::CreateMessageBox(nullptr, QStringLiteral("要删除选中的记录吗？"), QStringLiteral("删除"), c.type);
+        QStringList texts;
+        for (const QAbstractButton* b : box->buttons())
+            texts << b->text();
+        texts.sort();
+        QStringList expected = c.buttons;
+        expected.sort();
+        EXPECT_EQ(texts, expected) << c.type;
+        if (c.type == (MB_OKCANCEL | MB_ICONWARNING)) {
+            box->show();
+            Shot(*box, "msgbox-okcancel");
+        }
+    }
+}
+
+// With Debian's Qt translations installed, Qt's own texts (file dialogs, edit menus) are
+// Chinese too.
+TEST(MessageDialogs, QtsOwnTextsLoadInChinese)
+{
+    QTranslator* translator = XUi::InstallQtTranslations();
+    if (!translator)
+        GTEST_SKIP() << "Qt's Chinese translations are not installed";
+    EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("取消"));
+    EXPECT_EQ(QCoreApplication::translate("QFileDialog", "&Open"), QStringLiteral("打开(&O)"));
+    QCoreApplication::removeTranslator(translator);
+    delete translator;
 }
 
 TEST(MessageDialogs, MessageBoxListsItemsAndClosesWithOkOrCancelEvenWhenEmpty)

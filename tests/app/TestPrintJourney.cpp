@@ -3,6 +3,7 @@
 // preview of the sign-in sheet from the same frame.
 #include "CDBTempl.h"
 #include "CDlgEdit.h"
+#include "CDlgSelPrinter.h"
 #include "CDlgSelTempl.h"
 #include "CLorvanApp.h"
 #include "CLorvanView.h"
@@ -17,12 +18,21 @@
 #include "XPrintPreviewWindow.h"
 #include "XUi.h"
 
+#include <QtCore/QFileInfo>
 #include <QtCore/QProcess>
 #include <QtCore/QRegularExpression>
 #include <QtCore/QTemporaryDir>
 #include <QtWidgets/QPushButton>
 
 namespace {
+
+// With LORVAN_SHOTS naming a folder, a picture of the window there, to look at by eye.
+void SaveShot(QWidget& w, const char* name)
+{
+    const QByteArray folder = qgetenv("LORVAN_SHOTS");
+    if (!folder.isEmpty())
+        w.grab().save(QString::fromUtf8(folder) + u'/' + QString::fromUtf8(name));
+}
 
 class PrintJourney : public FrameFixture
 {
@@ -67,6 +77,34 @@ protected:
         dlg.UpdateControls();
         qobject_cast<QPushButton*>(dlg.GetDlgItem(IDOK))->click();
         return dlg.result();
+    }
+
+    // Opens the receipt R1 from its list in its frame, which onModal then answers.
+    void OpenReceiptR1(QString& number)
+    {
+        CLorvanApp::OpenModule(MDU_RECEIPT);
+        Pump();
+        auto* view = qobject_cast<CLorvanView*>(FindModule(MDU_RECEIPT)->GetView());
+        ASSERT_NE(view, nullptr);
+        CXListCtrl* list = view->GetList();
+        CXMap all;
+        FindModule(MDU_RECEIPT)->ApplyQuery(all);
+        Pump();
+        for (int i = 0; i < list->GetItemCount(); ++i)
+            if (list->GetItemData(i)->m_nID == m_school.r1) {
+                list->SelectOnly(i);
+                number = list->GetItemData(i)->m_strName;
+            }
+        ASSERT_FALSE(number.isEmpty());
+        ASSERT_TRUE(m_frame->DispatchCommand(ID_EDIT_MODIFY));
+    }
+    static QString PdfText(const QString& path)
+    {
+        QProcess pdftotext;
+        pdftotext.start(QStringLiteral("pdftotext"), {path, QStringLiteral("-")});
+        if (!pdftotext.waitForFinished(30000) || pdftotext.exitCode() != 0)
+            return QString();
+        return QString::fromUtf8(pdftotext.readAllStandardOutput()).remove(QRegularExpression(QStringLiteral("\\s+")));
     }
 
     QTemporaryDir m_out;
@@ -147,6 +185,74 @@ TEST_F(PrintJourney, ReceiptPrintsFromItsFrameAndItsSignInSheetPreviews)
         QString::fromUtf8(pdftotext.readAllStandardOutput()).remove(QRegularExpression(QStringLiteral("\\s+")));
     EXPECT_TRUE(text.contains(number)) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("伍仟陆佰元整"))) << text.toStdString(); // R1: ¥5,600.00
+    EXPECT_FALSE(text.contains(u'[')) << text.toStdString();
+}
+
+// A school without any printer: the chooser offers the program's file printer, the receipt
+// is written to the PDF file the office names and opened, and the preview opens from the
+// same choice.
+TEST_F(PrintJourney, WithoutAPrinterAReceiptGoesToAPdfFileAndPreviews)
+{
+    m_printers.reset(); // no printer at all
+    const QString file = m_out.filePath(QStringLiteral("收据.pdf"));
+    m_ui.fileName = file;
+    QStringList printerRows;
+    bool preview = false;
+    bool previewOpened = false;
+    m_ui.onModal = [&](QDialog* d) {
+        if (auto* chooser = dynamic_cast<CDlgSelTempl*>(d))
+            return ChooseTemplate(*chooser, m_receiptTempl);
+        if (auto* printers = dynamic_cast<CDlgSelPrinter*>(d)) {
+            printers->show();
+            Pump();
+            SaveShot(*printers, "printer-chooser.png");
+            printerRows.clear();
+            for (int i = 0; i < printers->m_list->GetItemCount(); ++i)
+                printerRows << printers->m_list->GetItemData(i)->m_strName;
+            printers->m_list->SelectOnly(printers->m_list->GetItemCount() - 1);
+            printers->UpdateControls();
+            qobject_cast<QPushButton*>(printers->GetDlgItem(IDOK))->click();
+            return printers->result();
+        }
+        auto* frame = qobject_cast<CDlgEdit*>(d);
+        if (!frame)
+            return int(IDCANCEL);
+        frame->show();
+        Pump();
+        frame->UpdateControls();
+        qobject_cast<QPushButton*>(frame->GetDlgItem(IDC_PROOF_PRINT))->click();
+        preview = true;
+        qobject_cast<QPushButton*>(frame->GetDlgItem(IDC_PROOF_PREVIEW))->click();
+        if (XPrintPreviewWindow* window = frame->findChild<XPrintPreviewWindow*>()) {
+            window->resize(1200, 700);
+            Pump();
+            SaveShot(*window, "pdf-printer-preview.png");
+            previewOpened =
+                window->View()->GetPageCount() > 0 && window->PaneText(ID_PRINTPANE_PRINTER) == PdfFilePrinterName();
+            delete window;
+        }
+        return int(IDCANCEL);
+    };
+    QString number;
+    OpenReceiptR1(number);
+
+    EXPECT_EQ(printerRows, QStringList{PdfFilePrinterName()});
+    EXPECT_TRUE(preview);
+    EXPECT_TRUE(previewOpened);
+    // the file was asked for, written, opened, and the print logged
+    const auto saves = m_ui.Calls(QStringLiteral("Save"));
+    ASSERT_EQ(saves.size(), 1u);
+    EXPECT_TRUE(saves[0].text.endsWith(QStringLiteral(".pdf")));
+    const auto opened = m_ui.Calls(QStringLiteral("Shell"));
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0].text, file);
+    EXPECT_EQ(PrintRows(), 1);
+    const QString text = PdfText(file);
+    if (text.isEmpty() && !QFileInfo::exists(file))
+        FAIL() << "no PDF written";
+    if (text.isEmpty())
+        GTEST_SKIP() << "pdftotext is not available";
+    EXPECT_TRUE(text.contains(number)) << text.toStdString();
     EXPECT_FALSE(text.contains(u'[')) << text.toStdString();
 }
 

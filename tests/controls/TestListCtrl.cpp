@@ -7,6 +7,7 @@
 #include "TestSupport.h"
 #include "XCellDraw.h"
 #include "XDrawing.h"
+#include "XListLogic.h"
 #include "XListModel.h"
 #include "XReadOnly.h"
 #include "XUi.h"
@@ -611,6 +612,61 @@ TEST(ListCtrl, HundredThousandRecordsGroupAndSort)
     for (int i = 1; i < n; ++i)
         ASSERT_GE(f.items.GetAt(0) ? static_cast<CTestLesson*>(f.list.GetItemData(i - 1))->m_fFee : 0,
                   static_cast<CTestLesson*>(f.list.GetItemData(i))->m_fFee);
+}
+
+// Grey texts (empty values) read at 4.5:1 at least on every row colour, odd rows included,
+// and keep their own colour where it reads already; so do the colours a cell paints itself.
+TEST(ListCtrl, GreyTextsReadOnEveryRowColour)
+{
+    const QPalette pal = QApplication::palette();
+    const QColor window = pal.color(QPalette::Base), face = pal.color(QPalette::Button);
+    const QColor greys[] = {pal.color(QPalette::Disabled, QPalette::WindowText), QColor(190, 190, 190),
+                            QColor(109, 109, 109)};
+    for (int level : {ST_NONE, ST_GRAY, ST_GOOD, ST_WARN, ST_STOP})
+        for (int row : {0, 1})
+            for (const QColor& grey : greys) {
+                const QColor back = ShadeRow(StatusRowColor(level, true, window, face), row);
+                const QColor text = ReadableOn(grey, back);
+                EXPECT_GE(ContrastRatio(text, back), 4.5) << level << " " << row << " " << qPrintable(grey.name());
+                if (ContrastRatio(grey, back) >= 4.5)
+                    EXPECT_EQ(text, grey);
+                else // still a grey, not black
+                    EXPECT_NE(text, QColor(Qt::black)) << qPrintable(grey.name());
+            }
+    // the selection's colour: light grey on a dark highlight turns lighter
+    const QColor highlight(48, 140, 198);
+    EXPECT_GE(ContrastRatio(ReadableOn(QColor(160, 160, 160), highlight), highlight), 4.5);
+    EXPECT_EQ(ReadableOn(Qt::black, Qt::white), QColor(Qt::black));
+
+    // what the list hands its painter for an empty date on a green row
+    ListFixture f;
+    f.Add(QStringLiteral("古筝"), 1, 100);
+    f.items[0]->AddStatusText(ST_GOOD, nullptr, QStringLiteral("正常"));
+    f.Bind();
+    int column = -1;
+    for (int c = 0; c < f.list.GetColumnCount(); ++c)
+        if (f.list.GetHeadOfColumn(c) == H_DATE)
+            column = c;
+    const QModelIndex date = f.list.Model()->index(0, column);
+    ASSERT_TRUE(f.list.GetItemText(0, date.column()).isEmpty());
+    const QColor back = date.data(Qt::BackgroundRole).value<QColor>();
+    EXPECT_EQ(back, QColor(160, 255, 160));
+    EXPECT_GE(ContrastRatio(date.data(Qt::ForegroundRole).value<QColor>(), back), 4.5);
+
+    // and the grey a cell paints itself with (the lessons left under the line), odd rows too
+    ListFixture painted;
+    for (const char* name : {"a", "b"}) {
+        auto* lesson = new CPaintedLesson(QString::fromLatin1(name), 0, 1);
+        lesson->AddStatusText(ST_GOOD, nullptr, QStringLiteral("正常"));
+        painted.items.AddAdopted(lesson);
+    }
+    painted.Bind();
+    painted.list.show();
+    painted.list.grab();
+    for (int i = 0; i < 2; ++i) {
+        const QColor row = painted.list.Model()->index(i, 0).data(Qt::BackgroundRole).value<QColor>();
+        EXPECT_GE(ContrastRatio(static_cast<CPaintedLesson*>(painted.items[i])->grey, row), 4.5) << i;
+    }
 }
 
 TEST(ListCtrl, ScreenshotOfAGroupedList)

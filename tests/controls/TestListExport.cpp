@@ -276,6 +276,7 @@ TEST_F(ListExport, WrittenFileOpensByThePreference)
         const char* started; // the first program started
         bool shell;          // the desktop's program opened the file
         bool message;        // a failure message
+        bool desktopOpens = true;
     } cases[] = {
         {0, true, "", true, false},
         {1, true, "libreoffice --calc", false, false},
@@ -283,11 +284,13 @@ TEST_F(ListExport, WrittenFileOpensByThePreference)
         {3, true, "dbus-send", false, false},
         {1, false, "libreoffice --calc", true, true}, // cannot start: message, then the folder
         {7, true, "dbus-send", false, true},          // no such choice: message, then the folder
+        {0, true, "dbus-send", true, true, false},    // no program for the file: message, then the folder
     };
     for (const Case& c : cases) {
         m_ui.Clear();
         m_starts.started.clear();
         m_starts.succeed = c.starts;
+        m_ui.shellOpens = c.desktopOpens;
         m_ui.answer = IDOK;
         OpenWrittenFile(nullptr, path, c.openWith);
         const QString first = m_starts.started.value(0);
@@ -302,5 +305,7 @@ TEST_F(ListExport, WrittenFileOpensByThePreference)
         ASSERT_EQ(!boxes.empty(), c.message) << c.openWith;
         if (c.message)
             EXPECT_TRUE(boxes[0].text.startsWith(QStringLiteral("打开 “%1” 失败！\r\n").arg(path)));
+        if (!c.desktopOpens)
+            EXPECT_TRUE(boxes[0].text.endsWith(QStringLiteral("没有可以打开此类文件的程序。")));
     }
 }

@@ -15,7 +15,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QtGui/QFontMetrics>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QHeaderView>
+#include <QtWidgets/QTabBar>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
@@ -152,6 +155,38 @@ TEST_F(ReceiptDialogs, AnAlterationWhoseSaveIsDeclinedIsNotKept)
     EXPECT_EQ(alt->m_list->GetItemCount(), 1);
     EXPECT_EQ(static_cast<CDBReceipt*>(frame->GetItem())->m_alters.GetSize(), 1);
     EXPECT_EQ(Alterations(m_school.r6), 1);
+}
+
+// The alteration list shows an alteration of price, lessons and validity at once without
+// cutting its 变更项 short.
+TEST_F(ReceiptDialogs, TheAlterationColumnShowsAWholeAlteration)
+{
+    auto frame = Open(m_school.r6);
+    ASSERT_TRUE(frame);
+    CDlgEditReceiptAlt* alt = AltPage(*frame);
+    ASSERT_NE(alt, nullptr);
+    ASSERT_EQ(alt->m_list->GetItemCount(), 1);
+    auto* line = static_cast<CDBReceiptAlter*>(alt->m_list->GetItemData(0));
+    line->m_fAlterPrice = 1500;
+    line->m_nAlterLesson = 10;
+    line->m_nAlterValid = 30;
+    int column = -1;
+    for (int c = 0; c < alt->m_list->GetColumnCount(); ++c)
+        if (alt->m_list->model()->headerData(c, Qt::Horizontal).toString() == QStringLiteral("变更项"))
+            column = c;
+    ASSERT_GE(column, 0);
+    const QString text = line->GetAlterText();
+    EXPECT_EQ(text, QStringLiteral("¥+1,500.00+10 次+30 天"));
+    // the cell's text is drawn 5 pixels in from either side
+    EXPECT_GE(alt->m_list->header()->sectionSize(column),
+              QFontMetrics(alt->m_list->font()).horizontalAdvance(text) + 10);
+    const QByteArray shots = qgetenv("LORVAN_SHOTS");
+    if (!shots.isEmpty()) {
+        frame->m_tab->setCurrentIndex(1);
+        alt->m_list->viewport()->update();
+        QApplication::processEvents();
+        frame->grab().save(QString::fromUtf8(shots) + QStringLiteral("/receipt-alterations.png"));
+    }
 }
 
 } // namespace

@@ -13,6 +13,7 @@
 #include "FixtureSchool.h"
 #include "TeacherDialogs.h"
 #include "XCmdUpdater.h"
+#include "XIconStatic.h"
 #include "XUi.h"
 
 #include "StandInModule.h"
@@ -225,6 +226,32 @@ TEST_F(TeacherDialogs, PayLinesThroughTheirDialogAndSaved)
     EXPECT_EQ(QueryText(QStringLiteral("SELECT MonthlyPay FROM TB_TEACHER_PAY WHERE DateBgn=%1")
                             .arg(static_cast<int>(XDateTime(2026, 10, 1).Day()))),
               QStringLiteral("4000.0"));
+}
+
+// The pay standard's help lines show their tip icon and text, never the raw marker, and the
+// field captions beside them stay plain captions.
+TEST_F(TeacherDialogs, PayStandardTipsShowTheirTextWithoutTheMarker)
+{
+    CDlgEditTeacherPay dlg(nullptr, nullptr, true);
+    ASSERT_TRUE(dlg.Create());
+    if (const QByteArray shots = qgetenv("LORVAN_SHOTS"); !shots.isEmpty()) {
+        dlg.show();
+        QApplication::processEvents();
+        dlg.grab().save(QString::fromUtf8(shots) + QStringLiteral("/teacher-pay-standard.png"));
+    }
+    int tips = 0;
+    QStringList captions;
+    for (const QLabel* label : dlg.findChildren<QLabel*>()) {
+        if (qobject_cast<const XIconStatic*>(label)) {
+            ++tips;
+            continue;
+        }
+        EXPECT_FALSE(label->text().startsWith(u'[')) << label->text().toStdString();
+        captions << label->text();
+    }
+    EXPECT_EQ(tips, 13);
+    EXPECT_TRUE(captions.contains(QStringLiteral("生效月份："))) << captions.join(u' ').toStdString();
+    EXPECT_TRUE(captions.contains(QStringLiteral("固定工资：")));
 }
 
 TEST_F(TeacherDialogs, PasswordResetIsLoggedTwice)

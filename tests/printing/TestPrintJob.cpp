@@ -35,7 +35,14 @@ public:
         previewPages = view->GetPageCount();
         return true;
     }
+    bool PrintToFile(CXPrintView& view, const QString& docTitle) override
+    {
+        if (file.isEmpty())
+            return false;
+        return view.WritePdf(file, docTitle);
+    }
     QString choice;
+    QString file; // the file the file printer writes; empty: the user cancels
     bool confirm = true;
     int chooserShown = 0;
     int previewPages = -1;
@@ -145,6 +152,63 @@ TEST_F(PrintJob, PrinterChoiceAndWarnings)
     ScriptedUi asked;
     EXPECT_TRUE(Print(&asked));
     EXPECT_EQ(asked.warnings.size(), 1);
+}
+
+// The printer lists: the desktop's chooser has the catalog's printers and the program's
+// own file printer last; physical lists (template options, background jobs) never have it.
+TEST_F(PrintJob, TheFilePrinterIsOfferedOnTheDesktopOnly)
+{
+    const auto names = [](bool physicalOnly) {
+        CXArray printers(nullptr, true);
+        GetPrinterList(printers, physicalOnly);
+        QStringList list;
+        for (const CXItem* p : printers)
+            list << p->m_strName + u':' + p->GetStatusText();
+        return list;
+    };
+    EXPECT_EQ(names(false), (QStringList{QStringLiteral("Office Laser:就绪"), QStringLiteral("PDF Writer:就绪"),
+                                         QStringLiteral("PDF 文件:就绪")}));
+    EXPECT_EQ(names(true), QStringList{QStringLiteral("Office Laser:就绪")});
+    // a machine without any printer still has the file printer
+    m_catalog->m_entries.clear();
+    EXPECT_EQ(names(false), QStringList{QStringLiteral("PDF 文件:就绪")});
+    EXPECT_TRUE(names(true).isEmpty());
+}
+
+// Printing on the file printer writes the file the user names and logs the print without a
+// question; a cancelled file name ends the job unlogged; a background job refuses it.
+TEST_F(PrintJob, TheFilePrinterWritesTheChosenFile)
+{
+    m_catalog->m_entries.clear();
+    ScriptedUi cancelled;
+    cancelled.choice = PdfFilePrinterName();
+    EXPECT_FALSE(Print(&cancelled));
+    EXPECT_EQ(PrintRows(), 0);
+
+    m_templ->m_strPrinter.clear(); // the job took the choice into its template
+    ScriptedUi ui;
+    ui.choice = PdfFilePrinterName();
+    ui.file = m_out.filePath(QStringLiteral("收据.pdf"));
+    ASSERT_TRUE(Print(&ui));
+    EXPECT_EQ(ui.chooserShown, 1);
+    EXPECT_TRUE(ui.warnings.isEmpty()) << ui.warnings.join(u'\n').toStdString();
+    EXPECT_TRUE(PdfText(ui.file).contains(QStringLiteral("T260001")));
+    EXPECT_TRUE(m_catalog->jobs.isEmpty());
+    EXPECT_EQ(PrintRows(), 1);
+
+    m_templ->m_strPrinter = PdfFilePrinterName();
+    bool printed = true;
+    std::vector<XErrorReport> reports;
+    std::thread web([&] {
+        ErrorCapture errors;
+        printed = Print(nullptr);
+        reports = errors.reports;
+    });
+    web.join();
+    EXPECT_FALSE(printed);
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0].message, QStringLiteral("未设定实体打印机或设定的打印机未安装！"));
+    EXPECT_EQ(PrintRows(), 1);
 }
 
 TEST_F(PrintJob, BackgroundJobsNeedAPhysicalPrinterAndNeverPreview)

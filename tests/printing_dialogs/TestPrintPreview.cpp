@@ -3,10 +3,14 @@
 #include "CXPrintView.h"
 #include "CommandIds.h"
 #include "RtfWriter.h"
+#include "PrintTestSupport.h"
 #include "XPrintPreviewWindow.h"
+#include "XPrinterCatalog.h"
+#include "XUi.h"
 
 #include <gtest/gtest.h>
 
+#include <QtCore/QTemporaryDir>
 #include <QtGui/QAction>
 #include <QtGui/QTextDocument>
 
@@ -77,6 +81,32 @@ TEST(PrintPreview, OnePageDisablesPaging)
     EXPECT_FALSE(window.Preview()->IsTwoPages());
     window.resize(900, 700);
     window.grab().save(QStringLiteral("/tmp/print-preview-1.png"));
+}
+
+// A sample preview on the program's file printer prints to the PDF file the user names, and
+// opens it; cancelling the file name writes nothing.
+TEST(PrintPreview, ASamplePrintsToTheChosenPdfFile)
+{
+    QTemporaryDir out;
+    auto view = View(1);
+    view->m_bSample = 1;
+    view->m_templ.m_strPrinter = PdfFilePrinterName();
+    XPrintPreviewWindow window(std::move(view), QStringLiteral("打印预览"), QStringLiteral("样本"));
+    ASSERT_TRUE(window.Action(IDC_PROOF_PRINT)->isEnabled());
+
+    XUiTestHooks ui;
+    window.OnCommand(IDC_PROOF_PRINT); // no file name given
+    EXPECT_EQ(ui.Calls(QStringLiteral("Save")).size(), 1u);
+    EXPECT_TRUE(ui.Calls(QStringLiteral("Shell")).empty());
+
+    ui.Clear();
+    ui.fileName = out.filePath(QStringLiteral("样本"));
+    window.OnCommand(IDC_PROOF_PRINT);
+    const QString file = ui.fileName + QStringLiteral(".pdf"); // the type is added
+    ASSERT_EQ(ui.Calls(QStringLiteral("Shell")).size(), 1u);
+    EXPECT_EQ(ui.Calls(QStringLiteral("Shell"))[0].text, file);
+    EXPECT_TRUE(PdfText(file).contains(QStringLiteral("VALUE")));
+    EXPECT_TRUE(ui.Calls(QStringLiteral("MessageBox")).empty());
 }
 
 } // namespace

@@ -430,7 +430,7 @@ TEST_F(TemplEditor, PagesLookRightAndPreviewASampleRecord)
         return dlg->result();
     };
     page->OnPreview();
-    EXPECT_EQ(chooserRows, 2);
+    EXPECT_EQ(chooserRows, 3); // the catalog's two and the program's file printer
     EXPECT_EQ(columns, (QStringList{QStringLiteral("名称"), QStringLiteral("任务队列"), QStringLiteral("状态")}));
     XPrintPreviewWindow* preview = page->findChild<XPrintPreviewWindow*>();
     ASSERT_NE(preview, nullptr);

@@ -185,6 +185,58 @@ TEST_F(ClassRecordDialogs, OnlyACheckedReceiptReplacesTheConsumedOne)
     }
 }
 
+// The student dialog's receipt list shows the student's receipts for the course in the
+// receipt's own columns, the one the attendance consumes checked: while the attendance is
+// still pending, the one it will take when the student is marked.
+TEST_F(ClassRecordDialogs, TheStudentDialogShowsTheReceiptItWillUse)
+{
+    auto rcd = ReadClass();
+    ASSERT_TRUE(rcd);
+    CDBEduRcdStudent* s1 = nullptr;
+    for (auto* s : Typed(rcd->m_students))
+        if (s->m_nID == m_school.s1)
+            s1 = s;
+    ASSERT_TRUE(s1);
+    ASSERT_EQ(s1->m_nAttence, 0);
+    CDlgEditEduRcdStudent dlg(s1, &rcd->m_students, false);
+    ASSERT_TRUE(dlg.Create());
+    dlg.resize(700, 420);
+    dlg.show();
+    QApplication::processEvents();
+    auto* list = dynamic_cast<CXListCtrl*>(dlg.GetDlgItem(IDC_RECORD_LIST));
+    ASSERT_TRUE(list);
+    QStringList heads;
+    for (int c = 0; c < list->GetColumnCount(); ++c)
+        heads << list->model()->headerData(c, Qt::Horizontal).toString();
+    EXPECT_TRUE(heads.contains(QStringLiteral("编号"))) << heads.join(u' ').toStdString();
+    ASSERT_EQ(list->GetItemCount(), 2) << heads.join(u' ').toStdString();
+    const auto checked = [&list] {
+        QStringList names;
+        for (int i = 0; i < list->GetItemCount(); ++i)
+            if (list->IsItemChecked(i))
+                names << static_cast<const CXItem*>(list->GetItemData(i))->m_strName;
+        return names;
+    };
+    // R6 is the one the class date takes, as the record's own choice shows
+    const QString r6 = QueryText(FormatString(u"SELECT KeyName FROM TB_RECEIPT WHERE ID=%d", m_school.r6));
+    EXPECT_EQ(checked(), QStringList{r6});
+    EXPECT_FALSE(list->isEnabled()); // pending: nothing is consumed yet
+    if (const QByteArray shots = qgetenv("LORVAN_SHOTS"); !shots.isEmpty())
+        dlg.grab().save(QString::fromUtf8(shots) + QStringLiteral("/class-student-receipts.png"));
+
+    // marked on time: the list becomes a choice; a receipt checked there is the one taken
+    for (QAbstractButton* radio : dlg.findChildren<QAbstractButton*>())
+        if (radio->text() == QStringLiteral("准时"))
+            radio->click();
+    dlg.UpdateControls();
+    EXPECT_TRUE(list->isEnabled());
+    for (int i = 0; i < list->GetItemCount(); ++i)
+        list->SetItemChecked(i, list->GetItemData(i)->m_nID == m_school.r1);
+    ASSERT_TRUE(dlg.UpdateData(true));
+    dlg.m_line.Validate(&FixtureUser(), true);
+    EXPECT_EQ(dlg.m_line.m_receipt.m_nID, m_school.r1);
+}
+
 TEST_F(ClassRecordDialogs, NewClassIsTemporary)
 {
     auto rcd = ReadClass();

@@ -7,8 +7,15 @@
 #include "CXArray.h"
 #include "CXPrintTask.h"
 #include "CommandIds.h"
+#include "FormatString.h"
+#include "Resources.h"
+#include "XOpenWith.h"
 #include "XPrintPreviewWindow.h"
 #include "XUi.h"
+#include "XUiFiles.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QStandardPaths>
 
 namespace {
 
@@ -41,6 +48,10 @@ public:
         window->showMaximized();
         return true;
     }
+    bool PrintToFile(CXPrintView& view, const QString& docTitle) override
+    {
+        return PrintToPdfFile(m_parent, view, docTitle, LoadCommandText(IDC_PROOF_PRINT));
+    }
 
 private:
     QWidget* m_parent;
@@ -48,6 +59,41 @@ private:
 };
 
 } // namespace
+
+namespace {
+// A document title as a file name: characters file systems or their users stumble on go.
+QString FileNameOf(const QString& title)
+{
+    QString name = title.trimmed();
+    for (QChar& c : name)
+        if (QStringView(u"\\/:*?\"<>|").contains(c) || c.unicode() < 0x20)
+            c = u'_';
+    return name.isEmpty() ? QStringLiteral("打印") : name;
+}
+} // namespace
+
+bool PrintToPdfFile(QWidget* owner, const CXPrintView& view, const QString& docTitle, const QString& caption)
+{
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (folder.isEmpty() || !QDir(folder).exists())
+        folder = QDir::homePath();
+    const QString proposed = folder + u'/' + FileNameOf(docTitle) + QStringLiteral(".pdf");
+    const QString path = XUi::GetSaveFileNameConfirmed(owner, caption, proposed, QStringLiteral("PDF 文件 (*.pdf)"),
+                                                       QStringLiteral("pdf"));
+    if (path.isEmpty())
+        return false;
+    bool written = false;
+    {
+        XWaitCursor wait;
+        written = view.WritePdf(path, docTitle);
+    }
+    if (!written) {
+        XUi::MessageBox(owner, FormatString(u"保存 “%s” 失败！", path), caption, MB_ICONERROR);
+        return false;
+    }
+    OpenWrittenFile(owner, path, 0);
+    return true;
+}
 
 int XPrintEditServices::ChooseTemplate(QWidget* parent, const CXArray& templs, CXItem*& chosen)
 {

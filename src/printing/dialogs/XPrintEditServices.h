@@ -13,6 +13,12 @@ public:
 };
 
 class CDBTempl;
+class CXPrintView;
+
+// Prints the rendered view to a PDF file the user names (proposed in the documents folder
+// after the document's title) and opens it with the desktop's program; false when the user
+// cancelled or the file could not be written, which is said.
+bool PrintToPdfFile(QWidget* owner, const CXPrintView& view, const QString& docTitle, const QString& caption);
 
 // Previews a template on a sample record of its module (a demonstration record the module
 // makes up); the template is copied, nothing is saved and nothing is logged.

@@ -7,6 +7,8 @@
 #include "CommandIds.h"
 #include "Resources.h"
 #include "XAppServices.h"
+#include "XPrintEditServices.h"
+#include "XPrinterCatalog.h"
 #include "XUi.h"
 
 #include <QtGui/QContextMenuEvent>
@@ -135,6 +137,12 @@ void XPrintPreviewWindow::OnCommand(int id)
     case IDC_PROOF_PRINT: {
         if (!m_view->m_bSample)
             break;
+        if (IsPdfFilePrinter(m_view->m_templ.m_strPrinter)) {
+            if (m_view->BuildRtf(-1, -1))
+                PrintToPdfFile(this, *m_view, m_docTitle, windowTitle());
+            m_preview->Refresh();
+            break;
+        }
         QString error;
         if (CXPrintTask::PrintDirect(*m_view, m_docTitle, error))
             XUi::MessageBox(this, QStringLiteral("打印任务已发送，请检查打印机输出！"), windowTitle(),

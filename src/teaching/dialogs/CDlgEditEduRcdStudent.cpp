@@ -1,5 +1,6 @@
 #include "CDlgEditEduRcdStudent.h"
 
+#include "CDlgEditEduRcd.h"
 #include "CommandIds.h"
 #include "XWinStyles.h"
 
@@ -85,6 +86,21 @@ CDlgEditEduRcdStudent::CDlgEditEduRcdStudent(const CXItem* from, CXArray* contai
 {
     PrepareLine(m_line, from, container, bNew);
     m_line.ChooseReceipt();
+    // Pending attendance consumes nothing yet; the list still shows the receipt that marking
+    // the student will take, which is the one saving then keeps.
+    if (m_line.m_receipt.m_nID == 0 && !m_line.m_receipts.IsEmpty()) {
+        const CDBEduRcd* owner = m_line.GetOwner();
+        const int pick = PickReceipt(m_line.m_receipts, owner ? owner->m_dtDate : XDateTime::Today());
+        for (int i = 0; i < m_line.m_receipts.GetSize(); ++i)
+            m_line.m_receipts[i]->m_bSelected = i == pick ? 1 : 0;
+    }
+}
+
+bool CDlgEditEduRcdStudent::OnInitDialog()
+{
+    // the receipts in the record list, with their own columns
+    EnsureControl<CEduRcdLineList>(IDC_RECORD_LIST);
+    return CXDialogEx::OnInitDialog();
 }
 
 void CDlgEditEduRcdStudent::DoDataExchange(XDataExchange& dx)

@@ -18,6 +18,7 @@ public:
     CDBEduRcdStudent m_line;
 
 protected:
+    bool OnInitDialog() override;
     void DoDataExchange(XDataExchange& dx) override;
 };
 
