@@ -109,13 +109,21 @@ void XBackgroundJob::IdleLogout(std::uint32_t now, const XJobSettings& settings)
 void XBackgroundJob::PeriodicBackup(const XJobSettings& settings)
 {
     const int today = static_cast<int>(XClock::Today().Day());
-    if (!IsBackupDue(today, m_nLastBackup, settings.backupDays))
+    const QString folder = ToExeAbsolutePath(settings.backupPath);
+    const bool due = IsBackupDue(today, m_nLastBackup, settings.backupDays);
+    // a copy cut short (the program was ended during it) leaves its temporary file, which
+    // may be as large as the database: cleared at the first pass and before each backup
+    if (!m_bPartsCleared || due) {
+        m_bPartsCleared = true;
+        for (const QString& part : RemoveStaleBackupParts(folder, IsBackupFileName))
+            LogRun(FormatString(u"上次备份未完成（复制时程序被中断），已删除残留的临时文件 “%s”。", part));
+    }
+    if (!due)
         return;
     // stored before the copy, so a failing copy is not retried at every pass
     m_nLastBackup = today;
     WriteSetting(QStringLiteral("Global"), QStringLiteral("LastBackup"), QString::number(today));
 
-    const QString folder = ToExeAbsolutePath(settings.backupPath);
     const QString source = GetConnectionString();
     const QString target = AutoBackupName(folder, GetOwnFileVersion(), today);
     if (!BackupDatabaseFile(source, target)) {
@@ -132,7 +140,8 @@ void XBackgroundJob::PeriodicBackup(const XJobSettings& settings)
             continue;
         files.push_back({info.absoluteFilePath(), XDateTime::FromDateTime(info.lastModified()).Day()});
     }
-    for (const QString& path : SelectExpiredBackups(files, XClock::Now().Day(), settings.backupHold)) {
+    // ages count from today's start, not from the hour of this pass
+    for (const QString& path : SelectExpiredBackups(files, today, settings.backupHold)) {
         QFile file(path);
         if (file.remove())
             LogRun(FormatString(u"删除过期备份数据库文件 “%s” 。", path));

@@ -95,6 +95,7 @@ private:
     XJobHooks m_hooks;
     const XEvent& m_stop;
     int m_nLastBackup = 0;
+    bool m_bPartsCleared = false; // stale temporary files of cut-short backups looked for
     std::uint32_t m_nLastPoll = 0;
     XIdleEdge m_idle;
 };

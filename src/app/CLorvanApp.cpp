@@ -1,4 +1,5 @@
 #include "CLorvanApp.h"
+#include "VersionDocument.h"
 
 #include "CDBPrjQuery.h"
 #include "CHead.h"
@@ -73,6 +74,9 @@ bool CLorvanApp::InitInstance()
     // every registered module, and the log module lists those registered before it
     m_modules.Create();
     LoadWxTemplates();
+    // the document beside the program says which version and build this is, also when the
+    // database then cannot be opened
+    WriteVersionDocument();
     if (!StartDatabase())
         return false;
 
@@ -108,7 +112,8 @@ bool CLorvanApp::InitInstance()
     });
     // an update started from a phone: downloaded on the web thread, launched here
     xInternet::WebUpdaterLauncher() = [this] {
-        QMetaObject::invokeMethod(m_pMainWnd.get(), [this] { LaunchUpdaterAndClose(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            m_pMainWnd.get(), [this] { LaunchUpdaterAndClose(); }, Qt::QueuedConnection);
     };
     StartLoginServices();
     return true;

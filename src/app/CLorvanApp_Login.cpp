@@ -109,8 +109,6 @@ XJobHooks ProgramJobHooks()
 void CLorvanApp::StartLoginServices()
 {
     InstallInputWatch();
-    // the document beside the program says which version and build this is
-    WriteVersionDocument();
     CMainFrame* frame = m_pMainWnd.get();
     LatestVersionChangedHook().Install([frame] {
         QMetaObject::invokeMethod(

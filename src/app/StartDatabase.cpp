@@ -7,10 +7,16 @@
 #include "XAppServices.h"
 
 #include <QtCore/QDebug>
+#include <QtCore/QFileInfo>
 
 bool StartDatabase()
 {
     const QString path = GetConnectionString();
+    // an existing file is checked before anything writes to it: a damaged one stays as it is
+    if (QFileInfo::exists(path) && !CheckDatabaseBeforeOpen(path)) {
+        qCritical().noquote() << FormatString(u"数据库 “%s” 无法使用，程序退出。", path);
+        return false;
+    }
     if (!CreateDatabase(path)) {
         const QString text = FormatString(u"创建数据库 “%s” 失败！\r\n%s", path, GetOleDbErrorText());
         qCritical().noquote() << text;

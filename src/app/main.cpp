@@ -7,8 +7,10 @@
 #include "XCmdUpdater.h"
 #include "XUi.h"
 
+#include <QtCore/QPointer>
 #include <QtCore/QSocketNotifier>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QDialog>
 
 #include <csignal>
 #include <cstdio>
@@ -18,6 +20,32 @@
 namespace {
 
 int g_signalPipe[2] = {-1, -1};
+bool g_startingUp = true; // until start-up has returned to main
+bool g_ending = false;    // a signal asked the program to end
+
+// Before the main loop runs, quitting has no loop to end: a box that start-up shows (the
+// database error) would keep the program waiting for a click nobody may be there to give.
+// Once a signal came during start-up, every dialog ends as it opens.
+class XEndDialogs : public QObject
+{
+public:
+    using QObject::QObject;
+
+    static void EndNow(QDialog* dialog)
+    {
+        QMetaObject::invokeMethod(
+            dialog, [d = QPointer<QDialog>(dialog)] { d ? d->done(QDialog::Rejected) : void(); }, Qt::QueuedConnection);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show)
+            if (auto* dialog = qobject_cast<QDialog*>(watched))
+                EndNow(dialog);
+        return false;
+    }
+};
 
 void OnTerminate(int)
 {
@@ -36,7 +64,14 @@ void QuitOnSignals(QApplication& app)
         char c;
         [[maybe_unused]] ssize_t n = ::read(g_signalPipe[0], &c, 1);
         notifier->setEnabled(false);
+        g_ending = true;
         CMainFrame::EndWithoutAsking();
+        if (g_startingUp) {
+            qApp->installEventFilter(new XEndDialogs(qApp));
+            for (QWidget* widget : QApplication::topLevelWidgets())
+                if (auto* dialog = qobject_cast<QDialog*>(widget); dialog && dialog->isVisible())
+                    XEndDialogs::EndNow(dialog);
+        }
         QApplication::quit();
     });
     struct sigaction sa = {};
@@ -63,11 +98,17 @@ int main(int argc, char* argv[])
             std::fputs("lorvan: activation request from another start\n", stderr);
         ActivateProgramWindows(dataWord);
     });
-    if (!lorvan.InitInstance()) {
+    const bool started = lorvan.InitInstance();
+    g_startingUp = false;
+    if (!started) {
         lorvan.ExitInstance();
         if (!lorvan.m_bSecondStart)
             return 1;
         std::fputs("lorvan: already running; asked it to come forward\n", stderr);
+        return 0;
+    }
+    if (g_ending) { // a signal during start-up: no login window any more
+        lorvan.ExitInstance();
         return 0;
     }
     XCmdUpdater::Instance().StartHeartbeat();

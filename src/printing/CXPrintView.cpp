@@ -96,9 +96,10 @@ void AddChineseFallback(QTextDocument& doc)
     for (QTextBlock b = doc.begin(); b.isValid(); b = b.next())
         for (auto f = b.begin(); !f.atEnd(); ++f) {
             const QTextFragment fragment = f.fragment();
+            // a run may carry no family at all (a template without a font table): it then
+            // gets only the fallbacks
             QStringList families = fragment.charFormat().fontFamilies().toStringList();
-            if (families.isEmpty())
-                families << fragment.charFormat().fontFamily();
+            families.removeAll(QString());
             if (!families.contains(face)) {
                 families << latin << face;
                 runs.emplace_back(fragment.position(), fragment.length(), families);

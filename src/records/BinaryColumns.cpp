@@ -65,7 +65,8 @@ void LoadFromDB(CXImage& image, int resourceId)
     }
     if (resourceId == 0)
         return;
-    QByteArray bytes = LoadResourceBytes(resourceId, RT_PNG);
+    // the whole file: a PNG holds zero bytes from its header on
+    QByteArray bytes = LoadResourceFile(ResourcePath(resourceId, RT_PNG));
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::ReadOnly);
     image.LoadStream(&buffer);

@@ -6,6 +6,7 @@
 #include "ProgramPaths.h"
 #include "Settings.h"
 #include "Version.h"
+#include "VersionDocument.h"
 #include "WebState.h"
 #include "XAppServices.h"
 #include "XService.h"
@@ -44,9 +45,14 @@ void CopyField(const CHead* head, const CDBSetup& from, CDBSetup& to)
     case XSW:
         to.Member<QString>(head->m_nOffset) = from.Member<QString>(head->m_nOffset);
         break;
-    case XIM:
-        to.Member<CXImage>(head->m_nOffset).CopyFrom(from.Member<CXImage>(head->m_nOffset));
+    case XIM: {
+        // the row id goes along even when the picture is empty (a built-in picture that
+        // could not be read): else the old row would stay the logo in use
+        CXImage& image = to.Member<CXImage>(head->m_nOffset);
+        image.CopyFrom(from.Member<CXImage>(head->m_nOffset));
+        image.m_nPhotoID = from.Member<CXImage>(head->m_nOffset).m_nPhotoID;
         break;
+    }
     default:
         break;
     }
@@ -160,6 +166,7 @@ CHeads* CDBSetup::StaticHeads()
                  "在微信公众号后台 [内容与互动] > [自定义菜单] 中添加一个 “跳转网页” 类型的菜单，填写此处地址，"
                  "教师和学员即可通过公众号菜单使用本软件。");
         computed(u"软件更新", "当前版本", &CDBSetup::GetOwnVersion, "");
+        computed(u"软件更新", "最新版本", &CDBSetup::GetLatestVersion, "");
     });
 }
 
@@ -358,6 +365,8 @@ QString CDBSetup::GetWxDomain() const
 QString CDBSetup::GetWxLoginUrl() const { return xInternet::GetInternetUrl(); }
 
 QString CDBSetup::GetOwnVersion() const { return FormatVersion(GetOwnFileVersion()); }
+
+QString CDBSetup::GetLatestVersion() const { return FormatVersion(::GetLatestVersion()); }
 
 CDBSetup* SetCurrentSetup(CDBSetup* setup) { return g_current.Install(setup); }
 CDBSetup* CurrentSetup() { return g_current.Get(); }

@@ -49,6 +49,8 @@ public:
     QString GetWxDomain() const;
     QString GetWxLoginUrl() const;
     QString GetOwnVersion() const;
+    // The newest version known: a newer one the update server offered, else the own one.
+    QString GetLatestVersion() const;
 
     QString m_strRecordName;
     QString m_strGroupName;

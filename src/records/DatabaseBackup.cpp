@@ -4,11 +4,15 @@
 #include "FormatString.h"
 #include "ProgramPaths.h"
 
+#include <QtCore/QDir>
 #include <QtCore/QFile>
+#include <QtCore/QFileInfo>
+#include <QtCore/QSet>
 
 #include <sqlite3.h>
 
 #include <chrono>
+#include <mutex>
 #include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -18,6 +22,32 @@
 namespace {
 
 constexpr int kBusyMs = 10000;
+const QString kPartSuffix = QStringLiteral(".part");
+const char* const kSideSuffixes[] = {"-wal", "-shm", "-journal"};
+
+// The temporary files this process is writing now: a folder's clean-up leaves them alone.
+std::mutex g_partsMutex;
+QSet<QString> g_partsInProgress;
+
+class XPartInProgress
+{
+public:
+    explicit XPartInProgress(const QString& path) : m_path(path)
+    {
+        std::lock_guard lock(g_partsMutex);
+        g_partsInProgress.insert(m_path);
+    }
+    ~XPartInProgress()
+    {
+        std::lock_guard lock(g_partsMutex);
+        g_partsInProgress.remove(m_path);
+    }
+    XPartInProgress(const XPartInProgress&) = delete;
+    XPartInProgress& operator=(const XPartInProgress&) = delete;
+
+private:
+    QString m_path;
+};
 
 // Opens an existing file; null with the error text set.
 sqlite3* OpenExisting(const QString& path, int flags)
@@ -86,7 +116,7 @@ bool QuickCheck(sqlite3* db, bool bFull)
         return false;
     }
     if (answer != QLatin1String("ok")) {
-        SetDbErrorText(FormatString(u"备份文件检查未通过：%s", answer.left(500)));
+        SetDbErrorText(FormatString(u"数据库文件检查（quick_check）未通过：%s", answer.left(500)));
         return false;
     }
     return true;
@@ -115,10 +145,12 @@ bool BackupDatabaseHandle(sqlite3* source, const QString& target)
         SetDbErrorText(GetLastErrorText());
         return false;
     }
-    const QString temp = target + QStringLiteral(".part");
+    const QString temp = target + kPartSuffix;
+    const XPartInProgress inProgress(QFileInfo(temp).absoluteFilePath());
     const QByteArray tempName = QFile::encodeName(temp);
     auto removeTemp = [&] {
-        for (const char* suffix : {"", "-wal", "-shm", "-journal"})
+        ::unlink(tempName.constData());
+        for (const char* suffix : kSideSuffixes)
             ::unlink((tempName + suffix).constData());
     };
     removeTemp();
@@ -162,10 +194,48 @@ bool BackupDatabaseFile(const QString& source, const QString& target)
 
 bool CheckDatabaseFile(const QString& path, bool bFull)
 {
+    // a read-only connection to a file in WAL mode still makes the -wal and -shm files and
+    // leaves them behind: those it made are removed again, so that a check leaves no trace
+    const QByteArray wal = QFile::encodeName(path + QStringLiteral("-wal"));
+    const QByteArray shm = QFile::encodeName(path + QStringLiteral("-shm"));
+    const bool hadWal = ::access(wal.constData(), F_OK) == 0;
+    const bool hadShm = ::access(shm.constData(), F_OK) == 0;
     sqlite3* db = OpenExisting(path, SQLITE_OPEN_READONLY);
-    if (!db)
-        return false;
-    const bool ok = QuickCheck(db, bFull);
-    sqlite3_close_v2(db);
+    bool ok = false;
+    if (db) {
+        ok = QuickCheck(db, bFull);
+        sqlite3_close_v2(db);
+    }
+    struct stat st = {};
+    if (!hadWal && ::stat(wal.constData(), &st) == 0 && st.st_size == 0) {
+        ::unlink(wal.constData());
+        if (!hadShm)
+            ::unlink(shm.constData());
+    }
     return ok;
+}
+
+QStringList RemoveStaleBackupParts(const QString& folder, const std::function<bool(const QString&)>& isBackupName)
+{
+    QStringList removed;
+    const QDir dir(folder);
+    const QStringList parts = dir.entryList({QStringLiteral("*") + kPartSuffix}, QDir::Files | QDir::Hidden);
+    for (const QString& name : parts) {
+        const QString target = name.left(name.size() - kPartSuffix.size());
+        if (!isBackupName(target))
+            continue;
+        const QString path = dir.absoluteFilePath(name);
+        {
+            std::lock_guard lock(g_partsMutex);
+            if (g_partsInProgress.contains(path))
+                continue;
+        }
+        const QByteArray file = QFile::encodeName(path);
+        if (::unlink(file.constData()) != 0)
+            continue;
+        for (const char* suffix : kSideSuffixes)
+            ::unlink((file + suffix).constData());
+        removed << path;
+    }
+    return removed;
 }

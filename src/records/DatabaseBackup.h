@@ -1,6 +1,9 @@
 #pragma once
 
 #include <QtCore/QString>
+#include <QtCore/QStringList>
+
+#include <functional>
 
 struct sqlite3;
 
@@ -17,3 +20,8 @@ bool BackupDatabaseFile(const QString& source, const QString& target);
 // Runs PRAGMA quick_check (or integrity_check with bFull) on a database file; true when
 // it answers "ok". False with the thread's error text set.
 bool CheckDatabaseFile(const QString& path, bool bFull = false);
+
+// Removes the temporary files ("<name>.part" and its journal files) that a backup cut short
+// by the end of the program left in a folder, for the names isBackupName accepts; a copy
+// this process is making now is left alone. Returns the paths of the removed ".part" files.
+QStringList RemoveStaleBackupParts(const QString& folder, const std::function<bool(const QString&)>& isBackupName);

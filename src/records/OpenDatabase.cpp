@@ -338,6 +338,28 @@ bool MarkWritableColumns(CXDBSession& session)
     return logMarked || MarkWritableColumns(session, *logHeads);
 }
 
+QString DatabaseFileAdvice(const QString& path)
+{
+    return FormatString(u"\r\n\r\n数据库文件：%s\r\n程序没有写入该文件。请先结束程序，然后：\r\n"
+                        u"如果该文件或其所在的文件夹不允许本程序读写，请允许后再启动程序；\r\n"
+                        u"如果该文件已损坏，请把它移到别处保存，再把备份文件夹 “%s” 中最近的备份文件"
+                        u"（Lorvan<版本>_<日期>.mdb）复制为 “%s”，然后启动程序，较旧的备份会被升级到当前版本。",
+                        path, ToExeAbsolutePath(QStringLiteral("backup")), path);
+}
+
+bool CheckDatabaseBeforeOpen(const QString& path)
+{
+    const QFileInfo info(path);
+    bool ok = false;
+    if (info.exists() && info.size() == 0)
+        SetDbErrorText(QStringLiteral("数据库文件是空文件（0 字节），不是本程序的数据库。"));
+    else
+        ok = CheckDatabaseFile(path); // read-only, and fast on a school's file
+    if (!ok)
+        ReportDbError(QStringLiteral("检查数据库"), nullptr, GetOleDbErrorText() + DatabaseFileAdvice(path));
+    return ok;
+}
+
 bool OpenDatabase() { return OpenDatabaseWithScript(LoadResourceText(IDR_SQL_UPGRADE, RT_SQL, CP_UTF8)); }
 
 bool OpenDatabaseWithScript(const QString& script)
@@ -345,7 +367,8 @@ bool OpenDatabaseWithScript(const QString& script)
     CXDBSession session;
     session.Connect();
     if (!session.IsConnected()) {
-        ReportDbError(QStringLiteral("连接数据库"), nullptr, QString());
+        ReportDbError(QStringLiteral("连接数据库"), nullptr,
+                      GetOleDbErrorText() + DatabaseFileAdvice(GetConnectionString()));
         return false;
     }
 

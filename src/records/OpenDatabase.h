@@ -16,6 +16,17 @@ QString GetProgramVersionText();
 // is not touched. On failure the reason is the thread's database error text.
 bool CreateDatabase(const QString& path);
 
+// The lines a report about a database file that cannot be used ends with: the file's path,
+// and what to do (give the program the right to write there, or put the latest backup in
+// its place).
+QString DatabaseFileAdvice(const QString& path);
+
+// Start-up's check of an existing database file before anything opens it for writing: a
+// file of zero bytes, one that cannot be opened, and one that fails PRAGMA quick_check are
+// reported (task "检查数据库", with DatabaseFileAdvice) and give false; the file is never
+// written to.
+bool CheckDatabaseBeforeOpen(const QString& path);
+
 // Opens the shared connection at start-up and brings the database up to the program's
 // version: upgrade script (with a backup first), old change texts, writable columns of
 // every module's field tables, the start rows of the log, the stored version. False when

@@ -188,6 +188,53 @@ TEST_F(BackgroundJob, BacksUpOnceADayAndPrunesOnlyExpiredBackups)
     EXPECT_EQ(LogRows(QString::fromUtf8("删除过期备份数据库文件 %")), 2);
 }
 
+// A pass late in the day measures a backup's age from the start of today: one whose age so
+// counted is just under the hold stays, one just over it goes.
+TEST_F(BackgroundJob, BackupAgesCountFromTodaysStart)
+{
+    const struct
+    {
+        const char* name;
+        int hours; // before today's midnight, beyond the 180 days of the hold
+        bool kept;
+    } cases[] = {
+        {"Lorvan4.5_20250920.mdb", -6, true},    // 179.75 days before today's start
+        {"Lorvan4.5_20250919.mdb", 6, false},    // 180.25 days
+        {"Lorvan_4.5_M_20250920.mdb", -1, true}, // 179.96 days
+    };
+    const QDateTime midnight(QDate(2026, 3, 20), QTime(0, 0));
+    QDir().mkpath(Folder());
+    for (const auto& c : cases)
+        Touch(Folder() + u'/' + QLatin1String(c.name), midnight.addDays(-180).addSecs(-3600 * c.hours));
+    XClock::SetFixed(XDateTime(2026, 3, 20, 23, 30, 0));
+    XBackgroundJob job(m_hooks, m_stop);
+    job.RunPass();
+    ASSERT_TRUE(QFile::exists(AutoBackupName(Folder(), GetOwnFileVersion(), DayNo(2026, 3, 20))));
+    for (const auto& c : cases)
+        EXPECT_EQ(QFile::exists(Folder() + u'/' + QLatin1String(c.name)), c.kept) << c.name;
+}
+
+// A copy cut short by the end of the program leaves its temporary file; the next start's
+// first pass removes it (and its journal) and says so, even when no backup is due. Other
+// programs' files stay.
+TEST_F(BackgroundJob, TheFirstPassRemovesTheTemporaryFileOfACopyCutShort)
+{
+    WriteSetting(QStringLiteral("Global"), QStringLiteral("LastBackup"), QString::number(DayNo(2026, 3, 18)));
+    const QString cut = AutoBackupName(Folder(), GetOwnFileVersion(), DayNo(2026, 3, 17)) + QStringLiteral(".part");
+    QDir().mkpath(Folder());
+    for (const QString& path : {cut, cut + QStringLiteral("-journal"), Folder() + QStringLiteral("/notes.txt.part")})
+        Touch(path, QDateTime::currentDateTime());
+    XBackgroundJob job(m_hooks, m_stop);
+    job.RunPass();
+    EXPECT_FALSE(QFile::exists(cut));
+    EXPECT_FALSE(QFile::exists(cut + QStringLiteral("-journal")));
+    EXPECT_TRUE(QFile::exists(Folder() + QStringLiteral("/notes.txt.part")));
+    EXPECT_EQ(LogRows(QString::fromUtf8("上次备份未完成%")), 1);
+    EXPECT_EQ(LogRows(QString::fromUtf8("已备份 %")), 0); // no backup was due
+    job.RunPass();
+    EXPECT_EQ(LogRows(QString::fromUtf8("上次备份未完成%")), 1);
+}
+
 // A backup that cannot be written is logged, and the day is still taken as done.
 TEST_F(BackgroundJob, AFailedBackupIsLoggedAndNotRetriedThatDay)
 {

@@ -121,4 +121,39 @@ TEST(Lorvan, LoadsThePreferencesAndEndsOnAnInterrupt)
     EXPECT_EQ(cmd.GetNumber(1), 0);
 }
 
+// A file that is no database: the version document is written before the database is
+// looked at, the error box names the file, and SIGTERM ends the program while the box waits
+// for a click, without touching the file.
+TEST(Lorvan, EndsOnATerminateWhileTheDatabaseErrorShows)
+{
+    ScopedHome home;
+    const QString path = home.Path() + QStringLiteral("/Lorvan.mdb");
+    const QByteArray garbage(8192, 'L');
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(garbage);
+    }
+    QProcess lorvan;
+    ASSERT_TRUE(StartLorvan(lorvan, home.Path()));
+    QByteArray err;
+    QElapsedTimer timer;
+    timer.start();
+    while (!err.contains("检查数据库") && timer.elapsed() < 60000 && lorvan.state() == QProcess::Running) {
+        lorvan.waitForReadyRead(200);
+        err += lorvan.readAllStandardError();
+    }
+    ASSERT_TRUE(err.contains("检查数据库")) << err.toStdString();
+    EXPECT_TRUE(err.contains(path.toUtf8())) << err.toStdString();
+    EXPECT_TRUE(QFile::exists(home.Path() + QStringLiteral("/lorvan.xml")));
+    ASSERT_EQ(lorvan.state(), QProcess::Running); // the box waits
+    lorvan.terminate();
+    ASSERT_TRUE(lorvan.waitForFinished(30000));
+    EXPECT_EQ(lorvan.exitStatus(), QProcess::NormalExit);
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), garbage);
+    EXPECT_FALSE(QFile::exists(path + QStringLiteral("-wal")));
+}
+
 } // namespace

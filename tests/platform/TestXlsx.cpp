@@ -8,6 +8,7 @@
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
+#include <QtCore/QFileInfo>
 #include <QtCore/QProcess>
 #include <QtCore/QStandardPaths>
 #include <QtCore/QTemporaryDir>
@@ -35,6 +36,55 @@ bool WriteZip(const QString& path, const Parts& parts)
         ok = ok && zipCloseFileInZip(zf) == ZIP_OK;
     }
     return zipClose(zf, nullptr) == ZIP_OK && ok;
+}
+
+// A zip of the given parts, where one part is its head, a filler repeated count times and
+// its tail, deflated as it is written: a bomb of hundreds of megabytes unpacked that never
+// lies whole in memory.
+struct XRepeatedPart
+{
+    const char* name;
+    QByteArray head, filler, tail;
+    qint64 count = 0;
+};
+bool WriteZipWithRepeats(const QString& path, const Parts& parts, const XRepeatedPart& big)
+{
+    zipFile zf = zipOpen(QFile::encodeName(path).constData(), APPEND_STATUS_CREATE);
+    if (!zf)
+        return false;
+    bool ok = true;
+    for (const auto& [name, bytes] : parts) {
+        ok = ok && zipOpenNewFileInZip(zf, name, nullptr, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED, 9) == ZIP_OK;
+        ok = ok && zipWriteInFileInZip(zf, bytes.constData(), static_cast<unsigned>(bytes.size())) == ZIP_OK;
+        ok = ok && zipCloseFileInZip(zf) == ZIP_OK;
+    }
+    ok = ok && zipOpenNewFileInZip(zf, big.name, nullptr, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED, 9) == ZIP_OK;
+    ok = ok && zipWriteInFileInZip(zf, big.head.constData(), static_cast<unsigned>(big.head.size())) == ZIP_OK;
+    const QByteArray block = big.filler.repeated(static_cast<qsizetype>((1 << 20) / big.filler.size()));
+    const qint64 perBlock = block.size() / big.filler.size();
+    for (qint64 done = 0; ok && done < big.count; done += perBlock)
+        ok = zipWriteInFileInZip(zf, block.constData(), static_cast<unsigned>(block.size())) == ZIP_OK;
+    ok = ok && zipWriteInFileInZip(zf, big.tail.constData(), static_cast<unsigned>(big.tail.size())) == ZIP_OK;
+    ok = ok && zipCloseFileInZip(zf) == ZIP_OK;
+    return zipClose(zf, nullptr) == ZIP_OK && ok;
+}
+
+// The highest resident memory of the process since the last reset, in bytes; the reset
+// brings it down to what the process holds now. -1 where the system does not tell.
+qint64 PeakResident(bool reset)
+{
+    if (reset) {
+        QFile clear(QStringLiteral("/proc/self/clear_refs"));
+        if (!clear.open(QIODevice::WriteOnly) || clear.write("5") != 1)
+            return -1;
+    }
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong() * 1024;
+    return -1;
 }
 
 const char* kRootRels =
@@ -250,6 +300,17 @@ TEST_F(Xlsx, HostileBooksEndInAMessageAndNothingRead)
     small.maxPartBytes = 1 << 20;
     XReadLimits fewCells;
     fewCells.maxCells = 1000;
+    // two parts, each well within the book's limit, that together pass it
+    QByteArray strings = "<sst>";
+    for (int i = 0; i < 32000; ++i)
+        strings += "<si><t>s" + QByteArray::number(i) + "</t></si>";
+    strings += "</sst>";
+    Parts twoParts = GoodBook(Sheet(rows.left(rows.indexOf("<x:row r=\"10000\""))));
+    twoParts[3].second = strings;
+    XReadLimits smallBook;
+    smallBook.maxBookBytes = 1 << 20;
+    XReadLimits fewStrings;
+    fewStrings.maxCells = 20000;
 
     struct Case
     {
@@ -266,6 +327,9 @@ TEST_F(Xlsx, HostileBooksEndInAMessageAndNothingRead)
         {"badNumber", badNumber, {}, "单元格 A1 的数值 “1x” 无效"},
         {"bomb", bomb, small, "文件部件 xl/worksheets/sheet2.xml 解压后超过 1 MB"},
         {"cells", bomb, fewCells, "单元格数超过 1000"},
+        {"book", twoParts, smallBook,
+         "表格文件解压后超过 1 MB（读到文件部件 xl/worksheets/sheet2.xml 时），不是本软件能导入的表格"},
+        {"strings", twoParts, fewStrings, "共享字符串数超过 20000"},
     };
     for (const Case& c : cases) {
         const QString path = Path(QString::fromLatin1(c.name) + QStringLiteral(".xlsx"));
@@ -321,3 +385,53 @@ TEST_F(Xlsx, OlderXlsBooksReadThroughTheirOwnReader)
     EXPECT_TRUE(sheet.At(0, 2)->date);
     EXPECT_EQ(sheet.Text(0, 3), QStringLiteral("2.5"));
 }
+
+namespace {
+
+// Zip bombs as a school might be sent them: a small book whose one cell unpacks to hundreds
+// of megabytes, and one whose shared strings do. Both are refused with a message before
+// they cost much memory, and nothing of them is read.
+TEST_F(Xlsx, ZipBombsAreRefusedEarly)
+{
+    const QByteArray sheetHead = "<?xml version=\"1.0\"?><x:worksheet "
+                                 "xmlns:x=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><x:sheetData>"
+                                 "<x:row r=\"1\"><x:c r=\"A1\" t=\"inlineStr\"><x:is><x:t>";
+    const QByteArray sheetTail = "</x:t></x:is></x:c></x:row></x:sheetData></x:worksheet>";
+    Parts book = GoodBook();
+    Parts withoutStrings = book;
+    withoutStrings.erase(withoutStrings.begin() + 3);
+    Parts withoutSheet = book;
+    withoutSheet.erase(withoutSheet.begin() + 6);
+    const struct
+    {
+        const char* name;
+        Parts parts;
+        XRepeatedPart big;
+        const char* message;
+    } cases[] = {
+        {"cell",
+         withoutSheet,
+         {"xl/worksheets/sheet2.xml", sheetHead, "a", sheetTail, qint64(300) << 20},
+         "文件部件 xl/worksheets/sheet2.xml 中有一段超过 512 KB 的文本，比表格单元格所能容纳的更长"},
+        {"strings",
+         withoutStrings,
+         {"xl/sharedStrings.xml", "<sst>", "<si><t>x</t></si>", "</sst>", qint64(20) << 20},
+         "表格文件解压后超过 64 MB（读到文件部件 xl/sharedStrings.xml 时），不是本软件能导入的表格"},
+    };
+    for (const auto& c : cases) {
+        const QString path = Path(QString::fromLatin1(c.name) + QStringLiteral(".xlsx"));
+        ASSERT_TRUE(WriteZipWithRepeats(path, c.parts, c.big)) << c.name;
+        EXPECT_LT(QFileInfo(path).size(), 2 << 20) << c.name;
+        const qint64 before = PeakResident(true);
+        XSheet sheet;
+        QString error;
+        EXPECT_FALSE(ReadXlsxFile(path, sheet, &error, QStringLiteral("学员"))) << c.name;
+        const qint64 after = PeakResident(false);
+        EXPECT_EQ(error, QString::fromUtf8(c.message)) << c.name;
+        EXPECT_EQ(sheet.CellCount(), 0) << c.name;
+        if (before > 0 && after > 0)
+            EXPECT_LT(after - before, qint64(200) << 20) << c.name;
+    }
+}
+
+} // namespace

@@ -1,6 +1,7 @@
 // The built-in templates filled from the fixture school's receipts and printed to PDF.
 #include "CDBCollect.h"
 #include "CDBReceipt.h"
+#include "CDBSetup.h"
 #include "CXPrintView.h"
 #include "CommandIds.h"
 #include "PrintTestSupport.h"
@@ -13,6 +14,7 @@
 #include <QtGui/QAbstractTextDocumentLayout>
 #include <QtGui/QTextBlock>
 #include <QtGui/QTextDocument>
+#include <QtGui/QTextImageFormat>
 
 namespace {
 
@@ -170,6 +172,37 @@ TEST_F(PrintReceipts, GeneralReceiptListsItsItems)
     for (const char* expected : {"立式钢琴", "电子节拍器", "钢琴基础教程", "壹万贰仟贰佰壹拾叁元整", "T260001", "王芳"})
         EXPECT_TRUE(flat.contains(QString::fromUtf8(expected))) << expected << "\n" << text.toStdString();
     EXPECT_FALSE(text.contains(u'[')) << text.toStdString();
+}
+
+// A school that has not uploaded a logo prints the built-in one where the template asks for
+// it: the enrolment receipt's [BIGLOGO40] becomes a picture 40 pixels high.
+TEST_F(PrintReceipts, ReceiptShowsTheDefaultLogo)
+{
+    CDBSetup setup;
+    setup.Load();
+    ASSERT_EQ(setup.m_imgBigLogo.m_nPhotoID, 0);
+    ASSERT_FALSE(setup.m_imgBigLogo.IsNull());
+    ASSERT_FALSE(setup.m_imgStdLogo.IsNull());
+    CDBSetup* previous = SetCurrentSetup(&setup);
+    const auto r1 = Read<CDBReceipt>(m_school.r1);
+    ASSERT_TRUE(r1);
+    CXPrintView view;
+    BuiltIn(452, MDU_RECEIPT)->CopyTo(&view.m_templ);
+    r1->FillPrintKeywords(view.m_keywords, 0, &FixtureUser());
+    const bool built = view.BuildRtf(-1, -1);
+    SetCurrentSetup(previous);
+    ASSERT_TRUE(built);
+    const QTextDocument& doc = view.Document();
+    std::vector<QImage> pictures;
+    for (QTextBlock b = doc.begin(); b.isValid(); b = b.next())
+        for (auto f = b.begin(); !f.atEnd(); ++f)
+            if (f.fragment().charFormat().isImageFormat()) {
+                const QTextImageFormat image = f.fragment().charFormat().toImageFormat();
+                pictures.push_back(doc.resource(QTextDocument::ImageResource, QUrl(image.name())).value<QImage>());
+            }
+    ASSERT_FALSE(pictures.empty());
+    EXPECT_FALSE(pictures.front().isNull());
+    EXPECT_FALSE(view.Document().toPlainText().contains(QStringLiteral("LOGO")));
 }
 
 } // namespace

@@ -191,4 +191,31 @@ TEST(PrintRender, UnreadableTemplateKeepsTheView)
     EXPECT_EQ(view->GetPageCount(), 0);
 }
 
+// Templates come from users, imports and phone uploads: whatever the reader accepts renders,
+// in every mode, also without a font table or with runs that name no font.
+TEST(PrintRender, TemplatesWithoutFontsRenderInEveryMode)
+{
+    const char* templates[] = {
+        "{\\rtf1 x\\par}",
+        "{\\rtf1 [Name] and [Other]\\par}",
+        "{\\rtf1\\ansi{\\fonttbl}\\f5 [Name]\\par}",  // a font number the table does not have
+        "{\\rtf1{\\fonttbl{\\f0;}}\\f0 [Name]\\par}", // a font without a name
+        "{\\rtf1\\trowd\\cellx1000 [ID] [Name]\\cell\\row}",
+    };
+    XPrintKeywords keywords;
+    keywords.insert(QStringLiteral("[Name]"), QStringLiteral("王小明"));
+    keywords.insert(QStringLiteral("[ID]"), QStringLiteral("3"));
+    for (const char* rtf : templates)
+        for (const int mode : {PRINTVIEW_ALL, PRINTVIEW_REPLACED, PRINTVIEW_TEMPLATE, PRINTVIEW_RAW}) {
+            auto view = View(QByteArray(rtf), keywords);
+            ASSERT_TRUE(view->BuildRtf(mode, 1)) << rtf << " mode " << mode;
+            ASSERT_GE(view->GetPageCount(), 1) << rtf;
+            if (mode == PRINTVIEW_ALL && QByteArray(rtf).contains("[Name]"))
+                EXPECT_TRUE(view->PageText(0).contains(QStringLiteral("王小明"))) << rtf;
+            QImage sheet(200, 280, QImage::Format_RGB32);
+            QPainter painter(&sheet);
+            view->PaintPage(painter, 0, QRectF(0, 0, 200, 280));
+        }
+}
+
 } // namespace

@@ -3,13 +3,16 @@
 #include "CFakeAppServices.h"
 #include "CHead.h"
 #include "CModule.h"
+#include "CXDBSession.h"
 #include "CodePages.h"
 #include "CommandIds.h"
 #include "DbTestSupport.h"
+#include "FormatString.h"
 #include "OpenDatabase.h"
 #include "OperLog.h"
 #include "Resources.h"
 #include "Settings.h"
+#include "TestSupport.h"
 #include "Version.h"
 #include "XDateTime.h"
 
@@ -18,6 +21,7 @@
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 
+#include <functional>
 #include <memory>
 #include <sys/stat.h>
 
@@ -330,3 +334,95 @@ TEST_F(OpenDatabaseTest, EveryColumnOfTheFieldTablesExists)
 }
 
 } // namespace
+
+namespace {
+
+QByteArray FileBytes(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// A database of a few dozen pages whose pages in the middle are overwritten, as a disk or a
+// copy cut short may leave it: the header still reads.
+void DamageTheMiddle(const QString& path)
+{
+    ASSERT_TRUE(CreateDatabase(path));
+    {
+        CXDBSession s;
+        ASSERT_TRUE(s.Open(path));
+        for (int i = 0; i < 300; ++i)
+            ASSERT_TRUE(s.ExecuteSql(QStringLiteral("INSERT INTO TB_PROFILE (SecName,KeyName,KeyValue) VALUES "
+                                                    "('S','K%1','%2')")
+                                         .arg(i)
+                                         .arg(QString(400, u'x'))));
+    } // the last connection folds the journal back into the file
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    ASSERT_GT(f.size(), 20 * 4096);
+    f.seek(f.size() / 2 / 4096 * 4096);
+    f.write(QByteArray(3 * 4096, '\x5A'));
+}
+
+} // namespace
+
+// An existing file is checked before anything writes to it; a damaged one is reported with
+// its path and what to do, and stays byte for byte as it was.
+TEST(DamagedDatabase, IsCheckedAtStartReportedWithWhatToDoAndNeverWritten)
+{
+    const struct
+    {
+        const char* name;
+        std::function<void(const QString&)> make;
+        const char* cause; // in the report, before the advice
+    } cases[] = {
+        {"zero bytes",
+         [](const QString& path) {
+             QFile f(path);
+             f.open(QIODevice::WriteOnly);
+         },
+         "数据库文件是空文件（0 字节）"},
+        {"not a database",
+         [](const QString& path) {
+             QFile f(path);
+             f.open(QIODevice::WriteOnly);
+             f.write(QByteArray(8192, 'L'));
+         },
+         "file is not a database"},
+        {"damaged in the middle", DamageTheMiddle, ""}, // SQLite's words or quick_check's
+    };
+    for (const auto& c : cases) {
+        CXDBSession::CloseShared();
+        ScopedHome home;
+        const QString path = GetConnectionString();
+        ASSERT_EQ(path, home.Path() + QStringLiteral("/Lorvan.mdb"));
+        c.make(path);
+        const QByteArray before = FileBytes(path);
+        ErrorCapture capture;
+        EXPECT_FALSE(CheckDatabaseBeforeOpen(path)) << c.name;
+        ASSERT_EQ(capture.reports.size(), 1u) << c.name;
+        const XErrorReport& r = capture.reports[0];
+        EXPECT_EQ(r.task, QStringLiteral("检查数据库")) << c.name;
+        EXPECT_TRUE(r.message.contains(QString::fromUtf8(c.cause))) << c.name << ": " << r.message.toStdString();
+        EXPECT_FALSE(r.message.startsWith(QStringLiteral("\r\n"))) << c.name << ": the cause is missing";
+        EXPECT_TRUE(r.message.contains(FormatString(u"数据库文件：%s\r\n", path))) << c.name;
+        EXPECT_TRUE(r.message.contains(home.Path() + QStringLiteral("/backup"))) << c.name;
+        EXPECT_EQ(FileBytes(path), before) << c.name;
+        EXPECT_FALSE(QFile::exists(path + QStringLiteral("-wal"))) << c.name;
+    }
+    // a sound file passes, and one that cannot be connected to is reported with the same lines
+    CXDBSession::CloseShared();
+    ScopedHome home;
+    const QString path = GetConnectionString();
+    ASSERT_TRUE(CreateDatabase(path));
+    EXPECT_TRUE(CheckDatabaseBeforeOpen(path));
+    ASSERT_TRUE(QFile::remove(path));
+    ASSERT_TRUE(QDir().mkpath(path)); // a folder where the file should be
+    ErrorCapture capture;
+    EXPECT_FALSE(OpenDatabaseWithScript(QString()));
+    ASSERT_EQ(capture.reports.size(), 1u);
+    EXPECT_EQ(capture.reports[0].task, QStringLiteral("连接数据库"));
+    EXPECT_TRUE(capture.reports[0].message.contains(FormatString(u"数据库文件：%s\r\n", path)))
+        << capture.reports[0].message.toStdString();
+    CXDBSession::CloseShared();
+}

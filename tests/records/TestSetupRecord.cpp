@@ -1,9 +1,13 @@
+#include "BinaryColumns.h"
 #include "CDBSetup.h"
 #include "CDBOperLog.h"
 #include "CHead.h"
+#include "CXImage.h"
 #include "DbTestSupport.h"
 #include "OpenDatabase.h"
 #include "Settings.h"
+#include "Version.h"
+#include "VersionDocument.h"
 #include "XAppServices.h"
 
 #include <gtest/gtest.h>
@@ -154,6 +158,55 @@ TEST_F(SetupRecord, ChangedWeChatKeysAskTheTokenThreadAndWaitForIt)
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(9));
     EXPECT_EQ(m_current.m_strWxAppSecret, QStringLiteral("s3cret"));
     EXPECT_FALSE(WxRefreshedEvent().IsSet());
+}
+
+// Resetting the logos and saving makes the built-in pictures current again and removes the
+// uploaded picture's row.
+TEST_F(SetupRecord, ResettingTheLogosBringsBackTheBuiltInPictures)
+{
+    CXImage uploaded;
+    QImage picture(30, 10, QImage::Format_ARGB32);
+    picture.fill(Qt::red);
+    uploaded.SetImage(picture);
+    const int row = SaveToDB(uploaded, 0, 0, false, 100);
+    ASSERT_NE(row, 0);
+    CDBSetup edit;
+    edit.BeginEdit();
+    edit.m_imgStdLogo.CopyFrom(uploaded);
+    edit.Save(m_admin);
+    ASSERT_EQ(m_current.m_imgStdLogo.m_nPhotoID, row);
+
+    CDBSetup reset;
+    reset.BeginEdit();
+    reset.ResetGroup(QStringLiteral("LOGO"));
+    reset.Save(m_admin);
+    EXPECT_EQ(m_current.m_imgStdLogo.m_nPhotoID, 0);
+    EXPECT_FALSE(m_current.m_imgStdLogo.IsNull());
+    EXPECT_EQ(m_current.m_imgStdLogo.GetHeight(), 100); // the built-in picture, not the upload
+    EXPECT_EQ(QueryNumber(QStringLiteral("SELECT COUNT(*) FROM TB_PHOTO WHERE MduID=0 AND PersonID=0")), 0);
+    EXPECT_EQ(QueryText(QStringLiteral("SELECT OperMemo FROM TB_OPERLOG WHERE TypeID=9 ORDER BY ID DESC LIMIT 1")),
+              QStringLiteral("小：默认"));
+}
+
+// The two computed version fields: the own version, and the newest one known.
+TEST(SetupFields, CurrentAndLatestVersion)
+{
+    const CHeads* heads = CDBSetup::StaticHeads();
+    std::vector<const CHead*> versions;
+    for (int i = 0; i < heads->GetSize(); ++i)
+        if (heads->GetAt(i)->m_strGroup == QStringLiteral("软件更新"))
+            versions.push_back(heads->GetAt(i));
+    ASSERT_EQ(versions.size(), 2u);
+    EXPECT_EQ(versions[0]->m_strName, QStringLiteral("当前版本"));
+    EXPECT_EQ(versions[1]->m_strName, QStringLiteral("最新版本"));
+    const CDBSetup setup;
+    const QString own = FormatVersion(GetOwnFileVersion());
+    EXPECT_EQ(setup.FormatText(versions[0], true, true, true), own);
+    EXPECT_EQ(setup.FormatText(versions[1], true, true, true), own); // nothing newer known
+    SetLatestVersionXml(QStringLiteral("<r><files lastversion=\"200.1.2.3\"/></r>"));
+    EXPECT_EQ(setup.FormatText(versions[1], true, true, true), QStringLiteral("200.1.2.3"));
+    EXPECT_EQ(setup.FormatText(versions[0], true, true, true), own);
+    SetLatestVersionXml(QString());
 }
 
 TEST(SetupFields, NumberPatternsNeedACounterPart)

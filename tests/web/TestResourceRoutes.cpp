@@ -316,8 +316,11 @@ TEST_F(ResourceRoutes, PhotosAndLogosNeedTheirOwners)
     const XAnswer logo = Run(QStringLiteral("img"), {{QStringLiteral("id"), QStringLiteral("Logo")}});
     EXPECT_EQ(logo.status, 200);
     EXPECT_EQ(logo.body, seen.body);
-    EXPECT_EQ(Run(QStringLiteral("img"), {{QStringLiteral("id"), QStringLiteral("biglogo")}}).status, 404)
-        << "no big logo stored and none built in";
+    // none stored: the built-in picture
+    const XAnswer big = Run(QStringLiteral("img"), {{QStringLiteral("id"), QStringLiteral("biglogo")}});
+    EXPECT_EQ(big.status, 200);
+    EXPECT_TRUE(big.Has("Content-Type: image/png"));
+    EXPECT_EQ(Decode(big.body).size(), QSize(320, 100));
 }
 
 TEST_F(ResourceRoutes, CaptchaImagesRestartTheCode)

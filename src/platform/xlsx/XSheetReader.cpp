@@ -181,6 +181,25 @@ int ZCALLBACK MemClose(voidpf, voidpf stream)
 
 int ZCALLBACK MemError(voidpf, voidpf) { return 0; }
 
+// Whether no stretch of bytes without a "<" grows beyond max; run carries the length of the
+// stretch open at the end of one chunk into the next.
+bool RunsWithin(const char* buf, int n, qint64& run, qint64 max)
+{
+    const char* p = buf;
+    const char* const end = buf + n;
+    while (p < end) {
+        const char* lt = static_cast<const char*>(std::memchr(p, '<', static_cast<size_t>(end - p)));
+        run += (lt ? lt : end) - p;
+        if (run > max)
+            return false;
+        if (!lt)
+            break;
+        run = 0;
+        p = lt + 1;
+    }
+    return true;
+}
+
 class ZipReader
 {
 public:
@@ -224,9 +243,25 @@ public:
         char buf[65536];
         int n = 0;
         bool ok = true;
+        qint64 run = 0; // bytes since the last "<"
         while ((n = unzReadCurrentFile(m_zip, buf, sizeof buf)) > 0) {
             if (out.size() + n > m_limits.maxPartBytes) {
                 *error = QStringLiteral("文件部件 %1 解压后超过 %2 MB").arg(name).arg(m_limits.maxPartBytes >> 20);
+                ok = false;
+                break;
+            }
+            if (m_nBookBytes + n > m_limits.maxBookBytes) {
+                *error = QStringLiteral("表格文件解压后超过 %1 MB（读到文件部件 %2 时），不是本软件能导入的表格")
+                             .arg(m_limits.maxBookBytes >> 20)
+                             .arg(name);
+                ok = false;
+                break;
+            }
+            m_nBookBytes += n;
+            if (!RunsWithin(buf, n, run, m_limits.maxTextRun)) {
+                *error = QStringLiteral("文件部件 %1 中有一段超过 %2 KB 的文本，比表格单元格所能容纳的更长")
+                             .arg(name)
+                             .arg(m_limits.maxTextRun >> 10);
                 ok = false;
                 break;
             }
@@ -255,6 +290,7 @@ private:
 
     unzFile m_zip = nullptr;
     XReadLimits m_limits;
+    qint64 m_nBookBytes = 0; // unpacked so far, all parts together
 };
 
 // ---------------------------------------------------------------------------------------
@@ -419,8 +455,11 @@ private:
             return false;
         const int root = Child(doc, 0, u"sst");
         for (int si = root ? FirstChild(doc, root) : 0; si; si = Next(doc, si))
-            if (Is(doc, si, u"si"))
+            if (Is(doc, si, u"si")) {
+                if (static_cast<qint64>(m_strings.size()) >= m_limits.maxCells)
+                    return Fail(QStringLiteral("共享字符串数超过 %1").arg(m_limits.maxCells));
                 m_strings.push_back(StringText(doc, si));
+            }
         return true;
     }
 

@@ -42,11 +42,19 @@ private:
 };
 
 // What a hostile file may cost before reading stops.
+// The defaults cover the largest book a school exports with room to spare: the export writes
+// 27 to 41 unpacked bytes a cell, so a year of class records of a large school, some 40,000
+// rows of 25 columns, is a million cells and about 40 MB. They keep a crafted book (a zip
+// bomb) to a few seconds and well under 200 MB: reading stops as soon as one is passed.
 struct XReadLimits
 {
     qint64 maxFileBytes = qint64(256) << 20;
     qint64 maxPartBytes = qint64(512) << 20; // any one part once unpacked
-    int maxCells = 5'000'000;
+    qint64 maxBookBytes = qint64(64) << 20;  // all parts read, together, once unpacked
+    // text without markup in a part: a cell holds at most 32,767 characters, which even as
+    // character references ("&#x10FFFF;") stay below this
+    qint64 maxTextRun = qint64(512) << 10;
+    int maxCells = 1'500'000; // cells with a value, and shared strings
 };
 
 // Reads the named sheet (the first one when the name is empty) of an .xlsx book. False with
