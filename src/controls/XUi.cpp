@@ -26,7 +26,23 @@ void Record(const QString& kind, const QString& text, const QString& caption, in
 }
 } // namespace
 
+namespace {
+int AskMessageBox(QWidget* owner, const QString& text, const QString& caption, unsigned type);
+}
+
 int XUi::MessageBox(QWidget* owner, const QString& text, const QString& caption, unsigned type)
+{
+    const int generation = AppServices().LoginGeneration();
+    const int answer = AskMessageBox(owner, text, caption, type);
+    // A question still open when an idle logout came is answered the safe way: what it
+    // would allow (delete, store, go on) is for a login that has ended.
+    if ((type & 0xF) != MB_OK && AppServices().LoginGeneration() != generation)
+        return (type & 0xF) == MB_YESNO ? IDNO : IDCANCEL;
+    return answer;
+}
+
+namespace {
+int AskMessageBox(QWidget* owner, const QString& text, const QString& caption, unsigned type)
 {
     if (g_hooks) {
         Record(QStringLiteral("MessageBox"), text, caption, static_cast<int>(type), owner);
@@ -81,6 +97,7 @@ int XUi::MessageBox(QWidget* owner, const QString& text, const QString& caption,
         return IDCANCEL;
     }
 }
+} // namespace
 
 int XUi::MessageBoxItems(QWidget* owner, const QString& text, const QString& caption, unsigned type,
                          const QList<QPair<QString, QString>>& items)
