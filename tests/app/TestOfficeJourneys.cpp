@@ -8,6 +8,8 @@
 #include "CXRichEditCtrl.h"
 #include "CDlgEditTemplEx.h"
 #include "CDlgMergeRepeat.h"
+#include "CDlgProxyPwd.h"
+#include "CDlgProxyView.h"
 #include "StudentMerge.h"
 #include "RecordWriter.h"
 #include "CDBStudent.h"
@@ -59,6 +61,7 @@
 #include <QtCore/QProcess>
 #include <QtCore/QStandardPaths>
 #include <QtCore/QTemporaryDir>
+#include <QtGui/QShortcut>
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QLabel>
@@ -651,6 +654,22 @@ TEST_F(OfficeJourneys, AnIdleLogoutDuringADialogStoresNothing)
              logOutMeanwhile();
              return clickOk(*frame);
          }},
+        {"the relay server's list behind its password",
+         [&] {
+             for (QShortcut* keys : m_app.m_pMainWnd->findChildren<QShortcut*>())
+                 if (keys->key() == QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F12))
+                     emit keys->activated();
+         },
+         [&, prompts = 0](QDialog* d) mutable {
+             if (!dynamic_cast<CDlgProxyPwd*>(d))
+                 return dynamic_cast<CDlgProxyView*>(d) ? int(IDCANCEL) : -1;
+             if (++prompts > 1) // asked again: the first password was used
+                 return int(IDCANCEL);
+             auto* prompt = static_cast<CDlgProxyPwd*>(d);
+             qobject_cast<QLineEdit*>(prompt->GetDlgItem(IDC_PASSWORD))->setText(QStringLiteral("relaypw"));
+             logOutMeanwhile();
+             return clickOk(*prompt);
+         }},
     };
     for (const auto& c : cases) {
         CLorvanApp::OpenModule(MDU_COURSE);
@@ -663,6 +682,8 @@ TEST_F(OfficeJourneys, AnIdleLogoutDuringADialogStoresNothing)
         EXPECT_NE(m_app.LoginGeneration(), generation) << c.dialog << ": no logout came";
         EXPECT_EQ(QueryText(stored), before) << c.dialog;
         EXPECT_EQ(UserName(), QStringLiteral("Admin")) << c.dialog;
+        // nothing was done with what the dialog held: no relay asked, no refusal shown
+        EXPECT_TRUE(m_ui.Calls(QStringLiteral("MessageBox")).empty()) << c.dialog;
     }
 }
 
