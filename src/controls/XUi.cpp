@@ -24,24 +24,8 @@ void Record(const QString& kind, const QString& text, const QString& caption, in
     if (g_hooks->onUnscripted && kind != QLatin1String("Balloon"))
         g_hooks->onUnscripted(g_hooks->calls.back());
 }
-} // namespace
 
-namespace {
-int AskMessageBox(QWidget* owner, const QString& text, const QString& caption, unsigned type);
-}
-
-int XUi::MessageBox(QWidget* owner, const QString& text, const QString& caption, unsigned type)
-{
-    const int generation = AppServices().LoginGeneration();
-    const int answer = AskMessageBox(owner, text, caption, type);
-    // A question still open when an idle logout came is answered the safe way: what it
-    // would allow (delete, store, go on) is for a login that has ended.
-    if ((type & 0xF) != MB_OK && AppServices().LoginGeneration() != generation)
-        return (type & 0xF) == MB_YESNO ? IDNO : IDCANCEL;
-    return answer;
-}
-
-namespace {
+// The box itself, as the desktop or a test's hooks answer it.
 int AskMessageBox(QWidget* owner, const QString& text, const QString& caption, unsigned type)
 {
     if (g_hooks) {
@@ -97,7 +81,22 @@ int AskMessageBox(QWidget* owner, const QString& text, const QString& caption, u
         return IDCANCEL;
     }
 }
+
+// A question still open when an idle logout came is answered the safe way: what it would
+// allow (delete, store, go on) is for a login that has ended.
+int AnswerForLogin(int answer, unsigned type, int generation)
+{
+    if ((type & 0xF) != MB_OK && AppServices().LoginGeneration() != generation)
+        return (type & 0xF) == MB_YESNO ? IDNO : IDCANCEL;
+    return answer;
+}
 } // namespace
+
+int XUi::MessageBox(QWidget* owner, const QString& text, const QString& caption, unsigned type)
+{
+    const int generation = AppServices().LoginGeneration();
+    return AnswerForLogin(AskMessageBox(owner, text, caption, type), type, generation);
+}
 
 int XUi::MessageBoxItems(QWidget* owner, const QString& text, const QString& caption, unsigned type,
                          const QList<QPair<QString, QString>>& items)
@@ -108,11 +107,12 @@ int XUi::MessageBoxItems(QWidget* owner, const QString& text, const QString& cap
             all += u'\n' + item + QStringLiteral("：") + explanation;
         return MessageBox(owner, all, caption, type);
     }
+    const int generation = AppServices().LoginGeneration();
     CDlgMsgBox box(type, caption, owner);
     box.SetText(text);
     for (const auto& [item, explanation] : items)
         box.AddItem(item, explanation);
-    return box.exec() == QDialog::Accepted ? IDOK : IDCANCEL;
+    return AnswerForLogin(box.exec() == QDialog::Accepted ? IDOK : IDCANCEL, type, generation);
 }
 
 void XUi::ShowBalloon(QWidget* control, const QRect& anchor, const QString& title, const QString& text, int type)
