@@ -154,10 +154,31 @@ bool CLorvanApp::OnAppCommand(int id)
     return DispatchCommand(id);
 }
 
+namespace {
+
+// A module window lists the module's records at once: only for a user who may query them.
+bool MayOpen(const CModule* module, const CXItem* user)
+{
+    return module && !module->IsHidden() && user && module->HasRight(*user, RIGHT_QRY);
+}
+
+} // namespace
+
+int CLorvanApp::StartModuleFor(int mduId)
+{
+    const CXItem* user = AppServices().User();
+    if (mduId == 0 || MayOpen(FindModule(mduId), user))
+        return mduId;
+    for (const CModule* module : GetModules())
+        if (MayOpen(module, user))
+            return module->GetMduID();
+    return 0;
+}
+
 bool CLorvanApp::OpenModule(int mduId)
 {
     CModule* module = FindModule(mduId);
-    if (!module || module->IsHidden())
+    if (!MayOpen(module, AppServices().User()))
         return true;
     XWaitCursor wait;
     if (module->GetView()) {

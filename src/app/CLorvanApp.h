@@ -42,8 +42,12 @@ public:
     bool OnAppCommand(int id);
 
     // Brings up the module's window, or opens one with its first query scheme; a module
-    // without schemes, hidden or not built opens nothing. Always true.
+    // without schemes, hidden, not built or one the logged-in user may not query opens
+    // nothing. Always true.
     static bool OpenModule(int mduId);
+    // The module a user starts with when his last one was mduId: that one when he may query
+    // it (0, none, stays 0), else the first he may, in creation order; 0 when there is none.
+    static int StartModuleFor(int mduId);
     // Close-all while a window is open; a module command checked while its window is open
     // and enabled with the query right on it.
     void OnUpdateModuleCommand(XCmdUI* ui);
@@ -56,7 +60,7 @@ public:
     // Counts logins and logouts. A caller that ran a modal loop (during which an idle
     // logout may have run) compares it with the value from before, and saves nothing for a
     // user who is no longer logged in.
-    int LoginGeneration() const { return m_nLoginGeneration.load(); }
+    int LoginGeneration() const override { return m_nLoginGeneration.load(); }
     // Logs out the user (when one is logged in) and runs the login window; ends the
     // program when it ends without a login. With bHide the window goes to the tray at once.
     void RunLogin(bool bHide);

@@ -425,7 +425,7 @@ void CMainFrame::SwitchUser(bool bLogout)
         return;
     }
     OnApplicationLook(ReadLayout(section, UserKey("AppLook"), ID_APPLOOK_WINDOWS_10));
-    CLorvanApp::OpenModule(ReadLayout(section, UserKey("MainFrm.Module"), MDU_STUDENT));
+    CLorvanApp::OpenModule(CLorvanApp::StartModuleFor(ReadLayout(section, UserKey("MainFrm.Module"), MDU_STUDENT)));
     const int cx = ReadLayout(section, FrameSizeKey(true, dpi), dpi * 1280 / 96);
     const int cy = ReadLayout(section, FrameSizeKey(false, dpi), dpi * 720 / 96);
     if (ReadLayout(section, UserKey("MainFrm.Maxmize"), 1) != 0) {

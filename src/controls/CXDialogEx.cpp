@@ -165,6 +165,7 @@ bool CXDialogEx::Create()
 
 int CXDialogEx::DoModal()
 {
+    m_nLoginGeneration = AppServices().LoginGeneration();
     Create();
     if (m_bEndedInInit) {
         // exec would show the dialog again, empty, and wait for a user who already chose
@@ -172,9 +173,20 @@ int CXDialogEx::DoModal()
         OnDestroy();
         return m_nInitResult;
     }
-    const int result = XUi::RunModal(this);
+    int result = XUi::RunModal(this);
     OnDestroy();
+    // what the caller would do with an OK now (store, apply, go on) is for a login that
+    // has ended
+    if (LoginEnded())
+        result = IDCANCEL;
     return result;
+}
+
+bool CXDialogEx::LoginEnded() const
+{
+    const auto* top = dynamic_cast<const CXDialogEx*>(window());
+    const CXDialogEx* bound = top && top->m_nLoginGeneration >= 0 ? top : this;
+    return bound->m_nLoginGeneration >= 0 && bound->m_nLoginGeneration != AppServices().LoginGeneration();
 }
 
 void CXDialogEx::EndDialog(int result)
@@ -967,6 +979,11 @@ bool CXDialogEx::HasCommandHandler(int id, int code) const
 
 void CXDialogEx::OnCommand(int id)
 {
+    if (LoginEnded()) {
+        auto* top = dynamic_cast<CXDialogEx*>(window());
+        (top ? top : this)->EndDialog(IDCANCEL);
+        return;
+    }
     {
         XCommandScope scope(id);
         OnCmdMsg(id, XCN_COMMAND, nullptr);
@@ -1394,7 +1411,7 @@ bool CXDialogEx::eventFilter(QObject* watched, QEvent* e)
     if (e->type() == QEvent::KeyPress && qobject_cast<QTabBar*>(w)) {
         const int key = static_cast<QKeyEvent*>(e)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            OnOK();
+            OnCommand(IDOK);
             return true;
         }
     }

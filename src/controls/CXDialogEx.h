@@ -154,8 +154,13 @@ protected:
     virtual void OnCancel();
     virtual void OnDestroy();
     // A command from a control or a menu: routed through the command maps, then a radio
-    // or check box click runs an update pass.
+    // or check box click runs an update pass. A dialog whose login has ended (LoginEnded)
+    // takes no command: it closes as cancelled.
     virtual void OnCommand(int id);
+    // Whether the desktop login this dialog, or the dialog it is a page of, was run under
+    // has ended: an idle logout (and perhaps another user's login) came in the meantime.
+    // What it would save or do now would be done for nobody.
+    bool LoginEnded() const;
     // Shows the text as a balloon at the control bound to the member; false when none is.
     virtual bool ShowMemberTip(int member, int type, const QString& text);
     // Acts on a validation decision: the stop balloon, or the confirmation of the alerts
@@ -195,6 +200,7 @@ private:
     bool m_bDestroyed = false;
     bool m_bInitialising = false;
     bool m_bEndedInInit = false; // EndDialog ran inside OnInitDialog; DoModal returns m_nInitResult
+    int m_nLoginGeneration = -1; // the login DoModal ran under; -1: not run modally
     int m_nInitResult = 0;
     bool m_bLoading = false;
     int m_nUpdateDepth = 0;

@@ -35,6 +35,40 @@ void Record(const QString& kind, const QString& text, const QString& caption, in
     if (g_hooks->onUnscripted && kind != QLatin1String("Balloon"))
         g_hooks->onUnscripted(g_hooks->calls.back());
 }
+
+// A question still open when an idle logout came is answered the safe way: what it would
+// allow (delete, store, go on) is for a login that has ended.
+int AnswerForLogin(int answer, unsigned type, int generation)
+{
+    if ((type & 0xF) != MB_OK && AppServices().LoginGeneration() != generation)
+        return (type & 0xF) == MB_YESNO ? IDNO : IDCANCEL;
+    return answer;
+}
+
+// The box itself, as the desktop or a test's hooks answer it.
+int AskMessageBox(QWidget* owner, const QString& text, const QString& caption, unsigned type)
+{
+    if (g_hooks) {
+        Record(QStringLiteral("MessageBox"), text, caption, static_cast<int>(type), owner);
+        if (!g_hooks->answers.empty()) {
+            const int a = g_hooks->answers.front();
+            g_hooks->answers.erase(g_hooks->answers.begin());
+            return a;
+        }
+        return g_hooks->answer;
+    }
+    const std::unique_ptr<QMessageBox> box = XUi::CreateMessageBox(owner, text, caption, type);
+    switch (box->exec()) {
+    case QMessageBox::Ok:
+        return IDOK;
+    case QMessageBox::Yes:
+        return IDYES;
+    case QMessageBox::No:
+        return IDNO;
+    default:
+        return IDCANCEL;
+    }
+}
 } // namespace
 
 std::unique_ptr<QMessageBox> XUi::CreateMessageBox(QWidget* owner, const QString& text, const QString& caption,
@@ -87,26 +121,8 @@ std::unique_ptr<QMessageBox> XUi::CreateMessageBox(QWidget* owner, const QString
 
 int XUi::MessageBox(QWidget* owner, const QString& text, const QString& caption, unsigned type)
 {
-    if (g_hooks) {
-        Record(QStringLiteral("MessageBox"), text, caption, static_cast<int>(type), owner);
-        if (!g_hooks->answers.empty()) {
-            const int a = g_hooks->answers.front();
-            g_hooks->answers.erase(g_hooks->answers.begin());
-            return a;
-        }
-        return g_hooks->answer;
-    }
-    const std::unique_ptr<QMessageBox> box = CreateMessageBox(owner, text, caption, type);
-    switch (box->exec()) {
-    case QMessageBox::Ok:
-        return IDOK;
-    case QMessageBox::Yes:
-        return IDYES;
-    case QMessageBox::No:
-        return IDNO;
-    default:
-        return IDCANCEL;
-    }
+    const int generation = AppServices().LoginGeneration();
+    return AnswerForLogin(AskMessageBox(owner, text, caption, type), type, generation);
 }
 
 int XUi::MessageBoxItems(QWidget* owner, const QString& text, const QString& caption, unsigned type,
@@ -118,11 +134,12 @@ int XUi::MessageBoxItems(QWidget* owner, const QString& text, const QString& cap
             all += u'\n' + item + QStringLiteral("：") + explanation;
         return MessageBox(owner, all, caption, type);
     }
+    const int generation = AppServices().LoginGeneration();
     CDlgMsgBox box(type, caption, owner);
     box.SetText(text);
     for (const auto& [item, explanation] : items)
         box.AddItem(item, explanation);
-    return box.exec() == QDialog::Accepted ? IDOK : IDCANCEL;
+    return AnswerForLogin(box.exec() == QDialog::Accepted ? IDOK : IDCANCEL, type, generation);
 }
 
 void XUi::ShowBalloon(QWidget* control, const QRect& anchor, const QString& title, const QString& text, int type)

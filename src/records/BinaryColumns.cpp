@@ -138,3 +138,25 @@ void DeleteUnusedLogos()
     if (!cmd.Open(session, sql))
         ReportDbError(QStringLiteral("删除旧图片"), &cmd, QString());
 }
+
+bool ReadPhotoOwner(int photoId, int& mduId, int& personId)
+{
+    mduId = personId = 0;
+    if (photoId == 0)
+        return false;
+    CXDBSession session;
+    session.Connect();
+    CXAccessor cmd;
+    if (!cmd.Open(session, FormatString(u"SELECT MduID,PersonID FROM TB_PHOTO WHERE ID=%d", photoId))) {
+        ReportDbError(QStringLiteral("读取图片"), &cmd, QString());
+        return false;
+    }
+    if (!cmd.MoveNext()) {
+        if (cmd.Failed())
+            ReportDbError(QStringLiteral("读取图片"), &cmd, QString());
+        return false;
+    }
+    mduId = static_cast<int>(cmd.GetNumber(1));
+    personId = static_cast<int>(cmd.GetNumber(2));
+    return true;
+}

@@ -32,3 +32,7 @@ int SaveToDB(CXImage& image, int mduId, int personId, bool bWhiteToTransparent, 
 // Deletes the logo rows other than the preferences' small and large logo (StdLogoID,
 // BigLogoID). Failures are reported ("删除旧图片").
 void DeleteUnusedLogos();
+
+// Whose photo a TB_PHOTO row is (module and person; 0 and 0 for a logo). False when there
+// is no such row or it cannot be read (a failed read is reported, "读取图片").
+bool ReadPhotoOwner(int photoId, int& mduId, int& personId);

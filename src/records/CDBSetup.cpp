@@ -11,6 +11,7 @@
 #include "XAppServices.h"
 #include "XService.h"
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 
@@ -263,6 +264,8 @@ QString CDBSetup::ChangeText(const CHead* head) const
     QString value;
     if (head->m_nType == XIM)
         value = Member<CXImage>(head->m_nOffset).m_nPhotoID ? QStringLiteral("自定义") : QStringLiteral("默认");
+    else if (head->m_nOffset == SETUP_OFFSET(m_strWxAppSecret))
+        value = QStringLiteral("已修改"); // a password: operators read the log
     else
         value = FormatText(head, true, true, true);
     return head->m_strName + QStringLiteral("：") + value;
@@ -315,10 +318,17 @@ void CDBSetup::Save(const CXItem& oper)
 
     DeleteUnusedLogos();
 
+    // The token thread takes the new keys at once; the caller goes on with the account it
+    // then reaches. Without a token thread in this service run (no relay) nothing answers,
+    // so the request is left for one that starts later and nobody waits.
     if (wxChanged) {
-        WxRefreshedEvent().Reset();
-        WxRefreshEvent().Set();
-        WxRefreshedEvent().Wait(std::chrono::milliseconds(10000));
+        if (XWxTokenRunning::Any()) {
+            WxRefreshedEvent().Reset();
+            WxRefreshEvent().Set();
+            WxRefreshedEvent().Wait(std::chrono::milliseconds(10000));
+        } else {
+            WxRefreshEvent().Set();
+        }
     }
 }
 
@@ -382,3 +392,11 @@ XEvent& WxRefreshedEvent()
     static XEvent event(false, false);
     return event;
 }
+
+namespace {
+std::atomic<int> g_wxTokenThreads{0};
+}
+
+XWxTokenRunning::XWxTokenRunning() { ++g_wxTokenThreads; }
+XWxTokenRunning::~XWxTokenRunning() { --g_wxTokenThreads; }
+bool XWxTokenRunning::Any() { return g_wxTokenThreads.load() > 0; }

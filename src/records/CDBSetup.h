@@ -101,3 +101,16 @@ CDBSetup* CurrentSetup();
 // and its answer after each pass (auto-reset, starts clear).
 XEvent& WxRefreshEvent();
 XEvent& WxRefreshedEvent();
+
+// Marks its scope as a running token thread. Saving changed WeChat keys waits for the
+// refreshed event only while one runs: without it nothing would ever set the event.
+class XWxTokenRunning
+{
+public:
+    XWxTokenRunning();
+    ~XWxTokenRunning();
+    XWxTokenRunning(const XWxTokenRunning&) = delete;
+    XWxTokenRunning& operator=(const XWxTokenRunning&) = delete;
+    // Whether a token thread runs now.
+    static bool Any();
+};

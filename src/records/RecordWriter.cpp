@@ -416,7 +416,11 @@ bool DeleteItem(CXDBSession* given, CXItem* item, const CXItem& user)
                 return scope.Finish(false);
             }
         }
-        if (!LogChange(session, OPER_DEL, user, *item, item->m_strName, task, 0))
+        // The record is gone, so its title stands in the memo. A class record keeps its ID
+        // in the row too: its title (a date and a class) names many, and a planned one comes
+        // back in its generated state.
+        const int loggedId = item->m_nMduID == MDU_EDURCD ? rowId : 0;
+        if (!LogChange(session, OPER_DEL, user, *item, item->m_strName, task, loggedId))
             return scope.Finish(false);
     }
     if (!scope.Finish(true))

@@ -49,6 +49,11 @@ public:
     // section of remembered dialog sizes.
     virtual const CXItem* User() const { return nullptr; }
 
+    // Counts logins and logouts of the desktop user. A window opened for one login compares
+    // it with the value it opened under: after an idle logout (and perhaps another user's
+    // login) it acts for nobody.
+    virtual int LoginGeneration() const { return 0; }
+
     // The lock that guards the current preferences and the command icons.
     virtual std::mutex& Mutex() { return m_mutex; }
 

@@ -15,6 +15,7 @@
 #include <sys/socket.h>
 
 #include <cerrno>
+#include <cmath>
 #include <clocale>
 #include <ctime>
 #include <locale.h>
@@ -28,7 +29,7 @@ const QString kSmsCodeAlphabet = QStringLiteral("0123456789");
 namespace {
 
 constexpr long long kCookieSeconds = 15'552'000; // 180 days
-constexpr double kCodeMinutes = 5;
+constexpr long long kCodeMinutes = 5;
 constexpr int kMaxWrongTries = 5;
 
 // The program's title as pages show it.
@@ -68,7 +69,10 @@ QString RandomCode(const QString& alphabet)
 
 bool Expired(const XDateTime& issued, const XDateTime& now)
 {
-    return (now.Day() - issued.Day()) * 24 * 60 > kCodeMinutes;
+    // Whole milliseconds: day fractions do not add up exactly, and a code used at 5:00 on
+    // the dot is still valid.
+    const long long elapsedMs = std::llround((now.Day() - issued.Day()) * 86400000.0);
+    return elapsedMs > kCodeMinutes * 60 * 1000;
 }
 
 // "host[:port]" of an absolute http(s) URL, lower-cased; empty when it is none.

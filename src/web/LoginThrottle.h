@@ -4,7 +4,8 @@
 
 namespace xInternet {
 
-// Failed password logins counted per key: an account ("322:7") or an address ("a:10.0.0.5").
+// Failed password logins counted per key: an account tried from one address
+// ("322:7@a:10.0.0.5") or an address over all accounts ("a:10.0.0.5").
 // The first few failures cost nothing; from then on every further try waits, twice as long
 // after each failure, up to a quarter of an hour. A key's count is forgotten an hour after
 // its last failure and at once after a successful login of the account. Times come from the

@@ -1,9 +1,11 @@
 #include "WebRecordQuery.h"
 
+#include "CXXmlDoc.h"
 #include "CommandIds.h"
 #include "RecordConsts.h"
 #include "XDateTime.h"
 
+#include <QtCore/QRegularExpression>
 #include <QtCore/QStringList>
 
 namespace xInternet {
@@ -13,6 +15,17 @@ namespace {
 // Whether the key holds a list of record IDs.
 bool IsIdListKey(int key) { return key == 1 || key == 2 || (key >= MDU_STUDENT && key <= MDU_WAGES); }
 
+// A whole number written out in full: digits, with a minus sign at most. (The string
+// conversions stop at a NUL and call "1\0 2" the number 1.)
+bool IsWholeNumber(const QString& text, int& value)
+{
+    static const QRegularExpression digits(QStringLiteral("^-?[0-9]{1,9}$"));
+    if (!digits.match(text).hasMatch())
+        return false;
+    value = text.toInt();
+    return true;
+}
+
 // "5,9" from a value of item links or of integers; empty when any part is something else.
 QString StrictIdList(const CXMap& map, int key)
 {
@@ -21,13 +34,30 @@ QString StrictIdList(const CXMap& map, int key)
         return QString();
     QStringList ids;
     for (const QString& part : list.split(u',')) {
-        bool ok = false;
-        const int id = part.trimmed().toInt(&ok);
-        if (!ok)
+        int id = 0;
+        if (!IsWholeNumber(part.trimmed(), id))
             return QString();
         ids.append(QString::number(id));
     }
     return ids.join(u',');
+}
+
+// Whether the text is a map as a page writes it: well-formed, every entry keyed by a whole
+// number. The map's own reading is lenient (it keeps what it can), which a request that
+// changes records must not be.
+bool IsWellFormedMap(const QString& xml)
+{
+    if (xml.contains(QChar(0)))
+        return false;
+    CXXmlDoc doc;
+    if (!doc.SetDocText(xml) || !doc.FindElement())
+        return false;
+    while (doc.FindChildElement()) {
+        int key = 0;
+        if (!IsWholeNumber(doc.GetAttribute(doc.m_nChildPos, QStringLiteral("id")).trimmed(), key) || key < 1)
+            return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -35,6 +65,8 @@ QString StrictIdList(const CXMap& map, int key)
 bool ParseWebRecordQuery(const QString& xml, CXMap& query)
 {
     query.RemoveAll();
+    if (!IsWellFormedMap(xml))
+        return false;
     const CXMap posted(xml);
     for (const auto& [key, value] : posted) {
         if (IsIdListKey(key)) {

@@ -87,8 +87,13 @@ std::unique_ptr<CXItem> LoadAdmin()
     return admin;
 }
 
-QString AccountKey(int mduId, int id) { return QStringLiteral("%1:%2").arg(mduId).arg(id); }
 QString AddressKey(const QString& ip) { return QStringLiteral("a:") + ip; }
+// Wrong passwords count against an account from one address only: a stranger guessing
+// elsewhere must not lock the account's owner out (the administrator's least of all).
+QString AccountKey(int mduId, int id, const QString& ip)
+{
+    return QStringLiteral("%1:%2@").arg(mduId).arg(id) + AddressKey(ip);
+}
 
 // The person's own name (what the log and the restored sessions show), else the title.
 QString RealNameOf(const CXItem& record)
@@ -269,7 +274,7 @@ void CHttpRequest::OnLogin()
             break;
         }
     }
-    const QString accountKey = AccountKey(account->m_nMduID, account->m_nID);
+    const QString accountKey = AccountKey(account->m_nMduID, account->m_nID, m_user.m_strIP);
     if (checkPassword) {
         if (const int wait = LoginThrottle().WaitSeconds(accountKey))
             return tooMany(wait);

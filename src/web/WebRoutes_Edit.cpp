@@ -12,6 +12,7 @@
 #include "CXArray.h"
 #include "CXPrintTask.h"
 #include "CXXmlDoc.h"
+#include "OperLog.h"
 #include "RecordSql.h"
 #include "RecordWriter.h"
 #include "Resources.h"
@@ -370,13 +371,26 @@ void CHttpRequest::OnAddNew()
             return;
         }
         if (bind) {
-            std::lock_guard lock(SessionLock());
-            auto it = SessionMap().find(m_user.m_strSession);
-            if (it != SessionMap().end()) {
-                CXItem* identity = record->CopyTo(nullptr);
-                it->second->AddIdentity(identity);
-                it->second->SetCurrent(identity);
+            // the new person is logged in through this session, and the login row carries
+            // the session id, so a restart brings the login back
+            std::unique_ptr<CXItem> identity(record->CopyTo(nullptr));
+            identity->m_strSession = m_user.m_strSession;
+            identity->m_strIP = m_user.m_strIP;
+            CXItem login;
+            identity->CopyTo(&login);
+            bool bound = false;
+            {
+                std::lock_guard lock(SessionLock());
+                auto it = SessionMap().find(m_user.m_strSession);
+                if (it != SessionMap().end()) {
+                    CXItem* added = identity.release();
+                    it->second->AddIdentity(added);
+                    it->second->SetCurrent(added);
+                    bound = true;
+                }
             }
+            if (bound)
+                WriteOperLog(OPER_LOGIN, login, 0, 0, QString(), QString());
         }
     }
 

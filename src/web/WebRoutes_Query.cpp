@@ -166,7 +166,11 @@ QList<XChoice> RecordChoices(const CXArray& items)
     return choices;
 }
 
-bool LoggedIn(const CXItem& user) { return user.m_nMduID != 0 && user.m_nID != 0; }
+// Somebody is logged in: a person's own record, or the built-in administrator, whose ID is 0.
+bool LoggedIn(const CXItem& user)
+{
+    return !user.m_strName.isEmpty() && user.m_nMduID != 0 && (user.m_nID != 0 || IsBuiltInAdmin(user));
+}
 
 bool MayPrintSomewhere(const CXItem& user)
 {

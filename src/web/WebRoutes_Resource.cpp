@@ -61,6 +61,21 @@ void SendImage(CHttpRequest& request, const CXImage& image, int cache)
 // Somebody is logged in when the request's identity has a name.
 bool LoggedIn(const CHttpRequest& request) { return !request.m_user.m_strName.isEmpty(); }
 
+// Whether the request may see the stored photo of that owner: a logo anybody, a person's
+// photo the person and whoever may query the person's module.
+bool MaySeePhoto(const CHttpRequest& request, int mduid, int personid)
+{
+    if (mduid == 0 && personid == 0)
+        return true;
+    if (!LoggedIn(request))
+        return false;
+    const CXItem& user = request.m_user;
+    if (personid != 0 && user.m_nMduID == mduid && user.m_nID == personid)
+        return true;
+    const CModule* module = FindModule(mduid);
+    return module && module->HasRight(user, RIGHT_QRY);
+}
+
 struct XNamedIcon
 {
     const char* name;
@@ -315,9 +330,16 @@ void CHttpRequest::OnImg()
     const bool big = GetParamInt(QStringLiteral("big")) != 0;
     const bool gray = GetParamInt(QStringLiteral("gray")) != 0;
 
-    // Stored photos are people's: only for a logged-in user, and kept in no shared cache.
+    // Stored photos are people's: only for the person and for those who may look the person
+    // up, and kept in no shared cache. Logos (no module, no person) are the school's face,
+    // shown on the login page too.
     if (const int dbid = GetParamInt(QStringLiteral("dbid"))) {
-        if (!LoggedIn(*this)) {
+        int mduid = 0, personid = 0;
+        if (!ReadPhotoOwner(dbid, mduid, personid)) {
+            Bare(*this, 404);
+            return;
+        }
+        if (!MaySeePhoto(*this, mduid, personid)) {
             Bare(*this, 403);
             return;
         }

@@ -225,6 +225,8 @@ void AttachSession(CHttpRequest& request)
             it->second->Touch();
             if (CXItem* current = it->second->GetCurrent()) {
                 current->CopyTo(&request.m_user);
+                // the request keeps the session it named, whatever the stored identity carries
+                request.m_user.m_strSession = id;
                 if (request.m_user.m_strIP.isEmpty())
                     request.m_user.m_strIP = address;
             }

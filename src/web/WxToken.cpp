@@ -158,6 +158,7 @@ void XWxTokenLoop::Pass(bool full)
 
 void WxTokenThread()
 {
+    const XWxTokenRunning running; // a saved key change now waits for this thread's answer
     XWxTokenLoop loop;
     const ManualResetEvent& stop = WebStopEvent();
     XEvent& refresh = WxRefreshEvent();

@@ -450,6 +450,7 @@ TEST_F(AppSetup, TheKeyTestSavesChangedKeysFirst)
 
     // agreed: saved at once (the token thread is asked and answers), then tested
     WxRefreshEvent().Reset();
+    const XWxTokenRunning running; // the thread below stands in for the token thread
     std::thread tokenThread([] {
         if (WxRefreshEvent().Wait(std::chrono::milliseconds(5000)))
             WxRefreshedEvent().Set();

@@ -398,6 +398,47 @@ TEST_F(MainFrame, LogoutKeepsTheLayoutAndLoginRestoresIt)
     EXPECT_EQ(ReadSetting(s, QStringLiteral("MainFrm.cx.dpi96"), QStringLiteral("1280")), QStringLiteral("1000"));
 }
 
+// A login opens the user's last module only when he may query it, else the first module he
+// may, in the modules' order; a module he may not query opens by no path.
+TEST_F(MainFrame, LoginOpensOnlyAModuleTheUserMayQuery)
+{
+    const QString section = QStringLiteral("排课员");
+    m_user.m_nID = 9;
+    m_user.m_strName = section;
+    m_user.m_nRightRole = 1;
+    CXMap teaching;
+    for (int mdu : {MDU_EDURCD, MDU_EDUSCH, MDU_WAGES})
+        teaching.SetText(mdu, QString::number(RIGHT_QRY));
+    CXMap none;
+    none.SetText(MDU_STUDENT, QString::number(RIGHT_ADD));
+    const struct
+    {
+        const char* what;
+        QString rights;
+        int stored; // the last module kept for the user (学员 unless he had another)
+        int opened; // 0: no window
+    } cases[] = {
+        {"the default module without the right", teaching.ToXml(), MDU_STUDENT, MDU_EDURCD},
+        {"a last module without the right", teaching.ToXml(), MDU_RECEIPT, MDU_EDURCD},
+        {"a last module with the right", teaching.ToXml(), MDU_WAGES, MDU_WAGES},
+        {"no query right at all", none.ToXml(), MDU_STUDENT, 0},
+    };
+    for (const auto& c : cases) {
+        m_user.m_strRightData = c.rights;
+        WriteSetting(section, QStringLiteral("MainFrm.Module"), QString::number(c.stored));
+        m_frame->SwitchUser(false);
+        Pump();
+        const CModule* active = m_frame->GetActiveModule();
+        EXPECT_EQ(active ? active->GetMduID() : 0, c.opened) << c.what;
+        EXPECT_EQ(FindModule(MDU_STUDENT)->GetView(), nullptr) << c.what;
+        // nor does any other path open the students for him
+        CLorvanApp::OpenModule(MDU_STUDENT);
+        Pump();
+        EXPECT_EQ(FindModule(MDU_STUDENT)->GetView(), nullptr) << c.what;
+        m_frame->SwitchUser(true);
+    }
+}
+
 // The detail pane opens at its stored width unless that was squeezed away, and the window
 // keeps the pane's width and visibility when it closes.
 TEST_F(MainFrame, DetailPaneWidthComesBackAndASqueezedPaneReopensAtTheDefault)

@@ -4,6 +4,16 @@
 // registers a student from an identity-card number and a teacher with an employment line
 // and operator rights; the teacher then logs in and sees only what he was granted. Every
 // step goes through the real start-up, frame, pages and pickers, answered as a user would.
+#include "CDlgEditTemplCtrl.h"
+#include "CXRichEditCtrl.h"
+#include "CDlgEditTemplEx.h"
+#include "CDlgMergeRepeat.h"
+#include "CDlgProxyPwd.h"
+#include "CDlgProxyView.h"
+#include "StudentMerge.h"
+#include "RecordWriter.h"
+#include "CDBStudent.h"
+#include "BackgroundJobThread.h"
 #include "CDBEduRcd.h"
 #include "CDBTeacher.h"
 #include "CDBWages.h"
@@ -51,6 +61,7 @@
 #include <QtCore/QProcess>
 #include <QtCore/QStandardPaths>
 #include <QtCore/QTemporaryDir>
+#include <QtGui/QShortcut>
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QLabel>
@@ -512,6 +523,168 @@ TEST_F(OfficeJourneys, SellAlterAndRefundOnTheProgramsOwnDatabase)
                     EXPECT_EQ(shown->m_nItemStatus, status) << id;
             }
     Shot(*m_app.m_pMainWnd, "journey-main-receipts.png");
+}
+
+// The idle logout reaches the program while a dialog is open (as a posted command, handled
+// in the dialog's own loop), the office logs in again, and then the dialog is confirmed:
+// whatever it would store is for a login that has ended, so nothing is stored.
+TEST_F(OfficeJourneys, AnIdleLogoutDuringADialogStoresNothing)
+{
+    LogIn({{QStringLiteral("Admin"), QStringLiteral("583920")}});
+    const int course = AddCourse();
+    const int package = AddPackage(course);
+    const int student = AddStudent();
+    ASSERT_TRUE(course > 0 && package > 0 && student > 0);
+    ASSERT_TRUE(Sell(student, package));
+    const int receipt = static_cast<int>(QueryNumber(QStringLiteral("SELECT MAX(ID) FROM TB_RECEIPT")));
+    CDBStudent namesake;
+    namesake.m_strRealName = QStringLiteral("林晓雨");
+    ASSERT_TRUE(SaveItem(nullptr, &namesake, nullptr, *m_app.User()));
+
+    const XJobHooks job = ProgramJobHooks();
+    int generation = 0;
+    // the idle logout while the dialog is open; the office logs in again at once
+    auto logOutMeanwhile = [&] {
+        generation = m_app.LoginGeneration();
+        m_attempts = {{QStringLiteral("Admin"), QStringLiteral("583920")}};
+        job.postLogout();
+        Pump();
+        EXPECT_EQ(UserName(), QStringLiteral("Admin"));
+        EXPECT_NE(m_app.LoginGeneration(), generation);
+    };
+    auto clickOk = [](CXDialogEx& d) {
+        qobject_cast<QPushButton*>(d.GetDlgItem(IDOK))->click();
+        return d.result();
+    };
+    // a row of a module's list selected, for the commands that act on it
+    auto select = [](int mduId, int id) {
+        CLorvanApp::OpenModule(mduId);
+        Pump();
+        auto* view = qobject_cast<CLorvanView*>(FindModule(mduId)->GetView());
+        ASSERT_NE(view, nullptr);
+        CXListCtrl* list = view->GetList();
+        for (int i = 0; i < list->GetItemCount(); ++i)
+            if (list->GetItemData(i)->m_nID == id)
+                list->SelectOnly(i);
+    };
+    const QString stored = QStringLiteral(
+        "SELECT (SELECT GROUP_CONCAT(RecordName) FROM TB_COURSE)||'|'||(SELECT COUNT(*) FROM TB_RECEIPT_ALTER)||'|'||"
+        "(SELECT COUNT(*) FROM TB_STUDENT)||'|'||(SELECT COUNT(*) FROM TB_TEMPL)||'|'||"
+        "(SELECT COUNT(*) FROM TB_OPERLOG WHERE TypeID IN (4,5,6))");
+    const QString before = QueryText(stored);
+
+    const struct
+    {
+        const char* dialog;
+        std::function<void()> run; // opens the dialog the way the office does
+        std::function<int(QDialog*)> answer;
+    } cases[] = {
+        {"the edit frame of a new record", [&] { ASSERT_TRUE(m_app.m_pMainWnd->DispatchCommand(ID_EDIT_ADDNEW)); },
+         [&](QDialog* d) {
+             auto* frame = qobject_cast<CDlgEdit*>(d);
+             if (!frame)
+                 return -1;
+             Type(*frame, IDC_TITLE, QStringLiteral("二胡"));
+             logOutMeanwhile();
+             return clickOk(*frame);
+         }},
+        {"the edit frame of a stored record",
+         [&] {
+             select(MDU_COURSE, course);
+             ASSERT_TRUE(m_app.m_pMainWnd->DispatchCommand(ID_EDIT_MODIFY));
+         },
+         [&](QDialog* d) {
+             auto* frame = qobject_cast<CDlgEdit*>(d);
+             if (!frame)
+                 return -1;
+             Type(*frame, IDC_TITLE, QStringLiteral("古琴"));
+             logOutMeanwhile();
+             return clickOk(*frame);
+         }},
+        {"an alteration line of a receipt, which stores itself",
+         [&] {
+             select(MDU_RECEIPT, receipt);
+             ASSERT_TRUE(m_app.m_pMainWnd->DispatchCommand(ID_EDIT_MODIFY));
+         },
+         [&](QDialog* d) {
+             if (auto* item = dynamic_cast<CDlgEditReceiptAltItem*>(d)) {
+                 TypeInto(item->GetDlgItem(IDC_PRICE), IDC_PRICE, QStringLiteral("300"));
+                 TypeInto(item->GetDlgItem(IDC_LESSONS), IDC_LESSONS, QStringLiteral("2"));
+                 TypeInto(item->GetDlgItem(IDC_INSIDER), IDC_INSIDER, QStringLiteral("林妈妈"));
+                 item->UpdateControls();
+                 logOutMeanwhile();
+                 return clickOk(*item);
+             }
+             auto* frame = qobject_cast<CDlgEdit*>(d);
+             if (!frame)
+                 return -1;
+             auto* page = frame->m_pages.size() > 1 ? dynamic_cast<CDlgEditReceiptAlt*>(frame->m_pages[1]) : nullptr;
+             EXPECT_NE(page, nullptr);
+             if (page)
+                 page->m_list->OnCmdMsg(ID_LIST_ADDITEM, XCN_COMMAND, nullptr);
+             return int(IDCANCEL);
+         }},
+        {"the merge of two namesakes",
+         [&] {
+             CXItem user;
+             m_app.User()->CopyTo(&user);
+             EXPECT_FALSE(MergeDuplicateStudents(student, namesake.m_nID, ConfirmStudentMerge, user));
+         },
+         [&](QDialog* d) {
+             auto* merge = dynamic_cast<CDlgMergeRepeat*>(d);
+             if (!merge)
+                 return -1;
+             logOutMeanwhile();
+             return clickOk(*merge);
+         }},
+        {"the print template editor",
+         [&] {
+             CLorvanApp::OpenModule(MDU_TEMPL);
+             Pump();
+             ASSERT_TRUE(m_app.m_pMainWnd->DispatchCommand(ID_EDIT_ADDNEW));
+         },
+         [&](QDialog* d) {
+             auto* frame = qobject_cast<CDlgEdit*>(d);
+             if (!frame)
+                 return -1;
+             Type(*frame, IDC_TITLE, QStringLiteral("收据"));
+             for (CXDialogEx* page : frame->m_pages)
+                 if (auto* editor = dynamic_cast<CDlgEditTemplEx*>(page); editor && editor->m_sheet)
+                     editor->m_sheet->m_edit->setPlainText(QStringLiteral("收据 [学员]"));
+             logOutMeanwhile();
+             return clickOk(*frame);
+         }},
+        {"the relay server's list behind its password",
+         [&] {
+             for (QShortcut* keys : m_app.m_pMainWnd->findChildren<QShortcut*>())
+                 if (keys->key() == QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F12))
+                     emit keys->activated();
+         },
+         [&, prompts = 0](QDialog* d) mutable {
+             if (!dynamic_cast<CDlgProxyPwd*>(d))
+                 return dynamic_cast<CDlgProxyView*>(d) ? int(IDCANCEL) : -1;
+             if (++prompts > 1) // asked again: the first password was used
+                 return int(IDCANCEL);
+             auto* prompt = static_cast<CDlgProxyPwd*>(d);
+             qobject_cast<QLineEdit*>(prompt->GetDlgItem(IDC_PASSWORD))->setText(QStringLiteral("relaypw"));
+             logOutMeanwhile();
+             return clickOk(*prompt);
+         }},
+    };
+    for (const auto& c : cases) {
+        CLorvanApp::OpenModule(MDU_COURSE);
+        Pump();
+        m_ui.Clear();
+        m_onModal = c.answer;
+        generation = m_app.LoginGeneration();
+        c.run();
+        m_onModal = {};
+        EXPECT_NE(m_app.LoginGeneration(), generation) << c.dialog << ": no logout came";
+        EXPECT_EQ(QueryText(stored), before) << c.dialog;
+        EXPECT_EQ(UserName(), QStringLiteral("Admin")) << c.dialog;
+        // nothing was done with what the dialog held: no relay asked, no refusal shown
+        EXPECT_TRUE(m_ui.Calls(QStringLiteral("MessageBox")).empty()) << c.dialog;
+    }
 }
 
 // 6. The receipts' number pattern is changed in the preferences and a manual backup taken

@@ -5,6 +5,7 @@
 #include "CommandIds.h"
 #include "TestDialogRecord.h"
 #include "TestSupport.h"
+#include "XAppServices.h"
 #include "XIconStatic.h"
 #include "XUi.h"
 #include "XWinStyles.h"
@@ -399,6 +400,84 @@ TEST_F(BoundDialog, ModalRunAnsweredByTheTest)
     };
     EXPECT_EQ(dlg.DoModal(), IDOK);
     EXPECT_EQ(pupil.m_strName, "王五");
+}
+
+// Services whose desktop login a test can end, as the idle logout does.
+class XEndableLogin : public XAppServices
+{
+public:
+    XEndableLogin() : m_previous(SetAppServices(this)) {}
+    ~XEndableLogin() override { SetAppServices(m_previous); }
+    int LoginGeneration() const override { return generation; }
+    int generation = 7;
+
+private:
+    XAppServices* m_previous;
+};
+
+// A dialog run for a login that ends while it is open acts for nobody: it takes no command,
+// ends cancelled and stores nothing, and its run reports a cancel whatever it was answered.
+TEST_F(BoundDialog, ADialogWhoseLoginEndedStoresNothing)
+{
+    XEndableLogin login;
+    const struct
+    {
+        const char* what;
+        bool logout;
+        int button; // clicked after the logout; 0: the run is answered with OK directly
+        int result;
+        QString name;
+        int browsed;
+    } cases[] = {
+        {"OK without a logout", false, IDOK, IDOK, QStringLiteral("王五"), 0},
+        {"OK after a logout", true, IDOK, IDCANCEL, QStringLiteral("张三"), 0},
+        {"a command after a logout", true, IDC_BROWSE, IDCANCEL, QStringLiteral("张三"), 0},
+        {"answered OK after a logout", true, 0, IDCANCEL, QStringLiteral("张三"), 0},
+    };
+    for (const auto& c : cases) {
+        pupil.m_strName = QStringLiteral("张三");
+        CDlgTestPupil dialog{&pupil};
+        ui.onModal = [&](QDialog*) {
+            qobject_cast<QLineEdit*>(dialog.GetDlgItem(IDC_NAME))->setText(QStringLiteral("王五"));
+            if (c.logout)
+                ++login.generation;
+            if (!c.button)
+                return int(IDOK);
+            qobject_cast<QPushButton*>(dialog.GetDlgItem(c.button))->click();
+            return dialog.result();
+        };
+        EXPECT_EQ(dialog.DoModal(), c.result) << c.what;
+        EXPECT_EQ(pupil.m_strName, c.name) << c.what;
+        EXPECT_EQ(dialog.browsed, c.browsed) << c.what;
+    }
+}
+
+// A question still open when the login ends is answered the safe way; a notice as it was.
+TEST_F(BoundDialog, AQuestionOpenWhenTheLoginEndsIsAnsweredSafely)
+{
+    XEndableLogin login;
+    const struct
+    {
+        unsigned type;
+        int answered; // what the user clicked
+        int logoutResult;
+    } cases[] = {{MB_OK, IDOK, IDOK},
+                 {MB_OKCANCEL | MB_ICONWARNING, IDOK, IDCANCEL},
+                 {MB_YESNO | MB_ICONQUESTION, IDYES, IDNO},
+                 {MB_YESNOCANCEL, IDYES, IDCANCEL}};
+    for (const auto& c : cases) {
+        for (const bool logout : {false, true}) {
+            ui.answers = {c.answered};
+            ui.onUnscripted = [&](const XUiTestHooks::Call&) {
+                if (logout)
+                    ++login.generation;
+            };
+            EXPECT_EQ(XUi::MessageBox(nullptr, QStringLiteral("删除所选记录？"), QStringLiteral("删除"), c.type),
+                      logout ? c.logoutResult : c.answered)
+                << c.type << (logout ? " after a logout" : "");
+        }
+    }
+    ui.onUnscripted = nullptr;
 }
 
 TEST_F(BoundDialog, TooltipsFromTheFieldHelpOrTheCommandPrompt)

@@ -145,6 +145,7 @@ TEST_F(SetupRecord, TwoEditsSavedInTurnKeepEachOthersChanges)
 
 TEST_F(SetupRecord, ChangedWeChatKeysAskTheTokenThreadAndWaitForIt)
 {
+    const XWxTokenRunning running; // the thread below stands in for the token thread
     std::thread token([] {
         if (WxRefreshEvent().Wait(std::chrono::seconds(20)))
             WxRefreshedEvent().Set();
@@ -207,6 +208,30 @@ TEST(SetupFields, CurrentAndLatestVersion)
     EXPECT_EQ(setup.FormatText(versions[1], true, true, true), QStringLiteral("200.1.2.3"));
     EXPECT_EQ(setup.FormatText(versions[0], true, true, true), own);
     SetLatestVersionXml(QString());
+}
+
+// Without a token thread in this run nothing would answer: the save leaves the request for
+// a thread that starts later and does not wait. The AppSecret is logged as changed, never
+// with its value.
+TEST_F(SetupRecord, ChangedWeChatKeysWithoutATokenThreadDoNotWaitAndHideTheSecret)
+{
+    ASSERT_FALSE(XWxTokenRunning::Any());
+    WxRefreshedEvent().Set(); // an answer nobody waited for: a wait would take it
+    CDBSetup edit;
+    edit.BeginEdit();
+    edit.m_strWxAppID = QStringLiteral("wx0123");
+    edit.m_strWxAppSecret = QStringLiteral("s3cret-value");
+    edit.Save(m_admin);
+    EXPECT_TRUE(WxRefreshedEvent().IsSet()) << "the save waited for a token thread that does not run";
+    EXPECT_TRUE(WxRefreshEvent().IsSet()) << "a token thread started later refreshes at once";
+    WxRefreshedEvent().Reset();
+    EXPECT_EQ(m_current.m_strWxAppSecret, QStringLiteral("s3cret-value"));
+    EXPECT_EQ(QueryText(QStringLiteral("SELECT COUNT(*) FROM TB_OPERLOG WHERE OperMemo LIKE '%s3cret%'")),
+              QStringLiteral("0"));
+    EXPECT_EQ(
+        QueryText(QStringLiteral("SELECT COUNT(*) FROM TB_OPERLOG WHERE TypeID=9 AND OperMemo='AppSecret：已修改'")),
+        QStringLiteral("1"));
+    EXPECT_EQ(SetupLogRows(), 2); // the AppID is no secret and logged as it is
 }
 
 TEST(SetupFields, NumberPatternsNeedACounterPart)

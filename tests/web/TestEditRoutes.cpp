@@ -234,6 +234,15 @@ TEST(WebRecordQuery, TakesIdListsAndDatesOnly)
         {"<r><x id=\"1\">7</x><x id=\"1064\">' OR 1=1</x></r>", true, "7", 7},
         {"<r><x id=\"1064\">1</x></r>", false, "", 0},
         {"not xml", false, "", 0},
+        // an ID is a whole number written out, in a map that parses, keyed by numbers
+        {QString::fromUtf8("<r><x id=\"1\">1\0 2</x></r>", 25), false, "", 0},
+        {"<r><x id=\"1\">1 2</x></r>", false, "", 0},
+        {"<r><x id=\"1\">1.5</x></r>", false, "", 0},
+        {"<r><x id=\"1\">0x10</x></r>", false, "", 0},
+        {"<r><x id=\"1\">-4</x></r>", true, "-4", -4},
+        {"<r><x id=\"1x\">5</x></r>", false, "", 0},
+        {"<r><x id=\"1\">5</x>", false, "", 0},
+        {"<r><x id=\"1\">5</x></r><r/>", false, "", 0},
     };
     for (const auto& c : cases) {
         CXMap query;
@@ -465,6 +474,60 @@ TEST_F(EditRoutes, DeleteRefusalsAndChildLines)
     EXPECT_EQ(teacher->Member<CXArray>(XOFFSET(CDBTeacher, m_accounts)).GetSize(), 0);
 }
 
+// The routes that change a record act only on the record the request names in full: a
+// query with more after the ID, or one that does not parse, changes nothing.
+TEST_F(EditRoutes, StateChangingRoutesRefuseARecordQueryTheyCannotReadWhole)
+{
+    LogIn(Who::Admin);
+    const QByteArray course = QByteArray::number(m_school.calligraphy);
+    const QString name = QStringLiteral("0_0_%1").arg(FieldPos(FindModule(MDU_COURSE)->GetHeads(), "RecordName"));
+    std::unique_ptr<CXItem> teacher = ReadRecord(MDU_TEACHER, m_school.t1);
+    const CXArray& phones = teacher->Member<CXArray>(XOFFSET(CDBTeacher, m_accounts));
+    ASSERT_EQ(phones.GetSize(), 1);
+    const QString line = QString::number(RowIdOf(*phones[0]));
+    const QString order = QString::number(FieldPosAt(CDBTeacher::StaticHeads(), XOFFSET(CDBTeacher, m_accounts), XAR));
+    const QByteArray t1 = QByteArray::number(m_school.t1);
+    auto counts = [&] {
+        return std::make_tuple(
+            Count(QStringLiteral("SELECT COUNT(*) FROM TB_COURSE")),
+            QueryText(QStringLiteral("SELECT RecordName FROM TB_COURSE WHERE ID=%1").arg(m_school.calligraphy)),
+            Count(QStringLiteral("SELECT COUNT(*) FROM TB_ACCOUNT")),
+            Count(QStringLiteral("SELECT COUNT(*) FROM TB_EDURCD")),
+            Count(QStringLiteral("SELECT COUNT(*) FROM TB_OPERLOG")));
+    };
+    // the ID followed by a NUL and more, a second number, an unclosed map, a key not a number
+    auto bad = [](const QByteArray& id) {
+        return std::vector<QByteArray>{"<r><x id=\"1\">" + id + QByteArray("\0 2", 3) + "</x></r>",
+                                       "<r><x id=\"1\">" + id + " 2</x></r>", "<r><x id=\"1\">" + id + "</x>",
+                                       "<r><x id=\"1x\">" + id + "</x></r>"};
+    };
+    const auto before = counts();
+    for (const QByteArray& query : bad(course)) {
+        EXPECT_EQ(Call("del", {{"mduid", "328"}}, query).Code(), 400) << query.toStdString();
+        EXPECT_EQ(Call("setcol", {{"mduid", "328"}, {"query", QString::fromUtf8(query)}, {"key", name}}, "改名").Code(),
+                  400)
+            << query.toStdString();
+    }
+    for (const QByteArray& query : bad(t1))
+        EXPECT_EQ(Call("delsub", {{"mduid", "322"}, {"order", order}, {"id", line}}, query).Code(), 400)
+            << query.toStdString();
+    const QByteArray e1 = QByteArray::number(m_school.e1);
+    const QByteArray planned[] = {
+        "<r><x id=\"333\">" + e1 + QByteArray("\0 2", 3) +
+            "</x><x id=\"1047\">2026-03-18</x><x id=\"1048\">2026-03-18</x></r>",
+        "<r><x id=\"333\">" + e1 + "</x><x id=\"1047\">2026-03-18</x><x id=\"1048\">2026-03-18</x>",
+    };
+    for (const QByteArray& query : planned)
+        EXPECT_EQ(Call("autoset", {{"mduid", "334"}}, query).Code(), 400) << query.toStdString();
+    EXPECT_EQ(counts(), before);
+    // the same routes with the record named in full still act
+    EXPECT_EQ(Call("setcol",
+                   {{"mduid", "328"}, {"query", QString::fromUtf8(IdQuery(m_school.calligraphy))}, {"key", name}},
+                   "书法进阶")
+                  .Code(),
+              ERR_OK);
+}
+
 TEST_F(EditRoutes, AutoSetStoresAPlannedClassAndDelResetsIt)
 {
     LogIn(Who::Admin);
@@ -477,9 +540,16 @@ TEST_F(EditRoutes, AutoSetStoresAPlannedClassAndDelResetsIt)
     const int before = Count(stored);
     EXPECT_EQ(Call("autoset", {{"mduid", "334"}}, planned).Code(), ERR_OK);
     EXPECT_EQ(Count(stored), before + 1);
-    // deleting it takes the stored version away: the class is planned again
+    const int storedId = Count(QStringLiteral("SELECT MAX(ID) FROM TB_EDURCD WHERE EduSchID=%1").arg(m_school.e1));
+    // deleting it takes the stored version away: the class is planned again, and the log
+    // row names the record it took away
     EXPECT_EQ(Call("del", {{"mduid", "334"}}, planned).Code(), ERR_OK);
     EXPECT_EQ(Count(stored), before);
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM TB_OPERLOG WHERE TypeID=%1 AND MduID=%2 AND ItemID=%3")
+                        .arg(int(OPER_DEL))
+                        .arg(MDU_EDURCD)
+                        .arg(storedId)),
+              1);
     CXMap query;
     ASSERT_TRUE(ParseWebRecordQuery(QString::fromUtf8(planned), query));
     std::unique_ptr<CXItem> again = ReadRecord(MDU_EDURCD, query);
@@ -650,6 +720,16 @@ TEST_F(EditRoutes, SelfRegistration)
         EXPECT_GT(current->m_nID, 0);
         EXPECT_EQ(current->m_nRightRole, 0) << c.what;
         EXPECT_EQ(current->m_bEnabled, 1) << c.what;
+        // the login belongs to this session, and its row brings it back after a restart
+        EXPECT_EQ(current->m_strSession, kSession) << c.what;
+        EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM TB_OPERLOG WHERE TypeID=%1 AND UserMduID=%2 AND "
+                                       "UserID=%3 AND UserSession='%4' AND SessionEnd=0")
+                            .arg(int(OPER_LOGIN))
+                            .arg(mdu)
+                            .arg(current->m_nID)
+                            .arg(kSession)),
+                  1)
+            << c.what;
         if (mdu == MDU_TEACHER)
             EXPECT_EQ(QueryText(QStringLiteral("SELECT RightRole FROM TB_TEACHER WHERE ID=%1").arg(current->m_nID)),
                       "0");

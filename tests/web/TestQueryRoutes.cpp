@@ -666,6 +666,52 @@ TEST_F(QueryRoutes, PrinterAndTemplatePickers)
 
 // --- who may use what -----------------------------------------------------------------
 
+// The built-in administrator (the teacher module's ID 0) uses the pickers as any
+// administrator does; an identity with ID 0 and no login is still nobody.
+TEST_F(QueryRoutes, TheBuiltInAdministratorUsesThePickers)
+{
+    ASSERT_TRUE(Exec(QStringLiteral("UPDATE TB_RECEIPT SET RecordMemo='分期付款'")));
+    XTwoPrinters printers;
+    XPrinterCatalog* previous = SetPrinterCatalog(&printers);
+    auto session = [](int mduId, const QString& name, int role) {
+        std::lock_guard lock(SessionLock());
+        SessionMap().clear();
+        auto web = std::make_unique<CHttpSession>();
+        auto* identity = new CXItem;
+        identity->m_nMduID = mduId;
+        identity->m_nID = 0;
+        identity->m_strName = name;
+        identity->m_nRightRole = role;
+        identity->m_strSession = kSession;
+        web->AddIdentity(identity);
+        SessionMap().emplace(kSession, std::move(web));
+    };
+    const struct
+    {
+        const char* path;
+        std::map<QString, QString> params;
+    } pickers[] = {{"selprinter", {}},
+                   {"seltempl", {{"mduid", "331"}}},
+                   {"selhist", {{"tab", "TB_RECEIPT"}, {"col", "RecordMemo"}}}};
+    const struct
+    {
+        const char* who;
+        int mduId;
+        const char* name;
+        int status;
+    } identities[] = {{"the administrator", MDU_TEACHER, "Admin", 200},
+                      {"a nameless teacher identity", MDU_TEACHER, "", 400},
+                      {"a student identity without ID", MDU_STUDENT, "Admin", 400}};
+    for (const auto& who : identities) {
+        session(who.mduId, QString::fromUtf8(who.name), 2);
+        for (const auto& p : pickers)
+            EXPECT_EQ(Ask(QString::fromLatin1(p.path), p.params).status, who.status) << p.path << " as " << who.who;
+    }
+    session(MDU_TEACHER, QStringLiteral("Admin"), 2);
+    EXPECT_EQ(Ask(QStringLiteral("selhist"), {{"tab", "TB_RECEIPT"}, {"col", "RecordMemo"}}).Children("col").size(), 1);
+    SetPrinterCatalog(previous);
+}
+
 TEST_F(QueryRoutes, AuthorisationMatrix)
 {
     ASSERT_TRUE(Exec(QStringLiteral("UPDATE TB_RECEIPT SET RecordMemo='分期付款'")));

@@ -23,6 +23,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -118,6 +120,7 @@ protected:
                 request.m_user.m_nID = user->id;
                 request.m_user.m_nRightRole = user->role;
                 request.m_user.m_strName = QStringLiteral("用户%1").arg(user->id);
+                request.m_user.m_strRightData = m_rightData;
             }
             request.m_user.m_strSession = kSession;
             DispatchRequest(request);
@@ -143,6 +146,7 @@ protected:
     CModuleT<CWebTempl> m_templ;
     CModuleT<CTestStudent> m_students;
     QByteArray m_sent;
+    QString m_rightData; // of the logged-in user, an operator's
     ErrorCapture m_errors;
 };
 
@@ -303,6 +307,7 @@ TEST_F(ResourceRoutes, PhotosAndLogosNeedTheirOwners)
     const QMap<QString, QString> params{{QStringLiteral("dbid"), QString::number(id)}};
 
     EXPECT_EQ(Run(QStringLiteral("img"), params).status, 403) << "photos are not for anybody";
+    m_students.m_nTeacherRights = RIGHT_QRY; // teachers may look students up
     const XUser teacher = User(MDU_TEACHER, 7);
     const XAnswer seen = Run(QStringLiteral("img"), params, &teacher);
     ASSERT_EQ(seen.status, 200);
@@ -321,6 +326,56 @@ TEST_F(ResourceRoutes, PhotosAndLogosNeedTheirOwners)
     EXPECT_EQ(big.status, 200);
     EXPECT_TRUE(big.Has("Content-Type: image/png"));
     EXPECT_EQ(Decode(big.body).size(), QSize(320, 100));
+}
+
+// A person's photo goes to the person and to those who may query the person's module; a
+// logo to everybody, before any login too.
+TEST_F(ResourceRoutes, PhotosGoOnlyToTheirPersonAndWhoMayQueryThem)
+{
+    QImage face(20, 20, QImage::Format_RGB888);
+    face.fill(qRgb(200, 20, 20));
+    CXImage photo;
+    photo.SetImage(face);
+    const int student = SaveToDB(photo, MDU_STUDENT, 5, false, 0);
+    const int logo = SaveToDB(photo, 0, 0, false, 0);
+    ASSERT_GT(student, 0);
+    ASSERT_GT(logo, 0);
+    m_students.m_nStudentRights = 0; // as in the school: no account lists the students
+    m_students.m_nTeacherRights = 0;
+    CXMap operatorRights;
+    operatorRights.SetText(MDU_STUDENT, QString::number(RIGHT_QRY));
+    CXMap otherRights;
+    otherRights.SetText(MDU_STUDENT, QString::number(RIGHT_MDF));
+
+    const struct
+    {
+        const char* who;
+        std::optional<XUser> user;
+        QString rights; // an operator's rights data
+        int photoId;
+        int status;
+    } cases[] = {
+        {"nobody, a student's photo", std::nullopt, QString(), student, 403},
+        {"the student himself", User(MDU_STUDENT, 5), QString(), student, 200},
+        {"another student", User(MDU_STUDENT, 6), QString(), student, 403},
+        {"a teacher without the query right", User(MDU_TEACHER, 7), QString(), student, 403},
+        {"a teacher with the same ID", User(MDU_TEACHER, 5), QString(), student, 403},
+        {"an operator with the query right", User(MDU_TEACHER, 8, 1), operatorRights.ToXml(), student, 200},
+        {"an operator with other rights only", User(MDU_TEACHER, 8, 1), otherRights.ToXml(), student, 403},
+        {"the administrator", User(MDU_TEACHER, 0, 2), QString(), student, 200},
+        {"nobody, a logo", std::nullopt, QString(), logo, 200},
+        {"a student, a logo", User(MDU_STUDENT, 6), QString(), logo, 200},
+        {"nobody, no such photo", std::nullopt, QString(), 9999, 404},
+    };
+    for (const auto& c : cases) {
+        m_rightData = c.rights;
+        const XAnswer a = Run(QStringLiteral("img"), {{QStringLiteral("dbid"), QString::number(c.photoId)}},
+                              c.user ? &*c.user : nullptr);
+        EXPECT_EQ(a.status, c.status) << c.who;
+        if (c.status != 200)
+            EXPECT_TRUE(a.body.isEmpty()) << c.who;
+    }
+    m_rightData.clear();
 }
 
 TEST_F(ResourceRoutes, CaptchaImagesRestartTheCode)

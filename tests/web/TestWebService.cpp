@@ -166,6 +166,29 @@ TEST_F(WebService, KeepAliveRequestsAndTheSessionCookie)
     EXPECT_TRUE(ReadResponse(fd).startsWith("HTTP/1.1 404 "));
 }
 
+// A request keeps the session its cookie names, whatever the session's current identity
+// carries as its own session id (an identity bound by another route may carry none).
+TEST_F(WebService, ARequestKeepsItsSessionWhenTheIdentityCarriesNone)
+{
+    const int fd = Open();
+    ASSERT_TRUE(SendAll(fd, "GET /nothing HTTP/1.1\r\n\r\n"));
+    const QString id = CookieId(ReadResponse(fd));
+    ASSERT_TRUE(IsGeneratedSessionId(id));
+    {
+        std::lock_guard lock(SessionLock());
+        auto it = SessionMap().find(id);
+        ASSERT_NE(it, SessionMap().end());
+        auto* identity = new CXItem;
+        identity->m_nMduID = MDU_STUDENT;
+        identity->m_nID = 5;
+        identity->m_strName = QStringLiteral("李四");
+        it->second->AddIdentity(identity);
+        it->second->SetCurrent(identity);
+    }
+    ASSERT_TRUE(SendAll(fd, "GET /nothing HTTP/1.1\r\nCookie: SESSIONID=" + id.toLatin1() + "\r\n\r\n"));
+    EXPECT_EQ(CookieId(ReadResponse(fd)), id);
+}
+
 TEST_F(WebService, SessionIdsComeOnlyFromTheCookieAndInOurForms)
 {
     const int fd = Open();

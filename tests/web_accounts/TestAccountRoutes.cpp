@@ -256,14 +256,16 @@ TEST_F(AcctRoutes, RepeatedWrongPasswordsBackOffPerAccountAndAddress)
     XBrowser b;
     for (int i = 0; i < XLoginThrottle::kFreeFailures; ++i)
         ASSERT_EQ(Login(b, "刘芳", "guess").Err(), ERR_ErrorPassword);
-    // even the right password waits now, from another address too
+    // even the right password waits now from that address, for any account; the owner at
+    // another address is not held back by a stranger's guesses
+    EXPECT_EQ(Login(b, "刘芳", "liufang").Err(), ERR_FailMsg);
+    EXPECT_EQ(Login(b, "李四", "lisi").Err(), ERR_FailMsg);
+    EXPECT_TRUE(Identities(b).empty());
     XBrowser elsewhere;
     elsewhere.ip = QStringLiteral("10.0.0.9");
-    EXPECT_EQ(Login(elsewhere, "刘芳", "liufang").Err(), ERR_FailMsg);
-    EXPECT_EQ(Login(b, "刘芳", "liufang").Err(), ERR_FailMsg);
-    EXPECT_TRUE(Identities(b).empty());
-    Advance(XLoginThrottle::kFirstWaitSeconds + 1);
     EXPECT_EQ(Login(elsewhere, "刘芳", "liufang").Err(), ERR_OK);
+    Advance(XLoginThrottle::kFirstWaitSeconds + 1);
+    EXPECT_EQ(Login(b, "刘芳", "liufang").Err(), ERR_OK);
 
     // one address guessing over many names waits as well, other addresses do not
     XBrowser guesser;
@@ -273,6 +275,30 @@ TEST_F(AcctRoutes, RepeatedWrongPasswordsBackOffPerAccountAndAddress)
     EXPECT_EQ(Login(guesser, "李四", "lisi").Err(), ERR_FailMsg);
     XBrowser other;
     EXPECT_EQ(Login(other, "李四", "lisi").Err(), ERR_OK);
+}
+
+// Wrong passwords for one account from many addresses hold back each of those addresses,
+// never the account itself: strangers cannot lock the office's administrator out.
+TEST_F(AcctRoutes, GuessesFromElsewhereDoNotLockTheOfficeOut)
+{
+    const struct
+    {
+        const char* account;
+        const char* password;
+    } accounts[] = {{"Admin", "root"}, {"刘芳", "liufang"}};
+    int address = 0;
+    for (const auto& a : accounts) {
+        for (int stranger = 1; stranger <= 3; ++stranger) {
+            XBrowser guesser;
+            guesser.ip = QStringLiteral("203.0.113.%1").arg(++address);
+            for (int i = 0; i < XLoginThrottle::kFreeFailures; ++i)
+                ASSERT_EQ(Login(guesser, a.account, "guess").Err(), ERR_ErrorPassword) << a.account;
+            EXPECT_EQ(Login(guesser, a.account, a.password).Err(), ERR_FailMsg) << a.account;
+        }
+        XBrowser office;
+        office.ip = QStringLiteral("192.168.1.20");
+        EXPECT_EQ(Login(office, a.account, a.password).Err(), ERR_OK) << a.account;
+    }
 }
 
 TEST(AcctThrottle, WaitsDoubleUpToACapAndAreForgotten)
@@ -347,6 +373,36 @@ TEST_F(AcctRoutes, SmsCodesSendAndLogIn)
     EXPECT_EQ(send(IssueCode(b, kArtCodeAlphabet)).Err(), ERR_OK);
     Advance(5 * 60 + 1);
     EXPECT_EQ(Call(b, "login", {{"phone", phone}, {"smscode", sent.back().second}}).Err(), ERR_ExpireSmsCode);
+}
+
+// An SMS code is good for five minutes after it was issued, the last moment included,
+// whatever second of the clock it was issued at.
+TEST_F(AcctRoutes, AnSmsCodeHoldsThroughItsFifthMinute)
+{
+    const QString phone = QStringLiteral("13912345678");
+    auto at = [](int second) { return XDateTime(2026, 3, 18, 9, second / 60, second % 60); };
+    const struct
+    {
+        int issued; // second after 9:00 the code was issued at
+        int used;   // seconds after that it comes back
+        int expected;
+    } cases[] = {{2, 0, ERR_OK},
+                 {2, 299, ERR_OK},
+                 {2, 300, ERR_OK},
+                 {5, 300, ERR_OK},
+                 {7, 300, ERR_OK},
+                 {10, 300, ERR_OK},
+                 {2, 301, ERR_ExpireSmsCode},
+                 {7, 301, ERR_ExpireSmsCode}};
+    for (const auto& c : cases) {
+        XBrowser b;
+        Call(b, "", {}, "GET");
+        XClock::SetFixed(at(c.issued));
+        const QString code = IssueCode(b, kSmsCodeAlphabet, phone);
+        XClock::SetFixed(at(c.issued + c.used));
+        EXPECT_EQ(Call(b, "login", {{"username", u"李四"_qs}, {"phone", phone}, {"smscode", code}}).Err(), c.expected)
+            << "issued 9:00:" << c.issued << ", used " << c.used << " s later";
+    }
 }
 
 TEST_F(AcctRoutes, ResettingAnotherPasswordNeedsAnAdministrator)
