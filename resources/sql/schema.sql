@@ -303,7 +303,8 @@ CREATE TABLE TB_EDURCD (
     EduSchID INTEGER NOT NULL DEFAULT 0,
     EduLocation TEXT NOT NULL DEFAULT '',
     ClassStatus INTEGER NOT NULL DEFAULT 0,
-    RecordMemo TEXT NOT NULL DEFAULT ''
+    RecordMemo TEXT NOT NULL DEFAULT '',
+    RowVersion INTEGER NOT NULL DEFAULT 0
 );
 -- a period of class records, and the stored ones of a timetable
 CREATE INDEX IX_EDURCD_DATE ON TB_EDURCD (ClassDate, EduSchID);
