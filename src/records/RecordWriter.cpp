@@ -56,17 +56,12 @@ bool IsChildTable(const CHeads* child);
 
 thread_local bool t_changedMeanwhile = false;
 
-// The record's row version: a number every save of the record advances, so that a save of
-// an earlier copy can tell that someone else saved in between. Null for a table without one.
-const CHead* VersionHead(const CHeads& heads)
+// Whether the field is the record's row version: a number every save of the record advances,
+// so that a save of an earlier copy can tell that someone else saved in between.
+bool IsVersionHead(const CHead* h)
 {
-    for (int i = 0; i < heads.GetSize(); ++i) {
-        const CHead* h = heads.GetAt(i);
-        if (h->m_nType == XIN && h->m_nOffset && h->m_bWritable &&
-            h->m_strColumn.compare(QLatin1String(kRowVersionColumn), Qt::CaseInsensitive) == 0)
-            return h;
-    }
-    return nullptr;
+    return h->m_nType == XIN && h->m_nOffset && h->m_bWritable &&
+           h->m_strColumn.compare(QLatin1String(kRowVersionColumn), Qt::CaseInsensitive) == 0;
 }
 
 bool IsVisible(const CHead* h) { return h->m_nColBrief || h->m_nColSub || h->m_nColDetail; }
@@ -166,13 +161,14 @@ bool RowExists(CXDBSession& session, const CHeads& heads, int rowId)
     return cmd.Open(session, FormatString(u"SELECT ID FROM %s WHERE ID=%d", heads.m_strTable, rowId)) && cmd.MoveNext();
 }
 
-// Writes the record's row. An update of a table with a row version advances it; given the
-// version the record was read with (expected >= 0), it writes only while the stored row still
-// has that version, and otherwise changes nothing and leaves the refusal to the caller.
-bool WriteRow(CXDBSession& session, CXItem& item, const CHeads& heads, int& rowId, int expected = -1)
+// Writes the record's row. An update of a table with a row version (its field given) advances
+// it; given the version the record was read with (expected >= 0), it writes only while the
+// stored row still has that version, and otherwise changes nothing and leaves the refusal to
+// the caller.
+bool WriteRow(CXDBSession& session, CXItem& item, const CHeads& heads, int& rowId, const CHead* version = nullptr,
+              int expected = -1)
 {
     const QString task = QStringLiteral("保存") + heads.m_strItemType;
-    const CHead* version = VersionHead(heads);
     QStringList columns;
     std::vector<const CHead*> bound;
     for (int i = 0; i < heads.GetSize(); ++i) {
@@ -381,16 +377,18 @@ bool SaveItem(CXDBSession* given, CXItem* item, CXItem* earlier, const CXItem& u
     // given were rolled back with the transaction.
     const QString nameBefore = item->m_strName;
     std::vector<CXItem*> newLines;
+    const CHead* version = nullptr;
     if (main) {
         for (int i = 0; i < heads->GetSize(); ++i) {
             const CHead* h = heads->GetAt(i);
+            if (IsVersionHead(h))
+                version = h;
             if (h->m_nType == XAR && h->m_nOffset)
                 for (CXItem* line : item->Member<CXArray>(h->m_nOffset))
                     if (RowIdOf(*line) <= 0)
                         newLines.push_back(line);
         }
     }
-    const CHead* version = main ? VersionHead(*heads) : nullptr;
     const int versionBefore = version ? item->Member<int>(version->m_nOffset) : 0;
     auto undoNew = [&] {
         if (version)
@@ -421,7 +419,7 @@ bool SaveItem(CXDBSession* given, CXItem* item, CXItem* earlier, const CXItem& u
     if (!updated && main && earlier && earlier != item && earlier->m_nID <= 0 && item->IsAuto() &&
         !StillUnstored(*earlier))
         return fail();
-    if (!WriteRow(session, *item, *heads, rowId, expected) || !WriteStreams(session, *item, *heads, rowId))
+    if (!WriteRow(session, *item, *heads, rowId, version, expected) || !WriteStreams(session, *item, *heads, rowId))
         return fail();
     if (main && !SaveLines(session, *item, *heads, rowId, updated, user))
         return fail();
