@@ -233,8 +233,10 @@ bool WriteRow(CXDBSession& session, CXItem& item, const CHeads& heads, int& rowI
     }
     if (update) {
         if (cmd.GetChanges() == 1) {
+            // unchecked, the stored version is not known: a later save from this copy goes
+            // unchecked too rather than be refused for a number it never read
             if (version)
-                item.Member<int>(version->m_nOffset) = (checked ? expected : item.Member<int>(version->m_nOffset)) + 1;
+                item.Member<int>(version->m_nOffset) = checked ? expected + 1 : -1;
             return true;
         }
         if (checked && RowExists(session, heads, rowId)) {
@@ -346,6 +348,12 @@ bool StillUnstored(const CXItem& earlier)
 } // namespace
 
 bool SaveRefusedAsChanged() { return t_changedMeanwhile; }
+
+CHead* AddRowVersionHead(CHeads& heads, int offset)
+{
+    return heads.AddHead({}, QStringLiteral("RowVersion"), 0, QString::fromLatin1(kRowVersionColumn), XIN, offset, -1,
+                         0, 0, QString(), QString(), 0, 0, 0, QString());
+}
 
 QString ChangedMeanwhileText() { return QStringLiteral("该记录已被他人修改，请重新打开后再保存。"); }
 

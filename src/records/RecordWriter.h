@@ -2,6 +2,8 @@
 
 #include <QtCore/QString>
 
+class CHead;
+class CHeads;
 class CXDBSession;
 class CXItem;
 
@@ -22,6 +24,11 @@ bool SaveItem(CXDBSession* session, CXItem* item, CXItem* earlier, const CXItem&
 
 // The column of a record table that every save advances.
 inline constexpr char kRowVersionColumn[] = "RowVersion";
+
+// Adds the row version to a record's field table, as its last field so that the web forms'
+// field positions stay. It reads -1 until read from the table: a copy read without the
+// column is saved unchecked, as before.
+CHead* AddRowVersionHead(CHeads& heads, int offset);
 
 // Whether the last save of a record on this thread was refused because the record was
 // saved by someone else after the earlier copy was read.

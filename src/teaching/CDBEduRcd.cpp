@@ -130,8 +130,7 @@ CHeads* CDBEduRcd::StaticHeads()
         heads.AddMemberHead(ID_REL_EDITLOG, QStringLiteral("通知"), XBS, RCD_OFFSET(m_notified), none, noRecord, 0, 1,
                             0, QStringLiteral("最近发送微信通知的时间"));
         // last, so that the web forms' field positions stay as they were
-        heads.AddViewColumnHead({}, QStringLiteral("RowVersion"), QString::fromLatin1(kRowVersionColumn), XIN,
-                                RCD_OFFSET(m_nRowVersion), none, none, 0, 0, 0, none);
+        AddRowVersionHead(heads, RCD_OFFSET(m_nRowVersion));
     });
 }
 

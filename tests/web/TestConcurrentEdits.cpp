@@ -82,6 +82,13 @@ CDBEduRcdStudent* LineOf(CDBEduRcd& record, int student)
     return nullptr;
 }
 
+int LogRowsOf(int mduId, int recordId)
+{
+    return QueryText(FormatString(u"SELECT COUNT(*) FROM TB_OPERLOG WHERE MduID=%d AND ItemID=%d AND TypeID IN (%d,%d)",
+                                  mduId, recordId, OPER_ADD, OPER_MDF))
+        .toInt();
+}
+
 int LogRows(int recordId, int type)
 {
     return QueryText(FormatString(u"SELECT COUNT(*) FROM TB_OPERLOG WHERE MduID=%d AND ItemID=%d AND TypeID=%d",
@@ -391,6 +398,58 @@ TEST_F(ConcurrentEdits, TwoPhonesNeverLoseEachOthersChange)
 {
     Race(Kind::Record, Path::Phone, Kind::SameLine, Path::Phone, 200);
     Race(Kind::Record, Path::Phone, Kind::Attendance, Path::Phone, 200);
+}
+
+} // namespace
+
+namespace {
+
+// Every record that keeps a row version, saved from a copy read before a phone changed it:
+// the desktop's save is refused and changes nothing, and the phone's change stays.
+TEST_F(ConcurrentEdits, ASaveFromACopyReadBeforeAPhonesChangeIsRefused)
+{
+    const struct
+    {
+        int mduId;
+        int id;
+    } cases[] = {{MDU_STUDENT, m_school.s1}, {MDU_TEACHER, m_school.t2}, {MDU_EDURCD, NewClass()}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mduId);
+        CModule* module = FindModule(c.mduId);
+        CXMap query;
+        query.SetText(QKEY_IDS, QString::number(c.id));
+        CXArray read(nullptr, true);
+        ASSERT_TRUE(module->QueryItems(read, query, false, true));
+        std::unique_ptr<CXItem> desk(read.Detach(0));
+        desk->m_pArray = nullptr;
+        std::unique_ptr<CXItem> earlier(desk->CopyTo(nullptr));
+        const int logs = LogRowsOf(c.mduId, c.id);
+
+        const CHeads* heads = module->GetHeads();
+        const QString memoKey = QStringLiteral("0_0_%1").arg(FieldPos(heads, QStringLiteral("RecordMemo")));
+        const QString answer = Call(0, "setcol",
+                                    {{"mduid", QString::number(c.mduId)},
+                                     {"query", QStringLiteral("<r><x id=\"1\">%1</x></r>").arg(c.id)},
+                                     {"key", memoKey}},
+                                    QByteArray("手机备注"));
+        ASSERT_TRUE(answer.contains(QStringLiteral("errid=\"%1\"").arg(ERR_OK))) << answer.toStdString();
+
+        desk->m_strMemo = QStringLiteral("桌面备注");
+        EXPECT_FALSE(SaveItem(nullptr, desk.get(), earlier.get(), FixtureUser()));
+        EXPECT_TRUE(SaveRefusedAsChanged());
+        EXPECT_EQ(LogRowsOf(c.mduId, c.id), logs + 1); // the phone's change alone
+
+        CXArray again(nullptr, true);
+        ASSERT_TRUE(module->QueryItems(again, query, false, true));
+        EXPECT_EQ(again[0]->m_strMemo, QStringLiteral("手机备注"));
+        // read again, the desktop's copy saves
+        std::unique_ptr<CXItem> fresh(again[0]->CopyTo(nullptr));
+        fresh->m_pArray = nullptr;
+        std::unique_ptr<CXItem> freshEarlier(fresh->CopyTo(nullptr));
+        fresh->m_strMemo = QStringLiteral("桌面备注");
+        EXPECT_TRUE(SaveItem(nullptr, fresh.get(), freshEarlier.get(), FixtureUser()));
+        EXPECT_FALSE(SaveRefusedAsChanged());
+    }
 }
 
 } // namespace
