@@ -452,4 +452,64 @@ TEST_F(ConcurrentEdits, ASaveFromACopyReadBeforeAPhonesChangeIsRefused)
     }
 }
 
+// A phone takes attendance that consumes a lesson while the desktop saves the class: the lesson
+// is taken exactly when the attendance is stored, and given back with the class.
+TEST_F(ConcurrentEdits, AttendanceConsumesALessonOnlyWhenItIsStored)
+{
+    const auto consumed = [this] {
+        return QueryText(FormatString(u"SELECT COUNT(*) FROM TB_EDURCD_STUDENT WHERE StudentID=%d AND Attence>1 AND "
+                                      u"ReceiptID<>0",
+                                      m_school.s1))
+            .toInt();
+    };
+    const int before = consumed();
+    const int list = StudentsPos();
+    const int attendance = FieldPos(CDBEduRcdStudent::StaticHeads(), QStringLiteral("Attence"));
+    for (int round = 0; round < 20; ++round) {
+        const int id = NewClass();
+        std::unique_ptr<CDBEduRcd> read = ReadClass(id);
+        ASSERT_TRUE(read);
+        int at = 0;
+        for (int i = 0; i < read->m_students.GetSize(); ++i)
+            if (read->m_students[i]->m_nID == m_school.s1)
+                at = i + 1;
+        QString answer, why;
+        Outcome desk = Outcome::Failed;
+        std::atomic<int> ready{0};
+        auto go = [&ready] {
+            ready.fetch_add(1);
+            while (ready.load() < 2)
+                std::this_thread::yield();
+        };
+        std::thread phone([&] {
+            go();
+            answer = Call(0, "setcol",
+                          {{"mduid", QString::number(MDU_EDURCD)},
+                           {"query", QStringLiteral("<r><x id=\"1\">%1</x></r>").arg(id)},
+                           {"key", QStringLiteral("%1_%2_%3").arg(list).arg(at).arg(attendance)}},
+                          QByteArray::number(ATTENCE_ONTIME));
+        });
+        std::thread office([&] {
+            go();
+            desk = ByDesktop(1, Kind::Record, id, round, why);
+        });
+        phone.join();
+        office.join();
+        ASSERT_TRUE(answer.contains(QStringLiteral("errid=\"%1\"").arg(ERR_OK))) << answer.toStdString();
+        ASSERT_NE(desk, Outcome::Failed) << why.toStdString();
+        std::unique_ptr<CDBEduRcd> stored = ReadClass(id);
+        ASSERT_TRUE(stored);
+        const CDBEduRcdStudent* line = LineOf(*stored, m_school.s1);
+        ASSERT_TRUE(line);
+        EXPECT_EQ(line->m_nAttence, ATTENCE_ONTIME) << "round " << round;
+        EXPECT_NE(line->m_receipt.m_nID, 0) << "round " << round;
+        EXPECT_EQ(consumed(), before + 1) << "round " << round;
+        EXPECT_EQ(LogRows(id, OPER_MDF), desk == Outcome::Saved ? 2 : 1) << "round " << round;
+        EXPECT_TRUE(DeleteItem(nullptr, stored.get(), FixtureUser()));
+        EXPECT_EQ(consumed(), before);
+        if (HasFailure())
+            return;
+    }
+}
+
 } // namespace
