@@ -362,6 +362,8 @@ bool SaveItem(CXDBSession* given, CXItem* item, CXItem* earlier, const CXItem& u
     CHeads* heads = item ? item->GetHeads() : nullptr;
     if (!heads || heads->m_strTable.isEmpty() || heads->IsEmpty())
         return false;
+    if (item->IsModuleItem())
+        t_changedMeanwhile = false;
     XWriteScope scope(given);
     if (!scope.Begin(QStringLiteral("保存") + heads->m_strItemType))
         return scope.Finish(false);
@@ -370,8 +372,6 @@ bool SaveItem(CXDBSession* given, CXItem* item, CXItem* earlier, const CXItem& u
     const bool main = item->IsModuleItem();
     int& rowId = RowIdOf(*item);
     const bool updated = rowId > 0;
-    if (main)
-        t_changedMeanwhile = false;
 
     if (item->IsAutoEmpty()) {
         // an untouched automatic record is not stored; a stored one goes

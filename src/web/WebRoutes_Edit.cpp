@@ -627,6 +627,10 @@ void CHttpRequest::OnSetCol()
     const CHead* list = linePos > 0 ? ChildListAt(*module, listPos) : nullptr;
     const CHeads* heads = module->GetHeads();
     const std::unique_ptr<CXItem> first(record->CopyTo(nullptr));
+    if (list && linePos > first->Member<CXArray>(list->m_nOffset).GetSize()) {
+        AnswerStatus(*this, 400); // no such line
+        return;
+    }
     // the record itself, or the line the key names
     auto target = [&](const CXItem& record) -> const CXItem* {
         if (!list)
