@@ -250,3 +250,9 @@ CREATE TABLE TB_TEMPL (
     RecordMemo TEXT NOT NULL DEFAULT ''
 ) -- new table TB_TEMPL
 CREATE INDEX IX_TEMPL_MDU ON TB_TEMPL (MduID) -- new index IX_TEMPL_MDU
+--[VERSION 4.6.0.11]
+-- the row version every save advances; the people's lists read it through their "T.*", and
+-- a table that has it already (a file made by this program's schema) is left as it is
+ALTER TABLE TB_EDURCD ADD COLUMN RowVersion INTEGER NOT NULL DEFAULT 0 -- new column TB_EDURCD.RowVersion
+ALTER TABLE TB_STUDENT ADD COLUMN RowVersion INTEGER NOT NULL DEFAULT 0 -- [i] new column TB_STUDENT.RowVersion
+ALTER TABLE TB_TEACHER ADD COLUMN RowVersion INTEGER NOT NULL DEFAULT 0 -- [i] new column TB_TEACHER.RowVersion

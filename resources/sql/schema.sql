@@ -90,7 +90,8 @@ CREATE TABLE TB_TEACHER (
     AreaAddr TEXT NOT NULL DEFAULT '',
     ExactAddr TEXT NOT NULL DEFAULT '',
     IsEnabled INTEGER NOT NULL DEFAULT 1,
-    RecordMemo TEXT NOT NULL DEFAULT ''
+    RecordMemo TEXT NOT NULL DEFAULT '',
+    RowVersion INTEGER NOT NULL DEFAULT 0
 );
 CREATE TABLE TB_STUDENT (
     ID INTEGER PRIMARY KEY AUTOINCREMENT,
@@ -108,7 +109,8 @@ CREATE TABLE TB_STUDENT (
     IsEnabled INTEGER NOT NULL DEFAULT 1,
     RecordMemo TEXT NOT NULL DEFAULT '',
     -- name and pet name together: two students may not share both
-    FullName TEXT GENERATED ALWAYS AS (RealName || Petname) VIRTUAL
+    FullName TEXT GENERATED ALWAYS AS (RealName || Petname) VIRTUAL,
+    RowVersion INTEGER NOT NULL DEFAULT 0
 );
 
 -- Courses the school teaches.
@@ -303,7 +305,8 @@ CREATE TABLE TB_EDURCD (
     EduSchID INTEGER NOT NULL DEFAULT 0,
     EduLocation TEXT NOT NULL DEFAULT '',
     ClassStatus INTEGER NOT NULL DEFAULT 0,
-    RecordMemo TEXT NOT NULL DEFAULT ''
+    RecordMemo TEXT NOT NULL DEFAULT '',
+    RowVersion INTEGER NOT NULL DEFAULT 0
 );
 -- a period of class records, and the stored ones of a timetable
 CREATE INDEX IX_EDURCD_DATE ON TB_EDURCD (ClassDate, EduSchID);

@@ -245,8 +245,11 @@ bool CDlgEdit::SaveAndRefresh()
     // A record can be shown before it is ever stored (a class generated from its timetable):
     // it has no ID until this save, and its row is found by what it showed when opened.
     const bool wasShownUnstored = m_pOrgItem && m_pOrgItem->m_nID == 0;
-    if (!SaveItem(nullptr, item, m_pOrgItem, *user))
+    if (!SaveItem(nullptr, item, m_pOrgItem, *user)) {
+        if (SaveRefusedAsChanged())
+            OfferReload();
         return false;
+    }
     const bool wasNew = m_pOrgItem == nullptr;
     if (wasNew) {
         // From now on the frame edits a saved record: a second save updates it, journals
@@ -306,6 +309,36 @@ bool CDlgEdit::SaveAndRefresh()
     list->UpdateGroups();
     module->ActivateView();
     return true;
+}
+
+void CDlgEdit::OfferReload()
+{
+    // The user's values stay in the frame unless they ask for the stored record instead:
+    // nothing typed is ever dropped without a question.
+    const QString caption = QStringLiteral("保存");
+    if (XUi::MessageBox(this,
+                        ChangedMeanwhileText() +
+                            QStringLiteral("\n\n是否重新读取该记录？重新读取将放弃本窗口中未保存的修改；"
+                                           "选择“否”则保留您的修改，窗口不关闭。"),
+                        caption, MB_ICONWARNING | MB_YESNO) != IDYES)
+        return;
+    CModule* module = Module();
+    CXItem* item = GetItem();
+    if (!module || !item || !m_pOrgItem)
+        return;
+    CXArray reread;
+    if (!module->QueryItems(reread, m_pOrgItem->GetRelateQuery(nullptr, nullptr), false, true))
+        return;
+    if (reread.GetSize() == 0) {
+        XUi::MessageBox(this, QStringLiteral("该记录已被删除。"), caption, MB_ICONWARNING);
+        return;
+    }
+    reread.GetAt(0)->CopyTo(item);
+    item->CopyTo(m_pOrgItem);
+    item->Validate(User(), false);
+    for (CXDialogEx* page : m_pages)
+        page->UpdateData(false);
+    UpdateControls();
 }
 
 bool CDlgEdit::NeedsSave() const

@@ -60,6 +60,9 @@ private:
     void PlacePane();
     // "%s前将保存当前%s！" and the save; false when the command must not go on.
     bool SaveFirst(int command);
+    // After a save refused because someone else saved the record meanwhile: tells the user
+    // and, when they want it, shows the record as stored now.
+    void OfferReload();
     void OnPrint(int command, bool preview);
 
     int m_nPaneWidth = 0;

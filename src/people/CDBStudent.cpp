@@ -1,4 +1,5 @@
 #include "CDBStudent.h"
+#include "RecordWriter.h"
 
 #include "RecordCopy.h"
 #include "FormatString.h"
@@ -180,6 +181,7 @@ CHeads* CDBStudent::StaticHeads()
         // not shown: whether timetable or class-record lines name the student (delete check)
         heads.AddViewColumnHead({}, QStringLiteral("课程表或课堂记录"), QStringLiteral("LessonLines"), XIN,
                                 S_OFFSET(m_bHasLessonLines), none, none, 0, 0, 0, none);
+        AddRowVersionHead(heads, S_OFFSET(m_nRowVersion));
     });
 }
 

@@ -53,6 +53,7 @@ public:
     // Whether a timetable or class-record line names the student though no course line
     // shows it (set when read; such lines must not be orphaned by a delete).
     int m_bHasLessonLines = 0;
+    int m_nRowVersion = -1; // advanced by every save (see SaveItem)
 
     // Totals over the student's receipts, each receipt once.
     int m_nPayTimes = 0;

@@ -1,4 +1,5 @@
 #include "CDBTeacher.h"
+#include "RecordWriter.h"
 
 #include "RecordCopy.h"
 #include "CDBStudentAccount.h"
@@ -173,6 +174,7 @@ CHeads* CDBTeacher::StaticHeads()
                             QStringLiteral("新建该项目的用户和日期"));
         heads.AddMemberHead(edit, QStringLiteral("修改"), XBS, T_OFFSET(m_modified), none, noRecord, 0, 1, 0,
                             QStringLiteral("最近修改该项目的用户和日期"));
+        AddRowVersionHead(heads, T_OFFSET(m_nRowVersion));
     });
 }
 

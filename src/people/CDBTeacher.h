@@ -91,6 +91,7 @@ public:
     int m_nWxBinds = 0;
     XDateTime m_dtSchBgn, m_dtSchEnd;
     int m_nSchAll = 0, m_nSchCur = 0, m_nSchRcd = 0;
+    int m_nRowVersion = -1; // advanced by every save (see SaveItem)
     XDateTime m_dtRcdMin, m_dtRcdMax;
     int m_nRcdTimes = 0, m_nRcdUncert = 0, m_nRcdCountIn = 0, m_nRcdLeave = 0, m_nRcdMormal = 0, m_nRcdLate = 0,
         m_nRcdAbsent = 0, m_nRcdCancel = 0;

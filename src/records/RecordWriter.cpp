@@ -4,6 +4,7 @@
 #include "CHead.h"
 #include "CModule.h"
 #include "CXAccessor.h"
+#include "CXArray.h"
 #include "CXDBSession.h"
 #include "CXItem.h"
 #include "FormatString.h"
@@ -52,6 +53,16 @@ void SetStamp(CXBase& stamp, const CXItem& user)
 }
 
 bool IsChildTable(const CHeads* child);
+
+thread_local bool t_changedMeanwhile = false;
+
+// Whether the field is the record's row version: a number every save of the record advances,
+// so that a save of an earlier copy can tell that someone else saved in between.
+bool IsVersionHead(const CHead* h)
+{
+    return h->m_nType == XIN && h->m_nOffset && h->m_bWritable &&
+           h->m_strColumn.compare(QLatin1String(kRowVersionColumn), Qt::CaseInsensitive) == 0;
+}
 
 bool IsVisible(const CHead* h) { return h->m_nColBrief || h->m_nColSub || h->m_nColDetail; }
 
@@ -143,24 +154,43 @@ bool IsChildTable(const CHeads* child)
     return child && !child->m_strTable.isEmpty() && !child->m_strTable.contains(u' ');
 }
 
-bool WriteRow(CXDBSession& session, CXItem& item, const CHeads& heads, int& rowId)
+// Whether the row is stored (false too when it cannot be read).
+bool RowExists(CXDBSession& session, const CHeads& heads, int rowId)
+{
+    CXAccessor cmd;
+    return cmd.Open(session, FormatString(u"SELECT ID FROM %s WHERE ID=%d", heads.m_strTable, rowId)) && cmd.MoveNext();
+}
+
+// Writes the record's row. An update of a table with a row version (its field given) advances
+// it; given the version the record was read with (expected >= 0), it writes only while the
+// stored row still has that version, and otherwise changes nothing and leaves the refusal to
+// the caller.
+bool WriteRow(CXDBSession& session, CXItem& item, const CHeads& heads, int& rowId, const CHead* version = nullptr,
+              int expected = -1)
 {
     const QString task = QStringLiteral("保存") + heads.m_strItemType;
     QStringList columns;
     std::vector<const CHead*> bound;
     for (int i = 0; i < heads.GetSize(); ++i) {
         const CHead* h = heads.GetAt(i);
-        if (!h->m_bWritable || h->m_pfnGet || !ParamTypeOf(h->m_nType) || (!h->m_nOffset && h->m_nType != XLK))
+        if (!h->m_bWritable || h->m_pfnGet || !ParamTypeOf(h->m_nType) || (!h->m_nOffset && h->m_nType != XLK) ||
+            h == version)
             continue;
         columns.append(h->m_strColumn);
         bound.push_back(h);
     }
     const bool update = rowId > 0;
+    const bool checked = update && version && expected >= 0;
     QString sql;
-    if (update)
-        sql = FormatString(u"UPDATE %s SET %s WHERE ID=%d", heads.m_strTable,
-                           columns.join(QStringLiteral("=?,")) + QStringLiteral("=?"), rowId);
-    else
+    if (update) {
+        sql = FormatString(
+            u"UPDATE %s SET %s WHERE ID=%d", heads.m_strTable,
+            columns.join(QStringLiteral("=?,")) + QStringLiteral("=?") +
+                (version ? FormatString(u",%s=%s+1", version->m_strColumn, version->m_strColumn) : QString()),
+            rowId);
+        if (checked)
+            sql += FormatString(u" AND %s=%d", version->m_strColumn, expected);
+    } else
         sql = FormatString(u"INSERT INTO %s (%s) VALUES (%s)", heads.m_strTable, columns.join(u','),
                            QStringList(columns.size(), QStringLiteral("?")).join(u','));
     CXAccessor cmd;
@@ -202,8 +232,18 @@ bool WriteRow(CXDBSession& session, CXItem& item, const CHeads& heads, int& rowI
         return false;
     }
     if (update) {
-        if (cmd.GetChanges() == 1)
+        if (cmd.GetChanges() == 1) {
+            // unchecked, the stored version is not known: a later save from this copy goes
+            // unchecked too rather than be refused for a number it never read
+            if (version)
+                item.Member<int>(version->m_nOffset) = checked ? expected + 1 : -1;
             return true;
+        }
+        if (checked && RowExists(session, heads, rowId)) {
+            // saved by someone else since this copy was read: the caller tells the user
+            t_changedMeanwhile = true;
+            return false;
+        }
         // the row is gone (deleted meanwhile, or its insert was rolled back)
         if (item.m_nMduID != MDU_OPERLOG)
             ReportDbError(task, &cmd, FormatString(u"要保存的%s已不存在，可能已被删除。", heads.m_strItemType));
@@ -215,6 +255,8 @@ bool WriteRow(CXDBSession& session, CXItem& item, const CHeads& heads, int& rowI
         return false;
     }
     rowId = static_cast<int>(identity.GetNumber(1));
+    if (version)
+        item.Member<int>(version->m_nOffset) = 0; // the column's default: a copied record starts afresh
     return true;
 }
 
@@ -284,13 +326,44 @@ bool LogChange(CXDBSession& session, int type, const CXItem& user, const CXItem&
     return false;
 }
 
+// Whether a record shown before it was ever stored (a class planned from its timetable) is
+// still not stored: another save may have stored it meanwhile, and a second row for it would
+// split its lines between the two. The module finds it by what the earlier copy showed.
+bool StillUnstored(const CXItem& earlier)
+{
+    CModule* module = FindModule(earlier.m_nMduID);
+    if (!module)
+        return true;
+    CXArray found(nullptr, true);
+    if (!module->QueryItems(found, earlier.GetRelateQuery(nullptr, nullptr), true, false))
+        return false;
+    for (const CXItem* record : found)
+        if (record->m_nID > 0) {
+            t_changedMeanwhile = true;
+            return false;
+        }
+    return true;
+}
+
 } // namespace
+
+bool SaveRefusedAsChanged() { return t_changedMeanwhile; }
+
+CHead* AddRowVersionHead(CHeads& heads, int offset)
+{
+    return heads.AddHead({}, QStringLiteral("RowVersion"), 0, QString::fromLatin1(kRowVersionColumn), XIN, offset, -1,
+                         0, 0, QString(), QString(), 0, 0, 0, QString());
+}
+
+QString ChangedMeanwhileText() { return QStringLiteral("该记录已被他人修改，请重新打开后再保存。"); }
 
 bool SaveItem(CXDBSession* given, CXItem* item, CXItem* earlier, const CXItem& user)
 {
     CHeads* heads = item ? item->GetHeads() : nullptr;
     if (!heads || heads->m_strTable.isEmpty() || heads->IsEmpty())
         return false;
+    if (item->IsModuleItem())
+        t_changedMeanwhile = false;
     XWriteScope scope(given);
     if (!scope.Begin(QStringLiteral("保存") + heads->m_strItemType))
         return scope.Finish(false);
@@ -312,16 +385,22 @@ bool SaveItem(CXDBSession* given, CXItem* item, CXItem* earlier, const CXItem& u
     // given were rolled back with the transaction.
     const QString nameBefore = item->m_strName;
     std::vector<CXItem*> newLines;
+    const CHead* version = nullptr;
     if (main) {
         for (int i = 0; i < heads->GetSize(); ++i) {
             const CHead* h = heads->GetAt(i);
+            if (IsVersionHead(h))
+                version = h;
             if (h->m_nType == XAR && h->m_nOffset)
                 for (CXItem* line : item->Member<CXArray>(h->m_nOffset))
                     if (RowIdOf(*line) <= 0)
                         newLines.push_back(line);
         }
     }
+    const int versionBefore = version ? item->Member<int>(version->m_nOffset) : 0;
     auto undoNew = [&] {
+        if (version)
+            item->Member<int>(version->m_nOffset) = versionBefore;
         if (!updated) {
             rowId = 0;
             item->m_strName = nameBefore;
@@ -343,7 +422,12 @@ bool SaveItem(CXDBSession* given, CXItem* item, CXItem* earlier, const CXItem& u
         }
     }
 
-    if (!WriteRow(session, *item, *heads, rowId) || !WriteStreams(session, *item, *heads, rowId))
+    // A save from an earlier copy writes only over the stored record that copy was read from.
+    const int expected = version && earlier ? earlier->Member<int>(version->m_nOffset) : -1;
+    if (!updated && main && earlier && earlier != item && earlier->m_nID <= 0 && item->IsAuto() &&
+        !StillUnstored(*earlier))
+        return fail();
+    if (!WriteRow(session, *item, *heads, rowId, version, expected) || !WriteStreams(session, *item, *heads, rowId))
         return fail();
     if (main && !SaveLines(session, *item, *heads, rowId, updated, user))
         return fail();

@@ -2,6 +2,8 @@
 
 #include <QtCore/QString>
 
+class CHead;
+class CHeads;
 class CXDBSession;
 class CXItem;
 
@@ -12,7 +14,26 @@ class CXItem;
 // caller's transaction decides. The earlier copy, when given, is the record as read before
 // editing: the change description is computed against it and it receives the saved values.
 // The user is the operator written into stamps and log rows. False after a reported failure.
+//
+// A save with an earlier copy writes only over what that copy was read from: when the table
+// keeps a row version (kRowVersionColumn) and someone else saved the record since, or a record
+// shown before it was stored has been stored meanwhile, the save changes nothing, logs
+// nothing, reports nothing and returns false with SaveRefusedAsChanged() true; the caller
+// tells the user ChangedMeanwhileText().
 bool SaveItem(CXDBSession* session, CXItem* item, CXItem* earlier, const CXItem& user);
+
+// The column of a record table that every save advances.
+inline constexpr char kRowVersionColumn[] = "RowVersion";
+
+// Adds the row version to a record's field table, as its last field so that the web forms'
+// field positions stay. It reads -1 until read from the table: a copy read without the
+// column is saved unchecked, as before.
+CHead* AddRowVersionHead(CHeads& heads, int offset);
+
+// Whether the last save of a record on this thread was refused because the record was
+// saved by someone else after the earlier copy was read.
+bool SaveRefusedAsChanged();
+QString ChangedMeanwhileText();
 
 // Deletes the record's row and its child rows and journals it (the title as memo). A record
 // never stored succeeds untouched. Without a session it runs in a transaction of its own.

@@ -1,5 +1,6 @@
 #include "SpanMinutes.h"
 #include "CDBEduRcd.h"
+#include "RecordWriter.h"
 #include "TypedLines.h"
 
 #include "CModule.h"
@@ -128,6 +129,8 @@ CHeads* CDBEduRcd::StaticHeads()
                             0, QStringLiteral("最近修改该项目的用户和日期"));
         heads.AddMemberHead(ID_REL_EDITLOG, QStringLiteral("通知"), XBS, RCD_OFFSET(m_notified), none, noRecord, 0, 1,
                             0, QStringLiteral("最近发送微信通知的时间"));
+        // last, so that the web forms' field positions stay as they were
+        AddRowVersionHead(heads, RCD_OFFSET(m_nRowVersion));
     });
 }
 

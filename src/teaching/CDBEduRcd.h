@@ -90,6 +90,7 @@ public:
     CXBase m_student;   // the one student the query is about (ID 0: none)
     int m_nTeacher = 0; // the teacher whose wage the record is attached to (0: none)
     int m_nClassForm = 0;
+    int m_nRowVersion = -1; // advanced by every save (see SaveItem)
 
 private:
     void BuildTitle();

@@ -84,6 +84,7 @@ void MergeStoredRecords(CXArray& result, CXArray& stored, const CXBase& designat
         record->m_timeSpan = s->m_timeSpan;
         record->m_strMemo = s->m_strMemo;
         record->m_strLocation = s->m_strLocation;
+        record->m_nRowVersion = s->m_nRowVersion; // a save from this copy writes over the stored one only
         record->m_created.CopyBase(s->m_created);
         record->m_modified.CopyBase(s->m_modified);
         record->m_printed.CopyBase(s->m_printed);

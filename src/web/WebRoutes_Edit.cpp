@@ -21,10 +21,12 @@
 #include "WebRecordQuery.h"
 #include "WebUpdate.h"
 #include "XAppServices.h"
+#include "XWriteScope.h"
 #include "XPrinterCatalog.h"
 
 #include <QtCore/QRegularExpression>
 
+#include <functional>
 #include <memory>
 #include <mutex>
 
@@ -188,24 +190,121 @@ bool ReadOneOrAnswer(CHttpRequest& request, CModule& module, const CXMap& query,
     return false;
 }
 
+enum class XStore { Saved, Answered, Changed };
+
 // Stores a record a route changed: validated as the desktop validates a save (a stop answers
 // 101 with its reason); an account's login, role and rights only as before unless an
-// administrator changes them (400 otherwise); 500 when the store fails; else 100 with its ID.
-void ValidateAndStore(CHttpRequest& request, CXItem& record, CXItem& earlier)
+// administrator changes them (400 otherwise); 500 when the store fails. Changed when the
+// record was saved by someone else since the earlier copy was read: nothing is stored then
+// and nothing answered yet.
+XStore ValidateAndStore(CHttpRequest& request, CXItem& record, CXItem& earlier, bool validate, CXDBSession* session)
 {
     const CXItem& user = request.m_user;
-    const int level = record.Validate(&user, true);
-    if (user.m_nRightRole != 2 && IsAccountRecord(record)) {
+    const int level = validate ? record.Validate(&user, true) : ST_NONE;
+    if (validate && user.m_nRightRole != 2 && IsAccountRecord(record)) {
         std::unique_ptr<CXItem> baseline(earlier.CopyTo(nullptr));
         baseline->Validate(&user, false);
-        if (!SameLogin(*baseline, record))
-            return AnswerStatus(request, 400);
+        if (!SameLogin(*baseline, record)) {
+            AnswerStatus(request, 400);
+            return XStore::Answered;
+        }
     }
-    if (level >= ST_STOP)
-        return request.WriteXmlResult(ERR_FailMsg, record.GetErrorText(), 0);
-    if (!SaveItem(nullptr, &record, &earlier, user))
-        return AnswerStatus(request, 500);
-    request.WriteXmlResult(ERR_OK, QString(), record.m_nID);
+    if (level >= ST_STOP) {
+        request.WriteXmlResult(ERR_FailMsg, record.GetErrorText(), 0);
+        return XStore::Answered;
+    }
+    if (SaveItem(session, &record, &earlier, user))
+        return XStore::Saved;
+    if (SaveRefusedAsChanged())
+        return XStore::Changed;
+    AnswerStatus(request, 500);
+    return XStore::Answered;
+}
+
+// What a route changes in the one record it works on.
+struct XEdit
+{
+    // Makes the change in the record as read; false after answering why it cannot.
+    std::function<bool(CXItem& record)> apply;
+    // Whether a value the change is about differs between the record as the route first read
+    // it and as stored now: the change would overwrite what someone else just saved, and is
+    // refused instead. None: the change touches nothing another change could.
+    std::function<bool(const CXItem& first, const CXItem& now)> clashes;
+    bool validate = true;
+};
+
+// Makes the change and stores it. When someone else saved the record since it was read, the
+// record is read again under the write lock and the change made once more over what is
+// stored now, so that a change of another field or line is kept; it is validated again, and
+// refused with the message of a record changed meanwhile when it touches what the other
+// change touched.
+void StoreEdit(CHttpRequest& request, CModule& module, const CXMap& query, std::unique_ptr<CXItem> record,
+               const XEdit& edit)
+{
+    const std::unique_ptr<CXItem> first(record->CopyTo(nullptr));
+    std::unique_ptr<CXItem> earlier(record->CopyTo(nullptr));
+    if (!edit.apply(*record))
+        return;
+    XStore stored = ValidateAndStore(request, *record, *earlier, edit.validate, nullptr);
+    if (stored == XStore::Changed) {
+        XWriteScope scope(nullptr);
+        if (!scope.Begin(QStringLiteral("保存") + module.GetHeads()->m_strItemType)) {
+            scope.Finish(false);
+            return AnswerStatus(request, 500);
+        }
+        if (!ReadOneOrAnswer(request, module, query, record)) {
+            scope.Finish(false);
+            return;
+        }
+        if (edit.clashes && edit.clashes(*first, *record)) {
+            scope.Finish(false);
+            return request.WriteXmlResult(ERR_FailMsg, ChangedMeanwhileText(), 0);
+        }
+        earlier.reset(record->CopyTo(nullptr));
+        if (!edit.apply(*record)) {
+            scope.Finish(false);
+            return;
+        }
+        stored = ValidateAndStore(request, *record, *earlier, edit.validate, &scope.Session());
+        if (!scope.Finish(stored == XStore::Saved) && stored == XStore::Saved)
+            return AnswerStatus(request, 500);
+        if (stored == XStore::Changed)
+            return request.WriteXmlResult(ERR_FailMsg, ChangedMeanwhileText(), 0);
+    }
+    if (stored == XStore::Saved)
+        request.WriteXmlResult(ERR_OK, QString(), record->m_nID);
+}
+
+// The line of a record read again that is the line at the position in the record as first
+// read: the same stored row, or for a line not stored yet (a planned class's student) the
+// same linked record, counting repeats. -1 when it is gone.
+int SameLine(const CXArray& firstLines, int index, const CXArray& lines)
+{
+    if (index < 0 || index >= firstLines.GetSize())
+        return -1;
+    CXItem& wanted = *firstLines[index];
+    const int rowId = RowIdOf(wanted);
+    int repeat = 0;
+    for (int i = 0; i < index; ++i)
+        repeat += RowIdOf(*firstLines[i]) <= 0 && firstLines[i]->m_nID == wanted.m_nID ? 1 : 0;
+    for (int i = 0; i < lines.GetSize(); ++i) {
+        CXItem& line = *lines[i];
+        if (rowId > 0 ? RowIdOf(line) == rowId : line.m_nID == wanted.m_nID && repeat-- == 0)
+            return i;
+    }
+    return -1;
+}
+
+// Whether two versions of a line differ in a stored value.
+bool LinesDiffer(const CXItem& a, const CXItem& b)
+{
+    const CHeads* heads = a.GetHeads();
+    for (int i = 0; heads && i < heads->GetSize(); ++i) {
+        const CHead* h = heads->GetAt(i);
+        if (h->m_bWritable && !h->m_pfnGet && h->m_nType != XAR && a.GetRawText(h) != b.GetRawText(h))
+            return true;
+    }
+    return false;
 }
 
 // The record query of a page: one record by its ID, or a planned class record by its
@@ -223,10 +322,9 @@ bool ParseOneRecordQuery(const QString& text, CXMap& query)
 // The one record a route's body names, in the module of the "mduid" parameter, for a user
 // with the right on it; answers itself (400, or as ReadOneOrAnswer) and returns false when
 // there is none to work on.
-bool ReadPostedRecord(CHttpRequest& request, int right, std::unique_ptr<CXItem>& record)
+bool ReadPostedRecord(CHttpRequest& request, int right, std::unique_ptr<CXItem>& record, CModule*& module, CXMap& query)
 {
-    CModule* module = FindModule(request.GetParamInt(QStringLiteral("mduid")));
-    CXMap query;
+    module = FindModule(request.GetParamInt(QStringLiteral("mduid")));
     if (!module || !ParseOneRecordQuery(QString::fromUtf8(request.m_body), query) ||
         !module->HasRight(request.m_user, right)) {
         AnswerStatus(request, 400);
@@ -510,7 +608,16 @@ void CHttpRequest::OnAddSub()
         WriteXmlResult(ERR_FailMsg, line->GetErrorText(), 0);
         return;
     }
-    ValidateAndStore(*this, *parent, *earlier);
+    // The parent was read when the form opened: a line added meanwhile by someone else, or
+    // any other change, is kept by adding this line to the record as stored now.
+    XEdit edit;
+    edit.apply = [&](CXItem& record) {
+        CXItem* added = line->CopyTo(nullptr);
+        record.Member<CXArray>(list->m_nOffset).AddAdopted(added);
+        added->m_nParentID = record.m_nID;
+        return true;
+    };
+    StoreEdit(*this, *module, query, std::move(earlier), edit);
 }
 
 void CHttpRequest::OnSetCol()
@@ -526,25 +633,68 @@ void CHttpRequest::OnSetCol()
     std::unique_ptr<CXItem> record;
     if (!ReadOneOrAnswer(*this, *module, query, record))
         return;
-    std::unique_ptr<CXItem> earlier(record->CopyTo(nullptr));
 
-    XParamMap field;
-    field.insert(key, QString::fromUtf8(m_body));
-    DropForbiddenParams(*record, field, 0, m_user.m_nRightRole, false);
-    const bool allowed = !field.isEmpty();
-    FillItemFromParams(*record, field, 0);
-    if (!allowed || !field.isEmpty()) {
-        // a field the poster may not change, or none of the record's: nothing was taken
-        AnswerStatus(*this, 400);
+    // "list_line_field" names a line by its position in the record as first read; read
+    // again, the record may have lines added or removed before it
+    const QStringList parts = key.split(u'_');
+    const int listPos = parts[0].toInt(), linePos = parts[1].toInt(), fieldPos = parts[2].toInt();
+    const CHead* list = linePos > 0 ? ChildListAt(*module, listPos) : nullptr;
+    const CHeads* heads = module->GetHeads();
+    const std::unique_ptr<CXItem> first(record->CopyTo(nullptr));
+    if (list && linePos > first->Member<CXArray>(list->m_nOffset).GetSize()) {
+        AnswerStatus(*this, 400); // no such line
         return;
     }
-    ValidateAndStore(*this, *record, *earlier);
+    // the record itself, or the line the key names
+    auto target = [&](const CXItem& record) -> const CXItem* {
+        if (!list)
+            return &record;
+        const CXArray& lines = record.Member<CXArray>(list->m_nOffset);
+        const int at = SameLine(first->Member<CXArray>(list->m_nOffset), linePos - 1, lines);
+        return at < 0 ? nullptr : lines[at];
+    };
+    XEdit edit;
+    edit.apply = [&](CXItem& record) {
+        const CXItem* line = target(record);
+        if (!line) {
+            WriteXmlResult(ERR_FailMsg, ChangedMeanwhileText(), 0);
+            return false;
+        }
+        XParamMap field;
+        const int at = list ? SameLine(first->Member<CXArray>(list->m_nOffset), linePos - 1,
+                                       record.Member<CXArray>(list->m_nOffset)) +
+                                  1
+                            : 0;
+        field.insert(list ? QStringLiteral("%1_%2_%3").arg(listPos).arg(at).arg(fieldPos) : key,
+                     QString::fromUtf8(m_body));
+        DropForbiddenParams(record, field, 0, m_user.m_nRightRole, false);
+        const bool allowed = !field.isEmpty();
+        FillItemFromParams(record, field, 0);
+        if (!allowed || !field.isEmpty()) {
+            // a field the poster may not change, or none of the record's: nothing was taken
+            AnswerStatus(*this, 400);
+            return false;
+        }
+        return true;
+    };
+    edit.clashes = [&](const CXItem& was, const CXItem& now) {
+        const CXItem* before = target(was);
+        const CXItem* after = target(now);
+        if (!before || !after)
+            return true;
+        const CHeads* fields = list ? before->GetHeads() : heads;
+        return fieldPos < 0 || fieldPos >= fields->GetSize() ||
+               before->GetRawText(fields->GetAt(fieldPos)) != after->GetRawText(fields->GetAt(fieldPos));
+    };
+    StoreEdit(*this, *module, query, std::move(record), edit);
 }
 
 void CHttpRequest::OnDel()
 {
     std::unique_ptr<CXItem> record;
-    if (!ReadPostedRecord(*this, RIGHT_DEL, record))
+    CModule* module = nullptr;
+    CXMap query;
+    if (!ReadPostedRecord(*this, RIGHT_DEL, record, module, query))
         return;
     const QString refusal = record->GetDeleteError(&m_user);
     if (!refusal.isEmpty()) {
@@ -575,55 +725,71 @@ void CHttpRequest::OnDelSub()
     std::unique_ptr<CXItem> record;
     if (!ReadOneOrAnswer(*this, *module, query, record))
         return;
-    std::unique_ptr<CXItem> earlier(record->CopyTo(nullptr));
-    CXArray& lines = record->Member<CXArray>(list->m_nOffset);
-    int index = -1;
-    for (int i = 0; i < lines.GetSize() && index < 0; ++i)
-        if (RowIdOf(*lines[i]) == lineId)
-            index = i;
-    if (index < 0) {
+    auto find = [&](const CXItem& record) {
+        const CXArray& lines = record.Member<CXArray>(list->m_nOffset);
+        for (int i = 0; i < lines.GetSize(); ++i)
+            if (RowIdOf(*lines[i]) == lineId)
+                return i;
+        return -1;
+    };
+    if (find(*record) < 0) {
         AnswerStatus(*this, 400);
         return;
     }
-    const QString refusal = lines[index]->GetDeleteError(&m_user);
-    if (!refusal.isEmpty()) {
-        WriteXmlResult(ERR_FailMsg, refusal, record->m_nID);
-        return;
-    }
-    lines.RemoveAt(index);
-    if (m_user.m_nRightRole != 2 && IsAccountRecord(*record)) {
-        // a teacher's rights follow their rights lines
-        std::unique_ptr<CXItem> baseline(earlier->CopyTo(nullptr));
-        baseline->Validate(&m_user, false);
-        record->Validate(&m_user, false);
-        if (!SameLogin(*baseline, *record)) {
-            AnswerStatus(*this, 400);
-            return;
+    XEdit edit;
+    edit.validate = false;
+    edit.apply = [&](CXItem& record) {
+        const int index = find(record);
+        CXArray& lines = record.Member<CXArray>(list->m_nOffset);
+        if (index < 0) {
+            WriteXmlResult(ERR_FailMsg, ChangedMeanwhileText(), record.m_nID);
+            return false;
         }
-    }
-    if (!SaveItem(nullptr, record.get(), earlier.get(), m_user)) {
-        AnswerStatus(*this, 500);
-        return;
-    }
-    WriteXmlResult(ERR_OK, QString(), record->m_nID);
+        const QString refusal = lines[index]->GetDeleteError(&m_user);
+        if (!refusal.isEmpty()) {
+            WriteXmlResult(ERR_FailMsg, refusal, record.m_nID);
+            return false;
+        }
+        std::unique_ptr<CXItem> baseline(record.CopyTo(nullptr));
+        lines.RemoveAt(index);
+        if (m_user.m_nRightRole != 2 && IsAccountRecord(record)) {
+            // a teacher's rights follow their rights lines
+            baseline->Validate(&m_user, false);
+            record.Validate(&m_user, false);
+            if (!SameLogin(*baseline, record)) {
+                AnswerStatus(*this, 400);
+                return false;
+            }
+        }
+        return true;
+    };
+    // a line someone else changed meanwhile is not deleted unseen
+    edit.clashes = [&](const CXItem& was, const CXItem& now) {
+        const int before = find(was), after = find(now);
+        return before < 0 || after < 0 ||
+               LinesDiffer(*was.Member<CXArray>(list->m_nOffset)[before], *now.Member<CXArray>(list->m_nOffset)[after]);
+    };
+    StoreEdit(*this, *module, query, std::move(record), edit);
 }
 
 void CHttpRequest::OnAutoSet()
 {
     std::unique_ptr<CXItem> record;
-    if (!ReadPostedRecord(*this, RIGHT_MDF, record))
+    CModule* module = nullptr;
+    CXMap query;
+    if (!ReadPostedRecord(*this, RIGHT_MDF, record, module, query))
         return;
     if (!record->CanAutoSet()) {
         AnswerStatus(*this, 500);
         return;
     }
-    std::unique_ptr<CXItem> earlier(record->CopyTo(nullptr));
-    record->AutoSet();
-    if (!SaveItem(nullptr, record.get(), earlier.get(), m_user)) {
-        AnswerStatus(*this, 500);
-        return;
-    }
-    WriteXmlResult(ERR_OK, QString(), record->m_nID);
+    XEdit edit;
+    edit.validate = false;
+    edit.apply = [](CXItem& record) {
+        record.AutoSet();
+        return true;
+    };
+    StoreEdit(*this, *module, query, std::move(record), edit);
 }
 
 // --- printing, preferences, update ---------------------------------------------------------

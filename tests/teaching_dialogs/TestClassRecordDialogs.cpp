@@ -13,6 +13,7 @@
 #include "EditFrame.h"
 #include "FixtureSchool.h"
 #include "FormatString.h"
+#include "RecordWriter.h"
 #include "TypedLines.h"
 #include "XUi.h"
 
@@ -20,6 +21,7 @@
 
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPushButton>
 
 #include <memory>
@@ -247,4 +249,93 @@ TEST_F(ClassRecordDialogs, NewClassIsTemporary)
     ASSERT_TRUE(page.Create());
     page.UpdateControls();
     EXPECT_FALSE(Enabled(page, IDC_RESET));
+}
+
+// The office saves a class a phone changed while the frame was open, for a class still
+// planned (the phone stored it) and for one stored before: the save is refused with the
+// message, the frame keeps the office's typing, and reloading shows the phone's change.
+TEST_F(ClassRecordDialogs, SavingOverAPhonesChangeTellsTheUserAndKeepsTheirValues)
+{
+    const QString office = QStringLiteral("办公室备注");
+    const auto memoEdit = [](CDlgEdit& frame) { return qobject_cast<QLineEdit*>(Page(frame)->GetDlgItem(IDC_MEMO)); };
+    const auto s1Attendance = [this](const CDBEduRcd& r) {
+        for (auto* s : Typed(r.m_students))
+            if (s->m_nID == m_school.s1)
+                return s->m_nAttence;
+        return -1;
+    };
+    // the record's own log rows: its changes (the frame logs its re-reading query besides)
+    const auto logRows = [] {
+        return QueryNumber(FormatString(u"SELECT COUNT(*) FROM TB_OPERLOG WHERE MduID=%d AND TypeID IN (%d,%d,%d)",
+                                        MDU_EDURCD, OPER_ADD, OPER_MDF, OPER_DEL));
+    };
+    for (const bool storedBefore : {false, true}) {
+        SCOPED_TRACE(storedBefore ? "stored class" : "planned class");
+        ASSERT_TRUE(Exec(FormatString(u"DELETE FROM TB_EDURCD_STUDENT WHERE EduRcdID IN (SELECT ID FROM TB_EDURCD "
+                                      u"WHERE EduSchID=%d); DELETE FROM TB_EDURCD WHERE EduSchID=%d",
+                                      m_sch, m_sch)));
+        if (storedBefore) {
+            auto r = ReadClass();
+            ASSERT_TRUE(r);
+            r->m_strLocation = QStringLiteral("二号琴房");
+            ASSERT_TRUE(SaveItem(nullptr, r.get(), nullptr, FixtureUser()));
+        }
+        auto opened = ReadClass();
+        ASSERT_TRUE(opened);
+        auto frame = Open(opened.get());
+        ASSERT_TRUE(frame);
+        ASSERT_TRUE(memoEdit(*frame));
+
+        // meanwhile a phone marks S1 on leave
+        {
+            auto phone = ReadClass();
+            ASSERT_TRUE(phone);
+            std::unique_ptr<CXItem> earlier(phone->CopyTo(nullptr));
+            for (auto* s : Typed(phone->m_students))
+                if (s->m_nID == m_school.s1)
+                    s->m_nAttence = ATTENCE_LEAVE;
+            phone->Validate(&FixtureUser(), true);
+            ASSERT_TRUE(SaveItem(nullptr, phone.get(), earlier.get(), FixtureUser()));
+        }
+        const double logs = logRows();
+
+        // the office types a memo and saves, and keeps its typing when asked
+        // (the class waits for its attendance: the save asks to go on first)
+        memoEdit(*frame)->setText(office);
+        m_ui.Clear();
+        m_ui.answers = {IDOK, IDNO};
+        static_cast<QPushButton*>(frame->GetDlgItem(IDOK))->click();
+        const auto asked = m_ui.Calls(QStringLiteral("MessageBox"));
+        ASSERT_EQ(asked.size(), 2u);
+        EXPECT_TRUE(asked[1].text.startsWith(ChangedMeanwhileText())) << asked[1].text.toStdString();
+        EXPECT_EQ(asked[1].type & MB_YESNO, MB_YESNO);
+        EXPECT_TRUE(frame->isVisible());
+        EXPECT_EQ(memoEdit(*frame)->text(), office);
+        auto stored = ReadClass();
+        ASSERT_TRUE(stored);
+        EXPECT_EQ(s1Attendance(*stored), ATTENCE_LEAVE);
+        EXPECT_NE(stored->m_strMemo, office);
+        EXPECT_EQ(StoredRecords(), 1);
+        EXPECT_EQ(logRows(), logs); // a refused save logs nothing
+
+        // asked again, the office reloads: the phone's change shows, and a save now stores
+        m_ui.Clear();
+        m_ui.answers = {IDOK, IDYES};
+        static_cast<QPushButton*>(frame->GetDlgItem(IDOK))->click();
+        EXPECT_EQ(m_ui.Calls(QStringLiteral("MessageBox")).size(), 2u);
+        EXPECT_TRUE(frame->isVisible());
+        EXPECT_EQ(s1Attendance(Page(*frame)->m_rcd), ATTENCE_LEAVE);
+        EXPECT_NE(memoEdit(*frame)->text(), office);
+        memoEdit(*frame)->setText(office);
+        m_ui.Clear();
+        m_ui.answer = IDOK;
+        static_cast<QPushButton*>(frame->GetDlgItem(IDOK))->click();
+        EXPECT_EQ(m_ui.Calls(QStringLiteral("MessageBox")).size(), 1u);
+        stored = ReadClass();
+        ASSERT_TRUE(stored);
+        EXPECT_EQ(stored->m_strMemo, office);
+        EXPECT_EQ(s1Attendance(*stored), ATTENCE_LEAVE);
+        EXPECT_EQ(StoredRecords(), 1);
+        EXPECT_EQ(logRows(), logs + 1);
+    }
 }

@@ -1,0 +1,515 @@
+// Two writers on one class record at the same moment, from phones and from the desktop's
+// save path: every change acknowledged is stored, every one refused is told as refused and
+// leaves nothing behind, and the operation log and the lessons consumed follow only what
+// was stored.
+#include "CDBEduRcd.h"
+#include "CDBEduRcdStudent.h"
+#include "CDBStudent.h"
+#include "CHead.h"
+#include "CHttpRequest.h"
+#include "CHttpSession.h"
+#include "CXDBSession.h"
+#include "FixtureSchool.h"
+#include "FormatString.h"
+#include "OpenDatabase.h"
+#include "RecordSql.h"
+#include "RecordWriter.h"
+#include "ServeOnSocketPair.h"
+#include "TeachingModules.h"
+#include "TypedLines.h"
+#include "WebRecordQuery.h"
+#include "WebRoutes.h"
+
+#include "CFakeAppServices.h"
+
+#include <gtest/gtest.h>
+
+#include <QtCore/QRegularExpression>
+
+#include <atomic>
+#include <thread>
+
+using namespace xInternet;
+
+namespace {
+
+// What one writer changes; each writer has targets of its own, except the shared line.
+enum class Kind { Record, SameLine, OtherLine, Attendance, AddLine, DeleteLine };
+const char* const kKindNames[] = {"record field", "same line", "other line", "attendance", "add line", "delete line"};
+enum class Path { Phone, Desktop };
+
+int FieldPos(const CHeads* heads, const QString& column)
+{
+    for (int i = 0; i < heads->GetSize(); ++i)
+        if (heads->GetAt(i)->m_strColumn == column)
+            return i;
+    ADD_FAILURE() << column.toStdString();
+    return -1;
+}
+
+int StudentsPos()
+{
+    const CHeads* heads = CDBEduRcd::StaticHeads();
+    for (int i = 0; i < heads->GetSize(); ++i)
+        if (heads->GetAt(i)->m_nOffset == XOFFSET(CDBEduRcd, m_students) && heads->GetAt(i)->m_nType == XAR)
+            return i;
+    ADD_FAILURE();
+    return -1;
+}
+
+std::unique_ptr<CDBEduRcd> ReadClass(const CXMap& query)
+{
+    CXArray items(nullptr, true);
+    if (!FindModule(MDU_EDURCD)->QueryItems(items, query, false, false) || items.GetSize() != 1)
+        return nullptr;
+    std::unique_ptr<CXItem> record(items.Detach(0));
+    record->m_pArray = nullptr;
+    return std::unique_ptr<CDBEduRcd>(static_cast<CDBEduRcd*>(record.release()));
+}
+
+std::unique_ptr<CDBEduRcd> ReadClass(int id)
+{
+    CXMap query;
+    query.SetText(QKEY_IDS, QString::number(id));
+    return ReadClass(query);
+}
+
+CDBEduRcdStudent* LineOf(CDBEduRcd& record, int student)
+{
+    for (auto* line : Typed(record.m_students))
+        if (line->m_nID == student)
+            return line;
+    return nullptr;
+}
+
+int LogRowsOf(int mduId, int recordId)
+{
+    return QueryText(FormatString(u"SELECT COUNT(*) FROM TB_OPERLOG WHERE MduID=%d AND ItemID=%d AND TypeID IN (%d,%d)",
+                                  mduId, recordId, OPER_ADD, OPER_MDF))
+        .toInt();
+}
+
+int LogRows(int recordId, int type)
+{
+    return QueryText(FormatString(u"SELECT COUNT(*) FROM TB_OPERLOG WHERE MduID=%d AND ItemID=%d AND TypeID=%d",
+                                  MDU_EDURCD, recordId, type))
+        .toInt();
+}
+
+// What came back to one writer.
+enum class Outcome { Saved, Refused, Failed };
+
+class ConcurrentEdits : public SchoolTest
+{
+protected:
+    void SetUp() override
+    {
+        SchoolTest::SetUp();
+        m_teaching.Register();
+        CXDBSession session;
+        session.Connect();
+        ASSERT_TRUE(MarkWritableColumns(session));
+        CDBStudent extra;
+        extra.m_strName = QStringLiteral("周八");
+        ASSERT_TRUE(SaveItem(nullptr, &extra, nullptr, FixtureUser()));
+        m_s7 = extra.m_nID;
+        // two phones, each in a session of its own, both the administrator
+        std::lock_guard lock(SessionLock());
+        for (const QString& id : m_sessions) {
+            auto web = std::make_unique<CHttpSession>();
+            CXMap teacher;
+            teacher.SetText(QKEY_IDS, QString::number(m_school.t1));
+            CXArray read(nullptr, true);
+            ASSERT_TRUE(FindModule(MDU_TEACHER)->QueryItems(read, teacher, false, true));
+            CXItem* identity = read.Detach(0);
+            identity->m_pArray = nullptr;
+            identity->m_strSession = id;
+            web->AddIdentity(identity);
+            SessionMap().emplace(id, std::move(web));
+        }
+    }
+    void TearDown() override
+    {
+        {
+            std::lock_guard lock(SessionLock());
+            SessionMap().clear();
+        }
+        m_teaching.Unregister();
+        SchoolTest::TearDown();
+    }
+
+    // A piano class of its own, stored, with five students waiting for attendance.
+    int NewClass()
+    {
+        CDBEduRcd r;
+        r.m_dtDate = XDateTime(2026, 3, 21);
+        r.m_course.m_nID = m_school.piano;
+        r.m_timeSpan = CXTimeSpan(14001530);
+        r.m_nClassStatus = CLASS_PENDING;
+        CDBEduRcdTeacher* t = r.m_teachers.CreateTyped();
+        t->m_nID = m_school.t3;
+        r.m_teachers.Add(t);
+        for (int s : {m_school.s1, m_school.s2, m_school.s3, m_school.s4, m_school.s5}) {
+            CDBEduRcdStudent* line = r.m_students.CreateTyped();
+            line->m_nID = s;
+            r.m_students.Add(line);
+        }
+        r.Validate(&FixtureUser(), true);
+        EXPECT_LT(r.GetStatusLevel(), ST_STOP) << r.GetErrorText().toStdString();
+        EXPECT_TRUE(SaveItem(nullptr, &r, nullptr, FixtureUser()));
+        return r.m_nID;
+    }
+
+    // Serves one request of a phone on the calling thread, as its connection thread would.
+    QString Call(int phone, const char* path, const XParamMap& params, const QByteArray& body)
+    {
+        const QByteArray sent = ServeOnSocketPair([&](int socket) {
+            CHttpRequest request(socket);
+            request.m_strMethod = "POST";
+            request.m_strPath = QString::fromLatin1(path);
+            request.m_strHead = QByteArray("POST /") + path +
+                                " HTTP/1.1\r\nHost: school.lan:8080\r\nOrigin: http://school.lan:8080\r\n\r\n";
+            {
+                std::lock_guard lock(SessionLock());
+                SessionMap().at(m_sessions[phone])->GetCurrent()->CopyTo(&request.m_user);
+            }
+            request.m_user.m_strSession = m_sessions[phone];
+            request.m_params = params;
+            request.m_body = body;
+            DispatchRequest(request);
+        });
+        return QString::fromUtf8(sent);
+    }
+
+    // The targets of writer w (0 or 1): its record field, its own line, its line to delete
+    // and its student to add.
+    int OwnStudent(int w) const { return w ? m_school.s3 : m_school.s2; }
+    int DeletedStudent(int w) const { return w ? m_school.s5 : m_school.s4; }
+    int AddedStudent(int w) const { return w ? m_s7 : m_school.s6; }
+    static QString Field(int w) { return w ? QStringLiteral("EduLocation") : QStringLiteral("RecordMemo"); }
+    static QString Value(int w, int round) { return QStringLiteral("%1-%2").arg(w ? u'B' : u'A').arg(round); }
+
+    Outcome ByPhone(int w, Kind kind, int id, int round, const CDBEduRcd& before, QString& why)
+    {
+        const QString query = QStringLiteral("<r><x id=\"1\">%1</x></r>").arg(id);
+        const int list = StudentsPos();
+        const CHeads* lineHeads = CDBEduRcdStudent::StaticHeads();
+        auto lineKey = [&](int student, const QString& column) {
+            int at = 0;
+            for (int i = 0; i < before.m_students.GetSize(); ++i)
+                if (before.m_students[i]->m_nID == student)
+                    at = i + 1;
+            return QStringLiteral("%1_%2_%3").arg(list).arg(at).arg(FieldPos(lineHeads, column));
+        };
+        XParamMap params{{"mduid", QString::number(MDU_EDURCD)}, {"query", query}};
+        QString answer;
+        switch (kind) {
+        case Kind::Record:
+            params.insert("key", QStringLiteral("0_0_%1").arg(FieldPos(CDBEduRcd::StaticHeads(), Field(w))));
+            answer = Call(w, "setcol", params, Value(w, round).toUtf8());
+            break;
+        case Kind::SameLine:
+            params.insert("key", lineKey(m_school.s1, QStringLiteral("RecordMemo")));
+            answer = Call(w, "setcol", params, Value(w, round).toUtf8());
+            break;
+        case Kind::OtherLine:
+            params.insert("key", lineKey(OwnStudent(w), QStringLiteral("RecordMemo")));
+            answer = Call(w, "setcol", params, Value(w, round).toUtf8());
+            break;
+        case Kind::Attendance:
+            params.insert("key", lineKey(OwnStudent(w), QStringLiteral("Attence")));
+            answer = Call(w, "setcol", params, QByteArray::number(ATTENCE_LEAVE));
+            break;
+        case Kind::AddLine: {
+            CXBase student;
+            student.m_nMduID = MDU_STUDENT;
+            student.m_nID = AddedStudent(w);
+            params.insert("order", QString::number(list));
+            params.insert("save", "1");
+            params.insert(QStringLiteral("%1_0_%2").arg(list).arg(FieldPos(lineHeads, QStringLiteral("StudentID"))),
+                          student.GetLink());
+            answer = Call(w, "addsub", params, QByteArray());
+            break;
+        }
+        case Kind::DeleteLine: {
+            const CDBEduRcdStudent* line = LineOf(const_cast<CDBEduRcd&>(before), DeletedStudent(w));
+            const XParamMap del{{"mduid", QString::number(MDU_EDURCD)},
+                                {"order", QString::number(list)},
+                                {"id", QString::number(line ? line->m_nSubID : 0)}};
+            answer = Call(w, "delsub", del, query.toUtf8());
+            break;
+        }
+        }
+        if (answer.contains(QStringLiteral("errid=\"%1\"").arg(ERR_OK)))
+            return Outcome::Saved;
+        why = answer;
+        if (answer.contains(QStringLiteral("errid=\"%1\"").arg(ERR_FailMsg)) && answer.contains(ChangedMeanwhileText()))
+            return Outcome::Refused;
+        return Outcome::Failed;
+    }
+
+    Outcome ByDesktop(int w, Kind kind, int id, int round, QString& why)
+    {
+        std::unique_ptr<CDBEduRcd> record = ReadClass(id);
+        if (!record) {
+            why = QStringLiteral("not read");
+            return Outcome::Failed;
+        }
+        std::unique_ptr<CXItem> earlier(record->CopyTo(nullptr));
+        switch (kind) {
+        case Kind::Record:
+            (w ? record->m_strLocation : record->m_strMemo) = Value(w, round);
+            break;
+        case Kind::SameLine:
+            LineOf(*record, m_school.s1)->m_strMemo = Value(w, round);
+            break;
+        case Kind::OtherLine:
+            LineOf(*record, OwnStudent(w))->m_strMemo = Value(w, round);
+            break;
+        case Kind::Attendance:
+            LineOf(*record, OwnStudent(w))->m_nAttence = ATTENCE_LEAVE;
+            break;
+        case Kind::AddLine: {
+            CDBEduRcdStudent* line = record->m_students.CreateTyped();
+            line->m_nID = AddedStudent(w);
+            record->m_students.Add(line);
+            break;
+        }
+        case Kind::DeleteLine:
+            for (int i = 0; i < record->m_students.GetSize(); ++i)
+                if (record->m_students[i]->m_nID == DeletedStudent(w)) {
+                    record->m_students.RemoveAt(i);
+                    break;
+                }
+            break;
+        }
+        if (record->Validate(&FixtureUser(), true) >= ST_STOP) {
+            why = record->GetErrorText();
+            return Outcome::Failed;
+        }
+        if (SaveItem(nullptr, record.get(), earlier.get(), FixtureUser()))
+            return Outcome::Saved;
+        why = QStringLiteral("save failed");
+        return SaveRefusedAsChanged() ? Outcome::Refused : Outcome::Failed;
+    }
+
+    // Whether writer w's change is what the stored record shows.
+    bool Stored(int w, Kind kind, int round, CDBEduRcd& stored)
+    {
+        switch (kind) {
+        case Kind::Record:
+            return (w ? stored.m_strLocation : stored.m_strMemo) == Value(w, round);
+        case Kind::SameLine:
+            return LineOf(stored, m_school.s1) && LineOf(stored, m_school.s1)->m_strMemo == Value(w, round);
+        case Kind::OtherLine:
+            return LineOf(stored, OwnStudent(w)) && LineOf(stored, OwnStudent(w))->m_strMemo == Value(w, round);
+        case Kind::Attendance:
+            return LineOf(stored, OwnStudent(w)) && LineOf(stored, OwnStudent(w))->m_nAttence == ATTENCE_LEAVE;
+        case Kind::AddLine:
+            return LineOf(stored, AddedStudent(w)) != nullptr;
+        case Kind::DeleteLine:
+            return LineOf(stored, DeletedStudent(w)) == nullptr;
+        }
+        return false;
+    }
+
+    // Runs the two writers released together over a fresh class, the given number of rounds,
+    // and checks the stored record after each.
+    void Race(Kind a, Path pa, Kind b, Path pb, int rounds)
+    {
+        const Kind kinds[2] = {a, b};
+        const Path paths[2] = {pa, pb};
+        const std::string name = std::string(kKindNames[int(a)]) + (pa == Path::Phone ? " (phone)" : " (desktop)") +
+                                 " against " + kKindNames[int(b)] + (pb == Path::Phone ? " (phone)" : " (desktop)");
+        for (int round = 0; round < rounds; ++round) {
+            const int id = NewClass();
+            std::unique_ptr<CDBEduRcd> before = ReadClass(id);
+            ASSERT_TRUE(before) << name;
+            Outcome outcome[2];
+            QString why[2];
+            std::atomic<int> ready{0};
+            auto run = [&](int w) {
+                ready.fetch_add(1);
+                while (ready.load() < 2)
+                    std::this_thread::yield();
+                outcome[w] = paths[w] == Path::Phone ? ByPhone(w, kinds[w], id, round, *before, why[w])
+                                                     : ByDesktop(w, kinds[w], id, round, why[w]);
+            };
+            std::thread first(run, 0), second(run, 1);
+            first.join();
+            second.join();
+
+            std::unique_ptr<CDBEduRcd> stored = ReadClass(id);
+            ASSERT_TRUE(stored) << name;
+            int saved = 0;
+            for (int w = 0; w < 2; ++w) {
+                ASSERT_NE(outcome[w], Outcome::Failed)
+                    << name << " round " << round << ": writer " << w << ": " << why[w].toStdString();
+                // a phone's change is refused only when the other change touched the same value
+                if (paths[w] == Path::Phone && outcome[w] == Outcome::Refused)
+                    EXPECT_TRUE(a == Kind::SameLine && b == Kind::SameLine) << name << " round " << round;
+                saved += outcome[w] == Outcome::Saved;
+                const bool shown = Stored(w, kinds[w], round, *stored);
+                if (a == Kind::SameLine && b == Kind::SameLine && outcome[0] == Outcome::Saved &&
+                    outcome[1] == Outcome::Saved)
+                    continue; // the later of two acknowledged changes of one value shows
+                EXPECT_EQ(shown, outcome[w] == Outcome::Saved)
+                    << name << " round " << round << ": writer " << w
+                    << (outcome[w] == Outcome::Saved ? " was told saved" : " was refused");
+            }
+            if (a == Kind::SameLine && b == Kind::SameLine && saved == 2)
+                EXPECT_TRUE(Stored(0, a, round, *stored) || Stored(1, b, round, *stored)) << name;
+            EXPECT_GE(saved, 1) << name << " round " << round;
+            // the lines nobody touched are all there, and only the changes stored were logged
+            for (int s : {m_school.s1, m_school.s2, m_school.s3})
+                EXPECT_TRUE(LineOf(*stored, s)) << name << " round " << round;
+            EXPECT_EQ(LogRows(id, OPER_MDF), saved) << name << " round " << round;
+            if (HasFailure())
+                return;
+        }
+    }
+
+    XTeachingModules m_teaching;
+    const QString m_sessions[2] = {QStringLiteral("00112233445566778899aabbccdd0001"),
+                                   QStringLiteral("00112233445566778899aabbccdd0002")};
+    int m_s7 = 0;
+};
+
+TEST_F(ConcurrentEdits, EveryPairOfChangesFromPhonesAndTheDesktop)
+{
+    const Kind kinds[] = {Kind::Record,     Kind::SameLine, Kind::OtherLine,
+                          Kind::Attendance, Kind::AddLine,  Kind::DeleteLine};
+    const std::pair<Path, Path> paths[] = {
+        {Path::Phone, Path::Phone}, {Path::Phone, Path::Desktop}, {Path::Desktop, Path::Desktop}};
+    for (const auto& [pa, pb] : paths)
+        for (Kind a : kinds)
+            for (Kind b : kinds) {
+                // two phones or two desktops in either order are the same race
+                if (pa == pb && int(b) < int(a))
+                    continue;
+                Race(a, pa, b, pb, 6);
+                if (HasFailure())
+                    return;
+            }
+}
+
+// Two phones on one class, over and over: neither change is ever lost.
+TEST_F(ConcurrentEdits, TwoPhonesNeverLoseEachOthersChange)
+{
+    Race(Kind::Record, Path::Phone, Kind::SameLine, Path::Phone, 200);
+    Race(Kind::Record, Path::Phone, Kind::Attendance, Path::Phone, 200);
+}
+
+} // namespace
+
+namespace {
+
+// Every record that keeps a row version, saved from a copy read before a phone changed it:
+// the desktop's save is refused and changes nothing, and the phone's change stays.
+TEST_F(ConcurrentEdits, ASaveFromACopyReadBeforeAPhonesChangeIsRefused)
+{
+    const struct
+    {
+        int mduId;
+        int id;
+    } cases[] = {{MDU_STUDENT, m_school.s1}, {MDU_TEACHER, m_school.t2}, {MDU_EDURCD, NewClass()}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mduId);
+        CModule* module = FindModule(c.mduId);
+        CXMap query;
+        query.SetText(QKEY_IDS, QString::number(c.id));
+        CXArray read(nullptr, true);
+        ASSERT_TRUE(module->QueryItems(read, query, false, true));
+        std::unique_ptr<CXItem> desk(read.Detach(0));
+        desk->m_pArray = nullptr;
+        std::unique_ptr<CXItem> earlier(desk->CopyTo(nullptr));
+        const int logs = LogRowsOf(c.mduId, c.id);
+
+        const CHeads* heads = module->GetHeads();
+        const QString memoKey = QStringLiteral("0_0_%1").arg(FieldPos(heads, QStringLiteral("RecordMemo")));
+        const QString answer = Call(0, "setcol",
+                                    {{"mduid", QString::number(c.mduId)},
+                                     {"query", QStringLiteral("<r><x id=\"1\">%1</x></r>").arg(c.id)},
+                                     {"key", memoKey}},
+                                    QByteArray("手机备注"));
+        ASSERT_TRUE(answer.contains(QStringLiteral("errid=\"%1\"").arg(ERR_OK))) << answer.toStdString();
+
+        desk->m_strMemo = QStringLiteral("桌面备注");
+        EXPECT_FALSE(SaveItem(nullptr, desk.get(), earlier.get(), FixtureUser()));
+        EXPECT_TRUE(SaveRefusedAsChanged());
+        EXPECT_EQ(LogRowsOf(c.mduId, c.id), logs + 1); // the phone's change alone
+
+        CXArray again(nullptr, true);
+        ASSERT_TRUE(module->QueryItems(again, query, false, true));
+        EXPECT_EQ(again[0]->m_strMemo, QStringLiteral("手机备注"));
+        // read again, the desktop's copy saves
+        std::unique_ptr<CXItem> fresh(again[0]->CopyTo(nullptr));
+        fresh->m_pArray = nullptr;
+        std::unique_ptr<CXItem> freshEarlier(fresh->CopyTo(nullptr));
+        fresh->m_strMemo = QStringLiteral("桌面备注");
+        EXPECT_TRUE(SaveItem(nullptr, fresh.get(), freshEarlier.get(), FixtureUser()));
+        EXPECT_FALSE(SaveRefusedAsChanged());
+    }
+}
+
+// A phone takes attendance that consumes a lesson while the desktop saves the class: the lesson
+// is taken exactly when the attendance is stored, and given back with the class.
+TEST_F(ConcurrentEdits, AttendanceConsumesALessonOnlyWhenItIsStored)
+{
+    const auto consumed = [this] {
+        return QueryText(FormatString(u"SELECT COUNT(*) FROM TB_EDURCD_STUDENT WHERE StudentID=%d AND Attence>1 AND "
+                                      u"ReceiptID<>0",
+                                      m_school.s1))
+            .toInt();
+    };
+    const int before = consumed();
+    const int list = StudentsPos();
+    const int attendance = FieldPos(CDBEduRcdStudent::StaticHeads(), QStringLiteral("Attence"));
+    for (int round = 0; round < 20; ++round) {
+        const int id = NewClass();
+        std::unique_ptr<CDBEduRcd> read = ReadClass(id);
+        ASSERT_TRUE(read);
+        int at = 0;
+        for (int i = 0; i < read->m_students.GetSize(); ++i)
+            if (read->m_students[i]->m_nID == m_school.s1)
+                at = i + 1;
+        QString answer, why;
+        Outcome desk = Outcome::Failed;
+        std::atomic<int> ready{0};
+        auto go = [&ready] {
+            ready.fetch_add(1);
+            while (ready.load() < 2)
+                std::this_thread::yield();
+        };
+        std::thread phone([&] {
+            go();
+            answer = Call(0, "setcol",
+                          {{"mduid", QString::number(MDU_EDURCD)},
+                           {"query", QStringLiteral("<r><x id=\"1\">%1</x></r>").arg(id)},
+                           {"key", QStringLiteral("%1_%2_%3").arg(list).arg(at).arg(attendance)}},
+                          QByteArray::number(ATTENCE_ONTIME));
+        });
+        std::thread office([&] {
+            go();
+            desk = ByDesktop(1, Kind::Record, id, round, why);
+        });
+        phone.join();
+        office.join();
+        ASSERT_TRUE(answer.contains(QStringLiteral("errid=\"%1\"").arg(ERR_OK))) << answer.toStdString();
+        ASSERT_NE(desk, Outcome::Failed) << why.toStdString();
+        std::unique_ptr<CDBEduRcd> stored = ReadClass(id);
+        ASSERT_TRUE(stored);
+        const CDBEduRcdStudent* line = LineOf(*stored, m_school.s1);
+        ASSERT_TRUE(line);
+        EXPECT_EQ(line->m_nAttence, ATTENCE_ONTIME) << "round " << round;
+        EXPECT_NE(line->m_receipt.m_nID, 0) << "round " << round;
+        EXPECT_EQ(consumed(), before + 1) << "round " << round;
+        EXPECT_EQ(LogRows(id, OPER_MDF), desk == Outcome::Saved ? 2 : 1) << "round " << round;
+        EXPECT_TRUE(DeleteItem(nullptr, stored.get(), FixtureUser()));
+        EXPECT_EQ(consumed(), before);
+        if (HasFailure())
+            return;
+    }
+}
+
+} // namespace
