@@ -16,6 +16,7 @@
 #include "RecordConsts.h"
 #include "RecordWriter.h"
 #include "Settings.h"
+#include "TestSupport.h"
 #include "Version.h"
 #include "WxKeyServices.h"
 #include "XReadOnly.h"
@@ -451,7 +452,7 @@ TEST_F(AppSetup, TheKeyTestSavesChangedKeysFirst)
     // agreed: saved at once (the token thread is asked and answers), then tested
     WxRefreshEvent().Reset();
     std::thread tokenThread([] {
-        if (WxRefreshEvent().Wait(std::chrono::milliseconds(5000)))
+        if (WxRefreshEvent().Wait(kPatience))
             WxRefreshedEvent().Set();
     });
     m_ui.Clear();

@@ -4,6 +4,7 @@
 #include "DbTestSupport.h"
 #include "OpenDatabase.h"
 #include "Settings.h"
+#include "TestSupport.h"
 #include "XAppServices.h"
 
 #include <gtest/gtest.h>
@@ -142,7 +143,7 @@ TEST_F(SetupRecord, TwoEditsSavedInTurnKeepEachOthersChanges)
 TEST_F(SetupRecord, ChangedWeChatKeysAskTheTokenThreadAndWaitForIt)
 {
     std::thread token([] {
-        if (WxRefreshEvent().Wait(std::chrono::seconds(20)))
+        if (WxRefreshEvent().Wait(kPatience))
             WxRefreshedEvent().Set();
     });
     CDBSetup edit;
