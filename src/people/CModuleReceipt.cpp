@@ -62,6 +62,11 @@ QString CModuleReceipt::GetKeyFormat() const
     return pattern.isValid() ? pattern.toString() : QStringLiteral("B[Y][nnnn]");
 }
 
+QString CModuleReceipt::GetItemTitleSql() const
+{
+    return QStringLiteral("SELECT ID, KeyName AS ItemTitle FROM TB_RECEIPT");
+}
+
 void CModuleReceipt::AddQuickQueries(CXArray& schemes)
 {
     const XDateTime today = XDateTime::Today();

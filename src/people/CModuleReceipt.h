@@ -11,6 +11,8 @@ public:
     CModuleReceipt();
 
     QString GetKeyFormat() const override;
+    // A receipt linked from elsewhere (a class line, a collection) is titled by its number.
+    QString GetItemTitleSql() const override;
     void AddQuickQueries(CXArray& schemes) override;
     bool QueryItems(CXArray& items, CXMap query, bool bNoImages, bool bExpectOne) override;
     int MakeRelateQuery(const CXArray& items, int command, CXMap& query, const CXItem& user) const override;

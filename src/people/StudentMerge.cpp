@@ -7,6 +7,7 @@
 #include "OperLog.h"
 #include "RecordWriter.h"
 #include "SqlPrepare.h"
+#include "XWriteScope.h"
 
 #include <vector>
 
@@ -83,6 +84,30 @@ bool MergeDuplicateStudents(int keptId, int otherId, const XMergeConfirm& confir
         if ((kept->*member).isEmpty() && !(other->*member).isEmpty())
             steps.push_back({QStringLiteral("UPDATE TB_STUDENT SET %1=? WHERE ID=?").arg(QLatin1String(column)),
                              {other->*member, keptId}});
+    // Where both sat in one class or one timetable, the kept student would end up with two
+    // lines there. One stays: a line that consumed a receipt outweighs one that did not (when
+    // both did, both stay, since each holds a lesson of its own receipt); otherwise the kept
+    // student's. A timetable keeps the kept student's line, widened over the other's period,
+    // and the class lines that pointed at the other's line point at it.
+    for (const char* sql :
+         {"DELETE FROM TB_EDURCD_STUDENT WHERE StudentID=?2 AND ReceiptID=0 AND EduRcdID IN "
+          "(SELECT EduRcdID FROM TB_EDURCD_STUDENT WHERE StudentID=?1)",
+          "DELETE FROM TB_EDURCD_STUDENT WHERE StudentID=?1 AND ReceiptID=0 AND EduRcdID IN "
+          "(SELECT EduRcdID FROM TB_EDURCD_STUDENT WHERE StudentID=?2)",
+          "UPDATE TB_EDUSCH_STUDENT AS K SET "
+          "EduBgn=(SELECT CASE WHEN K.EduBgn=0 OR MIN(O.EduBgn)=0 THEN 0 ELSE MIN(K.EduBgn,MIN(O.EduBgn)) END "
+          "FROM TB_EDUSCH_STUDENT AS O WHERE O.EduSchID=K.EduSchID AND O.StudentID=?2),"
+          "EduEnd=(SELECT CASE WHEN K.EduEnd=0 OR MIN(O.EduEnd)=0 THEN 0 ELSE MAX(K.EduEnd,MAX(O.EduEnd)) END "
+          "FROM TB_EDUSCH_STUDENT AS O WHERE O.EduSchID=K.EduSchID AND O.StudentID=?2) "
+          "WHERE K.StudentID=?1 AND K.ID=(SELECT MIN(ID) FROM TB_EDUSCH_STUDENT WHERE EduSchID=K.EduSchID AND "
+          "StudentID=?1) AND EXISTS(SELECT 1 FROM TB_EDUSCH_STUDENT WHERE EduSchID=K.EduSchID AND StudentID=?2)",
+          "UPDATE TB_EDURCD_STUDENT SET SchSubID=(SELECT MIN(K.ID) FROM TB_EDUSCH_STUDENT AS K, TB_EDUSCH_STUDENT "
+          "AS O WHERE O.ID=TB_EDURCD_STUDENT.SchSubID AND K.EduSchID=O.EduSchID AND K.StudentID=?1) "
+          "WHERE SchSubID IN (SELECT O.ID FROM TB_EDUSCH_STUDENT AS O WHERE O.StudentID=?2 AND EXISTS"
+          "(SELECT 1 FROM TB_EDUSCH_STUDENT AS K WHERE K.EduSchID=O.EduSchID AND K.StudentID=?1))",
+          "DELETE FROM TB_EDUSCH_STUDENT WHERE StudentID=?2 AND EduSchID IN "
+          "(SELECT EduSchID FROM TB_EDUSCH_STUDENT WHERE StudentID=?1)"})
+        steps.push_back({QString::fromUtf8(sql), {keptId, otherId}});
     for (const char* sql : {"UPDATE TB_RECEIPT SET StudentID=? WHERE StudentID=?",
                             "UPDATE TB_EDURCD_STUDENT SET StudentID=? WHERE StudentID=?",
                             "UPDATE TB_EDUSCH_STUDENT SET StudentID=? WHERE StudentID=?",
@@ -93,26 +118,24 @@ bool MergeDuplicateStudents(int keptId, int otherId, const XMergeConfirm& confir
                             "UPDATE TB_ACCOUNT SET PersonID=? WHERE PersonID=? AND MduID='MDU_STUDENT'"})
         steps.push_back({QString::fromUtf8(sql), {keptId, otherId}});
 
-    CXDBSession session;
-    session.Connect();
-    if (!session.BeginTransaction()) {
-        ReportDbError(QStringLiteral("合并重名学员"), nullptr, QString());
+    XWriteScope scope(nullptr);
+    if (!scope.Begin(QStringLiteral("合并重名学员")))
         return false;
-    }
-    for (const XMergeStep& step : steps) {
-        if (!RunStep(session, step)) {
-            session.Abort();
+    CXDBSession& session = scope.Session();
+    for (const XMergeStep& step : steps)
+        if (!RunStep(session, step))
             return false;
-        }
-    }
     // the other's lines now belong to the kept student: the delete must not touch them
     other->m_accounts.RemoveAll(other);
     other->m_photos.RemoveAll(other);
     other->m_resumes.RemoveAll(other);
-    if (!DeleteItem(&session, other, user) || !session.Commit()) {
-        session.Abort();
+    if (!DeleteItem(&session, other, user))
+        return false;
+    // The log row goes with the merge: a merge that cannot be logged is not made.
+    if (!WriteOperLog(OPER_MDF, user, MDU_STUDENT, *kept, QStringLiteral("合并重名"), QString(), &session)) {
+        ReportDbError(QStringLiteral("合并重名学员"), nullptr,
+                      QStringLiteral("操作日志未能写入：") + GetOleDbErrorText());
         return false;
     }
-    WriteOperLog(OPER_MDF, user, MDU_STUDENT, keptId, QStringLiteral("合并重名"), QString());
-    return true;
+    return scope.Finish(true);
 }

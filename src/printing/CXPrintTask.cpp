@@ -95,7 +95,7 @@ bool CXPrintTask::Run()
         return false;
     }
     const CXItem& oper = m_oper ? *m_oper : BuiltInAdmin();
-    WriteOperLog(OPER_PRT, oper, m_record->m_nMduID, m_record->m_nID, QString(), QString());
+    WriteOperLog(OPER_PRT, oper, 0, *m_record, QString(), QString());
     return true;
 }
 

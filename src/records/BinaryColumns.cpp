@@ -12,16 +12,19 @@
 
 #include <QtCore/QBuffer>
 
-void ReadBinaryColumn(const QString& table, const QString& column, int id, QByteArray& bytes)
+bool ReadBinaryColumn(const QString& table, const QString& column, int id, QByteArray& bytes)
 {
     if (table.isEmpty() || column.isEmpty() || id == 0)
-        return;
+        return true;
     bytes.clear();
     CXDBSession session;
     session.Connect();
     CXBlobAccessor cmd;
-    if (cmd.Open(session, FormatString(u"SELECT ID,%s FROM %s WHERE ID=%d", column, table, id)) && cmd.MoveNext())
+    if (!cmd.Open(session, FormatString(u"SELECT ID,%s FROM %s WHERE ID=%d", column, table, id)))
+        return false;
+    if (cmd.MoveNext())
         bytes = cmd.GetStream();
+    return !cmd.Failed();
 }
 
 bool WriteBinaryColumn(CXDBSession* session, const QString& table, const QString& column, int id,

@@ -6,9 +6,11 @@
 class CXDBSession;
 class CXImage;
 
-// The bytes of one binary column of one row. An empty table or column or an ID of 0 leaves
-// the bytes untouched; a failure leaves them empty and reports nothing.
-void ReadBinaryColumn(const QString& table, const QString& column, int id, QByteArray& bytes);
+// The bytes of one binary column of one row (none for a NULL column or a missing row). An
+// empty table or column or an ID of 0 leaves the bytes untouched and is no failure. False
+// when the database could not be read: the bytes are then empty, and nothing is reported
+// (the caller tells its own user), so that an empty body is never mistaken for a stored one.
+bool ReadBinaryColumn(const QString& table, const QString& column, int id, QByteArray& bytes);
 
 // Writes the bytes (a null array: NULL) into the column of the row, on the session or on a
 // connection of its own. A missing row is a failure. False after a reported failure

@@ -32,6 +32,8 @@ public:
     int GetCount() const { return static_cast<int>(m_map.size()); }
     bool Has(int key) const { return m_map.count(key) != 0; }
     void RemoveAll() { m_map.clear(); }
+    // Removes the key and its text; a missing key is no error.
+    void Remove(int key) { m_map.erase(key); }
     auto begin() const { return m_map.begin(); }
     auto end() const { return m_map.end(); }
 

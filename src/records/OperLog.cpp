@@ -135,3 +135,9 @@ bool WriteOperLog(int type, const CXItem& user, int mduId, int itemId, const QSt
     }
     return scope.Finish(InsertOperLogRow(*session, log));
 }
+
+bool WriteOperLog(int type, const CXItem& user, int mduId, const CXItem& item, const QString& memo,
+                  const QString& extra, CXDBSession* session)
+{
+    return WriteOperLog(type, user, mduId ? mduId : item.m_nMduID, item.m_nID, memo, extra, session);
+}

@@ -56,6 +56,10 @@ bool IsBuiltInAdmin(const CXItem& who);
 // failed insert itself is not reported, since the report would be a log row.
 bool WriteOperLog(int type, const CXItem& user, int mduId, int itemId, const QString& memo, const QString& extra,
                   CXDBSession* session = nullptr);
+// The same about a record: the row names the record's ID, and its own module when the
+// module id given is 0.
+bool WriteOperLog(int type, const CXItem& user, int mduId, const CXItem& item, const QString& memo,
+                  const QString& extra, CXDBSession* session = nullptr);
 
 // Inserts the log record as a new row through the record writer (SaveItem). False on
 // failure (a failed preparation is reported).

@@ -31,6 +31,9 @@ public:
     CHeads* GetHeads() const override { return StaticHeads(); }
     CXItem* CreateNew() const override { return new CDBEduRcdStudent; }
     CXItem* CopyTo(CXItem* target) const override;
+    // The consumed receipt is a link to the receipt module from the start: a line read from
+    // the database gets its ID only, and the receipt's title is looked up by that module.
+    void Reset() override;
 
     QString FormatText(const CHead* head, bool bUnit, bool bPrefix, bool bDisplay) const override;
     int Validate(const CXItem* user, bool bCheckDuplicates) override;

@@ -208,6 +208,12 @@ bool CDBEduRcdStudent::IsAutoEmpty() const
     return !(owner && owner->IsOneToOne() && m_timeSpan != GetPlannedSpan());
 }
 
+void CDBEduRcdStudent::Reset()
+{
+    CXItemT<MDU_STUDENT>::Reset();
+    m_receipt.m_nMduID = MDU_RECEIPT;
+}
+
 void CDBEduRcdStudent::AutoReset()
 {
     const CDBEduRcd* owner = GetOwner();

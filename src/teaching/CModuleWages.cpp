@@ -161,11 +161,10 @@ bool CModuleWages::LoadWages(CXArray& items, CXMap& query)
         return nullptr;
     };
 
-    CXMap classQuery;
-    for (const auto& [key, text] : query)
-        // keys 1 and 2 name wage rows (teachers), not class records
-        if (key != QKEY_IDS && key != QKEY_NOT_IDS)
-            classQuery.SetPlainText(key, text);
+    // keys 1 and 2 name wage rows (teachers), not class records
+    CXMap classQuery(query);
+    classQuery.Remove(QKEY_IDS);
+    classQuery.Remove(QKEY_NOT_IDS);
     CXArrayT<CDBEduRcd, true> records;
     if (!classes->QueryItems(records, classQuery, true, false))
         return false;

@@ -403,8 +403,13 @@ void CHttpRequest::OnRtf()
         Bare(*this, 400);
         return;
     }
+    // A read that failed must not look like an empty template: the phone would show (and
+    // might upload back) a blank one.
     QByteArray bytes;
-    ReadBinaryColumn(table, column, GetParamInt(QStringLiteral("id")), bytes);
+    if (!ReadBinaryColumn(table, column, GetParamInt(QStringLiteral("id")), bytes)) {
+        Bare(*this, 500);
+        return;
+    }
     SendBody(*this, "application/rtf", CACHE_NO, bytes);
 }
 

@@ -64,6 +64,11 @@ void GiveBackFreeMemory(bool lastConnection)
     if (!lastConnection && (now - last < 5 || !s_last.compare_exchange_strong(last, now)))
         return;
     s_last = now;
+    // One at a time: where the C library's allocator has not been used yet (a build whose
+    // allocator is replaced), the first trims set it up, and two doing that at once leave it
+    // counting one thread too few, which aborts the program when those threads end.
+    static std::mutex s_trimming;
+    std::lock_guard lock(s_trimming);
     malloc_trim(0);
 }
 

@@ -253,8 +253,7 @@ bool SendWxTmplMsg(QString& result, CXItem& record, const QString& shortId, cons
                 result = QStringLiteral("发送失败！微信服务器返回：") + errmsg;
                 return false;
             }
-            WriteOperLog(OPER_MSG, user, record.m_nMduID, record.m_nID,
-                         tmpl->FormatText(userText, rcver->m_keywords, false), userText);
+            WriteOperLog(OPER_MSG, user, 0, record, tmpl->FormatText(userText, rcver->m_keywords, false), userText);
         }
     }
     result = QStringLiteral("OK");

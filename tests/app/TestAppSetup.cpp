@@ -16,6 +16,7 @@
 #include "RecordConsts.h"
 #include "RecordWriter.h"
 #include "Settings.h"
+#include "TestSupport.h"
 #include "Version.h"
 #include "WxKeyServices.h"
 #include "XReadOnly.h"
@@ -452,7 +453,7 @@ TEST_F(AppSetup, TheKeyTestSavesChangedKeysFirst)
     WxRefreshEvent().Reset();
     const XWxTokenRunning running; // the thread below stands in for the token thread
     std::thread tokenThread([] {
-        if (WxRefreshEvent().Wait(std::chrono::milliseconds(5000)))
+        if (WxRefreshEvent().Wait(kPatience))
             WxRefreshedEvent().Set();
     });
     m_ui.Clear();

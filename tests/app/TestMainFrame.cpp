@@ -21,6 +21,7 @@
 #include "RecordConsts.h"
 #include "Resources.h"
 #include "Settings.h"
+#include "TestSupport.h"
 #include "WebState.h"
 #include "XDrawing.h"
 #include "XMainWindow.h"
@@ -805,10 +806,10 @@ TEST_F(MainFrame, ALongLogShowsItsNewestRowsFirstAndThenTheRest)
     ASSERT_GT(expected.GetSize(), 30);
 
     auto waitForRest = [view] {
-        for (int i = 0; i < 1500 && view->IsReadingRest(); ++i) {
+        WaitUntil([view] {
             QCoreApplication::processEvents();
-            QThread::msleep(20);
-        }
+            return !view->IsReadingRest();
+        });
         Pump();
     };
     auto listedIds = [view] {

@@ -195,7 +195,7 @@ TEST(ProgramInstances, SecondStartHandsOverAndExits)
     EXPECT_EQ(second.Process().exitCode(), 0);
     EXPECT_EQ(second.CountLines(kHandedOver, 0), 1) << second.Stderr().constData();
 
-    EXPECT_EQ(first.CountLines(kActivated, 10000), 1);
+    EXPECT_EQ(first.CountLines(kActivated, static_cast<int>(std::chrono::milliseconds(kPatience).count())), 1);
     EXPECT_EQ(first.CountLines(kActivated, 300), 1);
     EXPECT_EQ(first.Process().state(), QProcess::Running);
 
@@ -239,7 +239,7 @@ TEST(ProgramInstances, SimultaneousStartsLeaveOneInstance)
         EXPECT_EQ(p->CountLines(kHandedOver, 0), 1) << p->Stderr().constData();
     }
     ASSERT_NE(survivor, nullptr);
-    const QDeadlineTimer all(10000);
+    const QDeadlineTimer all(kPatience);
     while (survivor->CountLines(kActivated, 100) < count - 1 && !all.hasExpired()) {}
     EXPECT_EQ(survivor->CountLines(kActivated, 0), count - 1) << survivor->Stderr().constData();
 }
@@ -263,7 +263,8 @@ TEST(ProgramInstances, KilledInstanceLeavesNothingInTheWay)
     ProgramProcess later(home.path());
     ASSERT_TRUE(later.Process().waitForFinished(30000));
     EXPECT_EQ(later.CountLines(kHandedOver, 0), 1) << later.Stderr().constData();
-    EXPECT_EQ(next.CountLines(kActivated, 10000), 1) << next.Stderr().constData();
+    EXPECT_EQ(next.CountLines(kActivated, static_cast<int>(std::chrono::milliseconds(kPatience).count())), 1)
+        << next.Stderr().constData();
     EXPECT_EQ(next.Process().state(), QProcess::Running);
 }
 

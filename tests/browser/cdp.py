@@ -19,6 +19,10 @@ import urllib.request
 
 import websocket  # Debian's python3-websocket
 
+# How long a journey waits for a page, a host or the browser: far beyond what they take even
+# on a machine busy with builds and other test runs; a wait ends as soon as its condition holds.
+PATIENCE = 60
+
 
 class JourneyError(AssertionError):
     pass
@@ -76,7 +80,7 @@ class Browser:
                 "--user-data-dir=" + self.profile, "--window-size=%d,%d" % (width, height), "about:blank"]
         self.proc = subprocess.Popen(args, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
         port = None
-        deadline = time.time() + 30
+        deadline = time.time() + PATIENCE
         while time.time() < deadline and port is None:
             line = self.proc.stderr.readline()
             if not line and self.proc.poll() is not None:
@@ -89,7 +93,7 @@ class Browser:
             raise JourneyError("Chromium did not open its DevTools port")
         # nothing reads stderr from now on: let it go nowhere rather than fill a pipe
         threading.Thread(target=lambda: [None for _ in self.proc.stderr], daemon=True).start()
-        targets = json.load(urllib.request.urlopen("http://127.0.0.1:%d/json/list" % port, timeout=10))
+        targets = json.load(urllib.request.urlopen("http://127.0.0.1:%d/json/list" % port, timeout=PATIENCE))
         page = next(t for t in targets if t.get("type") == "page")
         self.page = Page(page["webSocketDebuggerUrl"], width, height)
 
@@ -110,7 +114,7 @@ class Browser:
 
 class Page:
     def __init__(self, ws_url, width, height):
-        self.ws = websocket.create_connection(ws_url, timeout=30, suppress_origin=True)
+        self.ws = websocket.create_connection(ws_url, timeout=PATIENCE, suppress_origin=True)
         self.ids = itertools.count(1)
         self.errors = []
         self.responses = {}
@@ -152,7 +156,7 @@ class Page:
             raise JourneyError("evaluating %s: %s" % (expression, result["exceptionDetails"].get("text")))
         return result.get("result", {}).get("value")
 
-    def wait_for(self, expression, timeout=10, what=None):
+    def wait_for(self, expression, timeout=PATIENCE, what=None):
         deadline = time.time() + timeout
         while time.time() < deadline:
             try:
@@ -164,10 +168,10 @@ class Page:
             time.sleep(0.1)
         raise JourneyError("timed out waiting for %s" % (what or expression))
 
-    def wait_for_selector(self, selector, timeout=10):
+    def wait_for_selector(self, selector, timeout=PATIENCE):
         return self.wait_for("!!document.querySelector(%s)" % json.dumps(selector), timeout, selector)
 
-    def navigate(self, url, timeout=15):
+    def navigate(self, url, timeout=PATIENCE):
         self.send("Page.navigate", {"url": url})
         self.wait_for("document.readyState === 'complete' && location.href === %s" % json.dumps(url), timeout,
                       "loading " + url)

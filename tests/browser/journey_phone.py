@@ -30,7 +30,7 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
-from cdp import Browser, JourneyError, SchoolHost  # noqa: E402
+from cdp import PATIENCE, Browser, JourneyError, SchoolHost  # noqa: E402
 from pages import run, check, log_in, open_module  # noqa: E402
 
 TEACHER, TEACHER_PWD = "郑强", "teach"
@@ -232,7 +232,7 @@ class PrivateCups:
         self.proc = subprocess.Popen([cupsd, "-f", "-c", os.path.join(r, "cupsd.conf"), "-s",
                                       os.path.join(r, "cups-files.conf")],
                                      stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        deadline = time.time() + 10
+        deadline = time.time() + PATIENCE
         while not os.path.exists(self.socket) and time.time() < deadline:
             time.sleep(0.1)
         if not os.path.exists(self.socket):
@@ -324,7 +324,7 @@ def print_receipt(page, base, host, cups, shot):
     asked = page.evaluate("window.lvAsked || ''")
     check("Counter" in asked and "李四" in asked, "the confirmation asked %r" % asked)
     shot("print-sent")
-    deadline = time.time() + 30
+    deadline = time.time() + PATIENCE
     while not cups.jobs and time.time() < deadline:
         time.sleep(0.2)
     check(cups.jobs, "the network printer got no job")

@@ -6,6 +6,8 @@
 #include <QtCore/QString>
 #include <QtCore/QTemporaryDir>
 
+#include <chrono>
+#include <functional>
 #include <ostream>
 #include <vector>
 
@@ -39,3 +41,12 @@ private:
     QTemporaryDir m_dir;
     QByteArray m_previous;
 };
+
+// How long a test waits for what another thread, a socket, a process or a timer brings
+// about. Far beyond what that takes even on a machine busy with parallel builds and test
+// runs, since a wait ends as soon as its condition holds: only a hang uses it up.
+inline constexpr std::chrono::seconds kPatience{60};
+
+// Polls the condition (real time, every few milliseconds) until it holds or the limit has
+// passed; whether it held. The condition may process events or refresh a dialog.
+bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds limit = kPatience);

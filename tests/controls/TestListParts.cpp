@@ -114,7 +114,10 @@ TEST(ListParts, RoutingThroughViewsAndDialogs)
         EXPECT_TRUE(list->OnCmdMsg(ID_XCTRL_SELCLR, XCN_COMMAND, nullptr));
         EXPECT_EQ(list->GetSelectedCount(), 0);
         // a burst of selection changes gives one notice to the main window
-        QTest::qWait(350);
+        EXPECT_TRUE(WaitUntil([&] {
+            QCoreApplication::processEvents();
+            return main.notices > 0;
+        }));
         QCoreApplication::sendPostedEvents();
         EXPECT_EQ(main.notices, 1);
         delete list;

@@ -5,6 +5,7 @@
 // "whole-<lines>-<alterations>" says what whole means.
 #include "DbTestSupport.h"
 #include "RecordConsts.h"
+#include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -98,7 +99,8 @@ bool ReadUntil(QProcess& writer, XWorker& w, const std::function<bool()>& done)
     wait.start();
     while (!done()) {
         if (!writer.canReadLine()) {
-            if (writer.state() != QProcess::Running || wait.elapsed() > 10000)
+            if (writer.state() != QProcess::Running ||
+                wait.elapsed() > static_cast<int>(std::chrono::milliseconds(kPatience).count()))
                 return false;
             writer.waitForReadyRead(50);
             continue;

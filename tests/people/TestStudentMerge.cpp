@@ -1,5 +1,6 @@
 // Merging a duplicate student into the kept one, in one transaction.
 #include "FormatString.h"
+#include "SqlPrepare.h"
 #include "StudentDb.h"
 #include "StudentMerge.h"
 #include "TestSupport.h"
@@ -131,6 +132,82 @@ TEST_F(StudentMerge, NothingHappensUnlessBothExistWithTheSameNameAndTheUserAgree
     EXPECT_EQ(Count("TB_RECEIPT", "StudentID", m_other), 1);
 }
 
+// Both sat in the same classes of the same timetable: each class keeps one line of the kept
+// student, a line that consumed a receipt winning over one that did not (both stay when both
+// consumed), the timetable keeps one line over both periods, and no receipt's remaining
+// lessons move.
+TEST_F(StudentMerge, SharedClassesKeepOneLineAndEveryReceiptKeepsItsLessons)
+{
+    const int otherReceipt = static_cast<int>(QueryNumber(QStringLiteral("SELECT MAX(ID) FROM TB_RECEIPT")));
+    AddReceipt(m_kept, 1, Day(2026, 1, 10), 10, 1, 800, Day(2026, 12, 31));
+    const int keptReceipt = static_cast<int>(QueryNumber(QStringLiteral("SELECT MAX(ID) FROM TB_RECEIPT")));
+    const auto lastId = [](const char* table) {
+        return static_cast<int>(QueryNumber(FormatString(u"SELECT MAX(ID) FROM %s", QString::fromUtf8(table))));
+    };
+    // the kept student in the timetable until June, the other from March on
+    ASSERT_TRUE(Exec(FormatString(u"INSERT INTO TB_EDUSCH_STUDENT (EduSchID, StudentID, EduBgn, EduEnd) "
+                                  u"VALUES (2,%d,%d,%d)",
+                                  m_kept, Day(2026, 1, 1), Day(2026, 6, 30))));
+    const int keptSch = lastId("TB_EDUSCH_STUDENT");
+    ASSERT_TRUE(Exec(FormatString(u"INSERT INTO TB_EDUSCH_STUDENT (EduSchID, StudentID, EduBgn) VALUES (2,%d,%d)",
+                                  m_other, Day(2026, 3, 1))));
+    const int otherSch = lastId("TB_EDUSCH_STUDENT");
+
+    struct Line
+    {
+        int student, receipt, attence;
+        bool stays;
+    };
+    const struct
+    {
+        const char* what;
+        Line kept, other;
+    } classes[] = {
+        {"only the kept consumed", {m_kept, keptReceipt, 2, true}, {m_other, 0, 1, false}},
+        {"only the other consumed", {m_kept, 0, 1, false}, {m_other, otherReceipt, 2, true}},
+        {"both consumed", {m_kept, keptReceipt, 2, true}, {m_other, otherReceipt, 2, true}},
+        {"neither consumed", {m_kept, 0, 0, true}, {m_other, 0, 1, false}},
+    };
+    std::vector<std::pair<int, QStringList>> staying;
+    for (const auto& c : classes) {
+        ASSERT_TRUE(Exec(
+            FormatString(u"INSERT INTO TB_EDURCD (CourseID, ClassDate, EduSchID) VALUES (11,%d,2)", Day(2026, 3, 10))));
+        const int record = lastId("TB_EDURCD");
+        QStringList ids;
+        for (const Line& line : {c.kept, c.other}) {
+            ASSERT_TRUE(Exec(FormatString(u"INSERT INTO TB_EDURCD_STUDENT (EduRcdID, StudentID, SchSubID, Attence, "
+                                          u"ReceiptID) VALUES (%d,%d,%d,%d,%d)",
+                                          record, line.student, line.student == m_kept ? keptSch : otherSch,
+                                          line.attence, line.receipt)));
+            if (line.stays)
+                ids << QString::number(lastId("TB_EDURCD_STUDENT"));
+        }
+        staying.emplace_back(record, ids);
+    }
+    const QString remained = PrepareSql(QStringLiteral(
+        "SELECT GROUP_CONCAT(ID || ':' || Remained) FROM (SELECT ID, Remained FROM [V_RECEIPT] ORDER BY ID)"));
+    const QString before = QueryText(remained);
+    EXPECT_EQ(before, FormatString(u"%d:6,%d:7", otherReceipt, keptReceipt)); // 10-2-2 and 10-1-2
+
+    ASSERT_TRUE(MergeDuplicateStudents(m_kept, m_other, Yes, m_user)) << GetOleDbErrorText().toStdString();
+    EXPECT_EQ(QueryText(remained), before);
+    for (size_t i = 0; i < staying.size(); ++i) {
+        const auto& [record, ids] = staying[i];
+        EXPECT_EQ(QueryText(FormatString(u"SELECT GROUP_CONCAT(ID) FROM (SELECT ID FROM TB_EDURCD_STUDENT WHERE "
+                                         u"EduRcdID=%d AND StudentID=%d AND SchSubID=%d ORDER BY ID)",
+                                         record, m_kept, keptSch)),
+                  ids.join(u','))
+            << classes[i].what;
+        EXPECT_EQ(Count("TB_EDURCD_STUDENT", "EduRcdID", record), static_cast<int>(ids.size())) << classes[i].what;
+    }
+    EXPECT_EQ(QueryText(QStringLiteral("SELECT GROUP_CONCAT(ID || ':' || StudentID || ':' || CAST(EduBgn AS INTEGER) "
+                                       "|| ':' || CAST(EduEnd AS INTEGER)) "
+                                       "FROM TB_EDUSCH_STUDENT WHERE EduSchID=2")),
+              FormatString(u"%d:%d:%d:0", keptSch, m_kept, Day(2026, 1, 1)));
+    // the other's timetable of its own stays its
+    EXPECT_EQ(Count("TB_EDUSCH_STUDENT", "EduSchID", 1), 1);
+}
+
 TEST_F(StudentMerge, AFailingStatementChangesNothing)
 {
     // the photo step fails: everything before it is rolled back
@@ -144,6 +221,20 @@ TEST_F(StudentMerge, AFailingStatementChangesNothing)
     EXPECT_EQ(Count("TB_RECEIPT", "StudentID", m_other), 1);
     EXPECT_EQ(Count("TB_EDURCD_STUDENT", "StudentID", m_other), 3); // a lesson, two consuming lines
     EXPECT_EQ(Count("TB_OPERLOG", "UserID", m_other), 1);
+}
+
+// The merge and its log row go together: when the row cannot be written nothing is merged.
+TEST_F(StudentMerge, AMergeThatCannotBeLoggedIsNotMade)
+{
+    ASSERT_TRUE(Exec(QStringLiteral("CREATE TRIGGER NO_MDF_ROW BEFORE INSERT ON TB_OPERLOG WHEN NEW.TypeID=6 "
+                                    "BEGIN SELECT RAISE(ABORT, 'refused'); END")));
+    ErrorCapture capture;
+    EXPECT_FALSE(MergeDuplicateStudents(m_kept, m_other, Yes, m_user));
+    ASSERT_EQ(capture.reports.size(), 1u);
+    EXPECT_EQ(capture.reports[0].task, QStringLiteral("合并重名学员"));
+    EXPECT_EQ(Count("TB_STUDENT", "ID", m_other), 1);
+    EXPECT_EQ(Count("TB_RECEIPT", "StudentID", m_other), 1);
+    EXPECT_EQ(Count("TB_OPERLOG", "TypeID", OPER_DEL), 0);
 }
 
 } // namespace

@@ -135,6 +135,13 @@ TEST_F(ReceiptDialogs, DeletingAnAlterationAsksThenSavesAtOnce)
     ASSERT_TRUE(alt->m_list->OnCmdMsg(ID_EDIT_DELETE, XCN_COMMAND, nullptr));
     EXPECT_EQ(alt->m_list->GetItemCount(), 0);
     EXPECT_EQ(Alterations(m_school.r6), 0);
+    // the receipt's only change is in its lines: the log names the line that went
+    EXPECT_EQ(QueryText(QStringLiteral("SELECT GROUP_CONCAT(OperMemo) FROM TB_OPERLOG WHERE TypeID=%1 AND MduID=%2 "
+                                       "AND ItemID=%3")
+                            .arg(int(OPER_MDF))
+                            .arg(MDU_RECEIPT)
+                            .arg(m_school.r6)),
+              QStringLiteral("后期变更：<del>2025年12月1日变更¥+150.00+3 次+30 天</del>"));
     frame->reject();
     EXPECT_EQ(Alterations(m_school.r6), 0); // Cancel afterwards undoes nothing
 }

@@ -1,4 +1,7 @@
 #include "FakeHttpServer.h"
+#include "TestSupport.h"
+
+#include <QtCore/QDeadlineTimer>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -64,7 +67,12 @@ void FakeHttpServer::Serve()
         char buf[4096];
         while (request.find("\r\n\r\n") == std::string::npos) {
             pollfd r = {fd, POLLIN, 0};
-            if (::poll(&r, 1, 2000) <= 0)
+            // a client slowed by a busy machine still gets its answer; a stop ends the wait
+            int polled = 0;
+            for (QDeadlineTimer patience(kPatience); !m_stop && !patience.hasExpired();)
+                if ((polled = ::poll(&r, 1, 20)) != 0)
+                    break;
+            if (polled <= 0)
                 break;
             const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
             if (n <= 0)

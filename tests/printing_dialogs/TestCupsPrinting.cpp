@@ -1,10 +1,12 @@
 // Printing through a real CUPS scheduler: one started for the test in a folder of its own,
 // with a queue that writes every job into a file. Skipped where no scheduler can start.
+#include "TestSupport.h"
 #include "XCupsPrinterCatalog.h"
 
 #include <gtest/gtest.h>
 
 #include <QtCore/QDateTime>
+#include <QtCore/QDeadlineTimer>
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
@@ -60,8 +62,7 @@ public:
                               QStringLiteral("-s"), root + QStringLiteral("/cups-files.conf")});
         if (!m_cupsd.waitForStarted(5000))
             return QStringLiteral("cupsd did not start");
-        for (int i = 0; i < 50 && !QFileInfo::exists(m_socket); ++i)
-            QThread::msleep(100);
+        WaitUntil([&] { return QFileInfo::exists(m_socket); });
         if (!QFileInfo::exists(m_socket))
             return QStringLiteral("cupsd did not listen");
         qputenv("CUPS_SERVER", m_socket.toUtf8());
@@ -122,7 +123,7 @@ TEST(CupsPrinting, QueuesAPdfOnARealScheduler)
     QString error;
     ASSERT_TRUE(catalog.Submit(QStringLiteral("OfficePDF"), pdf, settings, error)) << error.toStdString();
     QByteArray out;
-    for (int i = 0; i < 150 && out.isEmpty(); ++i) {
+    for (QDeadlineTimer patience(kPatience); out.isEmpty() && !patience.hasExpired();) {
         QThread::msleep(100);
         for (const QFileInfo& file : QDir(cups.Output()).entryInfoList({settings.title + u'*'}, QDir::Files)) {
             QFile f(file.filePath());

@@ -64,6 +64,24 @@ TEST(CXMap, XmlTextForm)
     EXPECT_EQ(again.GetText(20), "linebreak & <tag>");
     EXPECT_EQ(again.GetText(3), tricky.GetText(3));
     EXPECT_EQ(CXMap(xml.toUtf8()).ToXml(), xml);
+
+    // one key goes, the others stay; a key that is not there changes nothing
+    CXMap three = again;
+    three.SetText(7, QStringLiteral("x"));
+    three.Remove(20);
+    three.Remove(99);
+    EXPECT_FALSE(three.Has(20));
+    EXPECT_EQ(three.GetCount(), 2);
+    EXPECT_EQ(three.GetText(7), "x");
+    CXMap same;
+    same.SetText(3, tricky.GetText(3));
+    same.SetText(7, QStringLiteral("x"));
+    EXPECT_TRUE(three.IsEqual(same));
+    EXPECT_EQ(three.ToXml(), same.ToXml());
+    three.Remove(3);
+    three.Remove(7);
+    EXPECT_TRUE(three.IsEmpty());
+    EXPECT_EQ(three.ToXml(), "");
 }
 
 TEST(CXMap, IdListsAndItems)

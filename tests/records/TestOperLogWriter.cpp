@@ -65,6 +65,19 @@ TEST_F(OperLogWriter, WritesOneRowWithEveryColumn)
     EXPECT_EQ(LogRows(), 1);
 }
 
+// Given the record itself, the row names its ID, and its module unless another is given.
+TEST_F(OperLogWriter, ARecordIsNamedByItsIdAndModule)
+{
+    const auto user = User(MDU_TEACHER, 5);
+    const auto receipt = User(MDU_RECEIPT, 12);
+    EXPECT_TRUE(WriteOperLog(OPER_PRT, *user, 0, *receipt, QStringLiteral("打印"), QString()));
+    EXPECT_TRUE(WriteOperLog(OPER_MDF, *user, MDU_STUDENT, *User(MDU_STUDENT, 4), QStringLiteral("合并"), QString()));
+    EXPECT_TRUE(WriteOperLog(OPER_MDF, *user, MDU_OPERLOG, *receipt, QString(), QString())); // not logged
+    EXPECT_EQ(QueryText(QStringLiteral(
+                  "SELECT GROUP_CONCAT(TypeID||':'||MduID||':'||ItemID||':'||OperMemo, ' ') FROM TB_OPERLOG")),
+              QString::fromUtf8("7:331:12:打印 6:321:4:合并"));
+}
+
 TEST_F(OperLogWriter, WebLoginEndsEarlierLoginsOfTheSessionAndOldNonWeChatLogins)
 {
     const double now = m_now.Day();

@@ -286,11 +286,15 @@ TEST_F(Photos, BinaryColumnsByRow)
     const QByteArray bytes("a\0b", 3);
     EXPECT_TRUE(WriteBinaryColumn(nullptr, QStringLiteral("TB_PHOTO"), QStringLiteral("Photo"), 1, bytes));
     QByteArray read("untouched");
-    ReadBinaryColumn(QStringLiteral("TB_PHOTO"), QStringLiteral("Photo"), 0, read);
+    EXPECT_TRUE(ReadBinaryColumn(QStringLiteral("TB_PHOTO"), QStringLiteral("Photo"), 0, read));
     EXPECT_EQ(read, QByteArray("untouched"));
-    ReadBinaryColumn(QStringLiteral("TB_PHOTO"), QStringLiteral("Photo"), 1, read);
+    EXPECT_TRUE(ReadBinaryColumn(QStringLiteral("TB_PHOTO"), QStringLiteral("Photo"), 1, read));
     EXPECT_EQ(read, bytes);
-    ReadBinaryColumn(QStringLiteral("TB_NONE"), QStringLiteral("Photo"), 1, read);
+    // a row that is not there has no bytes; a read that fails says so
+    EXPECT_TRUE(ReadBinaryColumn(QStringLiteral("TB_PHOTO"), QStringLiteral("Photo"), 2, read));
+    EXPECT_TRUE(read.isEmpty());
+    read = "untouched";
+    EXPECT_FALSE(ReadBinaryColumn(QStringLiteral("TB_NONE"), QStringLiteral("Photo"), 1, read));
     EXPECT_TRUE(read.isEmpty());
     EXPECT_TRUE(m_errors.reports.empty());
 

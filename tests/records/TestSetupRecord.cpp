@@ -6,6 +6,7 @@
 #include "DbTestSupport.h"
 #include "OpenDatabase.h"
 #include "Settings.h"
+#include "TestSupport.h"
 #include "Version.h"
 #include "VersionDocument.h"
 #include "XAppServices.h"
@@ -147,7 +148,7 @@ TEST_F(SetupRecord, ChangedWeChatKeysAskTheTokenThreadAndWaitForIt)
 {
     const XWxTokenRunning running; // the thread below stands in for the token thread
     std::thread token([] {
-        if (WxRefreshEvent().Wait(std::chrono::seconds(20)))
+        if (WxRefreshEvent().Wait(kPatience))
             WxRefreshedEvent().Set();
     });
     CDBSetup edit;

@@ -20,7 +20,8 @@ namespace {
 QString UniqueKey() { return Md5HexW(QUuid::createUuid().toString()); }
 
 // Runs the event loop until `count` requests arrived or the time is up.
-std::vector<quint32> Collect(CInstanceGuard& guard, size_t count, int ms = 3000)
+std::vector<quint32> Collect(CInstanceGuard& guard, size_t count,
+                             int ms = static_cast<int>(std::chrono::milliseconds(kPatience).count()))
 {
     std::vector<quint32> words;
     QObject context;

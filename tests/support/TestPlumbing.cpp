@@ -35,7 +35,7 @@ TEST(ManualResetEvent, StaysSetUntilResetAndWakesEveryWaiter)
     std::atomic<int> woke{0};
     for (int i = 0; i < 3; ++i)
         waiters.emplace_back([&] {
-            if (stop.Wait(std::chrono::seconds(10)))
+            if (stop.Wait(kPatience))
                 ++woke;
         });
     stop.Set();

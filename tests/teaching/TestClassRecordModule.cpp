@@ -301,6 +301,34 @@ TEST_F(ClassRecordTest, StoredLineOfAStudentWhoLeftStaysAsTemporary)
     EXPECT_EQ(LineOf(OnDay(records, Day(2026, 1, 21)), m_school.s6), nullptr);
 }
 
+// A consuming line shows its receipt by number, whether the class is read for everyone or
+// for the one student.
+TEST_F(ClassRecordTest, LinkedReceiptsShowTheirNumbers)
+{
+    {
+        CXArrayT<CDBEduRcd, true> records;
+        ReadJanuary(records);
+        CDBEduRcd* r = OnDay(records, Day(2026, 1, 7));
+        r->AutoSet();
+        ASSERT_TRUE(Save(r));
+    }
+    for (const int student : {0, m_school.s1}) {
+        CXArrayT<CDBEduRcd, true> read;
+        ReadJanuary(read, student);
+        CDBEduRcd* r = OnDay(read, Day(2026, 1, 7));
+        ASSERT_NE(r, nullptr);
+        const CDBEduRcdStudent* line = LineOf(r, m_school.s1);
+        ASSERT_NE(line, nullptr);
+        ASSERT_NE(line->m_receipt.m_nID, 0);
+        const QString number =
+            QueryText(FormatString(u"SELECT KeyName FROM TB_RECEIPT WHERE ID=%d", line->m_receipt.m_nID));
+        ASSERT_FALSE(number.isEmpty());
+        EXPECT_EQ(line->m_receipt.m_strName, number) << student;
+        if (student)
+            EXPECT_EQ(r->GetStudentReceipts(), number);
+    }
+}
+
 TEST_F(ClassRecordTest, OneStudentsFiguresDoNotLeakIntoTheNextQuery)
 {
     {

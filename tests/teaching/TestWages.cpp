@@ -130,6 +130,29 @@ TEST_F(WagesTest, FebruaryMatchesTheTableComputedByHand)
                 EXPECT_DOUBLE_EQ(s->GetShareWage(), s->m_nID == m_school.s1 ? 15.0 : 20.0);
 }
 
+// The share lines name the receipt each lesson was taken from by its number, as the page
+// shows them.
+TEST_F(WagesTest, ShareLinesShowTheirReceiptsByNumber)
+{
+    CXArrayT<CDBWages, true> rows;
+    ASSERT_TRUE(m_wages->QueryItems(rows, February(), true, false));
+    const CHead* receipt = CDBWages::ShareHeads()->FindByCaption(QStringLiteral("消课收据"));
+    ASSERT_NE(receipt, nullptr);
+    int shown = 0;
+    for (const auto* row : Typed(rows))
+        for (const auto* r : Typed(row->m_records))
+            for (const auto* s : Typed(r->m_students)) {
+                if (!s->m_receipt.m_nID)
+                    continue;
+                const QString number =
+                    QueryText(FormatString(u"SELECT KeyName FROM TB_RECEIPT WHERE ID=%d", s->m_receipt.m_nID));
+                ASSERT_FALSE(number.isEmpty());
+                EXPECT_EQ(s->FormatText(receipt, true, true, true), number) << s->m_receipt.m_nID;
+                ++shown;
+            }
+    EXPECT_GT(shown, 0);
+}
+
 TEST_F(WagesTest, AWorkerThreadBuildsTheSameRows)
 {
     CXArrayT<CDBWages, true> here;

@@ -105,7 +105,7 @@ void FakeRelay::AcceptLoop()
         const int fd = accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC);
         if (fd < 0)
             continue;
-        timeval tv{5, 0};
+        timeval tv{static_cast<time_t>(kPatience.count()), 0};
         setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
         ++m_accepted;
         std::lock_guard lock(m_lock);
@@ -131,34 +131,46 @@ void FakeRelay::Serve(int socket)
     }
     m.keyOk = m.Attr("ltdid").size() == 32 &&
               m.Attr("key") == Md5HexW(m.Attr("ltdid") + m.Attr("ts") + QLatin1String(xInternet::kRelaySalt));
-    const bool joined = ReplyTo(socket, m);
+    // The message is counted before the program has its answer, so a test that counts once
+    // the program is answered finds it; a joined connection enters the pool only after its
+    // answer, so nothing pushed down it can come before that.
+    bool joined = false;
+    const QByteArray reply = ReplyTo(m, joined);
     {
         std::lock_guard lock(m_lock);
         m_messages.push_back(m);
-        if (joined)
-            m_pool.push_back(socket);
     }
     m_changed.notify_all();
+    if (reply.isEmpty())
+        return;
+    SendAll(socket, reply);
+    if (joined) {
+        {
+            std::lock_guard lock(m_lock);
+            m_pool.push_back(socket);
+        }
+        m_changed.notify_all();
+    }
 }
 
-bool FakeRelay::ReplyTo(int socket, const Message& m)
+QByteArray FakeRelay::ReplyTo(const Message& m, bool& joined) const
 {
     const int func = m.keyOk ? m.Attr("func").toInt() : -1;
     QString reply;
-    bool joined = false;
+    joined = false;
     switch (func) {
     case -1:
         reply = QStringLiteral("<r result=\"签名错误\" />");
         break;
     case 0:
         if (joinSilent)
-            return false;
+            return QByteArray();
         joined = joinResult == QLatin1String("OK");
         reply = joined ? QStringLiteral("<r result=\"OK\" Https=\"%1\" />").arg(https)
                        : QStringLiteral("<r") + Attr(QStringLiteral("result"), joinResult) + QStringLiteral(" />");
         break;
     case 1:
-        return false; // nothing is read back
+        return QByteArray(); // nothing is read back
     case 2:
         if (m.Attr("Md5Pwd") != Md5HexW(password))
             reply = QStringLiteral("<r result=\"密码错误！\" />");
@@ -181,8 +193,7 @@ bool FakeRelay::ReplyTo(int socket, const Message& m)
     default:
         reply = QStringLiteral("<r result=\"未知功能\" />");
     }
-    SendAll(socket, reply.toUtf8() + "\r\n\r\n");
-    return joined;
+    return reply.toUtf8() + "\r\n\r\n";
 }
 
 std::vector<FakeRelay::Message> FakeRelay::Messages() const

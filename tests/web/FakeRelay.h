@@ -1,5 +1,7 @@
 #pragma once
 
+#include "TestSupport.h"
+
 #include <QtCore/QByteArray>
 #include <QtCore/QMap>
 #include <QtCore/QString>
@@ -51,19 +53,20 @@ public:
     int Accepted() const { return m_accepted; }
     int PoolSize() const;
     // Waits (real time, at most the limit) until pred() holds; pred may ask the fake.
-    bool WaitUntil(const std::function<bool()>& pred, std::chrono::milliseconds limit = std::chrono::seconds(5));
+    bool WaitUntil(const std::function<bool()>& pred, std::chrono::milliseconds limit = kPatience);
 
     // Sends the bytes down pooled connection `index` and reads one HTTP response (head and
     // the body its length gives), or as many bytes as `exactly` when it is not 0. Empty when
-    // the connection closed or nothing came in five seconds.
+    // the connection closed or nothing came within the tests' patience.
     QByteArray Push(int index, const QByteArray& request, int exactly = 0);
-    // True when the program closed pooled connection `index` (within five seconds).
+    // True when the program closed pooled connection `index` (within the tests' patience).
     bool PoolClosed(int index);
 
 private:
     void AcceptLoop();
     void Serve(int socket);
-    bool ReplyTo(int socket, const Message& m);
+    // The answer to the message (empty: none is sent); joined when it joins the pool.
+    QByteArray ReplyTo(const Message& m, bool& joined) const;
 
     int m_listener = -1;
     int m_port = 0;

@@ -138,9 +138,7 @@ document.getElementById("f").requestSubmit();
 
     StartWebService();
     int port = 0;
-    for (int i = 0; i < 500 && !(port = GetWebServiceState().port); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    ASSERT_NE(port, 0);
+    ASSERT_TRUE(WaitUntil([&] { return (port = GetWebServiceState().port) != 0; }));
     QProcess browser;
     browser.start(chromium, {QStringLiteral("--headless"), QStringLiteral("--no-sandbox"),
                              QStringLiteral("--disable-gpu"), QStringLiteral("--virtual-time-budget=5000"),

@@ -14,6 +14,7 @@
 #include "Relay.h"
 #include "SmsSender.h"
 #include "Settings.h"
+#include "TestSupport.h"
 #include "WebService.h"
 #include "WebState.h"
 #include "XDateTime.h"
@@ -37,7 +38,7 @@ using namespace std::chrono_literals;
 namespace {
 
 // Polls (real time) until pred holds, at most the limit.
-template <class F> bool Eventually(F pred, std::chrono::milliseconds limit = 5s)
+template <class F> bool Eventually(F pred, std::chrono::milliseconds limit = kPatience)
 {
     const auto end = std::chrono::steady_clock::now() + limit;
     while (!pred()) {
@@ -188,7 +189,7 @@ TEST(RelayCalls, FailWithoutAUsableRelay)
               QStringLiteral("<r result=\"代理服务器无响应或返回无效数据！\" />"));
     const auto took = std::chrono::steady_clock::now() - start;
     EXPECT_GE(took, 250ms);
-    EXPECT_LT(took, 3s);
+    EXPECT_LT(took, std::chrono::milliseconds(kRelayWaitMs)); // the limit set, not the usual one
     close(listener);
     SetRelayServer({});
     SetRelayWaitLimit(0);
@@ -279,7 +280,7 @@ TEST_F(Relay, ControlLinesMeanNothingOnALocalConnection)
     addr.sin_port = htons(static_cast<uint16_t>(port));
     addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     ASSERT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
-    timeval tv{5, 0};
+    timeval tv{static_cast<time_t>(kPatience.count()), 0};
     setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
     const QByteArray request = "xPiNgPoNg\r\n\r\nGET /whoami HTTP/1.1\r\nREMOTE_ADDR: 203.0.113.7\r\n"
                                "NEEDMORECONNECTS: 5\r\n\r\n";
@@ -322,7 +323,7 @@ TEST_F(Relay, FailedJoinsBackOffOnTheProgramsClock)
     XClock::SetFixed(t0);
     m_relay.joinResult = QStringLiteral("未授权的安装");
     StartWebService();
-    const auto attempts = [&](int n) { return m_relay.WaitUntil([&] { return m_relay.Count(0) == n; }, 2s); };
+    const auto attempts = [&](int n) { return m_relay.WaitUntil([&] { return m_relay.Count(0) == n; }); };
     const auto noMoreThan = [&](int n) {
         std::this_thread::sleep_for(200ms);
         return m_relay.Count(0) == n;
@@ -355,16 +356,19 @@ TEST_F(Relay, FailedJoinsBackOffOnTheProgramsClock)
     // the relay takes us again: the next try joins and the count of failures starts over
     m_relay.joinResult = QStringLiteral("OK");
     XClock::SetFixed(t0.AddDays(143.0 / 86400));
-    ASSERT_TRUE(m_relay.WaitUntil([&] { return m_relay.PoolSize() == 1; }, 2s));
+    ASSERT_TRUE(m_relay.WaitUntil([&] { return m_relay.PoolSize() == 1; }));
     EXPECT_TRUE(Eventually([] { return PublishedRelays() == 1; }));
 }
 
 TEST_F(Relay, StoppingLeavesTheRelayAndClosesThePool)
 {
+    // The relay's calls may wait as long as the tests' patience: a stop that waited for one
+    // would take that long, one that does not is done in a fraction of it.
+    SetRelayWaitLimit(static_cast<int>(std::chrono::milliseconds(kPatience).count()));
     StartAndJoin();
     const auto start = std::chrono::steady_clock::now();
     StopWebService();
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, kPatience / 2);
     EXPECT_TRUE(m_relay.PoolClosed(0));
     EXPECT_TRUE(m_relay.WaitUntil([&] { return m_relay.Count(1) == 1; }));
     EXPECT_EQ(PublishedRelays(), 0);
@@ -375,6 +379,6 @@ TEST_F(Relay, StoppingLeavesTheRelayAndClosesThePool)
     ASSERT_TRUE(m_relay.WaitUntil([&] { return m_relay.Count(0) == 2; }));
     const auto again = std::chrono::steady_clock::now();
     StopWebService();
-    EXPECT_LT(std::chrono::steady_clock::now() - again, 2s);
+    EXPECT_LT(std::chrono::steady_clock::now() - again, kPatience / 2);
     EXPECT_EQ(m_relay.Count(1), 1); // nothing joined, so nothing to leave
 }

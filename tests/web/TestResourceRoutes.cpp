@@ -470,6 +470,16 @@ TEST_F(ResourceRoutes, TemplateBodiesNeedTheRightAndARealRtf)
         Run(QStringLiteral("uploadrtf"), {{QStringLiteral("id"), QStringLiteral("99")}}, &writer, rtf, "POST", origin);
     EXPECT_EQ(missing.status, 500);
     EXPECT_FALSE(m_errors.reports.empty());
+
+    // a template without a body is served empty; a read that fails is no empty template
+    ASSERT_TRUE(Exec(QStringLiteral("INSERT INTO TB_TEMPL (ID, RecordName) VALUES (4, '空白')")));
+    const XAnswer blank = Run(QStringLiteral("rtf"), {{QStringLiteral("id"), QStringLiteral("4")}}, &reader);
+    EXPECT_EQ(blank.status, 200);
+    EXPECT_TRUE(blank.body.isEmpty());
+    ASSERT_TRUE(Exec(QStringLiteral("ALTER TABLE TB_TEMPL RENAME COLUMN Templ TO Gone")));
+    const XAnswer failed = Run(QStringLiteral("rtf"), three, &reader);
+    EXPECT_EQ(failed.status, 500);
+    EXPECT_TRUE(failed.body.isEmpty());
 }
 
 QByteArray PngOf(const QImage& image)

@@ -8,6 +8,7 @@
 #include "DbTestSupport.h"
 #include "HttpParse.h"
 #include "OpenDatabase.h"
+#include "TestSupport.h"
 #include "WebService.h"
 #include "WebState.h"
 #include "WxSession.h"
@@ -41,7 +42,7 @@ int Connect(int port)
         close(fd);
         return -1;
     }
-    timeval tv{5, 0};
+    timeval tv{static_cast<time_t>(kPatience.count()), 0};
     setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
     return fd;
 }
@@ -117,8 +118,7 @@ protected:
     void SetUp() override
     {
         StartWebService();
-        for (int i = 0; i < 500 && !GetWebServiceState().port; ++i)
-            std::this_thread::sleep_for(10ms);
+        WaitUntil([] { return GetWebServiceState().port != 0; });
         m_port = GetWebServiceState().port;
         ASSERT_GE(m_port, 8080);
         ASSERT_LE(m_port, 9001);
@@ -317,9 +317,7 @@ TEST_F(WebService, AConnectionEndsWhenThePeerCloses)
     EXPECT_FALSE(ReadResponse(fd).isEmpty());
     EXPECT_EQ(LiveWebConnections(), before + 1);
     close(fd);
-    for (int i = 0; i < 300 && LiveWebConnections() > before; ++i)
-        std::this_thread::sleep_for(10ms);
-    EXPECT_EQ(LiveWebConnections(), before);
+    EXPECT_TRUE(WaitUntil([&] { return LiveWebConnections() == before; })) << LiveWebConnections();
 }
 
 TEST_F(WebService, StopsWithinASecondWithConnectionsOpen)
@@ -329,14 +327,13 @@ TEST_F(WebService, StopsWithinASecondWithConnectionsOpen)
         idle.push_back(Open());
     ASSERT_TRUE(SendAll(idle[0], "GET /half-a-head HTTP/1.1\r\n"));
     ASSERT_TRUE(SendAll(idle[1], "POST / HTTP/1.1\r\nContent-Length: 100\r\n\r\nonly part"));
-    for (int i = 0; i < 300 && LiveWebConnections() < 5; ++i)
-        std::this_thread::sleep_for(10ms);
-    EXPECT_EQ(LiveWebConnections(), 5);
+    EXPECT_TRUE(WaitUntil([] { return LiveWebConnections() == 5; })) << LiveWebConnections();
 
     const auto start = std::chrono::steady_clock::now();
     StopWebService();
+    // far less than the connections' own limits, which a stop that waited for them would take
     const auto took = std::chrono::steady_clock::now() - start;
-    EXPECT_LT(took, 1s);
+    EXPECT_LT(took, std::chrono::milliseconds(kHeadDeadlineMs) / 2);
     EXPECT_EQ(LiveWebConnections(), 0);
     EXPECT_FALSE(IsWebServiceRunning());
     EXPECT_EQ(GetWebServiceState().port, 0);
@@ -354,9 +351,7 @@ TEST_F(WebService, ConnectionsBeyondTheCapAreTurnedAway)
         ASSERT_GE(fd, 0);
         held.push_back(fd);
     }
-    for (int i = 0; i < 500 && LiveWebConnections() < kMaxConnections; ++i)
-        std::this_thread::sleep_for(10ms);
-    ASSERT_EQ(LiveWebConnections(), kMaxConnections);
+    ASSERT_TRUE(WaitUntil([] { return LiveWebConnections() == kMaxConnections; })) << LiveWebConnections();
     const int extra = Open();
     EXPECT_TRUE(ReadResponse(extra).startsWith("HTTP/1.1 503 "));
     EXPECT_TRUE(ClosedByServer(extra));
@@ -402,15 +397,19 @@ TEST(WebServicePorts, TakesTheFirstFreePortOrRunsWithoutListener)
     close(b);
     SetWebPortRange(first, first + 1);
     StartWebService();
-    for (int i = 0; i < 500 && !GetWebServiceState().port; ++i)
-        std::this_thread::sleep_for(10ms);
+    EXPECT_TRUE(WaitUntil([] { return GetWebServiceState().port != 0; }));
     EXPECT_EQ(GetWebServiceState().port, first + 1);
     StopWebService();
 
     b = Occupy(first + 1);
     ASSERT_GE(b, 0);
     StartWebService();
-    std::this_thread::sleep_for(200ms);
+    // the service thread tries the ports and logs its failure; a stop before it got there
+    // would end it without trying
+    EXPECT_TRUE(WaitUntil([] {
+        return QueryNumber(QStringLiteral(
+                   "SELECT COUNT(*) FROM TB_OPERLOG WHERE TypeID=11 AND OperMemo='启动本地 HTTP 服务失败！'")) > 0;
+    }));
     StopWebService();
     EXPECT_EQ(GetWebServiceState().port, 0);
     EXPECT_EQ(QueryNumber(QStringLiteral(
@@ -432,7 +431,7 @@ TEST(WebRelayConnection, PingAndCloseLines)
 {
     int fds[2];
     ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
-    timeval tv{5, 0};
+    timeval tv{static_cast<time_t>(kPatience.count()), 0};
     setsockopt(fds[1], SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
     MoreRelayEvent().Reset();
     WebStopEvent().Reset(); // as while the service runs
@@ -458,7 +457,7 @@ TEST(WebRelayConnection, WeChatBrowsersFromTheInternetAreSentToAuthorise)
 {
     int fds[2];
     ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
-    timeval tv{5, 0};
+    timeval tv{static_cast<time_t>(kPatience.count()), 0};
     setsockopt(fds[1], SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
     WebStopEvent().Reset();
     TempDatabase db; // the state's MAC key is kept in the settings
@@ -487,7 +486,8 @@ TEST(WebRelayConnection, WeChatBrowsersFromTheInternetAreSentToAuthorise)
     EXPECT_TRUE(ask("172.20.0.1", "").startsWith("HTTP/1.1 404 "));
     // an id without this installation's MAC is no WeChat login: authorise again
     EXPECT_TRUE(ask("203.0.113.9", "Cookie: SESSIONID=wx_oABCDEFGHIJ\r\n").startsWith("HTTP/1.1 302 "));
-    const QByteArray verified = "Cookie: SESSIONID=" + MakeWxSessionId(QStringLiteral("oABCDEFGHIJ")).toLatin1() + "\r\n";
+    const QByteArray verified =
+        "Cookie: SESSIONID=" + MakeWxSessionId(QStringLiteral("oABCDEFGHIJ")).toLatin1() + "\r\n";
     EXPECT_TRUE(ask("203.0.113.9", verified).startsWith("HTTP/1.1 404 "));
 
     SendAll(fds[1], "xproxyeed\r\n\r\n");

@@ -7,6 +7,7 @@
 #include "FakeWeChat.h"
 #include "HttpParse.h"
 #include "OpenDatabase.h"
+#include "TestSupport.h"
 #include "WebService.h"
 #include "WebState.h"
 #include "WxSession.h"
@@ -36,7 +37,7 @@ protected:
         session.Connect();
         ASSERT_TRUE(MarkWritableColumns(session, *CDBOperLog::StaticHeads()));
         ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, m_fds), 0);
-        timeval tv{5, 0};
+        timeval tv{static_cast<time_t>(kPatience.count()), 0};
         setsockopt(m_fds[1], SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
         auto& setup = CFakeAppServices::Installed().setup;
         setup[QStringLiteral("WxAppID")] = m_wx.appId;

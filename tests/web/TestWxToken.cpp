@@ -6,6 +6,7 @@
 #include "DbTestSupport.h"
 #include "FakeWeChat.h"
 #include "OpenDatabase.h"
+#include "TestSupport.h"
 #include "WebState.h"
 #include "WxToken.h"
 #include "XDateTime.h"
@@ -193,7 +194,7 @@ TEST_F(WxToken, ThreadRenewsThreeMinutesBeforeExpiryAndOnTheRefreshEvent)
     auto& thread = run.thread;
     thread->Start();
     thread->Start(); // one thread per service run, however often the relay joins
-    ASSERT_TRUE(WxRefreshedEvent().Wait(5000ms));
+    ASSERT_TRUE(WxRefreshedEvent().Wait(kPatience));
     EXPECT_EQ(GetWxAccessToken(), u"TOKEN-1");
     EXPECT_EQ(m_wx.Count(QStringLiteral("cgi-bin/qrcode/create")), 1);
 
@@ -202,14 +203,14 @@ TEST_F(WxToken, ThreadRenewsThreeMinutesBeforeExpiryAndOnTheRefreshEvent)
     EXPECT_FALSE(WxRefreshedEvent().Wait(400ms));
     EXPECT_EQ(m_wx.Count(QStringLiteral("cgi-bin/token")), 1);
     XClock::SetFixed(XDateTime(2026, 3, 18, 9, 0, 0).AddDays(7020.0 / 86400));
-    ASSERT_TRUE(WxRefreshedEvent().Wait(5000ms));
+    ASSERT_TRUE(WxRefreshedEvent().Wait(kPatience));
     EXPECT_EQ(GetWxAccessToken(), u"TOKEN-2");
     EXPECT_EQ(m_wx.Count(QStringLiteral("cgi-bin/token")), 2);
     EXPECT_EQ(m_wx.Count(QStringLiteral("cgi-bin/qrcode/create")), 1); // a timed pass
 
     // the preferences' refresh asks for a full pass at once
     WxRefreshEvent().Set();
-    ASSERT_TRUE(WxRefreshedEvent().Wait(5000ms));
+    ASSERT_TRUE(WxRefreshedEvent().Wait(kPatience));
     EXPECT_EQ(m_wx.Count(QStringLiteral("cgi-bin/qrcode/create")), 2);
 }
 

@@ -16,6 +16,7 @@
 #include "CommandIds.h"
 #include "OpenDatabase.h"
 #include "Relay.h"
+#include "TestSupport.h"
 #include "WebService.h"
 #include "WebState.h"
 #include "XReadOnly.h"
@@ -250,9 +251,7 @@ TEST_F(RelayDialogs, WebAccessStatusShowsTheRelayConnectionAndTodaysEvents)
 
     // the local listener runs, no relay: not connected
     StartWebService();
-    for (int i = 0; i < 300 && !GetWebServiceState().port; ++i)
-        std::this_thread::sleep_for(10ms);
-    ASSERT_NE(GetWebServiceState().port, 0);
+    ASSERT_TRUE(WaitUntil([] { return GetWebServiceState().port != 0; }));
     {
         CDlgAppExplorer dlg;
         ASSERT_TRUE(dlg.Create());
@@ -279,15 +278,18 @@ TEST_F(RelayDialogs, WebAccessStatusShowsTheRelayConnectionAndTodaysEvents)
         ASSERT_TRUE(dlg.Create());
         dlg.OnReconnect();
         ASSERT_TRUE(m_relay.WaitUntil([&] { return m_relay.PoolSize() == 1; }));
-        for (int i = 0; i < 300 && LabelText(dlg, IDC_PROXY_START_TIME) == QStringLiteral("未连接"); ++i) {
-            std::this_thread::sleep_for(10ms);
+        EXPECT_TRUE(WaitUntil([&] {
             dlg.UpdateControls();
-        }
+            return LabelText(dlg, IDC_PROXY_START_TIME) != QStringLiteral("未连接");
+        }));
         EXPECT_EQ(LabelText(dlg, IDC_PROXY_START_TIME), QStringLiteral("26-3-2 10:30:00"));
         EXPECT_EQ(m_relay.Count(RELAY_LEAVE), 0); // nothing was joined before the reconnect
-        dlg.OnRefresh();
-        // stopped, started and the join of the new run, all today
-        EXPECT_GE(dlg.m_list->GetItemCount(), 4);
+        // stopped, started and the join of the new run, all today: the service's threads
+        // write those rows as they get there
+        EXPECT_TRUE(WaitUntil([&] {
+            dlg.OnRefresh();
+            return dlg.m_list->GetItemCount() >= 4;
+        })) << dlg.m_list->GetItemCount();
         dlg.resize(640, 640);
         dlg.show();
         // the login panel offers the Internet address now that the relay carries it

@@ -255,7 +255,7 @@ void CDlgEditTeacher::OnResetPassword()
         return;
     // the log shows the reset as an edit of the teacher, not only as the password store's row
     const QString done = FormatString(u"%s “%s” 的密码已重置！", name, title);
-    WriteOperLog(OPER_MDF, *user, MDU_TEACHER, m_teacher.m_nID, done, QString());
+    WriteOperLog(OPER_MDF, *user, MDU_TEACHER, m_teacher, done, QString());
     XUi::MessageBox(this, done, caption, MB_OK | MB_ICONINFORMATION);
 }
 
