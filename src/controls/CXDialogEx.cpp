@@ -163,8 +163,18 @@ bool CXDialogEx::Create()
     if (!IsChild() && !m_bEndedInInit) {
         // controls put in place while initialising (lists in their slots) get their room:
         // a remembered or first size is never smaller than what they need
-        if (!IsScrollable())
+        if (!IsScrollable()) {
+            // the layouts still hold the hints they took while the slots were empty
+            for (QWidget* w : m_content->findChildren<QWidget*>())
+                if (w->layout()) {
+                    w->layout()->invalidate();
+                    w->updateGeometry();
+                }
+            InvalidateLayouts(m_content->layout());
+            if (layout())
+                layout()->invalidate();
             resize(size().expandedTo(sizeHint()));
+        }
         FitToArea(WindowFitArea(this));
     }
     if (!IsChild() && !(m_pTemplate->style & WS_MAXIMIZEBOX))

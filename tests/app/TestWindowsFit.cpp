@@ -100,7 +100,9 @@ TEST_F(WindowsFit, PickersShowTheirListsHoweverSmallTheRememberedSize)
     auto expectList = [&](CXDialogEx& dlg, CXListCtrl* list, const QString& name) {
         ExpectFits(dlg, name);
         ASSERT_NE(list, nullptr);
-        // a list to choose from keeps room for a header and several rows
+        // a list to choose from keeps room for a header and several rows, inside the window
+        EXPECT_TRUE(dlg.rect().contains(QRect(list->mapTo(&dlg, QPoint(0, 0)), list->size())))
+            << name.toStdString() << " " << dlg.width() << "x" << dlg.height();
         EXPECT_GE(list->height(), 200 * dpi / 96 - 1) << name.toStdString();
         EXPECT_GE(list->width(), 400 * dpi / 96 - 1) << name.toStdString();
     };
