@@ -508,6 +508,8 @@ TEST_F(Ribbon, KeyTipsLeadFromAltToACommand)
     EXPECT_TRUE(ribbon.VisibleKeyTips().contains(QStringLiteral("I")));
     EXPECT_TRUE(ribbon.VisibleKeyTips().contains(QStringLiteral("Y")));
     EXPECT_EQ(ribbon.VisibleKeyTips().size(), 23);
+    if (const QByteArray shots = qgetenv("LORVAN_SHOTS"); !shots.isEmpty())
+        m_frame->grab().save(QString::fromUtf8(shots) + QStringLiteral("/ribbon-key-tips.png"));
     press(Qt::Key_Escape);
     EXPECT_EQ(ribbon.VisibleKeyTips(), top);
     press(Qt::Key_N, QStringLiteral("n"));
