@@ -50,6 +50,8 @@
 #include <QtWidgets/QToolTip>
 #include <QtWidgets/QTreeWidget>
 
+#include <algorithm>
+
 namespace {
 
 bool OwnEnabled(const QWidget* w) { return !w->testAttribute(Qt::WA_ForceDisabled); }
@@ -163,7 +165,9 @@ bool CXDialogEx::Create()
     if (!IsChild() && !m_bEndedInInit) {
         // controls put in place while initialising (lists in their slots) get their room:
         // a remembered or first size is never smaller than what they need
-        if (!IsScrollable()) {
+        const bool filled = std::any_of(m_pTemplate->ctrls.begin(), m_pTemplate->ctrls.end(),
+                                        [](const XCtrlDef& def) { return def.kind == XCtrlKind::Custom; });
+        if (!IsScrollable() && filled && m_pTemplate->size.isEmpty()) {
             // the layouts still hold the hints they took while the slots were empty
             for (QWidget* w : m_content->findChildren<QWidget*>())
                 if (w->layout()) {

@@ -14,6 +14,7 @@
 #include "XUi.h"
 
 #include <QtGui/QAction>
+#include <QtGui/QContextMenuEvent>
 #include <QtGui/QFocusEvent>
 #include <QtGui/QKeyEvent>
 #include <QtWidgets/QApplication>
@@ -527,6 +528,24 @@ TEST_F(Ribbon, KeyTipsLeadFromAltToACommand)
         QApplication::sendEvent(m_frame.get(), e);
     EXPECT_TRUE(ribbon.VisibleKeyTips().isEmpty());
     m_frame->m_pApp = nullptr;
+}
+
+// The ribbon listens to the whole program's events for its key tips; a right-click on a
+// module window's list still opens the list's own menu, not the ribbon's.
+TEST_F(Ribbon, ARightClickOutsideTheRibbonOpensThatWindowsOwnMenu)
+{
+    CLorvanApp::OpenModule(MDU_COURSE);
+    Pump();
+    auto* view = qobject_cast<CLorvanView*>(FindModule(MDU_COURSE)->GetView());
+    ASSERT_NE(view, nullptr);
+    bool ribbonMenu = false;
+    QObject::connect(m_frame->RibbonBar(), &XRibbonBar::contextMenuWanted, [&ribbonMenu] { ribbonMenu = true; });
+    XUiTestHooks hooks;
+    QWidget* rows = view->GetList()->viewport();
+    QContextMenuEvent click(QContextMenuEvent::Mouse, QPoint(5, 5), rows->mapToGlobal(QPoint(5, 5)));
+    QApplication::sendEvent(rows, &click);
+    EXPECT_FALSE(ribbonMenu);
+    EXPECT_EQ(hooks.Calls(QStringLiteral("Menu")).size(), 1u);
 }
 
 namespace {

@@ -378,6 +378,11 @@ bool XRibbonBar::eventFilter(QObject* watched, QEvent* e)
         break;
     }
     if (e->type() == QEvent::ContextMenu) {
+        // the filter sees the whole program's events (for the key tips): only the ribbon's own
+        // widgets have its menu
+        auto* w = qobject_cast<QWidget*>(watched);
+        if (!w || (w != this && !isAncestorOf(w)))
+            return QWidget::eventFilter(watched, e);
         auto* ce = static_cast<QContextMenuEvent*>(e);
         if (watched == m_qat) {
             QAction* a = m_qat->actionAt(ce->pos());
