@@ -131,4 +131,23 @@ TEST_F(WindowsFit, PickersShowTheirListsHoweverSmallTheRememberedSize)
     setup.close();
 }
 
+// The main window comes back at its remembered size only where that fits the screen, so
+// without a window manager to maximise it, it still shows whole.
+TEST_F(WindowsFit, TheMainWindowFitsTheScreenItStartsOn)
+{
+    const QString section = QStringLiteral("Admin");
+    WriteSetting(section, QStringLiteral("MainFrm.Maxmize"), QStringLiteral("0"));
+    WriteSetting(section, FrameSizeKey(true, ScreenDpi()), QStringLiteral("1600"));
+    WriteSetting(section, FrameSizeKey(false, ScreenDpi()), QStringLiteral("1000"));
+    m_frame->SwitchUser(false);
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::processEvents();
+    const QSize room = WindowRoom(Screen(), m_frame.get());
+    EXPECT_LE(m_frame->width(), room.width());
+    EXPECT_LE(m_frame->height(), room.height());
+    EXPECT_LE(m_frame->minimumHeight(), room.height());
+    EXPECT_TRUE(Screen().contains(m_frame->geometry()));
+    ScreenShot("fit-main-window.png");
+}
+
 } // namespace
