@@ -1220,7 +1220,8 @@ void CXDialogEx::FitToArea(const QRect& area)
         const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
         const QSize want = inner->sizeHint() + QSize(bar + 2, 0);
         const QSize rest = layout()->sizeHint() - scroll->sizeHint();
-        setMinimumSize(0, 0);
+        // the least size is what it was, as far as the area has room; the controls scroll
+        setMinimumSize(m_sizeMin.isEmpty() ? QSize(0, 0) : m_sizeMin.boundedTo(room));
         resize((want + QSize(0, rest.height())).expandedTo(QSize(width(), 0)).boundedTo(room));
     }
     if (!m_sizeMin.isEmpty() && (m_sizeMin.width() > room.width() || m_sizeMin.height() > room.height())) {
