@@ -1,8 +1,9 @@
 <?xml version="1.0" encoding="utf-8"?>
-<!-- One record to change on a phone: the fields the user may change as inputs (each sent on
-     its own to "setcol" when it changes, named as the record form names it), the others as
-     text; below them the lines of its lists that have fields the user may change (a class's
-     students and their attendance). -->
+<!-- One record to change on a phone: first the lines of its lists that have fields the user
+     may change (a class's teachers and students and their attendance: what a teacher comes
+     to the page for), one compact row each; then the record's own fields, those the user may
+     change as inputs (each sent on its own to "setcol" when it changes, named as the record
+     form names it), the others as text. -->
 <xsl:stylesheet version="1.0" xmlns:xsl="http://www.w3.org/1999/XSL/Transform">
   <xsl:import href="share.xsl"/>
 
@@ -21,7 +22,54 @@
       <xsl:otherwise>
         <xsl:variable name="item" select="item[1]"/>
         <h1><xsl:value-of select="$item/@name"/></h1>
+        <style>
+          .form fieldset.lines { margin: 0 0 1em; }
+          .form fieldset.lines .line.compact { display: grid; grid-template-columns: 1fr auto minmax(5.5em, auto);
+            align-items: center; column-gap: .5em; padding: 4px 10px; }
+          .form fieldset.lines .line.compact .title { margin: 0; }
+          .form fieldset.lines .line.compact > label { margin: 0; }
+          .form fieldset.lines .line.compact > select { width: auto; min-width: 5.5em; }
+          .form fieldset.lines .line.compact > details,
+          .form fieldset.lines .line.compact > p { grid-column: 1 / -1; margin: .2em 0; }
+          .form fieldset.lines .line.compact summary { color: #1f5fa8; font-size: .92em; padding: 6px 0; }
+          .form fieldset.lines .line.compact details > label { display: none; }
+          .form fieldset.lines .line.compact textarea { min-height: 64px; }
+        </style>
         <form class="form" id="editform" data-mduid="{@mduid}" data-query="{$item/@query}" onsubmit="return false">
+          <!-- child lines (the students of a class, say): each line one row of its title and
+               its choices (the attendance), with a text field (the memo) folded under it until
+               tapped, open when it holds something; the key names list, line and field -->
+          <xsl:for-each select="$item/col[@coldetail = '1' and @type = '6' and item[@pos != '0']/col[@rw = '1' and @coldetail = '1']]">
+            <xsl:variable name="list" select="@order"/>
+            <fieldset class="lines">
+              <legend><xsl:value-of select="@name"/></legend>
+              <xsl:for-each select="item[@pos != '0']">
+                <xsl:variable name="pos" select="@pos"/>
+                <xsl:variable name="editable" select="col[@rw = '1' and @coldetail = '1' and (option or @type = '1' or @type = '2' or @type = '3' or @type = '8' or @type = '10')]"/>
+                <div class="line compact">
+                  <div class="title"><xsl:value-of select="col[@coldetail = '1'][1]/@dispval"/></div>
+                  <xsl:for-each select="$editable[option]">
+                    <xsl:variable name="key" select="concat($list, '_', $pos, '_', @order)"/>
+                    <label for="f{$key}"><xsl:value-of select="@name"/></label>
+                    <xsl:call-template name="field">
+                      <xsl:with-param name="key" select="$key"/>
+                    </xsl:call-template>
+                  </xsl:for-each>
+                  <xsl:for-each select="$editable[not(option)]">
+                    <xsl:variable name="key" select="concat($list, '_', $pos, '_', @order)"/>
+                    <details class="more">
+                      <xsl:if test="@wildval != ''"><xsl:attribute name="open">open</xsl:attribute></xsl:if>
+                      <summary><xsl:value-of select="@name"/></summary>
+                      <label for="f{$key}"><xsl:value-of select="@name"/></label>
+                      <xsl:call-template name="field">
+                        <xsl:with-param name="key" select="$key"/>
+                      </xsl:call-template>
+                    </details>
+                  </xsl:for-each>
+                </div>
+              </xsl:for-each>
+            </fieldset>
+          </xsl:for-each>
           <xsl:for-each select="$item/col[@coldetail = '1' and @type != '6']">
             <div class="item">
               <label for="f0_0_{@order}"><xsl:value-of select="@name"/></label>
@@ -32,27 +80,6 @@
                    changed it only makes a long page longer -->
               <xsl:if test="@rw = '1' and @memo != '' and @memo != @name"><div class="hint"><xsl:value-of select="@memo"/></div></xsl:if>
             </div>
-          </xsl:for-each>
-          <!-- child lines (the students of a class, say): each line under its title, with the
-               fields of the line the user may change; the key names list, line and field -->
-          <xsl:for-each select="$item/col[@coldetail = '1' and @type = '6' and item[@pos != '0']/col[@rw = '1' and @coldetail = '1']]">
-            <xsl:variable name="list" select="@order"/>
-            <fieldset class="lines">
-              <legend><xsl:value-of select="@name"/></legend>
-              <xsl:for-each select="item[@pos != '0']">
-                <xsl:variable name="pos" select="@pos"/>
-                <div class="line">
-                  <div class="title"><xsl:value-of select="col[@coldetail = '1'][1]/@dispval"/></div>
-                  <xsl:for-each select="col[@rw = '1' and @coldetail = '1' and (option or @type = '1' or @type = '2' or @type = '3' or @type = '8' or @type = '10')]">
-                    <xsl:variable name="key" select="concat($list, '_', $pos, '_', @order)"/>
-                    <label for="f{$key}"><xsl:value-of select="@name"/></label>
-                    <xsl:call-template name="field">
-                      <xsl:with-param name="key" select="$key"/>
-                    </xsl:call-template>
-                  </xsl:for-each>
-                </div>
-              </xsl:for-each>
-            </fieldset>
           </xsl:for-each>
           <p class="hint" id="editstate"></p>
         </form>

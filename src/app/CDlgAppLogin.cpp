@@ -160,6 +160,9 @@ CDlgAppLogin::CDlgAppLogin(QWidget* parent, CXItem& admin, bool hideAtOnce)
         m_pWarning->show();
     }
 
+    // the first user is chosen already: what is left to type is the password
+    m_pPassword->setFocus(Qt::OtherFocusReason);
+
     if (QSystemTrayIcon::isSystemTrayAvailable()) {
         m_pTray = new QSystemTrayIcon(this);
         connect(m_pTray, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {

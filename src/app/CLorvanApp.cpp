@@ -1,6 +1,9 @@
 #include "CLorvanApp.h"
 #include "VersionDocument.h"
 
+#include "CDlgSelModule.h"
+#include "CXCmd.h"
+#include "CXListCtrl.h"
 #include "CDBPrjQuery.h"
 #include "CHead.h"
 #include "CInstanceGuard.h"
@@ -33,6 +36,7 @@ X_BEGIN_MESSAGE_MAP(CLorvanApp, XCmdTarget)
     X_ON_COMMAND_RANGE(MDU_STUDENT, MDU_WAGES, OnModuleCommand)
     X_ON_UPDATE_COMMAND_UI_RANGE(MDU_STUDENT, MDU_WAGES, OnUpdateModuleCommand)
     X_ON_COMMAND(ID_FILE_CLOSEALL, OnCloseAll)
+    X_ON_COMMAND(ID_FILE_OPEN, OnFileOpen)
     X_ON_UPDATE_COMMAND_UI(ID_FILE_CLOSEALL, OnUpdateModuleCommand)
     X_ON_COMMAND(ID_APP_LOGOUT, OnLogout)
     X_ON_COMMAND(ID_APP_HIDE, OnHide)
@@ -208,6 +212,18 @@ void CLorvanApp::OnCloseAll()
 {
     if (m_pMainWnd)
         m_pMainWnd->CloseAllDocuments();
+}
+
+void CLorvanApp::OnFileOpen()
+{
+    if (!User())
+        return;
+    CDlgSelModule picker(m_pMainWnd.get());
+    picker.Create();
+    if (picker.m_list) // a double-click, Enter or F2 on a module opens it as OK does
+        picker.m_list->AddCmd(new CXCmd(IDOK, true, true, true));
+    if (picker.DoModal() == QDialog::Accepted && picker.m_nMduID)
+        OpenModule(picker.m_nMduID);
 }
 
 void CLorvanApp::LogIn(const CXItem& user)

@@ -99,6 +99,7 @@ private:
     void OnModuleCommand(int id) { OpenModule(id); }
     void OnLogout() { RunLogin(false); }
     void OnCloseAll();
+    void OnFileOpen();
     void OnHide() { RunLogin(true); }
     void OnAppSerial();
     void OnAppSetup();

@@ -5,6 +5,7 @@
 #include "CModule.h"
 #include "CModuleCommands.h"
 #include "CModuleOperLog.h"
+#include "CXDBSession.h"
 #include "CXPropBar.h"
 #include "CommandIds.h"
 #include "EditFrame.h"
@@ -21,6 +22,7 @@
 
 #include <QtGui/QContextMenuEvent>
 #include <QtWidgets/QLineEdit>
+#include <QtWidgets/QScrollBar>
 #include <QtWidgets/QVBoxLayout>
 
 #include <set>
@@ -129,8 +131,24 @@ void CLorvanView::OnInitialUpdate(CXPropBar* propBar)
     OnUpdate();
 }
 
+bool CLorvanView::RefreshIfStale()
+{
+    if (m_nShownCommits == CXDBSession::CommitCount())
+        return false;
+    const int top = m_list->verticalScrollBar()->value();
+    const int left = m_list->horizontalScrollBar()->value();
+    {
+        XWaitCursor wait;
+        OnUpdate();
+    }
+    m_list->verticalScrollBar()->setValue(top);
+    m_list->horizontalScrollBar()->setValue(left);
+    return true;
+}
+
 void CLorvanView::OnUpdate()
 {
+    m_nShownCommits = CXDBSession::CommitCount();
     const bool childList = m_module.IsChildListQuery(m_module.m_query);
     const int mode = childList ? 1 : 0;
     const bool rebuild = mode != m_list->m_nMode || m_list->GetColumnCount() == 0;

@@ -37,6 +37,9 @@ public:
     void OnInitialUpdate(CXPropBar* propBar);
     // Every refresh: the records of the module's current query, the selection kept by ID.
     void OnUpdate();
+    // When a save has been committed since the list was read, reads it again as a refresh
+    // does, keeping the selection and the scroll position; true when it did.
+    bool RefreshIfStale();
 
     bool OnCmdMsg(int id, int code, XCmdUI* ui, bool probeOnly = false) override;
     bool HasCommandHandler(int id, int code) const override;
@@ -85,4 +88,5 @@ private:
     std::thread m_restReader;
     int m_nReadGeneration = 0;
     bool m_bRestShown = false;
+    unsigned m_nShownCommits = 0; // the commit count when the list was last read
 };

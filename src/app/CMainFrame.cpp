@@ -24,6 +24,7 @@
 #include "WebState.h"
 #include "XAppServices.h"
 #include "XDrawing.h"
+#include "XLayoutFit.h"
 #include "XMainWindow.h"
 #include "XUi.h"
 
@@ -89,7 +90,13 @@ CMainFrame::CMainFrame() : m_nAppLook(ID_APPLOOK_WINDOWS_10)
     m_mdi->setDocumentMode(true);
     m_mdi->setBackground(QColor(205, 215, 230));
     setCentralWidget(m_mdi);
-    connect(m_mdi, &QMdiArea::subWindowActivated, this, [this] { XPostMessage(this, WM_XSTATUSBAR, 0, 0); });
+    connect(m_mdi, &QMdiArea::subWindowActivated, this, [this] {
+        // a window whose data a save elsewhere may have changed reads it again
+        if (CChildFrame* child = GetActiveChildFrame())
+            if (CLorvanView* view = child->GetView())
+                view->RefreshIfStale();
+        XPostMessage(this, WM_XSTATUSBAR, 0, 0);
+    });
     if (auto* tabs = m_mdi->findChild<QTabBar*>()) {
         tabs->setExpanding(false);
         tabs->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -108,6 +115,8 @@ CMainFrame::CMainFrame() : m_nAppLook(ID_APPLOOK_WINDOWS_10)
 
 CMainFrame::~CMainFrame()
 {
+    // the module windows close with the frame: none is activated any more
+    disconnect(m_mdi, &QMdiArea::subWindowActivated, this, nullptr);
     if (XGetMainWindow() == this)
         XSetMainWindow(nullptr);
 }
@@ -428,15 +437,18 @@ void CMainFrame::SwitchUser(bool bLogout)
     CLorvanApp::OpenModule(CLorvanApp::StartModuleFor(ReadLayout(section, UserKey("MainFrm.Module"), MDU_STUDENT)));
     const int cx = ReadLayout(section, FrameSizeKey(true, dpi), dpi * 1280 / 96);
     const int cy = ReadLayout(section, FrameSizeKey(false, dpi), dpi * 720 / 96);
-    if (ReadLayout(section, UserKey("MainFrm.Maxmize"), 1) != 0) {
-        resize(cx, cy); // the size it comes back to when restored
+    // the frame fits the screen it starts on, maximised or not, with a window manager to
+    // maximise it or without one
+    const QRect area = WindowFitArea(this);
+    const QSize room = area.isEmpty() ? QSize(cx, cy) : WindowRoom(area, this);
+    setMinimumSize(minimumSize().boundedTo(room));
+    resize(QSize(cx, cy).boundedTo(room)); // the size it comes back to when restored
+    if (!area.isEmpty())
+        move(area.center() - rect().center());
+    if (ReadLayout(section, UserKey("MainFrm.Maxmize"), 1) != 0)
         showMaximized();
-    } else {
-        resize(cx, cy);
-        if (const QScreen* screen = QGuiApplication::primaryScreen())
-            move(screen->availableGeometry().center() - rect().center());
+    else
         showNormal();
-    }
     if (ReadLayout(section, UserKey("MainFrm.Statusbar"), 1) != 0)
         m_wndStatusBar->show();
     RestoreCommandBars(section);

@@ -1,4 +1,5 @@
 #include "CXDialogEx.h"
+#include "XLayoutFit.h"
 
 #include "CXBirthCtrl.h"
 #include "CXComboBox.h"
@@ -39,6 +40,7 @@
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPlainTextEdit>
 #include <QtWidgets/QPushButton>
+#include <QtWidgets/QScrollArea>
 #include <QtWidgets/QScrollBar>
 #include <QtWidgets/QSizeGrip>
 #include <QtWidgets/QStatusBar>
@@ -47,6 +49,8 @@
 #include <QtWidgets/QTextEdit>
 #include <QtWidgets/QToolTip>
 #include <QtWidgets/QTreeWidget>
+
+#include <algorithm>
 
 namespace {
 
@@ -158,6 +162,25 @@ bool CXDialogEx::Create()
     m_bInitialising = true;
     OnInitDialog();
     m_bInitialising = false;
+    if (!IsChild() && !m_bEndedInInit) {
+        // controls put in place while initialising (lists in their slots) get their room:
+        // a remembered or first size is never smaller than what they need
+        const bool filled = std::any_of(m_pTemplate->ctrls.begin(), m_pTemplate->ctrls.end(),
+                                        [](const XCtrlDef& def) { return def.kind == XCtrlKind::Custom; });
+        if (!IsScrollable() && filled && m_pTemplate->size.isEmpty()) {
+            // the layouts still hold the hints they took while the slots were empty
+            for (QWidget* w : m_content->findChildren<QWidget*>())
+                if (w->layout()) {
+                    w->layout()->invalidate();
+                    w->updateGeometry();
+                }
+            InvalidateLayouts(m_content->layout());
+            if (layout())
+                layout()->invalidate();
+            resize(size().expandedTo(sizeHint()));
+        }
+        FitToArea(WindowFitArea(this));
+    }
     if (!IsChild() && !(m_pTemplate->style & WS_MAXIMIZEBOX))
         setFixedSize(size()); // no maximise and no sizing borders
     return true;
@@ -1183,6 +1206,60 @@ void CXDialogEx::OnGetMinMaxInfo()
 {
     if (!m_sizeMin.isEmpty())
         setMinimumSize(m_sizeMin);
+}
+
+void CXDialogEx::FitToArea(const QRect& area)
+{
+    if (IsChild() || area.isEmpty() || !m_content)
+        return;
+    const QSize room = WindowRoom(area, this);
+    auto* outer = qobject_cast<QBoxLayout*>(m_content->layout());
+    const bool tooLarge = width() > room.width() || height() > room.height() ||
+                          (layout() && (layout()->minimumSize().width() > room.width() ||
+                                        layout()->minimumSize().height() > room.height()));
+    if (tooLarge && !IsScrollable() && !m_fitScroll && outer && outer->count() > 0 && outer->itemAt(0)->layout()) {
+        // the control grid goes into a scroll area; the button row stays below it
+        QLayout* grid = outer->itemAt(0)->layout();
+        outer->removeItem(grid);
+        auto* inner = new QWidget;
+        inner->setObjectName(QStringLiteral("fitContent"));
+        inner->setLayout(grid);
+        auto* scroll = new QScrollArea(m_content);
+        scroll->setObjectName(QStringLiteral("fitScroll"));
+        scroll->setFrameShape(QFrame::NoFrame);
+        scroll->setWidgetResizable(true);
+        scroll->setWidget(inner);
+        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+        outer->insertWidget(0, scroll, 1);
+        for (int i = 1; i < outer->count(); ++i)
+            outer->setStretch(i, 0);
+        m_fitScroll = scroll;
+        // what it wants: all of the controls, with room for the vertical bar
+        const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
+        const QSize want = inner->sizeHint() + QSize(bar + 2, 0);
+        const QSize rest = layout()->sizeHint() - scroll->sizeHint();
+        // the least size is what it was, as far as the area has room; the controls scroll
+        setMinimumSize(m_sizeMin.isEmpty() ? QSize(0, 0) : m_sizeMin.boundedTo(room));
+        resize((want + QSize(0, rest.height())).expandedTo(QSize(width(), 0)).boundedTo(room));
+    }
+    if (!m_sizeMin.isEmpty() && (m_sizeMin.width() > room.width() || m_sizeMin.height() > room.height())) {
+        m_sizeMin = m_sizeMin.boundedTo(room);
+        setMinimumSize(m_sizeMin);
+    }
+    if (minimumWidth() > room.width() || minimumHeight() > room.height())
+        setMinimumSize(minimumSize().boundedTo(room));
+    if (width() > room.width() || height() > room.height())
+        resize(size().boundedTo(room));
+    // a window partly off the area moves back onto it
+    QRect r(pos(), size());
+    if (isVisible() || r.topLeft() != QPoint(0, 0)) {
+        r.moveRight(std::min(r.right(), area.right()));
+        r.moveBottom(std::min(r.bottom(), area.bottom()));
+        r.moveLeft(std::max(r.left(), area.left()));
+        r.moveTop(std::max(r.top(), area.top()));
+        if (r.topLeft() != pos())
+            move(r.topLeft());
+    }
 }
 
 void CXDialogEx::OnDestroy()

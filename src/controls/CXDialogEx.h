@@ -132,6 +132,11 @@ public:
     void ScrollToLine(int n);
     // The smallest size the user may drag the dialog to: its size when it opened.
     void OnGetMinMaxInfo();
+    // Keeps the window within the area (a screen's available part): a window larger than
+    // the area shrinks to it and scrolls its controls, the button row staying in view.
+    void FitToArea(const QRect& area);
+    // Whether the controls scroll inside the window because it could not show them all.
+    bool ScrollsToFit() const { return m_fitScroll != nullptr; }
     XScrollModel ScrollModel(bool vertical) const { return vertical ? m_vmodel : m_hmodel; }
     int ScrollPos(bool vertical) const;
     QPoint ContentOffset() const;
@@ -207,6 +212,7 @@ private:
     bool m_bUpdatePosted = false;
     bool m_bShowMaximized = false;
     QPointer<QSizeGrip> m_wndGrip;
+    QWidget* m_fitScroll = nullptr; // the scroll area FitToArea put the controls in
     QScrollBar* m_vbar = nullptr;
     QScrollBar* m_hbar = nullptr;
     XScrollModel m_vmodel;

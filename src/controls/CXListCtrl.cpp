@@ -20,6 +20,7 @@
 #include "XString.h"
 #include "XUi.h"
 
+#include <QtCore/QPointer>
 #include <QtCore/QSet>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QHelpEvent>
@@ -1023,6 +1024,23 @@ void CXListCtrl::keyPressEvent(QKeyEvent* e)
             ToggleCheck(first);
         return;
     }
+    if (e->modifiers() == Qt::NoModifier || e->modifiers() == Qt::KeypadModifier) {
+        const bool open = e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter || e->key() == Qt::Key_F2;
+        const QModelIndex idx = currentIndex();
+        // Enter and F2 on a row open it as a double-click does; on a group Enter folds it
+        if (open && !(idx.isValid() && m_model->GroupOf(idx) >= 0) && GetSelectedCount() > 0)
+            for (auto& cmd : m_cmds)
+                if (cmd->m_bDefault && cmd->m_nID) {
+                    XPostCommand(this, cmd->m_nID);
+                    return;
+                }
+        if (e->key() == Qt::Key_Insert && !IsReadOnly())
+            for (auto& cmd : m_cmds)
+                if (cmd->m_nID == ID_LIST_ADDITEM) {
+                    XPostCommand(this, ID_LIST_ADDITEM);
+                    return;
+                }
+    }
     QTreeView::keyPressEvent(e);
 }
 
@@ -1081,10 +1099,24 @@ bool CXListCtrl::event(QEvent* e)
     if (e->type() == XCommandEvent::EventType()) {
         auto* ce = static_cast<XCommandEvent*>(e);
         if (ce->m_nID)
-            DispatchCommand(ce->m_nID);
+            DispatchOwnCommand(ce->m_nID);
         return true;
     }
     return QTreeView::event(e);
+}
+
+namespace {
+QPointer<CXListCtrl> s_commandSource;
+} // namespace
+
+CXListCtrl* CXListCtrl::CommandSource() { return s_commandSource.data(); }
+
+bool CXListCtrl::DispatchOwnCommand(int id)
+{
+    const QPointer<CXListCtrl> outer = std::exchange(s_commandSource, this);
+    const bool handled = DispatchCommand(id);
+    s_commandSource = outer;
+    return handled;
 }
 
 // ---------------------------------------------------------------------------------------

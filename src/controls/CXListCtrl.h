@@ -120,6 +120,11 @@ public:
     QString ExportTitle() const;
     // The header's context menu (column under the point) or the items' one.
     void ShowContextMenu(const QPoint& globalPos);
+    // The list whose own command (its menu, its buttons, its keys) is running now, null
+    // otherwise: a dialog with several lists acts on this one, whichever has the focus.
+    static CXListCtrl* CommandSource();
+    // Runs the command as the list's own (CommandSource is this list meanwhile).
+    bool DispatchOwnCommand(int id);
 
     // --- command buttons and tips -------------------------------------------------------
     int GetCmdCount() const;

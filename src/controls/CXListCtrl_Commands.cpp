@@ -550,5 +550,5 @@ void CXListCtrl::ShowContextMenu(const QPoint& globalPos)
     if (spec.empty())
         return;
     if (const int id = XUi::TrackPopupMenu(spec, globalPos, this))
-        DispatchCommand(id);
+        DispatchOwnCommand(id);
 }

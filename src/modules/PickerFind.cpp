@@ -9,6 +9,7 @@
 #include "RecordLookups.h"
 #include "Resources.h"
 #include "XAppServices.h"
+#include "XDrawing.h"
 
 #include "CHead.h"
 #include "CModule.h"
@@ -45,6 +46,9 @@ CXListCtrl* PlaceList(CXDialogEx& dialog, int id)
 {
     QWidget* slot = dialog.GetDlgItem(id);
     auto* list = new CXListCtrl(slot, id);
+    // a list to choose from shows some rows and columns however small the window was left
+    const int dpi = ScreenDpi();
+    list->setMinimumSize(400 * dpi / 96, 200 * dpi / 96);
     FillSlot(slot, list);
     return list;
 }

@@ -222,11 +222,19 @@ bool CXDBSession::BeginTransaction()
     return true;
 }
 
-bool CXDBSession::Commit()
+namespace {
+std::atomic<unsigned> g_commits{0};
+} // namespace
+
+unsigned CXDBSession::CommitCount() { return g_commits.load(); }
+
+bool CXDBSession::Commit(bool dataChanged)
 {
     if (!IsConnected())
         return false;
     const bool ok = Exec(Handle(), "COMMIT");
+    if (ok && dataChanged)
+        ++g_commits;
     if (ok || sqlite3_get_autocommit(Handle()))
         m_conn->HoldReports(false);
     return ok;

@@ -59,9 +59,14 @@ public:
     // Writers take the write lock at the start (BEGIN IMMEDIATE), so two transactions never
     // both read and then both wait to write. Failures set the thread's error text.
     bool BeginTransaction();
-    bool Commit();
+    // dataChanged false: the transaction wrote only what no window lists (the log).
+    bool Commit(bool dataChanged = true);
     bool Abort();
     bool InTransaction() const;
+    // How many transactions that changed data have been committed in this process, by any
+    // thread: a window that remembers the count it showed knows whether a save may have
+    // changed what it lists.
+    static unsigned CommitCount();
 
     // Runs statements that return no rows (after the Jet rewrite); false on the first error.
     bool ExecuteSql(const QString& sql);

@@ -118,6 +118,7 @@ bool WriteOperLog(int type, const CXItem& user, int mduId, int itemId, const QSt
 
     // Ending the session's earlier logins and the new row go together.
     XWriteScope scope(session);
+    scope.SetLogOnly(); // joined to a save, the save's own commit counts
     if (!scope.Begin(QStringLiteral("写入操作日志")))
         return false;
     session = &scope.Session();

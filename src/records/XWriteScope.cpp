@@ -40,7 +40,7 @@ bool XWriteScope::Finish(bool ok)
 {
     if (m_bBegun) {
         m_bBegun = false;
-        if (ok && !m_session->Commit()) {
+        if (ok && !m_session->Commit(!m_bLogOnly)) {
             ReportDbError(QStringLiteral("提交事务"), nullptr, QString());
             ok = false;
         }

@@ -46,8 +46,11 @@ public:
     // back. A joining scope returns ok and leaves the transaction to the caller. Finishing
     // again does nothing more.
     bool Finish(bool ok);
+    // The scope writes only the operation log: its commit changes nothing a window lists.
+    void SetLogOnly() { m_bLogOnly = true; }
 
 private:
+    bool m_bLogOnly = false;
     std::unique_ptr<CXDBSession> m_own;
     CXDBSession* m_session = nullptr;
     std::unique_ptr<XDeferredReports> m_deferred; // set when the scope owns the transaction

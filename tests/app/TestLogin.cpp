@@ -220,6 +220,9 @@ TEST_F(Login, LoginWindowWarnsHidesAndOffersTheUpdate)
         EXPECT_EQ(alone.m_pUser->count(), 1);
         alone.show();
         QCoreApplication::processEvents();
+        // the first user is chosen and the cursor waits in the password box
+        EXPECT_EQ(alone.m_pUser->currentIndex(), 0);
+        EXPECT_EQ(alone.focusWidget(), alone.m_pPassword);
         Shot(alone, "login.png");
     }
     m_app.m_admin.SetPassword(Md5HexW(QStringLiteral("x")));

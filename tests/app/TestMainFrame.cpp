@@ -1,6 +1,7 @@
 #include "CChildFrame.h"
 #include "CDBCharge.h"
 #include "CDlgEdit.h"
+#include "CDlgSelModule.h"
 #include "CFakeAppServices.h"
 #include "CLorvanApp.h"
 #include "CLorvanDoc.h"
@@ -8,6 +9,7 @@
 #include "CMainFrame.h"
 #include "CModuleCommands.h"
 #include "CXDBSession.h"
+#include "CXListCtrl.h"
 #include "CXMFCStatusBar.h"
 #include "CXPropBar.h"
 #include "CHtmlCtrl.h"
@@ -23,17 +25,22 @@
 #include "Settings.h"
 #include "TestSupport.h"
 #include "WebState.h"
+#include "XCommandActions.h"
 #include "XDrawing.h"
 #include "XMainWindow.h"
 #include "XReadOnly.h"
 #include "XUi.h"
+#include "XWriteScope.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
 #include <QtCore/QFileInfo>
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QThread>
+#include <QtGui/QAction>
+#include <QtGui/QKeyEvent>
 #include <QtGui/QMouseEvent>
+#include <QtWidgets/QScrollBar>
 #include <QtWidgets/QMdiArea>
 #include <QtWidgets/QMdiSubWindow>
 
@@ -839,3 +846,117 @@ TEST_F(MainFrame, ALongLogShowsItsNewestRowsFirstAndThenTheRest)
 }
 
 } // namespace
+
+// A save committed while a module window is behind another shows in it the next time it is
+// activated, as a refresh would, with its selection and scroll position kept; activated
+// again with nothing saved meanwhile, it reads nothing.
+TEST_F(MainFrame, ASaveElsewhereShowsWhenTheWindowIsActivatedAgain)
+{
+    m_frame->setMinimumSize(0, 0);
+    m_frame->resize(900, 300);
+    m_frame->show();
+    CLorvanView* students = Open(MDU_STUDENT);
+    ASSERT_NE(students, nullptr);
+    CXListCtrl* list = students->GetList();
+    auto rowOf = [list](int id) {
+        for (int i = 0; i < list->GetItemCount(); ++i)
+            if (list->GetItemData(i)->m_nID == id)
+                return i;
+        return -1;
+    };
+    ASSERT_GE(rowOf(m_school.s3), 0);
+    list->SelectOnly(rowOf(m_school.s3));
+    Pump();
+    ASSERT_GT(list->verticalScrollBar()->maximum(), 0) << "the list must be taller than its window";
+    list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum());
+    const int scrolled = list->verticalScrollBar()->value();
+
+    ASSERT_NE(Open(MDU_COURSE), nullptr);
+    {
+        XWriteScope scope(nullptr);
+        ASSERT_TRUE(scope.Begin(QStringLiteral("test")));
+        ASSERT_TRUE(scope.Session().ExecuteSql(
+            QStringLiteral("UPDATE TB_STUDENT SET RealName='李四四' WHERE ID=%1").arg(m_school.s3)));
+        ASSERT_TRUE(scope.Finish(true));
+    }
+    EXPECT_FALSE(list->GetRowTexts(rowOf(m_school.s3)).join(u' ').contains(QStringLiteral("李四四")));
+
+    ASSERT_EQ(Open(MDU_STUDENT), students);
+    ASSERT_GE(rowOf(m_school.s3), 0);
+    EXPECT_TRUE(list->GetRowTexts(rowOf(m_school.s3)).join(u' ').contains(QStringLiteral("李四四")));
+    ASSERT_EQ(list->GetSelectedCount(), 1);
+    EXPECT_EQ(list->GetItemData(list->GetFirstSelected())->m_nID, m_school.s3);
+    EXPECT_EQ(list->verticalScrollBar()->value(), scrolled);
+
+    // nothing saved since: the rows stay the very records they were
+    const CXItem* shown = list->GetItemData(0);
+    ASSERT_NE(Open(MDU_COURSE), nullptr);
+    ASSERT_EQ(Open(MDU_STUDENT), students);
+    EXPECT_EQ(list->GetItemData(0), shown);
+}
+
+// Ctrl+O, the application menu's open command, offers the modules the user may query and
+// opens the one chosen; Enter on its row chooses it as a double-click does.
+TEST_F(MainFrame, OpenCommandPicksAModuleToOpen)
+{
+    CLorvanApp app;
+    app.m_user.m_nMduID = m_user.m_nMduID;
+    app.m_user.m_strName = m_user.m_strName;
+    app.m_user.m_nRightRole = m_user.m_nRightRole;
+    m_frame->m_pApp = &app;
+    QAction* open = m_frame->Actions()->Action(ID_FILE_OPEN);
+    ASSERT_NE(open, nullptr);
+    EXPECT_EQ(open->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_O));
+    XUiTestHooks hooks;
+    QStringList offered;
+    hooks.onModal = [&](QDialog* dialog) {
+        auto* picker = qobject_cast<CDlgSelModule*>(dialog);
+        if (!picker || !picker->m_list)
+            return 2;
+        for (int i = 0; i < picker->m_list->GetItemCount(); ++i) {
+            offered << picker->m_list->GetItemText(i, 0);
+            if (picker->m_list->GetItemData(i)->m_nMduID == MDU_CHARGE)
+                picker->m_list->SelectOnly(i);
+        }
+        QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        QCoreApplication::sendEvent(picker->m_list, &enter);
+        Pump();
+        return picker->result();
+    };
+    ASSERT_TRUE(m_frame->DispatchCommand(ID_FILE_OPEN));
+    Pump();
+    EXPECT_TRUE(offered.contains(FindModule(MDU_STUDENT)->GetName()));
+    ASSERT_NE(m_frame->GetActiveModule(), nullptr);
+    EXPECT_EQ(m_frame->GetActiveModule()->GetMduID(), MDU_CHARGE);
+    m_frame->m_pApp = nullptr;
+}
+
+// Enter and F2 on a selected row open the record as a double-click does; with no row
+// selected they open nothing.
+TEST_F(MainFrame, EnterAndF2OnARowOpenTheRecord)
+{
+    CLorvanView* students = Open(MDU_STUDENT);
+    ASSERT_NE(students, nullptr);
+    CXListCtrl* list = students->GetList();
+    XUiTestHooks hooks;
+    std::vector<int> opened;
+    hooks.onModal = [&opened](QDialog* dialog) {
+        if (auto* frame = qobject_cast<CDlgEdit*>(dialog); frame && frame->GetItem())
+            opened.push_back(frame->GetItem()->m_nID);
+        return 2; // IDCANCEL
+    };
+    auto press = [list](Qt::Key key) {
+        QKeyEvent e(QEvent::KeyPress, key, Qt::NoModifier);
+        QCoreApplication::sendEvent(list, &e);
+        Pump();
+    };
+    list->clearSelection();
+    press(Qt::Key_Return);
+    EXPECT_TRUE(opened.empty());
+    for (int i = 0; i < list->GetItemCount(); ++i)
+        if (list->GetItemData(i)->m_nID == m_school.s3)
+            list->SelectOnly(i);
+    press(Qt::Key_Return);
+    press(Qt::Key_F2);
+    EXPECT_EQ(opened, (std::vector<int>{m_school.s3, m_school.s3}));
+}

@@ -14,7 +14,10 @@
 #include "XUi.h"
 
 #include <QtGui/QAction>
+#include <QtGui/QContextMenuEvent>
 #include <QtGui/QFocusEvent>
+#include <QtGui/QKeyEvent>
+#include <QtWidgets/QApplication>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QListWidget>
@@ -464,6 +467,85 @@ TEST_F(Ribbon, SizesScaleWithTheScreen)
     EXPECT_EQ(sizes[96].smallHeight, 24);
     EXPECT_EQ(sizes[192].smallHeight, 46); // 192 x 24 / 96 - 2
     EXPECT_GT(sizes[192].comboWidth, sizes[96].comboWidth * 3 / 2);
+}
+
+// Alt alone shows the key tips of the application button, the tabs and the switch; a tab's
+// key shows the tips of its elements, Esc steps back, an element's key runs its command, and
+// Alt again puts them away.
+TEST_F(Ribbon, KeyTipsLeadFromAltToACommand)
+{
+    CLorvanApp app; // the module commands are the application's
+    app.m_user.m_nMduID = m_user.m_nMduID;
+    app.m_user.m_strName = m_user.m_strName;
+    app.m_user.m_nRightRole = m_user.m_nRightRole;
+    m_frame->m_pApp = &app;
+    m_frame->resize(1200, 700);
+    m_frame->show();
+    m_frame->activateWindow();
+    Pump();
+    CXRibbonBar& ribbon = *m_frame->RibbonBar();
+    auto press = [this](Qt::Key key, const QString& text = QString()) {
+        QWidget* to = QApplication::focusWidget() && QApplication::focusWidget()->window() == m_frame.get()
+                          ? QApplication::focusWidget()
+                          : m_frame.get();
+        const Qt::KeyboardModifiers mods = key == Qt::Key_Alt ? Qt::AltModifier : Qt::NoModifier;
+        QKeyEvent down(QEvent::KeyPress, key, mods, text);
+        QKeyEvent up(QEvent::KeyRelease, key, key == Qt::Key_Alt ? Qt::NoModifier : mods, text);
+        QApplication::sendEvent(to, &down);
+        QApplication::sendEvent(to, &up);
+        Pump();
+    };
+    const QStringList top{QStringLiteral("F"), QStringLiteral("O"), QStringLiteral("N"), QStringLiteral("U")};
+    EXPECT_TRUE(ribbon.VisibleKeyTips().isEmpty());
+    press(Qt::Key_Alt);
+    EXPECT_EQ(ribbon.VisibleKeyTips(), top);
+    press(Qt::Key_Alt);
+    EXPECT_TRUE(ribbon.VisibleKeyTips().isEmpty());
+
+    press(Qt::Key_Alt);
+    press(Qt::Key_N, QStringLiteral("n"));
+    EXPECT_EQ(ribbon.ActiveCategory(), 1); // 导航
+    // 课程 [I] ... 样式 [Y]: the tab's elements, no longer the tabs
+    EXPECT_TRUE(ribbon.VisibleKeyTips().contains(QStringLiteral("I")));
+    EXPECT_TRUE(ribbon.VisibleKeyTips().contains(QStringLiteral("Y")));
+    EXPECT_EQ(ribbon.VisibleKeyTips().size(), 23);
+    if (const QByteArray shots = qgetenv("LORVAN_SHOTS"); !shots.isEmpty())
+        m_frame->grab().save(QString::fromUtf8(shots) + QStringLiteral("/ribbon-key-tips.png"));
+    press(Qt::Key_Escape);
+    EXPECT_EQ(ribbon.VisibleKeyTips(), top);
+    press(Qt::Key_N, QStringLiteral("n"));
+    XCmdUpdater::UpdateAction(m_frame->Actions()->Action(MDU_COURSE), m_frame.get());
+    press(Qt::Key_I, QStringLiteral("i")); // 课程
+    EXPECT_TRUE(ribbon.VisibleKeyTips().isEmpty());
+    ASSERT_NE(m_frame->GetActiveModule(), nullptr);
+    EXPECT_EQ(m_frame->GetActiveModule()->GetMduID(), MDU_COURSE);
+
+    // Alt used with another key is no key tip
+    QKeyEvent altDown(QEvent::KeyPress, Qt::Key_Alt, Qt::AltModifier);
+    QKeyEvent xDown(QEvent::KeyPress, Qt::Key_X, Qt::AltModifier, QStringLiteral("x"));
+    QKeyEvent altUp(QEvent::KeyRelease, Qt::Key_Alt, Qt::NoModifier);
+    for (QKeyEvent* e : {&altDown, &xDown, &altUp})
+        QApplication::sendEvent(m_frame.get(), e);
+    EXPECT_TRUE(ribbon.VisibleKeyTips().isEmpty());
+    m_frame->m_pApp = nullptr;
+}
+
+// The ribbon listens to the whole program's events for its key tips; a right-click on a
+// module window's list still opens the list's own menu, not the ribbon's.
+TEST_F(Ribbon, ARightClickOutsideTheRibbonOpensThatWindowsOwnMenu)
+{
+    CLorvanApp::OpenModule(MDU_COURSE);
+    Pump();
+    auto* view = qobject_cast<CLorvanView*>(FindModule(MDU_COURSE)->GetView());
+    ASSERT_NE(view, nullptr);
+    bool ribbonMenu = false;
+    QObject::connect(m_frame->RibbonBar(), &XRibbonBar::contextMenuWanted, [&ribbonMenu] { ribbonMenu = true; });
+    XUiTestHooks hooks;
+    QWidget* rows = view->GetList()->viewport();
+    QContextMenuEvent click(QContextMenuEvent::Mouse, QPoint(5, 5), rows->mapToGlobal(QPoint(5, 5)));
+    QApplication::sendEvent(rows, &click);
+    EXPECT_FALSE(ribbonMenu);
+    EXPECT_EQ(hooks.Calls(QStringLiteral("Menu")).size(), 1u);
 }
 
 namespace {

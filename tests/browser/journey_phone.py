@@ -86,6 +86,23 @@ def take_attendance(page, host, base, shot):
     page.click("form[action=query] input[value=edit] ~ button")
     page.wait_for_selector("#editform fieldset.lines")
     shot("teacher-edit")
+    # what the teacher comes for is on the first screen: the first attendance choice, with
+    # the lines before the class's own fields and each line's memo folded until tapped
+    layout = page.evaluate("""(() => {
+        const choice = document.querySelector('#editform fieldset.lines select[data-key]');
+        const field = document.querySelector('#editform > .item');
+        const memo = document.querySelector('#editform fieldset.lines .line textarea');
+        return {top: choice ? choice.getBoundingClientRect().bottom : -1, screen: window.innerHeight,
+                linesFirst: !field || !!(field.compareDocumentPosition(choice) & Node.DOCUMENT_POSITION_PRECEDING),
+                memoHidden: !!memo && !!memo.closest('details') && !memo.closest('details').open};
+    })()""")
+    check(0 < layout["top"] <= layout["screen"], "the first attendance choice is not on the first screen: %s" % layout)
+    check(layout["linesFirst"], "the class's fields come before its lines")
+    check(layout["memoHidden"], "a line's empty memo box is open before it is tapped")
+    page.evaluate("document.querySelector('#editform fieldset.lines .line details > summary').click()")
+    check(page.evaluate("(() => { const m = document.querySelector('#editform fieldset.lines .line textarea');"
+                        " return m.closest('details').open && m.getBoundingClientRect().height > 0; })()"),
+          "tapping a line's memo does not open its box")
 
     # the line of 张三 (小明) and its attendance: a choice among states; "on time" (准时)
     # consumes a lesson

@@ -10,14 +10,22 @@
 
 #include <gtest/gtest.h>
 
+#include <QtCore/QFile>
 #include <QtCore/QTemporaryDir>
 #include <QtWidgets/QApplication>
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
     QTemporaryDir home;
     qputenv("LORVAN_HOME", home.path().toLocal8Bit());
+    // a desktop's screen rather than the platform's 800x600, on which windows would be fitted
+    // smaller than an office screen fits them (a -platform argument still chooses another)
+    QFile screen(home.filePath(QStringLiteral("screen.json")));
+    if (screen.open(QIODevice::WriteOnly))
+        screen.write(R"({"screens": [{"name": "desktop", "x": 0, "y": 0, "width": 1920, "height": 1080,)"
+                     R"( "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})");
+    screen.close();
+    qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + screen.fileName().toLocal8Bit());
 
 #if defined(LORVAN_TEST_WIDGETS) && LORVAN_TEST_WIDGETS
     QApplication app(argc, argv);

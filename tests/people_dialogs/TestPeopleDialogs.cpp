@@ -1,6 +1,7 @@
 #include "CDlgEdit.h"
 #include "CommandIds.h"
 #include "CDlgEditCharge.h"
+#include "CXEditNumber.h"
 #include "CDlgEditCourse.h"
 #include "CFakeAppServices.h"
 #include "CXCmd.h"
@@ -208,4 +209,26 @@ TEST_F(PeopleDialogs, AnOpenSaleEndStaysOpenWhenThePackageIsSaved)
     ASSERT_TRUE(added);
     added->m_pages[0]->UpdateData(true);
     EXPECT_EQ(static_cast<CDlgEditCharge*>(added->m_pages[0])->m_charge.m_dtCheckEnd.Day(), 0);
+}
+
+// The price is lessons times unit price, and follows either as it is typed (20 x 150 shows
+// 3000 before anything is saved).
+TEST_F(PeopleDialogs, ThePackagePriceFollowsLessonsAndUnitPriceAsTyped)
+{
+    auto added = Open<CDBCharge>(0);
+    ASSERT_TRUE(added);
+    QLineEdit* lessons = Edit(*added, IDC_LESSONS);
+    QLineEdit* unit = Edit(*added, IDC_UNIT_PRICE);
+    auto* price = qobject_cast<CXEditNumber*>(Ctrl(*added, IDC_PRICE));
+    ASSERT_TRUE(lessons && unit && price);
+    const struct
+    {
+        QLineEdit* edit;
+        const char* text;
+        double price;
+    } steps[] = {{unit, "0", 0}, {lessons, "20", 0}, {unit, "150", 3000}, {lessons, "10", 1500}};
+    for (const auto& step : steps) {
+        step.edit->setText(QString::fromLatin1(step.text));
+        EXPECT_DOUBLE_EQ(price->GetValue(), step.price) << step.text;
+    }
 }

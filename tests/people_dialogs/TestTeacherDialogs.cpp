@@ -20,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QtGui/QKeyEvent>
 #include <QtGui/QPainter>
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QApplication>
@@ -287,3 +288,34 @@ TEST_F(TeacherDialogs, PasswordResetIsLoggedTwice)
 }
 
 } // namespace
+
+// A line list's own menu and its Insert key act on that list, whichever list has the focus.
+TEST_F(TeacherDialogs, ALineListsMenuAndInsertKeyActOnThatList)
+{
+    auto frame = Open(m_school.t3);
+    ASSERT_TRUE(frame);
+    auto* page = dynamic_cast<CDlgEditTeacher*>(frame->m_pages[0]);
+    ASSERT_TRUE(page && page->m_resumeList && page->m_payList);
+    QStringList opened;
+    m_ui.onModal = [&opened](QDialog* d) {
+        opened << (dynamic_cast<CDlgEditTeacherPay*>(d)      ? QStringLiteral("pay")
+                   : dynamic_cast<CDlgEditTeacherResume*>(d) ? QStringLiteral("resume")
+                                                             : QStringLiteral("other"));
+        return IDCANCEL;
+    };
+    frame->activateWindow();
+    page->m_resumeList->setFocus();
+    QApplication::processEvents();
+    // the menu of the pay standards, opened on a row, while the résumé list has the focus
+    m_ui.menuChoice = ID_LIST_ADDITEM;
+    const QRect row = page->m_payList->visualRect(page->m_payList->model()->index(0, 0));
+    page->m_payList->ShowContextMenu(page->m_payList->viewport()->mapToGlobal(row.center()));
+    QApplication::processEvents();
+    EXPECT_EQ(opened, QStringList{QStringLiteral("pay")});
+
+    opened.clear();
+    QKeyEvent insert(QEvent::KeyPress, Qt::Key_Insert, Qt::NoModifier);
+    QApplication::sendEvent(page->m_resumeList, &insert);
+    QApplication::processEvents();
+    EXPECT_EQ(opened, QStringList{QStringLiteral("resume")});
+}

@@ -2,6 +2,7 @@
 
 #include "CModule.h"
 #include "CXCmd.h"
+#include "CXEditNumber.h"
 #include "CXListCtrl.h"
 #include "CommandIds.h"
 #include "EditFrame.h"
@@ -73,7 +74,21 @@ bool CDlgEditCharge::OnInitDialog()
         m_list->AddCmd(new CXCmd(ID_EDIT_DELETE, true, true));
         m_list->AddCmd(new CXCmd(ID_EDIT_MODIFY, true, true, true));
     }
-    return CXDialogEx::OnInitDialog();
+    const bool ok = CXDialogEx::OnInitDialog();
+    // the price is always lessons times unit price: it follows them as they are typed
+    auto* lessons = qobject_cast<CXEditNumber*>(GetDlgItem(IDC_LESSONS));
+    auto* unit = qobject_cast<CXEditNumber*>(GetDlgItem(IDC_UNIT_PRICE));
+    auto* price = qobject_cast<CXEditNumber*>(GetDlgItem(IDC_PRICE));
+    if (lessons && unit && price) {
+        auto follow = [lessons, unit, price] {
+            const double value = static_cast<int>(lessons->GetValue()) * unit->GetValue();
+            if (price->GetValue() != value)
+                price->SetValue(value);
+        };
+        connect(lessons, &QLineEdit::textChanged, price, follow);
+        connect(unit, &QLineEdit::textChanged, price, follow);
+    }
+    return ok;
 }
 
 void CDlgEditCharge::DoDataExchange(XDataExchange& dx)

@@ -146,6 +146,11 @@ bool CDlgEditStudent::eventFilter(QObject* watched, QEvent* e)
 
 CXListCtrl* CDlgEditStudent::ActiveList() const
 {
+    // the list whose own menu, button or key runs the command, whichever has the focus
+    if (const CXListCtrl* source = CXListCtrl::CommandSource())
+        for (CXListCtrl* list : {m_accountList, m_resumeList})
+            if (list && list == source)
+                return list;
     const QWidget* focus = QApplication::focusWidget();
     for (CXListCtrl* list : {m_accountList, m_resumeList})
         if (list && focus && (focus == list || list->isAncestorOf(focus)))

@@ -151,6 +151,11 @@ bool CDlgEditTeacher::eventFilter(QObject* watched, QEvent* event)
 
 CXListCtrl* CDlgEditTeacher::ActiveList() const
 {
+    // the list whose own menu, button or key runs the command, whichever has the focus
+    if (const CXListCtrl* source = CXListCtrl::CommandSource())
+        for (CXListCtrl* list : {m_accountList, m_resumeList, m_payList})
+            if (list && list == source)
+                return list;
     const QWidget* focus = QApplication::focusWidget();
     for (CXListCtrl* list : {m_accountList, m_resumeList, m_payList})
         if (list && focus && (list == focus || list->isAncestorOf(focus)))

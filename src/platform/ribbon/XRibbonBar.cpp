@@ -5,6 +5,8 @@
 #include <QtCore/QEvent>
 #include <QtGui/QAction>
 #include <QtGui/QContextMenuEvent>
+#include <QtGui/QKeyEvent>
+#include <QtWidgets/QApplication>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QFrame>
 #include <QtWidgets/QHBoxLayout>
@@ -140,6 +142,25 @@ XRibbonBar::XRibbonBar(XRibbonDef def, ActionFor actionFor, const XRibbonMetrics
     m_qatCustomizeAction = m_qat->addWidget(m_qatCustomize);
     installEventFilter(this);
     SetQatCommands(m_def.qat);
+
+    // "CTRL+O" and the like are shortcuts, held by the ribbon so they work wherever the
+    // focus is in its window
+    auto addShortcuts = [this](const std::vector<XRibbonElement>& elements, auto& self) -> void {
+        for (const XRibbonElement& e : elements) {
+            if (e.keyTip.contains(QLatin1Char('+')))
+                if (QAction* a = m_actionFor(e.id)) {
+                    a->setShortcut(QKeySequence::fromString(e.keyTip, QKeySequence::PortableText));
+                    addAction(a);
+                }
+            self(e.items, self);
+        }
+    };
+    addShortcuts(m_def.mainItems, addShortcuts);
+    for (const XRibbonCategory& c : m_def.categories)
+        for (const XRibbonPanel& p : c.panels)
+            addShortcuts(p.elements, addShortcuts);
+    // the key tips follow Alt wherever the focus is in the ribbon's window
+    qApp->installEventFilter(this);
 }
 
 XRibbonBar::~XRibbonBar() = default;
@@ -345,7 +366,23 @@ void XRibbonBar::Watch(QWidget* w, int id)
 
 bool XRibbonBar::eventFilter(QObject* watched, QEvent* e)
 {
+    switch (e->type()) {
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::MouseButtonPress:
+    case QEvent::WindowDeactivate:
+        if (FilterKeyTipEvent(watched, e))
+            return true;
+        break;
+    default:
+        break;
+    }
     if (e->type() == QEvent::ContextMenu) {
+        // the filter sees the whole program's events (for the key tips): only the ribbon's own
+        // widgets have its menu
+        auto* w = qobject_cast<QWidget*>(watched);
+        if (!w || (w != this && !isAncestorOf(w)))
+            return QWidget::eventFilter(watched, e);
         auto* ce = static_cast<QContextMenuEvent*>(e);
         if (watched == m_qat) {
             QAction* a = m_qat->actionAt(ce->pos());
@@ -464,4 +501,174 @@ void XRibbonBar::SetMinimized(bool minimized)
     m_bDropped = false;
     m_stack->setVisible(!minimized);
     emit layoutChanged();
+}
+
+// ---- key tips ---------------------------------------------------------------------------
+
+bool XRibbonBar::FilterKeyTipEvent(QObject* watched, QEvent* e)
+{
+    auto* w = qobject_cast<QWidget*>(watched);
+    if (!w || w->window() != window() || !isVisible())
+        return false;
+    if (e->type() == QEvent::MouseButtonPress || e->type() == QEvent::WindowDeactivate) {
+        m_bAltAlone = false;
+        HideKeyTips();
+        return false;
+    }
+    auto* ke = static_cast<QKeyEvent*>(e);
+    // a key event travels up the parents through this filter: only its first pass counts
+    const QWidget* focus = QApplication::focusWidget();
+    if (focus && focus->window() == window() ? w != focus : !w->isWindow())
+        return false;
+    if (e->type() == QEvent::KeyPress) {
+        if (ke->key() == Qt::Key_Alt) {
+            if (!ke->isAutoRepeat())
+                m_bAltAlone = ke->modifiers() == Qt::AltModifier || ke->modifiers() == Qt::NoModifier;
+            return m_nKeyTipLevel > 0;
+        }
+        m_bAltAlone = false;
+        if (m_nKeyTipLevel == 0)
+            return false;
+        if (ke->key() == Qt::Key_Escape) {
+            if (m_nKeyTipLevel == 2)
+                ShowKeyTipLevel(1);
+            else
+                HideKeyTips();
+            return true;
+        }
+        if (ke->modifiers() & (Qt::ControlModifier | Qt::AltModifier))
+            return false;
+        if (!ke->text().isEmpty())
+            PressKeyTip(ke->text());
+        return true; // while the tips show, keys choose tips and type nothing
+    }
+    // key release
+    if (ke->key() != Qt::Key_Alt || ke->isAutoRepeat())
+        return m_nKeyTipLevel > 0;
+    const bool alone = std::exchange(m_bAltAlone, false);
+    if (!alone)
+        return false;
+    if (m_nKeyTipLevel > 0)
+        HideKeyTips();
+    else
+        ShowKeyTips();
+    return true;
+}
+
+void XRibbonBar::ShowKeyTips() { ShowKeyTipLevel(1); }
+
+void XRibbonBar::HideKeyTips()
+{
+    for (QLabel* label : m_keyTipLabels)
+        delete label;
+    m_keyTipLabels.clear();
+    m_keyTips.clear();
+    m_nKeyTipLevel = 0;
+}
+
+QStringList XRibbonBar::VisibleKeyTips() const
+{
+    QStringList keys;
+    for (const KeyTip& tip : m_keyTips)
+        keys.append(tip.key);
+    return keys;
+}
+
+bool XRibbonBar::PressKeyTip(const QString& key)
+{
+    const QString wanted = key.toUpper();
+    for (const KeyTip& tip : m_keyTips)
+        if (tip.key.compare(wanted, Qt::CaseInsensitive) == 0) {
+            const std::function<void()> run = tip.run; // running may replace the tips
+            run();
+            return true;
+        }
+    return false;
+}
+
+void XRibbonBar::AddElementTips(const std::vector<XRibbonElement>& elements, QWidget* page)
+{
+    for (const XRibbonElement& e : elements) {
+        if (e.kind == XRibbonElement::Kind::Row) {
+            AddElementTips(e.items, page);
+            continue;
+        }
+        if (e.keyTip.isEmpty() || e.keyTip.contains(QLatin1Char('+')))
+            continue;
+        QWidget* at = nullptr;
+        if (QComboBox* combo = Combo(e.id); combo && page->isAncestorOf(combo))
+            at = combo;
+        for (auto [it, end] = m_buttons.equal_range(e.id); !at && it != end; ++it)
+            if (page->isAncestorOf(it->second))
+                at = it->second;
+        if (!at)
+            continue;
+        m_keyTips.push_back({e.keyTip, at, [this, at] {
+                                 HideKeyTips();
+                                 if (!at->isEnabled())
+                                     return;
+                                 if (auto* combo = qobject_cast<QComboBox*>(at)) {
+                                     combo->setFocus(Qt::ShortcutFocusReason);
+                                     if (combo->lineEdit())
+                                         combo->lineEdit()->selectAll();
+                                 } else if (auto* b = qobject_cast<QToolButton*>(at)) {
+                                     if (b->menu())
+                                         b->showMenu();
+                                     else
+                                         b->click();
+                                 }
+                             }});
+    }
+}
+
+void XRibbonBar::ShowKeyTipLevel(int level)
+{
+    HideKeyTips();
+    m_nKeyTipLevel = level;
+    if (level == 1) {
+        m_keyTips.push_back({m_def.mainKeyTip, m_appButton, [this] {
+                                 HideKeyTips();
+                                 m_appButton->showMenu();
+                             }});
+        for (int i = 0; i < m_tabs->count(); ++i)
+            if (const XRibbonCategory* c = Category(i); c && !c->keyTip.isEmpty())
+                m_keyTips.push_back({c->keyTip, m_tabs, [this, i] {
+                                         m_tabs->setCurrentIndex(i);
+                                         if (m_bMinimized) {
+                                             m_bDropped = true;
+                                             m_stack->setVisible(true);
+                                         }
+                                         ShowKeyTipLevel(2);
+                                     }});
+        if (!m_def.switchButton.keyTip.isEmpty())
+            m_keyTips.push_back({m_def.switchButton.keyTip, m_switch, [this] {
+                                     HideKeyTips();
+                                     m_switch->click();
+                                 }});
+    } else if (const XRibbonCategory* c = Category(m_tabs->currentIndex())) {
+        QWidget* page = m_stack->widget(m_tabs->currentIndex());
+        for (const XRibbonPanel& p : c->panels)
+            AddElementTips(p.elements, page);
+    }
+    std::erase_if(m_keyTips, [](const KeyTip& tip) { return tip.key.isEmpty(); });
+    // each tip a small label under the middle of its element (under its tab for a tab)
+    QWidget* top = window();
+    for (const KeyTip& tip : m_keyTips) {
+        auto* label = new QLabel(tip.key, top);
+        label->setObjectName(QStringLiteral("RibbonKeyTip"));
+        label->setAlignment(Qt::AlignCenter);
+        label->setStyleSheet(QStringLiteral("QLabel { background: #fdfde8; color: #202020; border: 1px solid #767676;"
+                                            " padding: 0px 3px; }"));
+        label->adjustSize();
+        QRect r = tip.at->rect();
+        if (tip.at == m_tabs)
+            for (int i = 0; i < m_tabs->count(); ++i)
+                if (Category(i) && Category(i)->keyTip == tip.key)
+                    r = m_tabs->tabRect(i);
+        const QPoint anchor = tip.at->mapTo(top, QPoint(r.center().x(), r.bottom()));
+        label->move(anchor - QPoint(label->width() / 2, label->height() / 2));
+        label->setVisible(tip.at->isVisible());
+        label->raise();
+        m_keyTipLabels.push_back(label);
+    }
 }

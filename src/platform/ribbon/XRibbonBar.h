@@ -12,6 +12,7 @@
 
 class QAction;
 class QComboBox;
+class QLabel;
 class QMenu;
 class QStackedWidget;
 class QTabBar;
@@ -86,6 +87,18 @@ public:
     // A minimised ribbon shows its panels while a tab has been clicked, until a command runs.
     bool IsDroppedDown() const { return m_bDropped; }
 
+    // --- key tips --------------------------------------------------------------------------
+    // Alt pressed and released alone shows the key tips of the application button, the tabs
+    // and the switch; a tab's key shows the tips of its elements, an element's key runs it
+    // (or opens its drop-down). Esc steps back, Alt again or a click ends them. A key tip
+    // of the form "CTRL+O" is a shortcut of its command instead.
+    void ShowKeyTips();
+    void HideKeyTips();
+    // The key tips shown now (empty when none are).
+    QStringList VisibleKeyTips() const;
+    // Acts as pressing the key while the key tips show; false when no tip has that key.
+    bool PressKeyTip(const QString& key);
+
 Q_SIGNALS:
     void contextMenuWanted(const QPoint& globalPos, int elementId, XRibbonHit hit);
     void layoutChanged();
@@ -104,6 +117,15 @@ private:
     void RebuildQat();
     void PlaceQat();
     void OnCommandTriggered();
+    struct KeyTip
+    {
+        QString key;
+        QWidget* at = nullptr;
+        std::function<void()> run;
+    };
+    void ShowKeyTipLevel(int level);
+    void AddElementTips(const std::vector<XRibbonElement>& elements, QWidget* page);
+    bool FilterKeyTipEvent(QObject* watched, QEvent* e);
 
     XRibbonDef m_def;
     ActionFor m_actionFor;
@@ -124,4 +146,8 @@ private:
     bool m_bQatOnBottom = false;
     bool m_bMinimized = false;
     bool m_bDropped = false;
+    int m_nKeyTipLevel = 0; // 0 none, 1 the tabs, 2 the active tab's elements
+    bool m_bAltAlone = false;
+    std::vector<KeyTip> m_keyTips;
+    std::vector<QLabel*> m_keyTipLabels;
 };

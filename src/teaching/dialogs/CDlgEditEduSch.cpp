@@ -159,6 +159,11 @@ bool CDlgEditEduSch::eventFilter(QObject* watched, QEvent* event)
 
 CXListCtrl* CDlgEditEduSch::ActiveList() const
 {
+    // the list whose own menu, button or key runs the command, whichever has the focus
+    if (const CXListCtrl* source = CXListCtrl::CommandSource())
+        for (CXListCtrl* list : {static_cast<CXListCtrl*>(m_teacherList), static_cast<CXListCtrl*>(m_studentList)})
+            if (list && list == source)
+                return list;
     const QWidget* focus = QApplication::focusWidget();
     for (CXListCtrl* list : {static_cast<CXListCtrl*>(m_teacherList), static_cast<CXListCtrl*>(m_studentList)})
         if (list && focus && (list == focus || list->isAncestorOf(focus)))

@@ -1,0 +1,153 @@
+// Windows on small screens: every module's edit frame, the record pickers, the module picker
+// and the preferences fit the screen the tests run on (the offscreen screen, and in the
+// labelled runs 1366x768 and 1024x600), keep their buttons in view, and pickers show their
+// lists however small a size was remembered.
+#include "CDlgAppSetup.h"
+#include "CDlgEdit.h"
+#include "CDlgSelModule.h"
+#include "CDlgSelMul.h"
+#include "CDlgSelOne.h"
+#include "CXListCtrl.h"
+#include "CommandIds.h"
+#include "EditFrame.h"
+#include "FrameFixture.h"
+#include "Settings.h"
+#include "XDialogLogic.h"
+#include "XLayoutFit.h"
+#include "XUi.h"
+
+#include <QtCore/QElapsedTimer>
+#include <QtGui/QGuiApplication>
+#include <QtGui/QScreen>
+#include <QtWidgets/QPushButton>
+
+#include <memory>
+
+namespace {
+
+using WindowsFit = FrameFixture;
+
+// With LORVAN_SHOTS naming a folder, the whole screen with the window on it.
+void ScreenShot(const char* name)
+{
+    const QByteArray folder = qgetenv("LORVAN_SHOTS");
+    if (folder.isEmpty() || !QGuiApplication::primaryScreen())
+        return;
+    QElapsedTimer settle;
+    settle.start();
+    while (settle.elapsed() < 300)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    QGuiApplication::primaryScreen()->grabWindow(0).save(QString::fromUtf8(folder) + u'/' + QString::fromUtf8(name));
+}
+
+QRect Screen() { return QGuiApplication::primaryScreen()->availableGeometry(); }
+
+// The window shown on the screen: within the room the screen leaves it, no larger at its
+// least, and its OK and Cancel inside it.
+void ExpectFits(CXDialogEx& dlg, const QString& name)
+{
+    SCOPED_TRACE(name.toStdString());
+    dlg.show();
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::processEvents();
+    const QSize room = WindowRoom(Screen(), &dlg);
+    EXPECT_LE(dlg.width(), room.width());
+    EXPECT_LE(dlg.height(), room.height());
+    EXPECT_LE(dlg.minimumHeight(), room.height());
+    EXPECT_TRUE(Screen().contains(dlg.geometry())) << dlg.geometry().x() << "," << dlg.geometry().y();
+    for (int id : {IDOK, IDCANCEL})
+        if (QWidget* button = dlg.GetDlgItem(id); button && !button->isHidden()) {
+            const QRect at(button->mapTo(&dlg, QPoint(0, 0)), button->size());
+            EXPECT_TRUE(dlg.rect().contains(at)) << "button " << id << " at " << at.y() << " of " << dlg.height();
+        }
+}
+
+TEST_F(WindowsFit, EveryEditFrameFitsTheScreenAndScrollsWhatItCannotShow)
+{
+    // a new record that names others asks for them first: the first of each is taken
+    XUiTestHooks hooks;
+    hooks.onModal = [](QDialog* dialog) {
+        auto* picker = qobject_cast<CDlgSelOne*>(dialog);
+        if (!picker || !picker->m_list || picker->m_list->GetItemCount() == 0)
+            return 2; // IDCANCEL
+        picker->m_list->SelectOnly(0);
+        qobject_cast<QPushButton*>(picker->GetDlgItem(IDOK))->click();
+        return picker->result();
+    };
+    bool anyScrolls = false;
+    for (CModule* module : GetModules()) {
+        std::unique_ptr<CDlgEdit> frame = CreateEditDialog(*module, true, nullptr);
+        if (!frame)
+            continue;
+        frame->setParent(m_frame.get(), frame->windowFlags());
+        frame->Create();
+        ExpectFits(*frame, module->GetName());
+        if (frame->ScrollsToFit()) {
+            anyScrolls = true;
+            if (module->GetMduID() == MDU_TEACHER)
+                ScreenShot("fit-new-teacher.png");
+        }
+        frame->close();
+    }
+    // the teacher's frame wants more height than a 768-pixel screen has
+    if (Screen().height() <= 768)
+        EXPECT_TRUE(anyScrolls);
+}
+
+TEST_F(WindowsFit, PickersShowTheirListsHoweverSmallTheRememberedSize)
+{
+    const int dpi = ScreenDpi();
+    auto expectList = [&](CXDialogEx& dlg, CXListCtrl* list, const QString& name) {
+        ExpectFits(dlg, name);
+        ASSERT_NE(list, nullptr);
+        // a list to choose from keeps room for a header and several rows, inside the window
+        EXPECT_TRUE(dlg.rect().contains(QRect(list->mapTo(&dlg, QPoint(0, 0)), list->size())))
+            << name.toStdString() << " " << dlg.width() << "x" << dlg.height();
+        EXPECT_GE(list->height(), 200 * dpi / 96 - 1) << name.toStdString();
+        EXPECT_GE(list->width(), 400 * dpi / 96 - 1) << name.toStdString();
+    };
+    for (int mdu : {MDU_COURSE, MDU_CHARGE, MDU_STUDENT, MDU_TEACHER, MDU_EDUSCH}) {
+        CDlgSelOne picker(mdu, 0, m_frame.get());
+        // a size remembered from the days the picker opened squashed
+        WriteSetting(m_user.m_strName, picker.SizeKey(), FormatDialogSize(184, 78, 1));
+        picker.Create();
+        expectList(picker, picker.m_list, picker.m_strCaption);
+        if (mdu == MDU_STUDENT)
+            ScreenShot("fit-student-picker.png");
+        picker.close();
+    }
+    CDlgSelMul many(MDU_COURSE, m_frame.get());
+    WriteSetting(m_user.m_strName, many.SizeKey(), FormatDialogSize(270, 116, 1));
+    many.Create();
+    ExpectFits(many, many.m_strCaption);
+    many.close();
+    CDlgSelModule modules(m_frame.get());
+    modules.Create();
+    expectList(modules, modules.m_list, QStringLiteral("modules"));
+    modules.close();
+    CDlgAppSetup setup(m_frame.get());
+    setup.Create();
+    ExpectFits(setup, QStringLiteral("setup"));
+    setup.close();
+}
+
+// The main window comes back at its remembered size only where that fits the screen, so
+// without a window manager to maximise it, it still shows whole.
+TEST_F(WindowsFit, TheMainWindowFitsTheScreenItStartsOn)
+{
+    const QString section = QStringLiteral("Admin");
+    WriteSetting(section, QStringLiteral("MainFrm.Maxmize"), QStringLiteral("0"));
+    WriteSetting(section, FrameSizeKey(true, ScreenDpi()), QStringLiteral("1600"));
+    WriteSetting(section, FrameSizeKey(false, ScreenDpi()), QStringLiteral("1000"));
+    m_frame->SwitchUser(false);
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::processEvents();
+    const QSize room = WindowRoom(Screen(), m_frame.get());
+    EXPECT_LE(m_frame->width(), room.width());
+    EXPECT_LE(m_frame->height(), room.height());
+    EXPECT_LE(m_frame->minimumHeight(), room.height());
+    EXPECT_TRUE(Screen().contains(m_frame->geometry()));
+    ScreenShot("fit-main-window.png");
+}
+
+} // namespace
