@@ -429,12 +429,14 @@ QString CHeads::BuildSelect(const QString* parentIds, const QStringList* conditi
     }
 
     bool first = true;
+    QString repeated; // the conditions again, for the places the text marks
     auto add = [&](const QString& condition) {
         // the first appended condition starts a new line, so that a "--" comment ending
         // the SQL text cannot swallow it
         sql += first ? QStringLiteral("\n") : QString();
         sql += hasWhere ? QStringLiteral(" AND ") : QStringLiteral(" WHERE ");
         sql += condition;
+        repeated += QStringLiteral(" AND (") + condition + u')';
         hasWhere = true;
         first = false;
     };
@@ -446,6 +448,10 @@ QString CHeads::BuildSelect(const QString* parentIds, const QStringList* conditi
         add(m_strCondition);
     if (conditions && !conditions->isEmpty())
         add(u'(' + conditions->join(QStringLiteral(") AND (")) + u')');
+    // A text that sums figures over other tables for its rows marks where those rows are
+    // picked first: the same conditions there keep the sums to the rows read.
+    if (!repeated.isEmpty())
+        sql.replace(QLatin1String(kRepeatedConditions), repeated);
     return sql;
 }
 
