@@ -7,6 +7,7 @@
 // receipts it needs through their indexes instead of scanning them all.
 #include "CDBEduRcdStudent.h"
 #include "CDBEduSchStudent.h"
+#include "CDBEduSchTeacher.h"
 #include "CHead.h"
 #include "CodePages.h"
 #include "PeopleTestSupport.h"
@@ -188,6 +189,23 @@ SELECT * FROM (
              GROUP BY V_RECEIPT.StudentID, CC.CourseID) AS RP ON RP.RpStudentID = S.StudentID AND RP.CourseID = E.CourseID
   WHERE S.StudentID <> 0 /*AND StudentID=?*/
 ) AS EDUSCH_STUDENTS)SQL";
+
+// The timetable teacher lines, which summed every class record's teacher lines.
+const char* const kOldTimetableTeachers =
+    R"SQL(-- Timetable teacher lines with the class-record teacher lines of the same timetable and
+-- teacher: how many, how many taught (Attence 2 or 3), the first and the latest date.
+SELECT * FROM (
+  SELECT T.ID, T.EduSchID, T.TeacherID, T.EduBgn, T.EduEnd, T.RecordMemo,
+    IFNULL(RC.rcdTimes, 0) AS rcdTimes, IFNULL(RC.rcdCountIn, 0) AS rcdCountIn,
+    IFNULL(RC.rcdMin, 0) AS rcdMin, IFNULL(RC.rcdMax, 0) AS rcdMax
+  FROM TB_EDUSCH_TEACHER AS T
+  LEFT JOIN (SELECT RD.EduSchID, RT.TeacherID, COUNT(*) AS rcdTimes,
+               SUM(CASE WHEN RT.Attence = 2 OR RT.Attence = 3 THEN 1 ELSE 0 END) AS rcdCountIn,
+               MIN(RD.ClassDate) AS rcdMin, MAX(RD.ClassDate) AS rcdMax
+             FROM TB_EDURCD_TEACHER AS RT INNER JOIN TB_EDURCD AS RD ON RD.ID = RT.EduRcdID
+             WHERE RD.EduSchID <> 0
+             GROUP BY RD.EduSchID, RT.TeacherID) AS RC ON RC.EduSchID = T.EduSchID AND RC.TeacherID = T.TeacherID
+) AS EDUSCH_TEACHERS)SQL";
 
 QString WithOldView(const QString& text)
 {
@@ -437,6 +455,8 @@ TEST_F(NarrowedReceiptFigures, WholeSchoolStatementsGiveTodaysRows)
               Rows(PrepareSql(WithOldView(QString::fromUtf8(kOldClassRecordStudents)))));
     EXPECT_EQ(Rows(PrepareSql(CDBEduSchStudent::StaticHeads()->BuildSelect(nullptr, nullptr))),
               Rows(PrepareSql(WithOldView(QString::fromUtf8(kOldTimetableStudents)))));
+    EXPECT_EQ(Rows(PrepareSql(CDBEduSchTeacher::StaticHeads()->BuildSelect(nullptr, nullptr))),
+              Rows(PrepareSql(QString::fromUtf8(kOldTimetableTeachers))));
 }
 
 TEST_F(NarrowedReceiptFigures, EachReceiptAndStudentReadsAsBefore)
@@ -460,7 +480,8 @@ TEST_F(NarrowedReceiptFigures, EachReceiptAndStudentReadsAsBefore)
 }
 
 // The lines of each class record and each timetable as their records read them (by parent,
-// and for one designated student), against the old statements with the same conditions.
+// and for the first line's student designated), against the old statements with the same
+// conditions.
 TEST_F(NarrowedReceiptFigures, EachRecordsLinesReadAsBefore)
 {
     struct Lines
@@ -473,6 +494,7 @@ TEST_F(NarrowedReceiptFigures, EachRecordsLinesReadAsBefore)
     const Lines kinds[] = {
         {CDBEduRcdStudent::StaticHeads(), kOldClassRecordStudents, "TB_EDURCD", " AND "},
         {CDBEduSchStudent::StaticHeads(), kOldTimetableStudents, "TB_EDUSCH", " WHERE "},
+        {CDBEduSchTeacher::StaticHeads(), kOldTimetableTeachers, "TB_EDUSCH", " WHERE "},
     };
     for (const Lines& k : kinds) {
         const QString column = k.heads->FindByCaption(QStringLiteral("ParentID"))->m_strColumn;
