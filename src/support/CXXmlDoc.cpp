@@ -751,15 +751,24 @@ bool CXXmlDoc::SetAttribute(int pos, const QString& name, const QString& value, 
         return false;
     const ElemRecord r = m_table[pos];
     const AttrScan a = ScanAttributes(m_strDoc, r.nStart + 1, AttributesEnd(r), name);
-    const QString quoted = u'"' + EscapeXmlText(value, true) + u'"';
+    // the text spliced in is built in one buffer: a page writes tens of thousands of these
+    QString text;
+    text.reserve(name.size() + value.size() + 16);
+    if (!a.found) {
+        text += u' ';
+        text += name;
+        text += u'=';
+    }
+    text += u'"';
+    AppendEscapedXml(text, value, true);
+    text += u'"';
     int delta = 0;
     if (a.found) {
-        Splice(a.valueStart, a.valueLen, quoted);
-        delta = static_cast<int>(quoted.size()) - a.valueLen;
+        Splice(a.valueStart, a.valueLen, text);
+        delta = static_cast<int>(text.size()) - a.valueLen;
     } else {
-        const QString attr = u' ' + name + u'=' + quoted;
-        Splice(a.insertAt, 0, attr);
-        delta = static_cast<int>(attr.size());
+        Splice(a.insertAt, 0, text);
+        delta = static_cast<int>(text.size());
     }
     m_table[pos].nStartTagLen += delta;
     m_table[pos].nLength += delta;
@@ -795,34 +804,45 @@ QString CXXmlDoc::EscapeXmlText(const QString& text, bool attribute)
 {
     QString out;
     out.reserve(text.size() + 16);
-    for (QChar ch : text) {
-        switch (ch.unicode()) {
+    AppendEscapedXml(out, text, attribute);
+    return out;
+}
+
+void CXXmlDoc::AppendEscapedXml(QString& out, QStringView text, bool attribute)
+{
+    // the runs between the characters to escape are copied whole
+    qsizetype run = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t u = text[i].unicode();
+        QLatin1String entity;
+        switch (u) {
         case u'&':
-            out += QLatin1String("&amp;");
+            entity = QLatin1String("&amp;");
             break;
         case u'<':
-            out += QLatin1String("&lt;");
+            entity = QLatin1String("&lt;");
             break;
         case u'>':
-            out += QLatin1String("&gt;");
+            entity = QLatin1String("&gt;");
             break;
         case u'"':
             if (attribute)
-                out += QLatin1String("&quot;");
-            else
-                out += ch;
+                entity = QLatin1String("&quot;");
             break;
         case u'\'':
             if (attribute)
-                out += QLatin1String("&apos;");
-            else
-                out += ch;
+                entity = QLatin1String("&apos;");
             break;
         default:
-            out += ch;
+            break;
         }
+        if (entity.isEmpty())
+            continue;
+        out += text.mid(run, i - run);
+        out += entity;
+        run = i + 1;
     }
-    return out;
+    out += text.mid(run);
 }
 
 QString CXXmlDoc::WrapCdata(const QString& text)

@@ -177,6 +177,8 @@ public:
         return UnescapeXmlText(text.constData(), static_cast<int>(text.size()));
     }
     static QString EscapeXmlText(const QString& text, bool attribute = false);
+    // Appends text escaped as EscapeXmlText writes it.
+    static void AppendEscapedXml(QString& out, QStringView text, bool attribute);
     static QString WrapCdata(const QString& text);
 
     int m_nParentPos = 0;

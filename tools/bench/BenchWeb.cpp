@@ -71,17 +71,22 @@ int main(int argc, char** argv)
     XBenchSchoolSetUp setUp;
     const auto account = [&digest](CXDBSession& s, const XBenchSchool&) {
         // logging in needs an open employment line
-        return BenchExec(s, QStringLiteral("INSERT INTO TB_TEACHER_RESUME (TeacherID, DateBgn, Stage) VALUES (1, %1, 7)")
-                                .arg(static_cast<int>(XDateTime(2025, 6, 1).Day()))) &&
-               BenchExec(s, QStringLiteral("UPDATE TB_TEACHER SET UserPassword='%1', IsEnabled=1 WHERE ID=1").arg(digest)) &&
+        return BenchExec(s,
+                         QStringLiteral("INSERT INTO TB_TEACHER_RESUME (TeacherID, DateBgn, Stage) VALUES (1, %1, 7)")
+                             .arg(static_cast<int>(XDateTime(2025, 6, 1).Day()))) &&
+               BenchExec(
+                   s, QStringLiteral("UPDATE TB_TEACHER SET UserPassword='%1', IsEnabled=1 WHERE ID=1").arg(digest)) &&
                // the second teacher runs the office: an administrator's account
-               BenchExec(s, QStringLiteral("INSERT INTO TB_TEACHER_RESUME (TeacherID, DateBgn, Stage) VALUES (2, %1, 7)")
-                                .arg(static_cast<int>(XDateTime(2025, 6, 1).Day()))) &&
-               BenchExec(s, QStringLiteral("UPDATE TB_TEACHER SET UserPassword='%1', IsEnabled=1, RightRole=2 WHERE ID=2")
-                                .arg(digest));
+               BenchExec(s,
+                         QStringLiteral("INSERT INTO TB_TEACHER_RESUME (TeacherID, DateBgn, Stage) VALUES (2, %1, 7)")
+                             .arg(static_cast<int>(XDateTime(2025, 6, 1).Day()))) &&
+               BenchExec(s,
+                         QStringLiteral("UPDATE TB_TEACHER SET UserPassword='%1', IsEnabled=1, RightRole=2 WHERE ID=2")
+                             .arg(digest));
     };
     setUp.school.years = years;
-    if (!setUp.Open(account) || !setUp.RegisterModules({teachers.get(), students.get(), courses.get(), charges.get(), &schemes}))
+    if (!setUp.Open(account) ||
+        !setUp.RegisterModules({teachers.get(), students.get(), courses.get(), charges.get(), &schemes}))
         return 1;
     if (!MarkWritableColumns(setUp.session, *CDBOperLog::StaticHeads()))
         return 1;
@@ -102,7 +107,8 @@ int main(int argc, char** argv)
     std::printf("admin %s %s\n", qPrintable(adminName), qPrintable(digest));
     std::printf("list %s\n", path.constData());
     // the office's whole lists, the first page of each
-    for (const auto& [name, mduId] : {std::pair{"students", students->GetMduID()}, {"receipts", setUp.receipts.GetMduID()}})
+    for (const auto& [name, mduId] :
+         {std::pair{"students", students->GetMduID()}, {"receipts", setUp.receipts.GetMduID()}})
         std::printf("%s /query?mduid=%d&xsl=items&query=\n", name, mduId);
     std::fflush(stdout);
     std::string line;
