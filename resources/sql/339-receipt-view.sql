@@ -1,6 +1,6 @@
 -- The enrolment receipts with every figure computed: the one place of receipt arithmetic,
 -- repeated in memory by the receipt's validation (the two must agree). Other texts name it
--- as [V_RECEIPT].
+-- as [V_RECEIPT]; 40000 gives the same rows computed for the whole school at once.
 -- Each figure of a receipt is a subquery on that receipt's own rows, found through their
 -- indexes (alterations and consuming lines by receipt, the student's receipts by student),
 -- so a statement that asks for a few receipts or students reads only theirs: SQLite merges

@@ -1,5 +1,7 @@
 #include "CHead.h"
 
+#include "SqlPrepare.h"
+
 #include "CodePages.h"
 #include "FormatString.h"
 #include "Resources.h"
@@ -452,6 +454,10 @@ QString CHeads::BuildSelect(const QString* parentIds, const QStringList* conditi
     // picked first: the same conditions there keep the sums to the rows read.
     if (!repeated.isEmpty())
         sql.replace(QLatin1String(kRepeatedConditions), repeated);
+    // every row read: the receipt figures are summed over the whole school in one pass
+    // rather than receipt by receipt (the same rows, at a fraction of the cost)
+    if (first)
+        sql.replace(QLatin1String("[V_RECEIPT]"), QLatin1String(kReceiptViewSchoolToken));
     return sql;
 }
 

@@ -209,9 +209,19 @@ SELECT * FROM (
 
 QString WithOldView(const QString& text)
 {
+    const QString view = QStringLiteral("(") + QString::fromUtf8(kOldReceiptView) + QStringLiteral("\n) AS V_RECEIPT ");
     QString out = text;
-    out.replace(QStringLiteral("[V_RECEIPT]"),
-                QStringLiteral("(") + QString::fromUtf8(kOldReceiptView) + QStringLiteral("\n) AS V_RECEIPT "));
+    out.replace(QStringLiteral("[V_RECEIPT]"), view);
+    out.replace(QLatin1String(kReceiptViewSchoolToken), view);
+    return out;
+}
+
+// The statement with the view that computes the figures receipt by receipt, whichever form
+// it names.
+QString PerReceipt(const QString& text)
+{
+    QString out = text;
+    out.replace(QLatin1String(kReceiptViewSchoolToken), QStringLiteral("[V_RECEIPT]"));
     return out;
 }
 
@@ -448,7 +458,9 @@ TEST_F(NarrowedReceiptFigures, WholeSchoolStatementsGiveTodaysRows)
     for (const Spliced& s : kSpliced) {
         const QStringList before = Rows(PrepareSql(WithOldView(Resource(s.resource))));
         EXPECT_GT(before.size(), 0) << s.name;
+        // as a list reads them, and with the figures computed receipt by receipt
         EXPECT_EQ(Rows(PrepareSql(Resource(s.resource))), before) << s.name;
+        EXPECT_EQ(Rows(PrepareSql(PerReceipt(Resource(s.resource)))), before) << s.name;
     }
     // the line statements read whole, as a list of every line does
     EXPECT_EQ(Rows(PrepareSql(CDBEduRcdStudent::StaticHeads()->BuildSelect(nullptr, nullptr))),
@@ -464,7 +476,7 @@ TEST_F(NarrowedReceiptFigures, EachReceiptAndStudentReadsAsBefore)
     const QList<int> receipts = Ids(QStringLiteral("TB_RECEIPT"));
     const QList<int> students = Ids(QStringLiteral("TB_STUDENT"));
     ASSERT_GT(receipts.size(), 40);
-    const QString view = Resource(437), people = Resource(438), lines = Resource(439);
+    const QString view = Resource(437), people = PerReceipt(Resource(438)), lines = Resource(439);
     for (int id : receipts) {
         const QString where = QStringLiteral("\n WHERE ID=%1").arg(id);
         const QStringList before = Rows(PrepareSql(WithOldView(view) + where));
