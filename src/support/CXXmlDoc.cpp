@@ -108,11 +108,14 @@ struct AttrScan
     bool found = false;
     int valueStart = 0; // with its quotes, if it has any
     int valueLen = 0;
-    int insertAt = 0; // after the tag name or the last attribute
+    int insertAt = 0;      // after the tag name or the last attribute
+    bool dangling = false; // the tag ends in a "=" without a value
 };
 
 // Reads the attribute tokens of a tag from `from` (just after "<" or "<?") to `end`.
-AttrScan ScanAttributes(QStringView s, int from, int end, QStringView name, bool noCase = false, bool pi = false)
+// With `names`, the hash of every attribute name read is added to it.
+AttrScan ScanAttributes(QStringView s, int from, int end, QStringView name, bool noCase = false, bool pi = false,
+                        std::vector<size_t>* names = nullptr)
 {
     AttrScan r;
     r.insertAt = from;
@@ -160,10 +163,13 @@ AttrScan ScanAttributes(QStringView s, int from, int end, QStringView name, bool
                 ++tokEnd;
             }
             const QStringView tok = s.mid(i, tokEnd - i);
-            if (first)
+            if (first) {
                 first = false;
-            else
+            } else {
                 matched = (noCase ? EqualsNoCase(tok, name) : tok == name) ? 1 : 0;
+                if (names)
+                    names->push_back(qHash(tok));
+            }
         }
         if (value) {
             if (matched == 2) {
@@ -179,8 +185,10 @@ AttrScan ScanAttributes(QStringView s, int from, int end, QStringView name, bool
         r.insertAt = i;
     }
     // A new attribute right after a "=" without a value would become that value.
-    if (afterEq)
+    if (afterEq) {
         r.insertAt = eqAt;
+        r.dangling = true;
+    }
     return r;
 }
 
@@ -388,6 +396,7 @@ int CXXmlDoc::NewElem()
 
 bool CXXmlDoc::Parse()
 {
+    m_iAttrElem = 0;
     m_nParentPos = m_nMainPos = m_nChildPos = 0;
     m_nNodeType = 0;
     m_iReleased = 0;
@@ -617,6 +626,7 @@ void CXXmlDoc::ShiftFollowing(int iElem, int delta)
 
 void CXXmlDoc::Splice(int pos, int removed, const QString& insert)
 {
+    m_iAttrElem = 0; // the text changes: SetAttribute reads the tag again
     const qsizetype newLen = m_strDoc.size() - removed + insert.size();
     if (newLen > m_strDoc.capacity())
         m_strDoc.reserve(newLen + newLen / 2 + 128);
@@ -750,8 +760,21 @@ bool CXXmlDoc::SetAttribute(int pos, const QString& name, const QString& value, 
     if (!IsElement(pos) || !IsSafeName(name, false))
         return false;
     const ElemRecord r = m_table[pos];
-    const AttrScan a = ScanAttributes(m_strDoc, r.nStart + 1, AttributesEnd(r), name);
-    // the text spliced in is built in one buffer: a page writes tens of thousands of these
+    // A page writes tens of thousands of attributes, one after another on the element it
+    // has just added: while nothing else changes the text, a name the element does not
+    // hold yet (by its hash) is appended where the last one ended, without reading the tag
+    // again. Anything else reads the tag.
+    const size_t hash = qHash(QStringView(name));
+    const bool append =
+        pos == m_iAttrElem && std::find(m_attrNames.begin(), m_attrNames.end(), hash) == m_attrNames.end();
+    AttrScan a;
+    if (append) {
+        a.insertAt = r.nStart + m_nAttrInsert;
+    } else {
+        m_attrNames.clear();
+        a = ScanAttributes(m_strDoc, r.nStart + 1, AttributesEnd(r), name, false, false, &m_attrNames);
+    }
+    // the text spliced in is built in one buffer
     QString text;
     text.reserve(name.size() + value.size() + 16);
     if (!a.found) {
@@ -769,6 +792,13 @@ bool CXXmlDoc::SetAttribute(int pos, const QString& name, const QString& value, 
     } else {
         Splice(a.insertAt, 0, text);
         delta = static_cast<int>(text.size());
+        // the names and the end of the attributes are known when the whole tag was read
+        // (a scan stops at the name it finds) and no "=" dangles at its end
+        if (append || !a.dangling) {
+            m_iAttrElem = pos;
+            m_nAttrInsert = a.insertAt + delta - r.nStart;
+            m_attrNames.push_back(hash);
+        }
     }
     m_table[pos].nStartTagLen += delta;
     m_table[pos].nLength += delta;
