@@ -6,6 +6,7 @@
 // class record and timetable, and a read of one receipt or one record's lines finds the
 // receipts it needs through their indexes instead of scanning them all.
 #include "CDBEduRcdStudent.h"
+#include "CDBEduSch.h"
 #include "CDBEduSchStudent.h"
 #include "CDBEduSchTeacher.h"
 #include "CHead.h"
@@ -189,6 +190,20 @@ SELECT * FROM (
              GROUP BY V_RECEIPT.StudentID, CC.CourseID) AS RP ON RP.RpStudentID = S.StudentID AND RP.CourseID = E.CourseID
   WHERE S.StudentID <> 0 /*AND StudentID=?*/
 ) AS EDUSCH_STUDENTS)SQL";
+
+// The timetables, which summed the class records of every timetable.
+const char* const kOldTimetables =
+    R"SQL(-- Timetables with the figures of their class records: how many there are, how many were
+-- held (ClassStatus 2), the first and the latest class date.
+SELECT * FROM (
+  SELECT E.ID, E.CourseID, E.ClassForm, E.DateBgn, E.DateEnd, E.TimeSpan, E.EduLocation, E.RecordMemo,
+    IFNULL(R.rcdTimes, 0) AS rcdTimes, IFNULL(R.rcdCountIn, 0) AS rcdCountIn,
+    IFNULL(R.rcdMin, 0) AS rcdMin, IFNULL(R.rcdMax, 0) AS rcdMax
+  FROM TB_EDUSCH AS E
+  LEFT JOIN (SELECT EduSchID, COUNT(*) AS rcdTimes, SUM(CASE WHEN ClassStatus = 2 THEN 1 ELSE 0 END) AS rcdCountIn,
+               MIN(ClassDate) AS rcdMin, MAX(ClassDate) AS rcdMax
+             FROM TB_EDURCD WHERE EduSchID <> 0 GROUP BY EduSchID) AS R ON R.EduSchID = E.ID
+) AS EDUSCH)SQL";
 
 // The timetable teacher lines, which summed every class record's teacher lines.
 const char* const kOldTimetableTeachers =
@@ -527,6 +542,35 @@ TEST_F(NarrowedReceiptFigures, EachRecordsLinesReadAsBefore)
                 break;
             }
         }
+    }
+}
+
+// The timetables as their module reads them: by ID, by date, by a student's or a teacher's
+// lines (subqueries of their own), by the text searched for, and with no condition.
+TEST_F(NarrowedReceiptFigures, TimetablesReadAsBefore)
+{
+    const CHeads* heads = CDBEduSch::StaticHeads();
+    QList<QStringList> conditionSets = {
+        {},
+        {QStringLiteral("DateBgn>=%1").arg(static_cast<int>(XDateTime(2025, 1, 1).Day())),
+         QStringLiteral("(DateEnd=0 OR DateEnd>=%1)").arg(static_cast<int>(XDateTime(2026, 3, 18).Day()))},
+        {QStringLiteral("ID IN (SELECT DISTINCT EduSchID FROM TB_EDURCD_STUDENT LEFT JOIN TB_EDURCD ON "
+                        "TB_EDURCD.ID=TB_EDURCD_STUDENT.EduRcdID WHERE StudentID IN (%1)) OR ID IN (SELECT DISTINCT "
+                        "EduSchID FROM TB_EDUSCH_STUDENT WHERE StudentID IN (%1))")
+             .arg(m_school.s1)},
+        {QStringLiteral("ID IN (SELECT DISTINCT EduSchID FROM TB_EDUSCH_TEACHER WHERE TeacherID IN (%1))")
+             .arg(m_school.t1)},
+        {QStringLiteral("RecordMemo LIKE '%%' OR EduLocation LIKE '%%'")},
+    };
+    for (int id : Ids(QStringLiteral("TB_EDUSCH")))
+        conditionSets.append({QStringLiteral("ID IN (%1)").arg(id)});
+    for (const QStringList& conditions : conditionSets) {
+        QString old = QString::fromUtf8(kOldTimetables);
+        if (!conditions.isEmpty())
+            old += QStringLiteral("\n WHERE (") + conditions.join(QStringLiteral(") AND (")) + u')';
+        const QStringList before = Rows(PrepareSql(old));
+        EXPECT_EQ(Rows(PrepareSql(heads->BuildSelect(nullptr, &conditions))), before)
+            << conditions.join(QStringLiteral(" AND ")).toStdString();
     }
 }
 
