@@ -1,9 +1,14 @@
 -- The enrolment receipts with every figure computed: the one place of receipt arithmetic,
 -- repeated in memory by the receipt's validation (the two must agree). Other texts name it
--- as [V_RECEIPT].
--- Each derived table is grouped per receipt before it is joined, so no figure is multiplied
--- by another table's rows; a receipt without alterations, timetables or consuming lines
--- reads 0 for those figures, never NULL.
+-- as [V_RECEIPT]; 40000 gives the same rows computed for the whole school at once.
+-- Each figure of a receipt is a subquery on that receipt's own rows, found through their
+-- indexes (alterations and consuming lines by receipt, the student's receipts by student),
+-- so a statement that asks for a few receipts or students reads only theirs: SQLite merges
+-- this text into the statement and a condition on the receipt's or student's ID reaches
+-- TB_RECEIPT directly. (Derived tables grouped over every receipt were built whole on every
+-- read, however few receipts it kept.) A receipt without alterations, timetables or
+-- consuming lines reads 0 for those figures, never NULL; a figure over the courses of the
+-- package counts each course line of the package, as a join of them would.
 -- Dates are whole day numbers; DATE() is the program's today. The discount is computed in
 -- reals: a whole-number division would drop the fraction of every discounted amount.
 SELECT V4.*,
@@ -51,53 +56,40 @@ SELECT R.ID, R.KeyName, R.RecordMemo, R.StudentID, R.PayDate, R.Payer, R.PayType
     CASE WHEN R.AdjBgnVal <> 0 THEN R.AdjBgnVal
          WHEN IFNULL(CHG.FixedDate, 0) <> 0 THEN CHG.UsefulBgn
          ELSE R.PayDate END AS Bgn,
-    IFNULL(ALT.rcpAltPrice, 0.0) AS AltPrice, IFNULL(ALT.RcpAltLesson, 0) AS AltLesson,
-    IFNULL(ALT.RcpAltValid, 0) AS AltValid, IFNULL(ALT.RcpAltMax, 0) AS AltMax,
-    IFNULL(ALT.RcpAltReturn, 0) AS AltRtr,
-    IFNULL(RCH.NewCheckIn, 0) AS NewCheckIn, IFNULL(RCH.HasRenew, 0) AS HasRenew,
-    IFNULL(RCH.SchAll, 0) AS SchAll, IFNULL(RCH.SchCur, 0) AS SchCur,
-    IFNULL(RCD.rcdMin, 0) AS rcdMin, IFNULL(RCD.rcdMax, 0) AS rcdMax,
-    IFNULL(RCD.rcdCountIn, 0) AS rcdCountIn
+    -- alterations
+    IFNULL((SELECT SUM(A.AlterPrice) FROM TB_RECEIPT_ALTER AS A WHERE A.ReceiptID = R.ID), 0.0) AS AltPrice,
+    IFNULL((SELECT SUM(A.AlterLesson) FROM TB_RECEIPT_ALTER AS A WHERE A.ReceiptID = R.ID), 0) AS AltLesson,
+    IFNULL((SELECT SUM(A.AlterValid) FROM TB_RECEIPT_ALTER AS A WHERE A.ReceiptID = R.ID), 0) AS AltValid,
+    IFNULL((SELECT MAX(A.RecordDate) FROM TB_RECEIPT_ALTER AS A WHERE A.ReceiptID = R.ID), 0) AS AltMax,
+    IFNULL((SELECT MAX(CASE WHEN A.AlterType <> 0 THEN A.RecordDate ELSE 0 END) FROM TB_RECEIPT_ALTER AS A
+            WHERE A.ReceiptID = R.ID), 0) AS AltRtr,
+    -- first enrolment and renewal: the student's receipts of any course of the package, and
+    -- the student's timetable lines of those courses
+    (SELECT CASE WHEN MIN(RR.PayDate) = R.PayDate THEN 1 ELSE 0 END
+     FROM TB_CHARGE_COURSE AS CC INNER JOIN TB_CHARGE_COURSE AS CO ON CO.CourseID = CC.CourseID
+     INNER JOIN TB_RECEIPT AS RR ON RR.ChargeID = CO.ChargeID
+     WHERE CC.ChargeID = R.ChargeID AND RR.StudentID = R.StudentID) AS NewCheckIn,
+    (SELECT CASE WHEN MAX(RR.PayDate) > R.PayDate THEN 1 ELSE 0 END
+     FROM TB_CHARGE_COURSE AS CC INNER JOIN TB_CHARGE_COURSE AS CO ON CO.CourseID = CC.CourseID
+     INNER JOIN TB_RECEIPT AS RR ON RR.ChargeID = CO.ChargeID
+     WHERE CC.ChargeID = R.ChargeID AND RR.StudentID = R.StudentID) AS HasRenew,
+    (SELECT COUNT(*) FROM TB_CHARGE_COURSE AS CC INNER JOIN TB_EDUSCH AS E ON E.CourseID = CC.CourseID
+     INNER JOIN TB_EDUSCH_STUDENT AS ES ON ES.EduSchID = E.ID
+     WHERE CC.ChargeID = R.ChargeID AND ES.StudentID = R.StudentID) AS SchAll,
+    IFNULL((SELECT SUM(CASE WHEN (E.DateEnd = 0 OR E.DateEnd >= DATE()) AND (ES.EduEnd = 0 OR ES.EduEnd >= DATE())
+                   THEN 1 ELSE 0 END)
+     FROM TB_CHARGE_COURSE AS CC INNER JOIN TB_EDUSCH AS E ON E.CourseID = CC.CourseID
+     INNER JOIN TB_EDUSCH_STUDENT AS ES ON ES.EduSchID = E.ID
+     WHERE CC.ChargeID = R.ChargeID AND ES.StudentID = R.StudentID), 0) AS SchCur,
+    -- lessons consumed: on time 2, late 3 and absent 4; pending 0 and leave 1 do not count
+    IFNULL((SELECT MIN(RD.ClassDate) FROM TB_EDURCD_STUDENT AS RS INNER JOIN TB_EDURCD AS RD ON RD.ID = RS.EduRcdID
+            WHERE RS.ReceiptID = R.ID AND RS.Attence > 1 AND RS.ReceiptID <> 0), 0) AS rcdMin,
+    IFNULL((SELECT MAX(RD.ClassDate) FROM TB_EDURCD_STUDENT AS RS INNER JOIN TB_EDURCD AS RD ON RD.ID = RS.EduRcdID
+            WHERE RS.ReceiptID = R.ID AND RS.Attence > 1 AND RS.ReceiptID <> 0), 0) AS rcdMax,
+    (SELECT COUNT(*) FROM TB_EDURCD_STUDENT AS RS INNER JOIN TB_EDURCD AS RD ON RD.ID = RS.EduRcdID
+     WHERE RS.ReceiptID = R.ID AND RS.Attence > 1 AND RS.ReceiptID <> 0) AS rcdCountIn
 FROM TB_RECEIPT AS R
 LEFT JOIN TB_CHARGE AS CHG ON CHG.ID = R.ChargeID
-LEFT JOIN (
-    SELECT ReceiptID, SUM(AlterPrice) AS rcpAltPrice, SUM(AlterLesson) AS RcpAltLesson,
-        SUM(AlterValid) AS RcpAltValid, MAX(RecordDate) AS RcpAltMax,
-        MAX(CASE WHEN AlterType <> 0 THEN RecordDate ELSE 0 END) AS RcpAltReturn
-    FROM TB_RECEIPT_ALTER GROUP BY ReceiptID
-) AS ALT ON ALT.ReceiptID = R.ID
--- first enrolment and renewal per student and course, and the timetable lines of the
--- student for the receipt's courses
-LEFT JOIN (
-    SELECT RCC.RcpID,
-        CASE WHEN MIN(RCP.crsPayMin) = MIN(RCC.PayDate) THEN 1 ELSE 0 END AS NewCheckIn,
-        CASE WHEN MAX(RCP.crsPayMax) > MIN(RCC.PayDate) THEN 1 ELSE 0 END AS HasRenew,
-        SUM(IFNULL(SCC.SchA, 0)) AS SchAll, SUM(IFNULL(SCC.SchC, 0)) AS SchCur
-    FROM (
-        SELECT RR.ID AS RcpID, RR.StudentID, CC.CourseID, RR.PayDate
-        FROM TB_CHARGE_COURSE AS CC INNER JOIN TB_RECEIPT AS RR ON RR.ChargeID = CC.ChargeID
-    ) AS RCC
-    LEFT JOIN (
-        SELECT RR.StudentID, CC.CourseID, MIN(RR.PayDate) AS crsPayMin, MAX(RR.PayDate) AS crsPayMax
-        FROM TB_CHARGE_COURSE AS CC INNER JOIN TB_RECEIPT AS RR ON RR.ChargeID = CC.ChargeID
-        GROUP BY RR.StudentID, CC.CourseID
-    ) AS RCP ON RCP.StudentID = RCC.StudentID AND RCP.CourseID = RCC.CourseID
-    LEFT JOIN (
-        SELECT ES.StudentID, E.CourseID, COUNT(*) AS SchA,
-            SUM(CASE WHEN (E.DateEnd = 0 OR E.DateEnd >= DATE()) AND (ES.EduEnd = 0 OR ES.EduEnd >= DATE())
-                     THEN 1 ELSE 0 END) AS SchC
-        FROM TB_EDUSCH_STUDENT AS ES INNER JOIN TB_EDUSCH AS E ON E.ID = ES.EduSchID
-        GROUP BY ES.StudentID, E.CourseID
-    ) AS SCC ON SCC.StudentID = RCC.StudentID AND SCC.CourseID = RCC.CourseID
-    GROUP BY RCC.RcpID
-) AS RCH ON RCH.RcpID = R.ID
--- lessons consumed: on time 2, late 3 and absent 4; pending 0 and leave 1 do not count
-LEFT JOIN (
-    SELECT RS.ReceiptID, COUNT(*) AS rcdCountIn, MIN(RD.ClassDate) AS rcdMin, MAX(RD.ClassDate) AS rcdMax
-    FROM TB_EDURCD_STUDENT AS RS INNER JOIN TB_EDURCD AS RD ON RD.ID = RS.EduRcdID
-    WHERE RS.Attence > 1 AND RS.ReceiptID <> 0
-    GROUP BY RS.ReceiptID
-) AS RCD ON RCD.ReceiptID = R.ID
 ) AS V0
 ) AS V1
 ) AS V2

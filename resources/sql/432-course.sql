@@ -32,7 +32,7 @@ SELECT * FROM (
             SUM(V_RECEIPT.LessonEnd) AS rcpLessonAc, SUM(V_RECEIPT.CountIn) AS rcpCountIn,
             SUM(V_RECEIPT.Remained) AS rcpRemained, SUM(V_RECEIPT.LsnInvalid) AS rcpInvalid
         FROM TB_CHARGE_COURSE AS CC
-        INNER JOIN [V_RECEIPT] ON V_RECEIPT.ChargeID = CC.ChargeID
+        INNER JOIN [V_RECEIPT_SCHOOL] ON V_RECEIPT.ChargeID = CC.ChargeID
         GROUP BY CC.CourseID
     ) AS RCP ON RCP.CourseID = C.ID
     LEFT JOIN (

@@ -1,9 +1,12 @@
 -- The student lines of class records with the class course, the lesson income of a consuming
 -- line (the unit price of its receipt's package) and the student's receipt figures for that
 -- course. The figures come from one derived table grouped once per student and course, not
--- from a subquery per line. "/*AND StudentID=?*/" narrows the receipt figures to the one
--- student a query is about; the lines themselves are never narrowed: a class record read
--- without its other students' lines and then saved would delete their attendance.
+-- from a subquery per line, and only for the students of the lines read: the conditions the
+-- reader appends are repeated where "/*AND CONDITIONS*/" stands, so the receipts are found
+-- by student and a page of lines costs what its students have. "/*AND StudentID=?*/" narrows
+-- the receipt figures to the one student a query is about; the lines themselves are never
+-- narrowed: a class record read without its other students' lines and then saved would
+-- delete their attendance.
 SELECT S.ID, S.EduRcdID, S.StudentID, S.SchSubID, S.TimeSpan, S.LessonType, S.Attence, S.ReceiptID,
     S.ReceiptID AS OrgReceiptID, S.RecordMemo, R.CourseID,
     CASE WHEN S.Attence > 1 AND S.LessonType = 0 AND S.ReceiptID <> 0 THEN IFNULL(CHG.UnitPrice, 0.0)
@@ -23,7 +26,9 @@ LEFT JOIN (
             AS rcpRemained
     FROM [V_RECEIPT]
     INNER JOIN TB_CHARGE_COURSE AS CC ON CC.ChargeID = V_RECEIPT.ChargeID
-    WHERE 1 = 1 /*AND StudentID=?*/
+    WHERE V_RECEIPT.StudentID IN (
+        SELECT S.StudentID FROM TB_EDURCD_STUDENT AS S INNER JOIN TB_EDURCD AS R ON R.ID = S.EduRcdID
+        WHERE S.StudentID <> 0 /*AND CONDITIONS*/) /*AND StudentID=?*/
     GROUP BY V_RECEIPT.StudentID, CC.CourseID
 ) AS ST ON ST.StudentID = S.StudentID AND ST.CourseID = R.CourseID
 WHERE S.StudentID <> 0

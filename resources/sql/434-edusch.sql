@@ -1,5 +1,7 @@
 -- Timetables with the figures of their class records: how many there are, how many were
--- held (ClassStatus 2), the first and the latest class date.
+-- held (ClassStatus 2), the first and the latest class date. They are summed only for the
+-- timetables read: the conditions the reader appends (on the timetable's own columns) are
+-- repeated where "/*AND CONDITIONS*/" stands.
 SELECT * FROM (
   SELECT E.ID, E.CourseID, E.ClassForm, E.DateBgn, E.DateEnd, E.TimeSpan, E.EduLocation, E.RecordMemo,
     IFNULL(R.rcdTimes, 0) AS rcdTimes, IFNULL(R.rcdCountIn, 0) AS rcdCountIn,
@@ -7,5 +9,7 @@ SELECT * FROM (
   FROM TB_EDUSCH AS E
   LEFT JOIN (SELECT EduSchID, COUNT(*) AS rcdTimes, SUM(CASE WHEN ClassStatus = 2 THEN 1 ELSE 0 END) AS rcdCountIn,
                MIN(ClassDate) AS rcdMin, MAX(ClassDate) AS rcdMax
-             FROM TB_EDURCD WHERE EduSchID <> 0 GROUP BY EduSchID) AS R ON R.EduSchID = E.ID
+             FROM TB_EDURCD WHERE EduSchID <> 0
+               AND EduSchID IN (SELECT L.ID FROM (SELECT * FROM TB_EDUSCH) AS L WHERE 1 = 1 /*AND CONDITIONS*/)
+             GROUP BY EduSchID) AS R ON R.EduSchID = E.ID
 ) AS EDUSCH

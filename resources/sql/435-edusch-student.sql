@@ -2,6 +2,10 @@
 -- and the student's enrolment receipts of the timetable's course, summed. Each part is
 -- grouped before the join, so one line's figures never multiply another's. The parts name
 -- their student columns apart, so that "StudentID" in the optional conditions is the line's.
+-- Both parts are computed only for the lines read: the conditions the reader appends are
+-- repeated where "/*AND CONDITIONS*/" stands, picking the lines before the figures are
+-- summed. The receipts are then found by student; the class-record lines of a timetable
+-- line have no index of their own and are still scanned, though only theirs are summed.
 SELECT * FROM (
   SELECT S.ID, S.EduSchID, S.StudentID, S.EduBgn, S.EduEnd, S.TimeSpan, S.RecordMemo,
     IFNULL(RC.rcdTimes, 0) AS rcdTimes, IFNULL(RC.rcdCountIn, 0) AS rcdCountIn,
@@ -16,12 +20,22 @@ SELECT * FROM (
                MIN(RD.ClassDate) AS rcdMin, MAX(RD.ClassDate) AS rcdMax
              FROM TB_EDURCD_STUDENT AS RS INNER JOIN TB_EDURCD AS RD ON RD.ID = RS.EduRcdID
              WHERE RD.EduSchID <> 0 AND RS.SchSubID <> 0 /*AND StudentID=?*/
+               AND RS.SchSubID IN (SELECT L.ID FROM (SELECT S.ID, S.EduSchID, S.StudentID, S.EduBgn, S.EduEnd,
+                                                        S.TimeSpan, S.RecordMemo, E.CourseID
+                                                      FROM TB_EDUSCH_STUDENT AS S
+                                                      INNER JOIN TB_EDUSCH AS E ON E.ID = S.EduSchID) AS L
+                                   WHERE L.StudentID <> 0 /*AND CONDITIONS*/)
              GROUP BY RS.SchSubID, RS.StudentID) AS RC ON RC.SchSubID = S.ID AND RC.RcStudentID = S.StudentID
   LEFT JOIN (SELECT V_RECEIPT.StudentID AS RpStudentID, CC.CourseID, COUNT(*) AS rcpPayTimes, MAX(V_RECEIPT.ValidEnd) AS rcpEndMax,
                SUM(V_RECEIPT.LessonEnd) AS rcpLessonAc, SUM(V_RECEIPT.CountIn) AS rcpCountIn,
                SUM(V_RECEIPT.Remained) AS rcpRemained, SUM(V_RECEIPT.LsnInvalid) AS rcpInvalid
              FROM [V_RECEIPT] INNER JOIN TB_CHARGE_COURSE AS CC ON CC.ChargeID = V_RECEIPT.ChargeID
-             WHERE 1 = 1 /*AND StudentID=?*/
+             WHERE V_RECEIPT.StudentID IN (
+                 SELECT L.StudentID FROM (SELECT S.ID, S.EduSchID, S.StudentID, S.EduBgn, S.EduEnd, S.TimeSpan,
+                                            S.RecordMemo, E.CourseID
+                                          FROM TB_EDUSCH_STUDENT AS S
+                                          INNER JOIN TB_EDUSCH AS E ON E.ID = S.EduSchID) AS L
+                 WHERE L.StudentID <> 0 /*AND CONDITIONS*/) /*AND StudentID=?*/
              GROUP BY V_RECEIPT.StudentID, CC.CourseID) AS RP ON RP.RpStudentID = S.StudentID AND RP.CourseID = E.CourseID
   WHERE S.StudentID <> 0 /*AND StudentID=?*/
 ) AS EDUSCH_STUDENTS

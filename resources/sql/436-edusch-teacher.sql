@@ -1,5 +1,7 @@
 -- Timetable teacher lines with the class-record teacher lines of the same timetable and
--- teacher: how many, how many taught (Attence 2 or 3), the first and the latest date.
+-- teacher: how many, how many taught (Attence 2 or 3), the first and the latest date. They
+-- are summed only for the timetables of the lines read: the conditions the reader appends
+-- are repeated where "/*AND CONDITIONS*/" stands.
 SELECT * FROM (
   SELECT T.ID, T.EduSchID, T.TeacherID, T.EduBgn, T.EduEnd, T.RecordMemo,
     IFNULL(RC.rcdTimes, 0) AS rcdTimes, IFNULL(RC.rcdCountIn, 0) AS rcdCountIn,
@@ -10,5 +12,8 @@ SELECT * FROM (
                MIN(RD.ClassDate) AS rcdMin, MAX(RD.ClassDate) AS rcdMax
              FROM TB_EDURCD_TEACHER AS RT INNER JOIN TB_EDURCD AS RD ON RD.ID = RT.EduRcdID
              WHERE RD.EduSchID <> 0
+               AND RD.EduSchID IN (SELECT L.EduSchID FROM (SELECT T.ID, T.EduSchID, T.TeacherID, T.EduBgn, T.EduEnd,
+                                                            T.RecordMemo FROM TB_EDUSCH_TEACHER AS T) AS L
+                                   WHERE 1 = 1 /*AND CONDITIONS*/)
              GROUP BY RD.EduSchID, RT.TeacherID) AS RC ON RC.EduSchID = T.EduSchID AND RC.TeacherID = T.TeacherID
 ) AS EDUSCH_TEACHERS

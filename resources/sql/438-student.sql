@@ -30,7 +30,7 @@ FROM (
   LEFT JOIN (SELECT StudentID, COUNT(*) AS PayTimes, SUM(PayEnd) AS PaySum, SUM(AltRtr > 0) AS RtrTimes,
                SUM(LessonEnd) AS LessonAc, SUM(CountIn) AS LessonCountIn, SUM(LsnInvalid) AS LessonInvalid,
                SUM(Remained) AS LessonRemained
-             FROM [V_RECEIPT] GROUP BY StudentID) AS RV ON RV.StudentID = S.ID
+             FROM [V_RECEIPT_SCHOOL] GROUP BY StudentID) AS RV ON RV.StudentID = S.ID
   LEFT JOIN (SELECT UserID, COUNT(*) AS WxBinds FROM TB_OPERLOG
              WHERE UserMduID = 'MDU_STUDENT' AND TypeID = 'OPER_LOGIN' AND SessionEnd = 0 AND LEFT(UserSession, 3) = 'wx_'
              GROUP BY UserID) AS W ON W.UserID = S.ID

@@ -1,5 +1,7 @@
 #include "CHead.h"
 
+#include "SqlPrepare.h"
+
 #include "CodePages.h"
 #include "FormatString.h"
 #include "Resources.h"
@@ -429,12 +431,14 @@ QString CHeads::BuildSelect(const QString* parentIds, const QStringList* conditi
     }
 
     bool first = true;
+    QString repeated; // the conditions again, for the places the text marks
     auto add = [&](const QString& condition) {
         // the first appended condition starts a new line, so that a "--" comment ending
         // the SQL text cannot swallow it
         sql += first ? QStringLiteral("\n") : QString();
         sql += hasWhere ? QStringLiteral(" AND ") : QStringLiteral(" WHERE ");
         sql += condition;
+        repeated += QStringLiteral(" AND (") + condition + u')';
         hasWhere = true;
         first = false;
     };
@@ -446,6 +450,14 @@ QString CHeads::BuildSelect(const QString* parentIds, const QStringList* conditi
         add(m_strCondition);
     if (conditions && !conditions->isEmpty())
         add(u'(' + conditions->join(QStringLiteral(") AND (")) + u')');
+    // A text that sums figures over other tables for its rows marks where those rows are
+    // picked first: the same conditions there keep the sums to the rows read.
+    if (!repeated.isEmpty())
+        sql.replace(QLatin1String(kRepeatedConditions), repeated);
+    // every row read: the receipt figures are summed over the whole school in one pass
+    // rather than receipt by receipt (the same rows, at a fraction of the cost)
+    if (first)
+        sql.replace(QLatin1String("[V_RECEIPT]"), QLatin1String(kReceiptViewSchoolToken));
     return sql;
 }
 

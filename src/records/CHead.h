@@ -145,7 +145,10 @@ public:
     }
 
     // The SELECT that reads the table: the SQL text (or one generated from the columns),
-    // then the parent-ID list, the fixed condition and the extra conditions.
+    // then the parent-ID list, the fixed condition and the extra conditions. Where the SQL
+    // text holds kRepeatedConditions, the same conditions are written there too (each as
+    // " AND (...)"), so that a part of the text that picks the rows again sees them.
+    static constexpr const char* kRepeatedConditions = "/*AND CONDITIONS*/";
     QString BuildSelect(const QString* parentIds, const QStringList* conditions) const;
 
     // This table becomes a copy of the source (heads cloned), for lists and scheme editing.

@@ -84,17 +84,26 @@ bool IsSqlSpace(QChar c)
     return u == u' ' || (u >= 0x09 && u <= 0x0D) || c.isSpace();
 }
 
-// "(" + prepared view + ") AS V_RECEIPT ", built from SQL resource 339.
-QString ReceiptView(const XSqlNameMap* names)
+// The SQL resource of the receipt view computed for the whole school at once.
+constexpr int kReceiptViewSchool = 40000;
+
+// "(" + prepared view + ") AS V_RECEIPT ", built from SQL resource 339, or from its
+// whole-school form.
+QString ReceiptView(const XSqlNameMap* names, bool school)
 {
-    auto build = [](const XSqlNameMap* n) {
-        return QStringLiteral("(") + PrepareSql(LoadResourceText(IDR_SQL_RECEIPT_VIEW, RT_SQL, CP_UTF8), n) +
+    auto build = [school](const XSqlNameMap* n) {
+        return QStringLiteral("(") +
+               PrepareSql(LoadResourceText(school ? kReceiptViewSchool : IDR_SQL_RECEIPT_VIEW, RT_SQL, CP_UTF8), n) +
                QStringLiteral(") AS V_RECEIPT ");
     };
-    // Only the plain view is kept: a view narrowed by one caller's name map must not serve
+    // Only the plain views are kept: a view narrowed by one caller's name map must not serve
     // the next caller.
     if (names && !names->empty())
         return build(names);
+    if (school) {
+        static const QString whole = build(nullptr);
+        return whole;
+    }
     static const QString plain = build(nullptr);
     return plain;
 }
@@ -188,6 +197,10 @@ QString PrepareSql(const QString& source, const XSqlNameMap* names)
 
     const qsizetype view = out.indexOf(QLatin1String("[V_RECEIPT]"));
     if (view >= 0)
-        out.replace(view, 11, ReceiptView(names));
+        out.replace(view, 11, ReceiptView(names, false));
+    const QLatin1String schoolToken(kReceiptViewSchoolToken);
+    const qsizetype school = out.indexOf(schoolToken);
+    if (school >= 0)
+        out.replace(school, schoolToken.size(), ReceiptView(names, true));
     return out.trimmed();
 }

@@ -108,11 +108,14 @@ struct AttrScan
     bool found = false;
     int valueStart = 0; // with its quotes, if it has any
     int valueLen = 0;
-    int insertAt = 0; // after the tag name or the last attribute
+    int insertAt = 0;      // after the tag name or the last attribute
+    bool dangling = false; // the tag ends in a "=" without a value
 };
 
 // Reads the attribute tokens of a tag from `from` (just after "<" or "<?") to `end`.
-AttrScan ScanAttributes(QStringView s, int from, int end, QStringView name, bool noCase = false, bool pi = false)
+// With `names`, the hash of every attribute name read is added to it.
+AttrScan ScanAttributes(QStringView s, int from, int end, QStringView name, bool noCase = false, bool pi = false,
+                        std::vector<size_t>* names = nullptr)
 {
     AttrScan r;
     r.insertAt = from;
@@ -160,10 +163,13 @@ AttrScan ScanAttributes(QStringView s, int from, int end, QStringView name, bool
                 ++tokEnd;
             }
             const QStringView tok = s.mid(i, tokEnd - i);
-            if (first)
+            if (first) {
                 first = false;
-            else
+            } else {
                 matched = (noCase ? EqualsNoCase(tok, name) : tok == name) ? 1 : 0;
+                if (names)
+                    names->push_back(qHash(tok));
+            }
         }
         if (value) {
             if (matched == 2) {
@@ -179,8 +185,10 @@ AttrScan ScanAttributes(QStringView s, int from, int end, QStringView name, bool
         r.insertAt = i;
     }
     // A new attribute right after a "=" without a value would become that value.
-    if (afterEq)
+    if (afterEq) {
         r.insertAt = eqAt;
+        r.dangling = true;
+    }
     return r;
 }
 
@@ -388,6 +396,7 @@ int CXXmlDoc::NewElem()
 
 bool CXXmlDoc::Parse()
 {
+    m_iAttrElem = 0;
     m_nParentPos = m_nMainPos = m_nChildPos = 0;
     m_nNodeType = 0;
     m_iReleased = 0;
@@ -617,6 +626,7 @@ void CXXmlDoc::ShiftFollowing(int iElem, int delta)
 
 void CXXmlDoc::Splice(int pos, int removed, const QString& insert)
 {
+    m_iAttrElem = 0; // the text changes: SetAttribute reads the tag again
     const qsizetype newLen = m_strDoc.size() - removed + insert.size();
     if (newLen > m_strDoc.capacity())
         m_strDoc.reserve(newLen + newLen / 2 + 128);
@@ -750,16 +760,45 @@ bool CXXmlDoc::SetAttribute(int pos, const QString& name, const QString& value, 
     if (!IsElement(pos) || !IsSafeName(name, false))
         return false;
     const ElemRecord r = m_table[pos];
-    const AttrScan a = ScanAttributes(m_strDoc, r.nStart + 1, AttributesEnd(r), name);
-    const QString quoted = u'"' + EscapeXmlText(value, true) + u'"';
+    // A page writes tens of thousands of attributes, one after another on the element it
+    // has just added: while nothing else changes the text, a name the element does not
+    // hold yet (by its hash) is appended where the last one ended, without reading the tag
+    // again. Anything else reads the tag.
+    const size_t hash = qHash(QStringView(name));
+    const bool append =
+        pos == m_iAttrElem && std::find(m_attrNames.begin(), m_attrNames.end(), hash) == m_attrNames.end();
+    AttrScan a;
+    if (append) {
+        a.insertAt = r.nStart + m_nAttrInsert;
+    } else {
+        m_attrNames.clear();
+        a = ScanAttributes(m_strDoc, r.nStart + 1, AttributesEnd(r), name, false, false, &m_attrNames);
+    }
+    // the text spliced in is built in one buffer
+    QString text;
+    text.reserve(name.size() + value.size() + 16);
+    if (!a.found) {
+        text += u' ';
+        text += name;
+        text += u'=';
+    }
+    text += u'"';
+    AppendEscapedXml(text, value, true);
+    text += u'"';
     int delta = 0;
     if (a.found) {
-        Splice(a.valueStart, a.valueLen, quoted);
-        delta = static_cast<int>(quoted.size()) - a.valueLen;
+        Splice(a.valueStart, a.valueLen, text);
+        delta = static_cast<int>(text.size()) - a.valueLen;
     } else {
-        const QString attr = u' ' + name + u'=' + quoted;
-        Splice(a.insertAt, 0, attr);
-        delta = static_cast<int>(attr.size());
+        Splice(a.insertAt, 0, text);
+        delta = static_cast<int>(text.size());
+        // the names and the end of the attributes are known when the whole tag was read
+        // (a scan stops at the name it finds) and no "=" dangles at its end
+        if (append || !a.dangling) {
+            m_iAttrElem = pos;
+            m_nAttrInsert = a.insertAt + delta - r.nStart;
+            m_attrNames.push_back(hash);
+        }
     }
     m_table[pos].nStartTagLen += delta;
     m_table[pos].nLength += delta;
@@ -795,34 +834,45 @@ QString CXXmlDoc::EscapeXmlText(const QString& text, bool attribute)
 {
     QString out;
     out.reserve(text.size() + 16);
-    for (QChar ch : text) {
-        switch (ch.unicode()) {
+    AppendEscapedXml(out, text, attribute);
+    return out;
+}
+
+void CXXmlDoc::AppendEscapedXml(QString& out, QStringView text, bool attribute)
+{
+    // the runs between the characters to escape are copied whole
+    qsizetype run = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t u = text[i].unicode();
+        QLatin1String entity;
+        switch (u) {
         case u'&':
-            out += QLatin1String("&amp;");
+            entity = QLatin1String("&amp;");
             break;
         case u'<':
-            out += QLatin1String("&lt;");
+            entity = QLatin1String("&lt;");
             break;
         case u'>':
-            out += QLatin1String("&gt;");
+            entity = QLatin1String("&gt;");
             break;
         case u'"':
             if (attribute)
-                out += QLatin1String("&quot;");
-            else
-                out += ch;
+                entity = QLatin1String("&quot;");
             break;
         case u'\'':
             if (attribute)
-                out += QLatin1String("&apos;");
-            else
-                out += ch;
+                entity = QLatin1String("&apos;");
             break;
         default:
-            out += ch;
+            break;
         }
+        if (entity.isEmpty())
+            continue;
+        out += text.mid(run, i - run);
+        out += entity;
+        run = i + 1;
     }
-    return out;
+    out += text.mid(run);
 }
 
 QString CXXmlDoc::WrapCdata(const QString& text)

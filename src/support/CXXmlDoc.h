@@ -177,6 +177,8 @@ public:
         return UnescapeXmlText(text.constData(), static_cast<int>(text.size()));
     }
     static QString EscapeXmlText(const QString& text, bool attribute = false);
+    // Appends text escaped as EscapeXmlText writes it.
+    static void AppendEscapedXml(QString& out, QStringView text, bool attribute);
     static QString WrapCdata(const QString& text);
 
     int m_nParentPos = 0;
@@ -205,6 +207,12 @@ private:
 
     QString m_strDoc;
     QString m_strResult;
+    // The element SetAttribute last added an attribute to while nothing else changed the
+    // text: the hashes of the names its start tag holds, and where the next one goes (from
+    // the element's start).
+    int m_iAttrElem = 0;
+    int m_nAttrInsert = 0;
+    std::vector<size_t> m_attrNames;
     int m_iFreeElem = 1;
     int m_iReleased = 0;
     int m_nNodeType = 0;

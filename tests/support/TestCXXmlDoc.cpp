@@ -522,6 +522,67 @@ TEST(CXXmlDoc, SetAttributeReplacesOrAppends)
     EXPECT_FALSE(doc.SetAttribute(a, QStringLiteral("a=b"), QStringLiteral("1")));
 }
 
+// Attributes set one after another on an element (as a page is written) land where a fresh
+// read of the tag puts them, also after the tag was read with odd spacing, after an existing
+// one was replaced in between, and when other elements are edited between two of them.
+TEST(CXXmlDoc, AttributesSetInARowLandAsIfTheTagWereReadEachTime)
+{
+    struct Step
+    {
+        char element; // 'a' or 'b', the children of r
+        const char* name;
+        const char* value;
+    };
+    const struct
+    {
+        const char16_t* text;
+        std::vector<Step> steps;
+        const char16_t* expected;
+    } cases[] = {
+        {u"<r><a/><b>t</b></r>",
+         {{'a', "x", "1"}, {'a', "y", "2"}, {'a', "x", "3"}, {'a', "z", "<4>"}, {'a', "y", "5"}, {'a', "w", "6"}},
+         u"<r><a x=\"3\" y=\"5\" z=\"&lt;4&gt;\" w=\"6\"/><b>t</b></r>"},
+        {u"<r><a  x='1'  /><b>t</b></r>",
+         {{'a', "y", "2"}, {'a', "z", "3"}, {'a', "x", "9"}, {'a', "w", "4"}},
+         u"<r><a  x=\"9\" y=\"2\" z=\"3\" w=\"4\"  /><b>t</b></r>"},
+        {u"<r><a/><b>t</b></r>",
+         {{'a', "x", "1"}, {'b', "k", "2"}, {'a', "y", "3"}, {'b', "l", "4"}, {'a', "x", "5"}, {'a', "z", "6"}},
+         u"<r><a x=\"5\" y=\"3\" z=\"6\"/><b k=\"2\" l=\"4\">t</b></r>"},
+        // a "=" without a value: the new attributes go before it, every time
+        {u"<r><a x= /><b>t</b></r>", {{'a', "y", "1"}, {'a', "z", "2"}}, nullptr},
+    };
+    for (const auto& c : cases) {
+        CXXmlDoc doc{QString::fromUtf16(c.text)};
+        ASSERT_TRUE(doc.FindElement());
+        ASSERT_TRUE(doc.FindChildElement(QStringLiteral("a")));
+        const int a = doc.m_nChildPos;
+        ASSERT_TRUE(doc.FindChildElement(QStringLiteral("b")));
+        const int b = doc.m_nChildPos;
+        for (const Step& step : c.steps) {
+            const int pos = step.element == 'a' ? a : b;
+            ASSERT_TRUE(doc.SetAttribute(pos, QString::fromLatin1(step.name), QString::fromLatin1(step.value)));
+            EXPECT_EQ(doc.GetAttribute(pos, QString::fromLatin1(step.name)), QString::fromLatin1(step.value));
+            ASSERT_EQ(DumpTree(doc), Reparsed(doc)) << doc.GetDocText().toStdString();
+        }
+        if (c.expected)
+            EXPECT_EQ(doc.GetDocText(), QString::fromUtf16(c.expected));
+    }
+
+    // a child added between two attributes moves nothing the next one relies on
+    CXXmlDoc doc(QStringLiteral("<r><a/></r>"));
+    ASSERT_TRUE(doc.FindElement());
+    ASSERT_TRUE(doc.FindChildElement());
+    const int a = doc.m_nChildPos;
+    ASSERT_TRUE(doc.SetAttribute(a, QStringLiteral("x"), QStringLiteral("1")));
+    doc.m_nMainPos = a;
+    doc.m_nChildPos = 0;
+    doc.AddElement(QStringLiteral("c"), QStringLiteral("t"), CXXmlDoc::ADD_AS_CHILD | CXXmlDoc::ADD_NO_LINE_BREAK);
+    ASSERT_TRUE(doc.SetAttribute(a, QStringLiteral("y"), QStringLiteral("2")));
+    ASSERT_TRUE(doc.SetAttribute(a, QStringLiteral("x"), QStringLiteral("3")));
+    EXPECT_EQ(doc.GetDocText(), QStringLiteral("<r><a x=\"3\" y=\"2\"><c>t</c></a></r>"));
+    EXPECT_EQ(DumpTree(doc), Reparsed(doc));
+}
+
 TEST(CXXmlDoc, InsertDocument)
 {
     CXXmlDoc doc(QStringLiteral("<r>\r\n<a/>\r\n<z/>\r\n</r>"));

@@ -5,6 +5,7 @@
 #include "OpenDatabase.h"
 #include "XDateTime.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <random>
 
@@ -21,7 +22,9 @@ bool BuildBenchSchool(CXDBSession& s, XBenchSchool& school)
 {
     bool ok = true;
     const int today = static_cast<int>(XDateTime(2026, 6, 15).Day());
-    const int yearAgo = today - 364;
+    // the first class day of the history; each later year of it starts 364 days on
+    const int firstYear = today - 364 * std::max(1, school.years);
+    const int years = std::max(1, school.years);
     std::mt19937 rng(11);
     auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
     const int teachers = school.teachers, students = school.students, timetables = school.timetables,
@@ -41,11 +44,12 @@ bool BuildBenchSchool(CXDBSession& s, XBenchSchool& school)
     for (int i = 1; i <= students; ++i)
         ok = ok && BenchExec(s, QStringLiteral("INSERT INTO TB_STUDENT (RealName) VALUES ('学员%1')").arg(i));
     // each timetable: one course, one teacher, four students each with a receipt of that
-    // course; a class every week for the year, all on time, each consuming its receipt
+    // course for every year; a class every week for the years, all on time, each consuming
+    // the receipt of its year
     int rcd = 0, receipt = 0;
     for (int k = 1; k <= timetables; ++k) {
         const int course = 1 + (k - 1) % courses;
-        const int begin = yearAgo + pick(7);
+        const int begin = firstYear + pick(7);
         const int span = (8 + pick(12)) * 1000000 + (8 + pick(12)) * 100 + 45;
         ok = ok &&
              BenchExec(
@@ -57,19 +61,21 @@ bool BuildBenchSchool(CXDBSession& s, XBenchSchool& school)
         ok = ok && BenchExec(s, QStringLiteral("INSERT INTO TB_EDUSCH_TEACHER (EduSchID, TeacherID) VALUES (%1,%2)")
                                     .arg(k)
                                     .arg(teacher));
-        std::vector<std::pair<int, int>> lines; // student, receipt
+        std::vector<std::pair<int, int>> lines; // student, receipt of the first year
         for (int n = 0; n < perClass; ++n) {
             const int student = 1 + ((k - 1) * perClass + n) % students;
             ok = ok && BenchExec(s, QStringLiteral("INSERT INTO TB_EDUSCH_STUDENT (EduSchID, StudentID) VALUES (%1,%2)")
                                         .arg(k)
                                         .arg(student));
-            ok = ok &&
-                 BenchExec(s, QStringLiteral(
-                                  "INSERT INTO TB_RECEIPT (StudentID, ChargeID, PayDate, PayNum) VALUES (%1,%2,%3,1)")
-                                  .arg(student)
-                                  .arg(course)
-                                  .arg(yearAgo - 10));
-            lines.emplace_back(student, ++receipt);
+            lines.emplace_back(student, receipt + 1);
+            for (int y = 0; y < years; ++y) {
+                ok = ok && BenchExec(s, QStringLiteral("INSERT INTO TB_RECEIPT (StudentID, ChargeID, PayDate, PayNum) "
+                                                       "VALUES (%1,%2,%3,1)")
+                                            .arg(student)
+                                            .arg(course)
+                                            .arg(firstYear - 10 + 364 * y));
+                ++receipt;
+            }
         }
         for (int day = begin; day <= today; day += 7) {
             ok = ok && BenchExec(s, QStringLiteral(
@@ -85,7 +91,8 @@ bool BuildBenchSchool(CXDBSession& s, XBenchSchool& school)
                                         .arg(rcd)
                                         .arg(teacher));
             int sub = (k - 1) * perClass;
-            for (const auto& [student, rcp] : lines)
+            const int year = std::min((day - firstYear) / 364, years - 1);
+            for (const auto& [student, first] : lines)
                 ok = ok && BenchExec(s, QStringLiteral(
                                             "INSERT INTO TB_EDURCD_STUDENT (EduRcdID, StudentID, SchSubID, TimeSpan, "
                                             "Attence, ReceiptID) VALUES (%1,%2,%3,%4,2,%5)")
@@ -93,7 +100,7 @@ bool BuildBenchSchool(CXDBSession& s, XBenchSchool& school)
                                             .arg(student)
                                             .arg(++sub)
                                             .arg(span)
-                                            .arg(rcp));
+                                            .arg(first + year));
         }
     }
     ok = ok && s.Commit() && BenchExec(s, QStringLiteral("ANALYZE"));

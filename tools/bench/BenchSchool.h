@@ -17,10 +17,12 @@
 // The generated school the teaching benchmarks share (today fixed at 2026-06-15 by the
 // caller): 50 teachers, 500 students, 20 courses each with a 48-lesson package at ¥100,
 // 120 weekly timetables of one teacher and four students, each student with a receipt of the
-// course, and a year of stored classes, all on time and each consuming its receipt.
+// course for each year of history, and `years` of stored classes (one by default), all on
+// time and each consuming the receipt of its year.
 struct XBenchSchool
 {
     int teachers = 50, students = 500, timetables = 120, courses = 20, perClass = 4;
+    int years = 1;
     int storedClasses = 0; // filled by the build
 };
 

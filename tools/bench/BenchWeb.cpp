@@ -2,9 +2,14 @@
 // a load tool to drive the phone list page a teacher opens: ten weeks of her class records
 // (three weekly classes, 30 records), as the list sheet renders it. See bench_web.sh, which
 // logs in as a browser does, fetches the page and sets the same bytes beside it in nginx.
-// Usage: bench_web <port>   - prints "port N", the account to log in with ("login <name>
-// <password digest>") and the page's path ("list <path and query>") once listening; ends at
-// end of input, after printing the threads and memory the process used.
+// The school has one year of history, or as many as the second argument says (the same
+// timetables, each year's classes and receipts added): the page shows the same 30 classes.
+// The office's lists of students and receipts are served too, to an administrator.
+// Usage: bench_web <port> [years=1]   - prints "port N", the accounts to log in with ("login
+// <name> <password digest>" for the teacher, "admin <name> <password digest>" for the
+// administrator) and the pages' paths ("list <path and query>" for the class records,
+// "students <path>" and "receipts <path>") once listening; ends at end of input, after
+// printing the threads and memory the process used.
 #include "BenchSchool.h"
 #include "CDBOperLog.h"
 #include "CMD5.h"
@@ -22,6 +27,7 @@
 #include <QtCore/QUrl>
 #include <QtGui/QGuiApplication>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -51,10 +57,11 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     const int port = argc > 1 ? std::atoi(argv[1]) : 18480;
+    const int years = argc > 2 ? std::max(1, std::atoi(argv[2])) : 1;
 
     // The first teacher logs in with a password of her own; her classes are those of the
     // timetables 1, 51 and 101, one each week.
-    const QString teacherName = QStringLiteral("教师1");
+    const QString teacherName = QStringLiteral("教师1"), adminName = QStringLiteral("教师2");
     const QString digest = Md5HexW(QStringLiteral("bench"));
     // the other modules a running program has, whose names and lines the records show;
     // registered after the set-up's own modules and unregistered before them, so made first
@@ -64,11 +71,22 @@ int main(int argc, char** argv)
     XBenchSchoolSetUp setUp;
     const auto account = [&digest](CXDBSession& s, const XBenchSchool&) {
         // logging in needs an open employment line
-        return BenchExec(s, QStringLiteral("INSERT INTO TB_TEACHER_RESUME (TeacherID, DateBgn, Stage) VALUES (1, %1, 7)")
-                                .arg(static_cast<int>(XDateTime(2025, 6, 1).Day()))) &&
-               BenchExec(s, QStringLiteral("UPDATE TB_TEACHER SET UserPassword='%1', IsEnabled=1 WHERE ID=1").arg(digest));
+        return BenchExec(s,
+                         QStringLiteral("INSERT INTO TB_TEACHER_RESUME (TeacherID, DateBgn, Stage) VALUES (1, %1, 7)")
+                             .arg(static_cast<int>(XDateTime(2025, 6, 1).Day()))) &&
+               BenchExec(
+                   s, QStringLiteral("UPDATE TB_TEACHER SET UserPassword='%1', IsEnabled=1 WHERE ID=1").arg(digest)) &&
+               // the second teacher runs the office: an administrator's account
+               BenchExec(s,
+                         QStringLiteral("INSERT INTO TB_TEACHER_RESUME (TeacherID, DateBgn, Stage) VALUES (2, %1, 7)")
+                             .arg(static_cast<int>(XDateTime(2025, 6, 1).Day()))) &&
+               BenchExec(s,
+                         QStringLiteral("UPDATE TB_TEACHER SET UserPassword='%1', IsEnabled=1, RightRole=2 WHERE ID=2")
+                             .arg(digest));
     };
-    if (!setUp.Open(account) || !setUp.RegisterModules({teachers.get(), students.get(), courses.get(), charges.get(), &schemes}))
+    setUp.school.years = years;
+    if (!setUp.Open(account) ||
+        !setUp.RegisterModules({teachers.get(), students.get(), courses.get(), charges.get(), &schemes}))
         return 1;
     if (!MarkWritableColumns(setUp.session, *CDBOperLog::StaticHeads()))
         return 1;
@@ -86,7 +104,12 @@ int main(int argc, char** argv)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     std::printf("port %d\n", xInternet::GetWebServiceState().port);
     std::printf("login %s %s\n", qPrintable(teacherName), qPrintable(digest));
+    std::printf("admin %s %s\n", qPrintable(adminName), qPrintable(digest));
     std::printf("list %s\n", path.constData());
+    // the office's whole lists, the first page of each
+    for (const auto& [name, mduId] :
+         {std::pair{"students", students->GetMduID()}, {"receipts", setUp.receipts.GetMduID()}})
+        std::printf("%s /query?mduid=%d&xsl=items&query=\n", name, mduId);
     std::fflush(stdout);
     std::string line;
     while (std::getline(std::cin, line))

@@ -79,7 +79,9 @@ for kind in html xml; do
     [ "$kind" = xml ] && what="手机列表页，30 条上课记录（XML"
     for c in 1 16 200; do
         [ "$kind" = xml ] && [ "$c" = 200 ] && continue
-        read -r ours theirs < <(awk -v k="$kind" -v c="$c" '$1 == k && $2 == c {print $3, $4}' "$tmp/web")
+        # (the table row is the school of one year's history, the first one bench_web.sh
+        # measures; the four years' figures stay in the log)
+        read -r ours theirs < <(awk -v k="$kind" -v c="$c" '$1 == k && $2 == c {print $3, $4; exit}' "$tmp/web")
         # time per request in microseconds from requests per second
         row "$what，$c 个连接）" "$(awk -v r="$ours" 'BEGIN {printf "%.1f", 1e6 / r}')" \
             "$(awk -v r="$theirs" 'BEGIN {printf "%.1f", 1e6 / r}')" "nginx, same bytes" \
