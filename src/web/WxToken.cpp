@@ -162,10 +162,14 @@ void WxTokenThread()
     XWxTokenLoop loop;
     const ManualResetEvent& stop = WebStopEvent();
     XEvent& refresh = WxRefreshEvent();
+    // When the last pass ended, read before its answer is given: whoever waits for that answer
+    // may move the clock on at once, and the wait must count from the pass, not from whenever
+    // this thread next gets to run.
+    XDateTime lastPass = XClock::Now();
     while (!stop.IsSet()) {
         // The next pass is due at a moment of the program's clock, so a clock moved on (a
         // test's fixed one, or the system's) is noticed within one slice.
-        const XDateTime due = XClock::Now().Day() + static_cast<double>(loop.waitMs) / kMsPerDay;
+        const XDateTime due = lastPass.Day() + static_cast<double>(loop.waitMs) / kMsPerDay;
         bool full = false;
         for (;;) {
             if (refresh.Wait(kWaitSlice)) {
@@ -180,6 +184,7 @@ void WxTokenThread()
         if (stop.IsSet())
             return;
         loop.Pass(full);
+        lastPass = XClock::Now();
         WxRefreshedEvent().Set();
     }
 }
