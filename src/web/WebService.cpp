@@ -29,6 +29,7 @@
 #include <cerrno>
 #include <chrono>
 #include <list>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -48,6 +49,9 @@ std::thread g_serviceThread;
 std::atomic<int> g_firstPort{8080};
 std::atomic<int> g_lastPort{9001};
 std::atomic<int> g_liveConnections{0};
+std::atomic<int> g_headDeadlineMs{kHeadDeadlineMs};
+
+std::chrono::milliseconds HeadDeadline() { return std::chrono::milliseconds(g_headDeadlineMs.load()); }
 
 // Each connection thread builds its pages in a heap arena of the C library, which keeps what a
 // busy moment made it take: 200 phones at once left the program holding 2.3 GB while idle, half
@@ -93,14 +97,14 @@ public:
 
     explicit XConnReader(int socket) : m_socket(socket) {}
 
-    // A complete head (through CR LF CR LF). Waiting for its first byte gives up after the
-    // idle limit; once it has begun it must be complete within the head deadline.
-    Result ReadHead(QByteArray& head, Clock::time_point idleSince)
+    // A complete head (through CR LF CR LF). Waiting for its first byte gives up `idleLimit`
+    // after `idleSince`; once it has begun it must be complete within the head deadline.
+    Result ReadHead(QByteArray& head, Clock::time_point idleSince, std::chrono::milliseconds idleLimit)
     {
-        Clock::time_point deadline = idleSince + std::chrono::milliseconds(kIdleLimitMs);
+        Clock::time_point deadline = idleSince + idleLimit;
         bool begun = !m_buf.isEmpty();
         if (begun)
-            deadline = std::min(deadline, Clock::now() + std::chrono::milliseconds(kHeadDeadlineMs));
+            deadline = std::min(deadline, Clock::now() + HeadDeadline());
         qsizetype searched = 0;
         for (;;) {
             const qsizetype end = m_buf.indexOf("\r\n\r\n", std::max<qsizetype>(0, searched - 3));
@@ -121,7 +125,7 @@ public:
                 return r;
             if (!begun) {
                 begun = true;
-                deadline = std::min(deadline, Clock::now() + std::chrono::milliseconds(kHeadDeadlineMs));
+                deadline = std::min(deadline, Clock::now() + HeadDeadline());
             }
         }
     }
@@ -129,10 +133,16 @@ public:
     // Exactly n body bytes; each receive must come within the head deadline of the last.
     Result ReadBody(qint64 n, QByteArray& body)
     {
+        m_buf.reserve(static_cast<qsizetype>(n));
         while (m_buf.size() < n) {
-            const Result r = Fill(Clock::now() + std::chrono::milliseconds(kHeadDeadlineMs));
+            const Result r = Fill(Clock::now() + HeadDeadline());
             if (r != Ok)
                 return r;
+        }
+        if (m_buf.size() == n) {
+            body = std::move(m_buf);
+            m_buf = QByteArray();
+            return Ok;
         }
         body = m_buf.left(static_cast<qsizetype>(n));
         m_buf.remove(0, static_cast<qsizetype>(n));
@@ -270,10 +280,10 @@ bool HandleWeChat(CHttpRequest& request)
         std::lock_guard lock(AppServices().Mutex());
         appId = AppServices().SetupValue(QStringLiteral("WxAppID")).toString();
     }
-    const QString target = QStringLiteral("https://open.weixin.qq.com/connect/oauth2/authorize?appid=%1&redirect_uri=%2"
-                                          "/wxauth&response_type=code&scope=snsapi_base&state=%3#wechat_redirect")
-                               .arg(EncodeForQuery(appId), EncodeForQuery(GetInternetUrl()),
-                                    MakeWxAuthState(request.m_user.m_strSession));
+    const QString target =
+        QStringLiteral("https://open.weixin.qq.com/connect/oauth2/authorize?appid=%1&redirect_uri=%2"
+                       "/wxauth&response_type=code&scope=snsapi_base&state=%3#wechat_redirect")
+            .arg(EncodeForQuery(appId), EncodeForQuery(GetInternetUrl()), MakeWxAuthState(request.m_user.m_strSession));
     request.WriteHttpResponse(302, 0, QByteArray(), CACHE_NONE, target);
     return true;
 }
@@ -294,14 +304,31 @@ const std::vector<XRoute>& Routes()
 struct XConnection
 {
     int socket = -1;
+    in_addr_t address = 0; // the peer's, in network order
     std::thread thread;
     std::atomic<bool> done{false};
 };
 
+// Whether the session the head's cookie names has somebody signed in: only they may send
+// an upload's large body.
+bool SignedInSession(const QByteArray& head)
+{
+    const QString id = QString::fromUtf8(GetHeaderValue(head, "SESSIONID="));
+    if (id.isEmpty())
+        return false;
+    std::lock_guard lock(SessionLock());
+    const auto it = SessionMap().find(id);
+    if (it == SessionMap().end())
+        return false;
+    const CXItem* current = it->second->GetCurrent();
+    return current && current->m_nMduID != 0 && current->m_nID != 0;
+}
+
 void HttpListenThread(int listener)
 {
     std::list<std::unique_ptr<XConnection>> connections;
-    auto reap = [&connections] {
+    std::map<in_addr_t, int> perAddress; // live connections of each counted address
+    auto reap = [&connections, &perAddress] {
         for (auto it = connections.begin(); it != connections.end();) {
             if (!(*it)->done) {
                 ++it;
@@ -309,6 +336,9 @@ void HttpListenThread(int listener)
             }
             (*it)->thread.join();
             close((*it)->socket);
+            const auto count = perAddress.find((*it)->address);
+            if (count != perAddress.end() && --count->second <= 0)
+                perAddress.erase(count);
             it = connections.erase(it);
         }
     };
@@ -323,14 +353,25 @@ void HttpListenThread(int listener)
                 break;
             continue;
         }
-        const int socket = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+        sockaddr_in peer{};
+        socklen_t peerLength = sizeof peer;
+        const int socket = accept4(listener, reinterpret_cast<sockaddr*>(&peer), &peerLength, SOCK_CLOEXEC);
         if (socket < 0)
             continue;
         const int one = 1;
         setsockopt(socket, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-        if (static_cast<int>(connections.size()) >= kMaxConnections) {
+        // A client that stops reading its answers would otherwise hold its thread for good.
+        const timeval sendLimit{kHeadDeadlineMs / 1000, 0};
+        setsockopt(socket, SOL_SOCKET, SO_SNDTIMEO, &sendLimit, sizeof sendLimit);
+        const in_addr_t address = peer.sin_family == AF_INET ? peer.sin_addr.s_addr : 0;
+        // This computer's own programs (the desktop's browser, a proxy in front of the
+        // service) all come from 127.0.0.1 and are not counted per address.
+        const bool counted = address != 0 && address != htonl(INADDR_LOOPBACK);
+        if (static_cast<int>(connections.size()) >= kMaxConnections ||
+            (counted && perAddress[address] >= kMaxConnectionsPerAddress)) {
             reap();
-            if (static_cast<int>(connections.size()) >= kMaxConnections) {
+            if (static_cast<int>(connections.size()) >= kMaxConnections ||
+                (counted && perAddress[address] >= kMaxConnectionsPerAddress)) {
                 Refuse(socket, 503);
                 close(socket);
                 continue;
@@ -338,10 +379,13 @@ void HttpListenThread(int listener)
         }
         auto conn = std::make_unique<XConnection>();
         conn->socket = socket;
+        conn->address = counted ? address : 0;
         XConnection* raw = conn.get();
         try {
             conn->thread = std::thread([raw] {
                 HttpConnThread(raw->socket, XConnKind::Local);
+                // the peer learns at once; the listener closes the socket when it next reaps
+                shutdown(raw->socket, SHUT_RDWR);
                 raw->done = true;
             });
         } catch (const std::system_error&) {
@@ -349,6 +393,8 @@ void HttpListenThread(int listener)
             close(socket);
             continue;
         }
+        if (counted)
+            ++perAddress[address];
         connections.push_back(std::move(conn));
     }
     // Blocked receives return once their sockets are shut down; the stop event ends the rest.
@@ -477,6 +523,8 @@ void DispatchRequest(CHttpRequest& request)
 
 int LiveWebConnections() { return g_liveConnections; }
 
+void SetWebHeadDeadline(int ms) { g_headDeadlineMs = ms; }
+
 void HttpConnThread(int socket, XConnKind kind)
 {
     const XLiveCount live;
@@ -484,9 +532,15 @@ void HttpConnThread(int socket, XConnKind kind)
         return;
     XConnReader reader(socket);
     Clock::time_point lastActivity = Clock::now();
+    // A connection from the network that has sent nothing yet gets no longer than a half-sent
+    // head: silent connections would otherwise fill the table for the whole idle limit. The
+    // relay keeps its pooled connections open between requests on purpose.
+    auto idleLimit = kind == XConnKind::Relay ? std::chrono::milliseconds(kIdleLimitMs) : HeadDeadline();
     for (;;) {
         QByteArray head;
-        switch (reader.ReadHead(head, lastActivity)) {
+        const XConnReader::Result got = reader.ReadHead(head, lastActivity, idleLimit);
+        idleLimit = std::chrono::milliseconds(kIdleLimitMs);
+        switch (got) {
         case XConnReader::Ok:
             break;
         case XConnReader::TooLarge:
@@ -516,6 +570,12 @@ void HttpConnThread(int socket, XConnKind kind)
         const XHeadVerdict verdict = ParseRequestHead(head, parsed, status);
         if (verdict == XHeadVerdict::RejectClose) {
             Refuse(socket, status);
+            return;
+        }
+        // Refused before a byte of it is read: the body is held whole until the request ends.
+        if (parsed.contentLength > kMaxFormBodyBytes &&
+            parsed.contentLength > MaxBodyBytes(parsed, SignedInSession(head))) {
+            Refuse(socket, 413);
             return;
         }
         QByteArray body;
