@@ -4,12 +4,14 @@
 #include "CHttpRequest.h"
 #include "CDBSetup.h"
 #include "CHttpSession.h"
+#include "CXDBSession.h"
 #include "CXItem.h"
 #include "OperLog.h"
 #include "Relay.h"
 #include "RecordConsts.h"
 #include "WebLogins.h"
 #include "WebState.h"
+#include "XPageTurns.h"
 #include "WxSession.h"
 #include "XAppServices.h"
 #include "XThread.h"
@@ -25,7 +27,10 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <condition_variable>
+#include <deque>
 #include <cerrno>
 #include <chrono>
 #include <list>
@@ -69,6 +74,15 @@ void GiveBackFreeMemory(bool lastConnection)
         return;
     s_last = now;
     malloc_trim(0);
+}
+
+std::shared_ptr<XPageTurns> g_turns;
+std::mutex g_turnsLock;
+
+std::shared_ptr<XPageTurns> PageTurns()
+{
+    std::lock_guard lock(g_turnsLock);
+    return g_turns;
 }
 
 // Counts a connection thread while it runs.
@@ -299,6 +313,19 @@ const std::vector<XRoute>& Routes()
         return all;
     }();
     return routes;
+}
+
+// Whether the request builds its answer in a page turn: the routes do, except those that
+// wait on other servers (an SMS, a WeChat message, the updater's download) and would hold a
+// turn for seconds. Files of the web folder go out in pieces as they are read, without one.
+bool TakesATurn(const QString& path)
+{
+    for (const char* waits : {"sendsms", "sendmsg", "update"})
+        if (path.compare(QLatin1String(waits), Qt::CaseInsensitive) == 0)
+            return false;
+    return std::any_of(Routes().begin(), Routes().end(), [&path](const XRoute& route) {
+        return path.compare(QLatin1String(route.path), Qt::CaseInsensitive) == 0;
+    });
 }
 
 struct XConnection
@@ -617,8 +644,21 @@ void HttpConnThread(int socket, XConnKind kind)
 
         if (HandleWeChat(request))
             continue;
+        const std::shared_ptr<XPageTurns> turns = TakesATurn(request.m_strPath) ? PageTurns() : nullptr;
+        int turn = -1;
+        if (turns && (turn = turns->Enter()) < 0)
+            return;
+        QByteArray held;
+        if (turn >= 0)
+            request.m_pHeldOutput = &held;
         AttachSession(request);
         DispatchRequest(request);
+        if (turn >= 0) {
+            turns->Leave(turn);
+            request.m_pHeldOutput = nullptr;
+            if (!held.isEmpty() && !request.SendBytes(held))
+                return;
+        }
         if (StopRequested())
             return;
     }
@@ -632,6 +672,10 @@ void StartWebService()
     WxRefreshEvent().Set();
     MoreRelayEvent().Set();
     WebStopEvent().Reset();
+    {
+        std::lock_guard turnsLock(g_turnsLock);
+        g_turns = std::make_shared<XPageTurns>(std::max(2, static_cast<int>(std::thread::hardware_concurrency())));
+    }
     g_stopFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     g_serviceThread = std::thread(WebServiceThread);
     UpdateWebServiceState([](WebServiceState& s) { s.startTime = XDateTime::Now(); });
@@ -648,6 +692,11 @@ void StopWebService()
     if (!g_serviceThread.joinable())
         return; // nothing runs: the published state is not ours to clear
     g_serviceThread.join();
+    {
+        // every connection thread has ended: the turns' connections close with them
+        std::lock_guard turnsLock(g_turnsLock);
+        g_turns.reset();
+    }
     LogProxy(QStringLiteral("代理连接服务退出。"));
     if (g_stopFd >= 0) {
         close(g_stopFd);

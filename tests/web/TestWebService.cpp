@@ -11,6 +11,7 @@
 #include "WebService.h"
 #include "WebState.h"
 #include "WxSession.h"
+#include "XPageTurns.h"
 #include "XThread.h"
 
 #include <gtest/gtest.h>
@@ -22,7 +23,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -453,6 +456,61 @@ TEST_F(WebService, OneAddressCannotTakeEveryConnection)
             SendAll(again, "GET /nothing HTTP/1.1\r\n\r\n") && ReadResponse(again).startsWith("HTTP/1.1 404 ");
     }
     EXPECT_TRUE(servedAgain);
+}
+
+TEST(WebPageTurns, NoMoreThanTheTurnsAtOnceAndInTheOrderTheyCame)
+{
+    WebStopEvent().Reset();
+    XPageTurns turns(2);
+    const int a = turns.Enter();
+    const int b = turns.Enter();
+    ASSERT_GE(a, 0);
+    ASSERT_GE(b, 0);
+    EXPECT_NE(a, b);
+    std::mutex lock;
+    std::vector<int> order;
+    std::atomic<int> inside{0}, most{0};
+    std::vector<std::thread> waiters;
+    auto waitFor = [&turns](int n) {
+        for (int i = 0; i < 500 && turns.Waiting() != n; ++i)
+            std::this_thread::sleep_for(10ms);
+        return turns.Waiting() == n;
+    };
+    for (int i = 0; i < 4; ++i) {
+        waiters.emplace_back([&, i] {
+            const int turn = turns.Enter();
+            const int now = ++inside + 1; // b is still held
+            most = std::max(most.load(), now);
+            {
+                std::lock_guard guard(lock);
+                order.push_back(i);
+            }
+            --inside;
+            turns.Leave(turn);
+        });
+        ASSERT_TRUE(waitFor(i + 1)); // queued in this order
+    }
+    {
+        std::lock_guard guard(lock);
+        EXPECT_TRUE(order.empty());
+    }
+    turns.Leave(a);
+    for (std::thread& t : waiters)
+        t.join();
+    EXPECT_EQ(order, (std::vector<int>{0, 1, 2, 3}));
+    EXPECT_LE(most.load(), 2);
+
+    // a thread still waiting when the service stops goes without a turn
+    const int c = turns.Enter();
+    int stopped = 0;
+    std::thread late([&] { stopped = turns.Enter(); });
+    ASSERT_TRUE(waitFor(1));
+    WebStopEvent().Set();
+    late.join();
+    EXPECT_EQ(stopped, -1);
+    EXPECT_EQ(turns.Waiting(), 0);
+    turns.Leave(c);
+    turns.Leave(b);
 }
 
 // Binds a listening socket on the port; -1 when it is taken.
