@@ -29,8 +29,6 @@ std::shared_ptr<XDBConnection> g_shared;
 // file the program has left are not handed out again either.
 std::atomic<int> g_generation{0};
 
-} // namespace
-
 // The connection a thread other than the UI thread keeps for its operations: opening one
 // (file, WAL, function registration) costs far more than a save. It is lent to one handle
 // (and the handle's copies) at a time; a handle asked for while it is lent gets a private
@@ -43,9 +41,6 @@ struct XThreadConnection
     QString path;
     int generation = 0;
 };
-
-namespace {
-
 thread_local XThreadConnection t_own;
 
 // A handle to the thread's connection; when the last copy goes, a transaction it left open
@@ -182,15 +177,6 @@ bool XStatementCache::Keeps(sqlite3_stmt* stmt) const
     std::lock_guard lock(m_lock);
     return m_keptSet.count(stmt) != 0;
 }
-
-// ---------------------------------------------------------------------------------------
-// XParkedConnection
-
-XParkedConnection::XParkedConnection() : m_state(std::make_unique<XThreadConnection>()) {}
-
-XParkedConnection::~XParkedConnection() = default;
-
-void XParkedConnection::SwapWithThread() { std::swap(t_own, *m_state); }
 
 bool XDBConnection::Open(const QString& path)
 {

@@ -11,7 +11,6 @@
 struct sqlite3;
 struct sqlite3_stmt;
 class XDeferredReports;
-struct XThreadConnection;
 
 // Statements of one connection kept prepared for the next accessor of the same text, the most
 // recently used first. Shared by the connection and the accessors holding its statements: a
@@ -68,24 +67,6 @@ private:
     QString m_path;
     std::unique_ptr<XDeferredReports> m_heldReports;
     std::shared_ptr<XStatementCache> m_statements;
-};
-
-// A thread's own connection parked between uses: the web service's page turns keep one each,
-// so that whichever connection thread builds a page finds a warm connection with its
-// statements prepared. Used by one thread at a time.
-class XParkedConnection
-{
-public:
-    XParkedConnection();
-    XParkedConnection(const XParkedConnection&) = delete;
-    XParkedConnection& operator=(const XParkedConnection&) = delete;
-    ~XParkedConnection();
-    // Exchanges the calling thread's own connection with the parked one; called again, it
-    // swaps them back.
-    void SwapWithThread();
-
-private:
-    std::unique_ptr<XThreadConnection> m_state;
 };
 
 // A handle to the connection an operation works on. The UI thread always gets the one

@@ -645,16 +645,17 @@ void HttpConnThread(int socket, XConnKind kind)
         if (HandleWeChat(request))
             continue;
         const std::shared_ptr<XPageTurns> turns = TakesATurn(request.m_strPath) ? PageTurns() : nullptr;
-        int turn = -1;
-        if (turns && (turn = turns->Enter()) < 0)
-            return;
-        QByteArray held;
-        if (turn >= 0)
+        auto answer = [&request] {
+            AttachSession(request);
+            DispatchRequest(request);
+        };
+        if (!turns) {
+            answer();
+        } else {
+            QByteArray held;
             request.m_pHeldOutput = &held;
-        AttachSession(request);
-        DispatchRequest(request);
-        if (turn >= 0) {
-            turns->Leave(turn);
+            if (!turns->Run(answer))
+                return;
             request.m_pHeldOutput = nullptr;
             if (!held.isEmpty() && !request.SendBytes(held))
                 return;
@@ -693,7 +694,7 @@ void StopWebService()
         return; // nothing runs: the published state is not ours to clear
     g_serviceThread.join();
     {
-        // every connection thread has ended: the turns' connections close with them
+        // every connection thread has ended: the page threads end, and their connections
         std::lock_guard turnsLock(g_turnsLock);
         g_turns.reset();
     }

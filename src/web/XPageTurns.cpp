@@ -8,53 +8,62 @@
 
 namespace xInternet {
 
-XPageTurns::XPageTurns(int turns) : m_parked(static_cast<std::size_t>(turns))
+XPageTurns::XPageTurns(int threads)
 {
-    for (int i = turns - 1; i >= 0; --i)
-        m_free.push_back(i);
+    for (int i = 0; i < threads; ++i)
+        m_threads.emplace_back([this] { Work(); });
 }
 
-int XPageTurns::Enter()
+XPageTurns::~XPageTurns()
 {
+    {
+        std::lock_guard lock(m_lock);
+        m_ending = true;
+    }
+    m_more.notify_all();
+    for (std::thread& t : m_threads)
+        t.join();
+}
+
+bool XPageTurns::Run(const std::function<void()>& job)
+{
+    XJob mine;
+    mine.job = &job;
     std::unique_lock lock(m_lock);
-    int turn = -1;
-    if (m_waiting.empty() && !m_free.empty()) {
-        turn = m_free.back();
-        m_free.pop_back();
-    } else {
-        XWaiter self;
-        m_waiting.push_back(&self);
-        while (self.turn < 0 && !WebStopEvent().IsSet())
-            self.wake.wait_for(lock, std::chrono::milliseconds(200));
-        if (self.turn < 0) {
-            m_waiting.erase(std::find(m_waiting.begin(), m_waiting.end(), &self));
-            return -1;
+    m_queue.push_back(&mine);
+    m_more.notify_one();
+    while (!mine.done) {
+        if (!mine.started && WebStopEvent().IsSet()) {
+            m_queue.erase(std::find(m_queue.begin(), m_queue.end(), &mine));
+            return false;
         }
-        turn = self.turn;
+        mine.finished.wait_for(lock, std::chrono::milliseconds(200));
     }
-    lock.unlock();
-    m_parked[static_cast<std::size_t>(turn)].SwapWithThread();
-    return turn;
-}
-
-void XPageTurns::Leave(int turn)
-{
-    m_parked[static_cast<std::size_t>(turn)].SwapWithThread();
-    std::lock_guard lock(m_lock);
-    if (m_waiting.empty()) {
-        m_free.push_back(turn);
-        return;
-    }
-    XWaiter* next = m_waiting.front();
-    m_waiting.pop_front();
-    next->turn = turn;
-    next->wake.notify_one();
+    return true;
 }
 
 int XPageTurns::Waiting() const
 {
     std::lock_guard lock(m_lock);
-    return static_cast<int>(m_waiting.size());
+    return static_cast<int>(m_queue.size());
+}
+
+void XPageTurns::Work()
+{
+    std::unique_lock lock(m_lock);
+    for (;;) {
+        m_more.wait(lock, [this] { return m_ending || !m_queue.empty(); });
+        if (m_queue.empty())
+            return;
+        XJob* job = m_queue.front();
+        m_queue.pop_front();
+        job->started = true;
+        lock.unlock();
+        (*job->job)();
+        lock.lock();
+        job->done = true;
+        job->finished.notify_one();
+    }
 }
 
 } // namespace xInternet

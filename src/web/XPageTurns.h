@@ -1,45 +1,50 @@
 #pragma once
 
-#include "CXDBSession.h"
-
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 namespace xInternet {
 
-// Turns to build a page: at most a fixed number of requests (one per processor) read the
-// database and build their answers at a time; the others wait in the order they came. Two
-// hundred phones at once then cost a queue, not two hundred pages half built side by side in
-// memory. Each turn keeps its own database connection with its statements prepared, lent to
-// the thread that has the turn.
+// The threads that build pages: a fixed number (one per processor) read the database and build
+// the answers, taking the requests in the order they came; a connection thread hands its
+// request over and waits. Two hundred phones at once then cost a queue, not two hundred pages
+// half built side by side, each in a heap arena of its own thread that keeps the memory
+// afterwards. Each of these threads keeps its database connection with its statements prepared.
 class XPageTurns
 {
 public:
-    explicit XPageTurns(int turns);
+    explicit XPageTurns(int threads);
     XPageTurns(const XPageTurns&) = delete;
     XPageTurns& operator=(const XPageTurns&) = delete;
+    // Ends the threads once the jobs they have run out.
+    ~XPageTurns();
 
-    // Waits for a turn, first come first served, and lends the turn's connection to the
-    // calling thread; -1 when the web service stops meanwhile.
-    int Enter();
-    // Gives the turn (and its connection) to the longest waiting thread.
-    void Leave(int turn);
-    // Threads waiting for a turn.
+    // Runs the job on one of the threads when its turn comes and waits for it to end; false,
+    // with the job not run, when the web service stops before its turn came.
+    bool Run(const std::function<void()>& job);
+    // Jobs waiting for their turn.
     int Waiting() const;
 
 private:
-    struct XWaiter
+    struct XJob
     {
-        int turn = -1;
-        std::condition_variable wake;
+        const std::function<void()>* job = nullptr;
+        bool started = false;
+        bool done = false;
+        std::condition_variable finished;
     };
 
+    void Work();
+
     mutable std::mutex m_lock;
-    std::vector<int> m_free;
-    std::deque<XWaiter*> m_waiting;
-    std::vector<XParkedConnection> m_parked;
+    std::condition_variable m_more;
+    std::deque<XJob*> m_queue;
+    bool m_ending = false;
+    std::vector<std::thread> m_threads;
 };
 
 } // namespace xInternet

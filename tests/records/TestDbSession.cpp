@@ -365,44 +365,6 @@ TEST(CXDBSession, StatementsAreKeptPreparedPerConnection)
     held.reset();
 }
 
-TEST(CXDBSession, AParkedConnectionIsLentToTheThreadThatTakesIt)
-{
-    TempDatabase db;
-    XParkedConnection parked;
-    sqlite3* warm = nullptr;
-    sqlite3* again = nullptr;
-    sqlite3* ownAfter = nullptr;
-    sqlite3* ownBefore = nullptr;
-    OnWorker([&] {
-        CXDBSession own;
-        own.Connect();
-        ownBefore = own.Handle();
-        own = CXDBSession();
-        parked.SwapWithThread();
-        {
-            CXDBSession s;
-            s.Connect();
-            warm = s.Handle();
-        }
-        parked.SwapWithThread();
-        CXDBSession s;
-        s.Connect();
-        ownAfter = s.Handle();
-    });
-    OnWorker([&] {
-        parked.SwapWithThread();
-        CXDBSession s;
-        s.Connect();
-        again = s.Handle();
-        s = CXDBSession();
-        parked.SwapWithThread();
-    });
-    ASSERT_NE(warm, nullptr);
-    EXPECT_NE(warm, ownBefore);
-    EXPECT_EQ(ownAfter, ownBefore); // the thread's own came back
-    EXPECT_EQ(again, warm);         // another thread finds the parked one open
-}
-
 TEST(CXDBSession, MissingFileOnAWorkerIsReportedOnceAndNotCreated)
 {
     ScopedHome home;

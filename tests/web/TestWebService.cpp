@@ -458,35 +458,44 @@ TEST_F(WebService, OneAddressCannotTakeEveryConnection)
     EXPECT_TRUE(servedAgain);
 }
 
-TEST(WebPageTurns, NoMoreThanTheTurnsAtOnceAndInTheOrderTheyCame)
+TEST(WebPageTurns, NoMoreThanTheThreadsAtOnceAndInTheOrderTheyCame)
 {
     WebStopEvent().Reset();
     XPageTurns turns(2);
-    const int a = turns.Enter();
-    const int b = turns.Enter();
-    ASSERT_GE(a, 0);
-    ASSERT_GE(b, 0);
-    EXPECT_NE(a, b);
     std::mutex lock;
     std::vector<int> order;
     std::atomic<int> inside{0}, most{0};
-    std::vector<std::thread> waiters;
     auto waitFor = [&turns](int n) {
         for (int i = 0; i < 500 && turns.Waiting() != n; ++i)
             std::this_thread::sleep_for(10ms);
         return turns.Waiting() == n;
     };
+    // two jobs hold both threads until they are let go
+    XEvent letFirstGo(true, false), letSecondGo(true, false);
+    std::vector<std::thread> callers;
+    for (XEvent* hold : {&letFirstGo, &letSecondGo}) {
+        callers.emplace_back([&, hold] {
+            turns.Run([&, hold] {
+                ++inside;
+                hold->Wait();
+                --inside;
+            });
+        });
+    }
+    for (int i = 0; i < 500 && inside < 2; ++i)
+        std::this_thread::sleep_for(10ms);
+    ASSERT_EQ(inside.load(), 2);
     for (int i = 0; i < 4; ++i) {
-        waiters.emplace_back([&, i] {
-            const int turn = turns.Enter();
-            const int now = ++inside + 1; // b is still held
-            most = std::max(most.load(), now);
-            {
-                std::lock_guard guard(lock);
-                order.push_back(i);
-            }
-            --inside;
-            turns.Leave(turn);
+        callers.emplace_back([&, i] {
+            EXPECT_TRUE(turns.Run([&, i] {
+                const int now = ++inside;
+                most = std::max(most.load(), now);
+                {
+                    std::lock_guard guard(lock);
+                    order.push_back(i);
+                }
+                --inside;
+            }));
         });
         ASSERT_TRUE(waitFor(i + 1)); // queued in this order
     }
@@ -494,23 +503,46 @@ TEST(WebPageTurns, NoMoreThanTheTurnsAtOnceAndInTheOrderTheyCame)
         std::lock_guard guard(lock);
         EXPECT_TRUE(order.empty());
     }
-    turns.Leave(a);
-    for (std::thread& t : waiters)
-        t.join();
+    // one thread free: the waiting jobs run one after another, first come first served
+    letFirstGo.Set();
+    ASSERT_TRUE(waitFor(0));
+    for (size_t i = 2; i < callers.size(); ++i)
+        callers[i].join();
     EXPECT_EQ(order, (std::vector<int>{0, 1, 2, 3}));
     EXPECT_LE(most.load(), 2);
+    callers[0].join();
 
-    // a thread still waiting when the service stops goes without a turn
-    const int c = turns.Enter();
-    int stopped = 0;
-    std::thread late([&] { stopped = turns.Enter(); });
-    ASSERT_TRUE(waitFor(1));
+    letSecondGo.Set();
+    callers[1].join();
+}
+
+TEST(WebPageTurns, AJobStillWaitingWhenTheServiceStopsIsNotRun)
+{
+    WebStopEvent().Reset();
+    XPageTurns turns(1);
+    XEvent letGo(true, false);
+    std::atomic<bool> started{false};
+    std::thread busy([&] {
+        turns.Run([&] {
+            started = true;
+            letGo.Wait();
+        });
+    });
+    bool ran = false, given = true;
+    std::thread late([&] {
+        for (int i = 0; i < 500 && !started; ++i) // the busy one has the thread
+            std::this_thread::sleep_for(10ms);
+        given = turns.Run([&ran] { ran = true; });
+    });
+    for (int i = 0; i < 500 && turns.Waiting() != 1; ++i)
+        std::this_thread::sleep_for(10ms);
     WebStopEvent().Set();
     late.join();
-    EXPECT_EQ(stopped, -1);
+    letGo.Set();
+    busy.join();
+    EXPECT_FALSE(given);
+    EXPECT_FALSE(ran);
     EXPECT_EQ(turns.Waiting(), 0);
-    turns.Leave(c);
-    turns.Leave(b);
 }
 
 // Binds a listening socket on the port; -1 when it is taken.
