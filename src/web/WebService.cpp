@@ -4,7 +4,6 @@
 #include "CHttpRequest.h"
 #include "CDBSetup.h"
 #include "CHttpSession.h"
-#include "CXDBSession.h"
 #include "CXItem.h"
 #include "OperLog.h"
 #include "Relay.h"
@@ -29,8 +28,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <condition_variable>
-#include <deque>
 #include <cerrno>
 #include <chrono>
 #include <list>
@@ -58,12 +55,11 @@ std::atomic<int> g_headDeadlineMs{kHeadDeadlineMs};
 
 std::chrono::milliseconds HeadDeadline() { return std::chrono::milliseconds(g_headDeadlineMs.load()); }
 
-// Each connection thread builds its pages in a heap arena of the C library, which keeps what a
-// busy moment made it take: 200 phones at once left the program holding 2.3 GB while idle, half
-// of it free. (Fewer arenas would keep less, but cost the pages a third of their speed.)
-// When the last connection ends the free memory goes back to the system; while others still
-// run (pooled relay connections stay open) at most every few seconds, so that a stream of
-// short connections does not pay for it each time.
+// Every thread allocates in a heap arena of the C library, which keeps what a busy moment made
+// it take; the page threads (XPageTurns) hold the most. When the last connection ends the free
+// memory goes back to the system; while others still run (pooled relay connections stay open)
+// at most every few seconds, so that a stream of short connections does not pay for it each
+// time.
 void GiveBackFreeMemory(bool lastConnection)
 {
     static std::atomic<long long> s_last{0};
@@ -394,11 +390,14 @@ void HttpListenThread(int listener)
         // This computer's own programs (the desktop's browser, a proxy in front of the
         // service) all come from 127.0.0.1 and are not counted per address.
         const bool counted = address != 0 && address != htonl(INADDR_LOOPBACK);
-        if (static_cast<int>(connections.size()) >= kMaxConnections ||
-            (counted && perAddress[address] >= kMaxConnectionsPerAddress)) {
+        auto noRoom = [&] {
+            const auto count = counted ? perAddress.find(address) : perAddress.end();
+            return static_cast<int>(connections.size()) >= kMaxConnections ||
+                   (count != perAddress.end() && count->second >= kMaxConnectionsPerAddress);
+        };
+        if (noRoom()) {
             reap();
-            if (static_cast<int>(connections.size()) >= kMaxConnections ||
-                (counted && perAddress[address] >= kMaxConnectionsPerAddress)) {
+            if (noRoom()) {
                 Refuse(socket, 503);
                 close(socket);
                 continue;
