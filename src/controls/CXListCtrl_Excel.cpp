@@ -122,7 +122,8 @@ void CXListCtrl::OpenInExcel(QString& path)
         int position = 0;
         for (int i : g.rows) {
             const CXItem* item = GetItemData(i);
-            const QStringList texts = GetRowTexts(i);
+            // (not kept by the list: a long list's export would otherwise keep every row's texts)
+            const QStringList texts = m_model->TextsPassingBy(i);
             book.SetRowHeight(row, kRowHeight);
             const int fill = RowFill(item ? item->GetStatusLevel() : 0, statusColours, position++);
             for (std::size_t c = 0; c < columns.size(); ++c) {

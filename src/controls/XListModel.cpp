@@ -82,20 +82,30 @@ QModelIndex XListModel::IndexOfGroup(int group) const
                                                                                  : QModelIndex();
 }
 
+QStringList XListModel::TextsPassingBy(int i) const
+{
+    const Row& row = RowAt(i);
+    if (row.cached)
+        return row.texts;
+    QStringList texts;
+    texts.reserve(m_nColumns);
+    const CXItem* user = AppServices().User();
+    for (int c = 0; c < m_nColumns; ++c) {
+        const int h = m_list->m_nHeadOfCol[static_cast<std::size_t>(c)];
+        const CHead* head = h < m_list->m_heads.GetSize() ? m_list->m_heads[h] : nullptr;
+        if (!row.item || !head || row.item->GetAccess(head, user) == -1)
+            texts << QString();
+        else
+            texts << NormaliseCellText(row.item->FormatText(head, head->m_bUnit != 0, true, true));
+    }
+    return texts;
+}
+
 const QStringList& XListModel::TextsOf(int i) const
 {
     const Row& row = RowAt(i);
     if (!row.cached) {
-        row.texts.clear();
-        const CXItem* user = AppServices().User();
-        for (int c = 0; c < m_nColumns; ++c) {
-            const int h = m_list->m_nHeadOfCol[static_cast<std::size_t>(c)];
-            const CHead* head = h < m_list->m_heads.GetSize() ? m_list->m_heads[h] : nullptr;
-            if (!row.item || !head || row.item->GetAccess(head, user) == -1)
-                row.texts << QString();
-            else
-                row.texts << NormaliseCellText(row.item->FormatText(head, head->m_bUnit != 0, true, true));
-        }
+        row.texts = TextsPassingBy(i);
         const QPalette pal = QGuiApplication::palette();
         const bool colors = m_list->m_heads.m_bGoodStatus && m_list->m_bStatusColor;
         row.background = StatusRowColor(row.item ? row.item->GetStatusLevel() : 0, colors, pal.color(QPalette::Base),

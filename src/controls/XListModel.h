@@ -57,6 +57,9 @@ public:
     int RowCount() const { return static_cast<int>(m_rows.size()); }
     const Row& RowAt(int i) const { return m_rows[static_cast<std::size_t>(i)]; }
     const QStringList& TextsOf(int i) const;
+    // The row's texts as TextsOf gives them, without keeping them for the row: for a pass over
+    // every row (an export) that would otherwise keep the texts of rows nobody looks at.
+    QStringList TextsPassingBy(int i) const;
     QColor BackgroundOf(int i) const;
     // A text colour for the row: on a status colour moved just far enough to read at 4.5:1
     // (the grey of empty values on green rows), unchanged on plain rows.

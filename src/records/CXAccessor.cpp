@@ -5,20 +5,26 @@
 
 #include <sqlite3.h>
 
-CXAccessor::~CXAccessor()
+CXAccessor::~CXAccessor() { ReleaseStatement(); }
+
+void CXAccessor::ReleaseStatement()
 {
-    if (m_stmt)
-        sqlite3_finalize(m_stmt);
+    if (m_stmt) {
+        if (m_cache)
+            m_cache->Give(m_cacheKey, m_stmt);
+        else
+            sqlite3_finalize(m_stmt);
+    }
+    m_stmt = nullptr;
+    m_cache.reset();
+    m_cacheKey.clear();
 }
 
 void CXAccessor::SetParamType(int index, int type) { m_paramTypes[index] = type; }
 
 bool CXAccessor::Prepare(CXDBSession& session, const QString& sql)
 {
-    if (m_stmt) {
-        sqlite3_finalize(m_stmt);
-        m_stmt = nullptr;
-    }
+    ReleaseStatement();
     m_strSql = sql;
     m_names.clear();
     m_bRow = m_bPending = m_bFailed = false;
@@ -27,7 +33,15 @@ bool CXAccessor::Prepare(CXDBSession& session, const QString& sql)
         m_bFailed = true;
         return false;
     }
-    const QString text = RewriteJetSql(sql);
+    QString text = RewriteJetSql(sql);
+    // Lists run the same statements request after request: parsing them again cost more
+    // than reading a page's rows.
+    std::shared_ptr<XStatementCache> cache = session.Statements();
+    if (cache && (m_stmt = cache->Take(text))) {
+        m_cache = std::move(cache);
+        m_cacheKey = std::move(text);
+        return true;
+    }
     if (sqlite3_prepare16_v2(session.Handle(), text.utf16(), -1, &m_stmt, nullptr) != SQLITE_OK || !m_stmt) {
         SetDbErrorFrom(session.Handle());
         if (m_stmt) {
@@ -37,6 +51,8 @@ bool CXAccessor::Prepare(CXDBSession& session, const QString& sql)
         m_bFailed = true;
         return false;
     }
+    m_cache = std::move(cache);
+    m_cacheKey = std::move(text);
     return true;
 }
 

@@ -5,9 +5,11 @@
 #include <QtCore/QString>
 
 #include <map>
+#include <memory>
 
 struct sqlite3_stmt;
 class CXDBSession;
+class XStatementCache;
 
 // Parameter types a caller may declare before preparing (the values the field tables'
 // writers were written with).
@@ -93,8 +95,13 @@ public:
 protected:
     bool ValidColumn(int ordinal) const;
     bool Fail();
+    // Gives the statement back to its connection's cache (or finalises it).
+    void ReleaseStatement();
 
     sqlite3_stmt* m_stmt = nullptr;
+    // Where the statement came from and goes back to, under its prepared text.
+    std::shared_ptr<XStatementCache> m_cache;
+    QString m_cacheKey;
     QString m_strSql;
     std::map<int, int> m_paramTypes;
     mutable QHash<QString, int> m_names;

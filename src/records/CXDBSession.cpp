@@ -16,6 +16,10 @@ namespace {
 // Long enough for a writer to wait out any other writer's transaction, short enough that a
 // stuck lock ends in an error the user sees.
 constexpr int kBusyTimeoutMs = 10000;
+// Page cache of a connection: a school's database with years of class records and receipts
+// runs to tens of megabytes, and SQLite's default of 2 MB made the lists read the file again
+// on every request. The memory is taken only as pages are read.
+constexpr int kCacheKiB = 16 * 1024;
 
 thread_local QString t_lastError;
 
@@ -64,7 +68,7 @@ std::shared_ptr<XDBConnection> LendThreadConnection(const QString& path)
         if (db && !sqlite3_get_autocommit(db))
             sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
         c->HoldReports(false);
-        if (db && sqlite3_next_stmt(db, nullptr) && t_own.conn == keep)
+        if (db && c->StatementsInUse() && t_own.conn == keep)
             t_own.conn.reset();
     });
     own.lent = lease;
@@ -102,8 +106,76 @@ void SetDbErrorFrom(sqlite3* db)
 
 XDBConnection::~XDBConnection()
 {
+    if (m_statements)
+        m_statements->Close();
     if (m_db)
         sqlite3_close_v2(m_db);
+}
+
+bool XDBConnection::StatementsInUse() const
+{
+    for (sqlite3_stmt* st = m_db ? sqlite3_next_stmt(m_db, nullptr) : nullptr; st; st = sqlite3_next_stmt(m_db, st))
+        if (!m_statements || !m_statements->Keeps(st))
+            return true;
+    return false;
+}
+
+// ---------------------------------------------------------------------------------------
+// XStatementCache
+
+sqlite3_stmt* XStatementCache::Take(const QString& text)
+{
+    std::lock_guard lock(m_lock);
+    for (auto it = m_kept.begin(); it != m_kept.end(); ++it) {
+        if (it->first != text)
+            continue;
+        sqlite3_stmt* st = it->second;
+        m_kept.erase(it);
+        m_keptSet.erase(st);
+        return st;
+    }
+    return nullptr;
+}
+
+void XStatementCache::Give(const QString& text, sqlite3_stmt* stmt)
+{
+    sqlite3_reset(stmt);
+    sqlite3_clear_bindings(stmt);
+    sqlite3_stmt* dropped = stmt;
+    {
+        std::lock_guard lock(m_lock);
+        if (!m_closed) {
+            dropped = nullptr;
+            m_kept.emplace_front(text, stmt);
+            m_keptSet.insert(stmt);
+            if (m_kept.size() > kMaxKept) {
+                dropped = m_kept.back().second;
+                m_keptSet.erase(dropped);
+                m_kept.pop_back();
+            }
+        }
+    }
+    if (dropped)
+        sqlite3_finalize(dropped);
+}
+
+void XStatementCache::Close()
+{
+    std::list<std::pair<QString, sqlite3_stmt*>> kept;
+    {
+        std::lock_guard lock(m_lock);
+        m_closed = true;
+        kept.swap(m_kept);
+        m_keptSet.clear();
+    }
+    for (const auto& entry : kept)
+        sqlite3_finalize(entry.second);
+}
+
+bool XStatementCache::Keeps(sqlite3_stmt* stmt) const
+{
+    std::lock_guard lock(m_lock);
+    return m_keptSet.count(stmt) != 0;
 }
 
 bool XDBConnection::Open(const QString& path)
@@ -136,13 +208,15 @@ bool XDBConnection::Open(const QString& path)
     if (!wal)
         SetDbErrorFrom(db);
     sqlite3_finalize(st);
-    if (!wal || !Exec(db, "PRAGMA foreign_keys=OFF") || !RegisterJetFunctions(db)) {
+    const QByteArray cache = "PRAGMA cache_size=-" + QByteArray::number(kCacheKiB);
+    if (!wal || !Exec(db, "PRAGMA foreign_keys=OFF") || !Exec(db, cache.constData()) || !RegisterJetFunctions(db)) {
         if (wal)
             SetDbErrorFrom(db);
         sqlite3_close_v2(db);
         return false;
     }
     m_db = db;
+    m_statements = std::make_shared<XStatementCache>();
     return true;
 }
 

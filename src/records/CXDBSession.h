@@ -2,10 +2,39 @@
 
 #include <QtCore/QString>
 
+#include <list>
 #include <memory>
+#include <mutex>
+#include <unordered_set>
+#include <utility>
 
 struct sqlite3;
+struct sqlite3_stmt;
 class XDeferredReports;
+
+// Statements of one connection kept prepared for the next accessor of the same text, the most
+// recently used first. Shared by the connection and the accessors holding its statements: a
+// statement given back after its connection closed is finalised instead.
+class XStatementCache
+{
+public:
+    // A kept statement of the text, ready to bind; null when none is kept.
+    sqlite3_stmt* Take(const QString& text);
+    // Takes a statement back: reset, its parameters cleared, and kept unless the cache is
+    // closed or full (then the least recently used goes).
+    void Give(const QString& text, sqlite3_stmt* stmt);
+    // Finalises every kept statement; statements given back later are finalised too.
+    void Close();
+    // Whether the statement is one kept here, unused.
+    bool Keeps(sqlite3_stmt* stmt) const;
+
+private:
+    static constexpr std::size_t kMaxKept = 96;
+    mutable std::mutex m_lock;
+    bool m_closed = false;
+    std::list<std::pair<QString, sqlite3_stmt*>> m_kept;
+    std::unordered_set<sqlite3_stmt*> m_keptSet;
+};
 
 // The database file: "Lorvan.mdb" in the program's folder (an SQLite file; the name stays).
 QString GetConnectionString();
@@ -24,6 +53,9 @@ public:
     bool Open(const QString& path);
     sqlite3* Handle() const { return m_db; }
     const QString& Path() const { return m_path; }
+    const std::shared_ptr<XStatementCache>& Statements() const { return m_statements; }
+    // Whether a statement of this connection is in use (prepared and not kept in the cache).
+    bool StatementsInUse() const;
 
     // While a transaction of this connection is open, the thread's database reports wait:
     // a report may become a log row on another connection, which would wait for this
@@ -34,6 +66,7 @@ private:
     sqlite3* m_db = nullptr;
     QString m_path;
     std::unique_ptr<XDeferredReports> m_heldReports;
+    std::shared_ptr<XStatementCache> m_statements;
 };
 
 // A handle to the connection an operation works on. The UI thread always gets the one
@@ -54,6 +87,8 @@ public:
     bool Open(const QString& path);
     bool IsConnected() const { return m_conn && m_conn->Handle(); }
     sqlite3* Handle() const { return m_conn ? m_conn->Handle() : nullptr; }
+    // The connection's statement cache; null when not connected.
+    std::shared_ptr<XStatementCache> Statements() const { return m_conn ? m_conn->Statements() : nullptr; }
     QString GetPath() const { return m_conn ? m_conn->Path() : QString(); }
 
     // Writers take the write lock at the start (BEGIN IMMEDIATE), so two transactions never

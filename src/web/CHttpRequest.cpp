@@ -149,6 +149,10 @@ QByteArray CHttpRequest::BuildResponseHead(int code, qint64 length, const QByteA
 
 bool CHttpRequest::SendBytes(const QByteArray& bytes) const
 {
+    if (m_pHeldOutput) {
+        m_pHeldOutput->append(bytes);
+        return true;
+    }
     qsizetype sent = 0;
     while (sent < bytes.size()) {
         const ssize_t n =

@@ -298,6 +298,14 @@ XHeadVerdict ParseRequestHead(const QByteArray& head, XRequestHead& out, int& st
     return XHeadVerdict::Serve;
 }
 
+qint64 MaxBodyBytes(const XRequestHead& head, bool signedIn)
+{
+    const bool upload = head.method.compare("POST", Qt::CaseInsensitive) == 0 &&
+                        (head.path.compare(QLatin1String("uploadimg"), Qt::CaseInsensitive) == 0 ||
+                         head.path.compare(QLatin1String("uploadrtf"), Qt::CaseInsensitive) == 0);
+    return upload && signedIn ? kMaxBodyBytes : kMaxFormBodyBytes;
+}
+
 void ParseQueryParams(const QByteArray& query, XParamMap& params)
 {
     if (query.isEmpty())

@@ -18,8 +18,12 @@ constexpr int kMaxHeadBytes = 64 * 1024;       // whole head, 431 above
 constexpr int kMaxRequestLineBytes = 8 * 1024; // 414 above
 constexpr int kMaxHeaderLines = 100;           // 431 above
 constexpr qint64 kMaxBodyBytes = 16'777'214;   // 413 above
-constexpr int kHeadDeadlineMs = 30'000;        // a head must be complete within this
-constexpr int kIdleLimitMs = 180'000;          // silence between requests
+// Every body but an upload's: the largest form a page posts is a record with its lines,
+// a few kilobytes (a long memo tens of them); the service reads a body whole before any
+// route or login check, so this is what any client can make it hold per connection.
+constexpr qint64 kMaxFormBodyBytes = 256 * 1024; // 413 above
+constexpr int kHeadDeadlineMs = 30'000;          // a head must be complete within this
+constexpr int kIdleLimitMs = 180'000;            // silence between requests
 
 // The reason phrase of a status code ("Unknown Error" for codes without one).
 const char* GetReasonPhrase(int code);
@@ -63,6 +67,10 @@ enum class XHeadVerdict {
 // cannot be skipped safely, so it closes the connection, as does a length that is not a
 // plain decimal number, repeated with different values, or too large.
 XHeadVerdict ParseRequestHead(const QByteArray& head, XRequestHead& out, int& status);
+
+// The largest body the request may send: a template or photo upload by a signed-in session
+// up to kMaxBodyBytes, anything else up to kMaxFormBodyBytes.
+qint64 MaxBodyBytes(const XRequestHead& head, bool signedIn);
 
 // The query's parameters. The text is split at "&"; a piece that does not begin with
 // lower-case letters and "=" belongs to the value before it ("key=a&b" gives "a&b"). The

@@ -103,9 +103,9 @@ void WriteConditions(CXXmlDoc& doc, int root, const CModule& module, const CXMap
         case QUERY_MONTH: {
             const XDateTime date = query.Has(key) ? query.GetDate(key) : option->m_dtDefault;
             doc.SetAttribute(c, QStringLiteral("set"), Flag(query.Has(key)));
-            doc.SetAttribute(c, QStringLiteral("val"),
-                             date.Format(option->m_nKind == QUERY_DATE ? QStringLiteral("%Y-%m-%d")
-                                                                       : QStringLiteral("%Y-%m")));
+            doc.SetAttribute(
+                c, QStringLiteral("val"),
+                date.Format(option->m_nKind == QUERY_DATE ? QStringLiteral("%Y-%m-%d") : QStringLiteral("%Y-%m")));
             break;
         }
         case QUERY_ITEM: {
@@ -478,10 +478,8 @@ void CHttpRequest::OnSelHist()
 const std::vector<XRoute>& QueryRoutes()
 {
     static const std::vector<XRoute> routes = {
-        {"query", &CHttpRequest::OnQuery, false},
-        {"selitem", &CHttpRequest::OnSelItem, false},
-        {"selprinter", &CHttpRequest::OnSelPrinter, false},
-        {"seltempl", &CHttpRequest::OnSelTempl, false},
+        {"query", &CHttpRequest::OnQuery, false},           {"selitem", &CHttpRequest::OnSelItem, false},
+        {"selprinter", &CHttpRequest::OnSelPrinter, false}, {"seltempl", &CHttpRequest::OnSelTempl, false},
         {"selhist", &CHttpRequest::OnSelHist, false},
     };
     return routes;

@@ -10,6 +10,7 @@
 #include "RecordConsts.h"
 #include "WebLogins.h"
 #include "WebState.h"
+#include "XPageTurns.h"
 #include "WxSession.h"
 #include "XAppServices.h"
 #include "XThread.h"
@@ -25,10 +26,12 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <list>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -48,13 +51,15 @@ std::thread g_serviceThread;
 std::atomic<int> g_firstPort{8080};
 std::atomic<int> g_lastPort{9001};
 std::atomic<int> g_liveConnections{0};
+std::atomic<int> g_headDeadlineMs{kHeadDeadlineMs};
 
-// Each connection thread builds its pages in a heap arena of the C library, which keeps what a
-// busy moment made it take: 200 phones at once left the program holding 2.3 GB while idle, half
-// of it free. (Fewer arenas would keep less, but cost the pages a third of their speed.)
-// When the last connection ends the free memory goes back to the system; while others still
-// run (pooled relay connections stay open) at most every few seconds, so that a stream of
-// short connections does not pay for it each time.
+std::chrono::milliseconds HeadDeadline() { return std::chrono::milliseconds(g_headDeadlineMs.load()); }
+
+// Every thread allocates in a heap arena of the C library, which keeps what a busy moment made
+// it take; the page threads (XPageTurns) hold the most. When the last connection ends the free
+// memory goes back to the system; while others still run (pooled relay connections stay open)
+// at most every few seconds, so that a stream of short connections does not pay for it each
+// time.
 void GiveBackFreeMemory(bool lastConnection)
 {
     static std::atomic<long long> s_last{0};
@@ -70,6 +75,15 @@ void GiveBackFreeMemory(bool lastConnection)
     static std::mutex s_trimming;
     std::lock_guard lock(s_trimming);
     malloc_trim(0);
+}
+
+std::shared_ptr<XPageTurns> g_turns;
+std::mutex g_turnsLock;
+
+std::shared_ptr<XPageTurns> PageTurns()
+{
+    std::lock_guard lock(g_turnsLock);
+    return g_turns;
 }
 
 // Counts a connection thread while it runs.
@@ -98,14 +112,14 @@ public:
 
     explicit XConnReader(int socket) : m_socket(socket) {}
 
-    // A complete head (through CR LF CR LF). Waiting for its first byte gives up after the
-    // idle limit; once it has begun it must be complete within the head deadline.
-    Result ReadHead(QByteArray& head, Clock::time_point idleSince)
+    // A complete head (through CR LF CR LF). Waiting for its first byte gives up `idleLimit`
+    // after `idleSince`; once it has begun it must be complete within the head deadline.
+    Result ReadHead(QByteArray& head, Clock::time_point idleSince, std::chrono::milliseconds idleLimit)
     {
-        Clock::time_point deadline = idleSince + std::chrono::milliseconds(kIdleLimitMs);
+        Clock::time_point deadline = idleSince + idleLimit;
         bool begun = !m_buf.isEmpty();
         if (begun)
-            deadline = std::min(deadline, Clock::now() + std::chrono::milliseconds(kHeadDeadlineMs));
+            deadline = std::min(deadline, Clock::now() + HeadDeadline());
         qsizetype searched = 0;
         for (;;) {
             const qsizetype end = m_buf.indexOf("\r\n\r\n", std::max<qsizetype>(0, searched - 3));
@@ -126,7 +140,7 @@ public:
                 return r;
             if (!begun) {
                 begun = true;
-                deadline = std::min(deadline, Clock::now() + std::chrono::milliseconds(kHeadDeadlineMs));
+                deadline = std::min(deadline, Clock::now() + HeadDeadline());
             }
         }
     }
@@ -134,10 +148,16 @@ public:
     // Exactly n body bytes; each receive must come within the head deadline of the last.
     Result ReadBody(qint64 n, QByteArray& body)
     {
+        m_buf.reserve(static_cast<qsizetype>(n));
         while (m_buf.size() < n) {
-            const Result r = Fill(Clock::now() + std::chrono::milliseconds(kHeadDeadlineMs));
+            const Result r = Fill(Clock::now() + HeadDeadline());
             if (r != Ok)
                 return r;
+        }
+        if (m_buf.size() == n) {
+            body = std::move(m_buf);
+            m_buf = QByteArray();
+            return Ok;
         }
         body = m_buf.left(static_cast<qsizetype>(n));
         m_buf.remove(0, static_cast<qsizetype>(n));
@@ -277,10 +297,10 @@ bool HandleWeChat(CHttpRequest& request)
         std::lock_guard lock(AppServices().Mutex());
         appId = AppServices().SetupValue(QStringLiteral("WxAppID")).toString();
     }
-    const QString target = QStringLiteral("https://open.weixin.qq.com/connect/oauth2/authorize?appid=%1&redirect_uri=%2"
-                                          "/wxauth&response_type=code&scope=snsapi_base&state=%3#wechat_redirect")
-                               .arg(EncodeForQuery(appId), EncodeForQuery(GetInternetUrl()),
-                                    MakeWxAuthState(request.m_user.m_strSession));
+    const QString target =
+        QStringLiteral("https://open.weixin.qq.com/connect/oauth2/authorize?appid=%1&redirect_uri=%2"
+                       "/wxauth&response_type=code&scope=snsapi_base&state=%3#wechat_redirect")
+            .arg(EncodeForQuery(appId), EncodeForQuery(GetInternetUrl()), MakeWxAuthState(request.m_user.m_strSession));
     request.WriteHttpResponse(302, 0, QByteArray(), CACHE_NONE, target);
     return true;
 }
@@ -298,17 +318,47 @@ const std::vector<XRoute>& Routes()
     return routes;
 }
 
+// Whether the request builds its answer in a page turn: the routes do, except those that
+// wait on other servers (an SMS, a WeChat message, the updater's download) and would hold a
+// turn for seconds. Files of the web folder go out in pieces as they are read, without one.
+bool TakesATurn(const QString& path)
+{
+    for (const char* waits : {"sendsms", "sendmsg", "update"})
+        if (path.compare(QLatin1String(waits), Qt::CaseInsensitive) == 0)
+            return false;
+    return std::any_of(Routes().begin(), Routes().end(), [&path](const XRoute& route) {
+        return path.compare(QLatin1String(route.path), Qt::CaseInsensitive) == 0;
+    });
+}
+
 struct XConnection
 {
     int socket = -1;
+    in_addr_t address = 0; // the peer's, in network order
     std::thread thread;
     std::atomic<bool> done{false};
 };
 
+// Whether the session the head's cookie names has somebody signed in: only they may send
+// an upload's large body.
+bool SignedInSession(const QByteArray& head)
+{
+    const QString id = QString::fromUtf8(GetHeaderValue(head, "SESSIONID="));
+    if (id.isEmpty())
+        return false;
+    std::lock_guard lock(SessionLock());
+    const auto it = SessionMap().find(id);
+    if (it == SessionMap().end())
+        return false;
+    const CXItem* current = it->second->GetCurrent();
+    return current && current->m_nMduID != 0 && current->m_nID != 0;
+}
+
 void HttpListenThread(int listener)
 {
     std::list<std::unique_ptr<XConnection>> connections;
-    auto reap = [&connections] {
+    std::map<in_addr_t, int> perAddress; // live connections of each counted address
+    auto reap = [&connections, &perAddress] {
         for (auto it = connections.begin(); it != connections.end();) {
             if (!(*it)->done) {
                 ++it;
@@ -316,6 +366,9 @@ void HttpListenThread(int listener)
             }
             (*it)->thread.join();
             close((*it)->socket);
+            const auto count = perAddress.find((*it)->address);
+            if (count != perAddress.end() && --count->second <= 0)
+                perAddress.erase(count);
             it = connections.erase(it);
         }
     };
@@ -330,14 +383,28 @@ void HttpListenThread(int listener)
                 break;
             continue;
         }
-        const int socket = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+        sockaddr_in peer{};
+        socklen_t peerLength = sizeof peer;
+        const int socket = accept4(listener, reinterpret_cast<sockaddr*>(&peer), &peerLength, SOCK_CLOEXEC);
         if (socket < 0)
             continue;
         const int one = 1;
         setsockopt(socket, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-        if (static_cast<int>(connections.size()) >= kMaxConnections) {
+        // A client that stops reading its answers would otherwise hold its thread for good.
+        const timeval sendLimit{kHeadDeadlineMs / 1000, 0};
+        setsockopt(socket, SOL_SOCKET, SO_SNDTIMEO, &sendLimit, sizeof sendLimit);
+        const in_addr_t address = peer.sin_family == AF_INET ? peer.sin_addr.s_addr : 0;
+        // This computer's own programs (the desktop's browser, a proxy in front of the
+        // service) all come from 127.0.0.1 and are not counted per address.
+        const bool counted = address != 0 && address != htonl(INADDR_LOOPBACK);
+        auto noRoom = [&] {
+            const auto count = counted ? perAddress.find(address) : perAddress.end();
+            return static_cast<int>(connections.size()) >= kMaxConnections ||
+                   (count != perAddress.end() && count->second >= kMaxConnectionsPerAddress);
+        };
+        if (noRoom()) {
             reap();
-            if (static_cast<int>(connections.size()) >= kMaxConnections) {
+            if (noRoom()) {
                 Refuse(socket, 503);
                 close(socket);
                 continue;
@@ -345,10 +412,13 @@ void HttpListenThread(int listener)
         }
         auto conn = std::make_unique<XConnection>();
         conn->socket = socket;
+        conn->address = counted ? address : 0;
         XConnection* raw = conn.get();
         try {
             conn->thread = std::thread([raw] {
                 HttpConnThread(raw->socket, XConnKind::Local);
+                // the peer learns at once; the listener closes the socket when it next reaps
+                shutdown(raw->socket, SHUT_RDWR);
                 raw->done = true;
             });
         } catch (const std::system_error&) {
@@ -356,6 +426,8 @@ void HttpListenThread(int listener)
             close(socket);
             continue;
         }
+        if (counted)
+            ++perAddress[address];
         connections.push_back(std::move(conn));
     }
     // Blocked receives return once their sockets are shut down; the stop event ends the rest.
@@ -484,6 +556,8 @@ void DispatchRequest(CHttpRequest& request)
 
 int LiveWebConnections() { return g_liveConnections; }
 
+void SetWebHeadDeadline(int ms) { g_headDeadlineMs = ms; }
+
 void HttpConnThread(int socket, XConnKind kind)
 {
     const XLiveCount live;
@@ -491,9 +565,15 @@ void HttpConnThread(int socket, XConnKind kind)
         return;
     XConnReader reader(socket);
     Clock::time_point lastActivity = Clock::now();
+    // A connection from the network that has sent nothing yet gets no longer than a half-sent
+    // head: silent connections would otherwise fill the table for the whole idle limit. The
+    // relay keeps its pooled connections open between requests on purpose.
+    auto idleLimit = kind == XConnKind::Relay ? std::chrono::milliseconds(kIdleLimitMs) : HeadDeadline();
     for (;;) {
         QByteArray head;
-        switch (reader.ReadHead(head, lastActivity)) {
+        const XConnReader::Result got = reader.ReadHead(head, lastActivity, idleLimit);
+        idleLimit = std::chrono::milliseconds(kIdleLimitMs);
+        switch (got) {
         case XConnReader::Ok:
             break;
         case XConnReader::TooLarge:
@@ -523,6 +603,12 @@ void HttpConnThread(int socket, XConnKind kind)
         const XHeadVerdict verdict = ParseRequestHead(head, parsed, status);
         if (verdict == XHeadVerdict::RejectClose) {
             Refuse(socket, status);
+            return;
+        }
+        // Refused before a byte of it is read: the body is held whole until the request ends.
+        if (parsed.contentLength > kMaxFormBodyBytes &&
+            parsed.contentLength > MaxBodyBytes(parsed, SignedInSession(head))) {
+            Refuse(socket, 413);
             return;
         }
         QByteArray body;
@@ -564,8 +650,22 @@ void HttpConnThread(int socket, XConnKind kind)
 
         if (HandleWeChat(request))
             continue;
-        AttachSession(request);
-        DispatchRequest(request);
+        const std::shared_ptr<XPageTurns> turns = TakesATurn(request.m_strPath) ? PageTurns() : nullptr;
+        auto answer = [&request] {
+            AttachSession(request);
+            DispatchRequest(request);
+        };
+        if (!turns) {
+            answer();
+        } else {
+            QByteArray held;
+            request.m_pHeldOutput = &held;
+            if (!turns->Run(answer))
+                return;
+            request.m_pHeldOutput = nullptr;
+            if (!held.isEmpty() && !request.SendBytes(held))
+                return;
+        }
         if (StopRequested())
             return;
     }
@@ -579,6 +679,10 @@ void StartWebService()
     WxRefreshEvent().Set();
     MoreRelayEvent().Set();
     WebStopEvent().Reset();
+    {
+        std::lock_guard turnsLock(g_turnsLock);
+        g_turns = std::make_shared<XPageTurns>(std::max(2, static_cast<int>(std::thread::hardware_concurrency())));
+    }
     g_stopFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     g_serviceThread = std::thread(WebServiceThread);
     UpdateWebServiceState([](WebServiceState& s) { s.startTime = XDateTime::Now(); });
@@ -595,6 +699,11 @@ void StopWebService()
     if (!g_serviceThread.joinable())
         return; // nothing runs: the published state is not ours to clear
     g_serviceThread.join();
+    {
+        // every connection thread has ended: the page threads end, and their connections
+        std::lock_guard turnsLock(g_turnsLock);
+        g_turns.reset();
+    }
     LogProxy(QStringLiteral("代理连接服务退出。"));
     if (g_stopFd >= 0) {
         close(g_stopFd);

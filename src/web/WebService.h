@@ -47,6 +47,9 @@ struct XRoute
 
 // Concurrent connections the listener serves; further ones are answered 503 and closed.
 constexpr int kMaxConnections = 256;
+// Of those, from one address of the network (127.0.0.1, this computer, is not counted), so
+// that one client cannot take the room every other phone needs. A browser opens six at most.
+constexpr int kMaxConnectionsPerAddress = 32;
 
 // The more-relay event: a relay head asking for another connection sets it, the relay pool
 // waits on it.
@@ -75,5 +78,8 @@ bool IsUsableIpv4(const QString& dotted);
 
 // Ports the listener tries (8080-9001); tests move them.
 void SetWebPortRange(int first, int last);
+// How long a head may take, and a new connection may stay silent (kHeadDeadlineMs); tests
+// shorten it.
+void SetWebHeadDeadline(int ms);
 
 } // namespace xInternet

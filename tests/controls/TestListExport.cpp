@@ -259,6 +259,24 @@ TEST_F(ListExport, FlatListAlternatesOverTheWholeListAndSameMinuteOverwrites)
     EXPECT_EQ(sheet.LastRow(), 3);
 }
 
+TEST_F(ListExport, AnExportKeepsNoTextsForTheListsRows)
+{
+    for (int i = 0; i < 3; ++i)
+        Add(QStringLiteral("课%1").arg(i), 1, 10 * i, 46099 + i);
+    m_list.m_bGroupable = 0;
+    m_list.SetItems(&m_items, CTestLesson::StaticHeads(), 0, 0);
+    const QString shown = m_list.GetItemText(0, 0); // a row the list has shown keeps its texts
+    const QString path = Export();
+    EXPECT_TRUE(m_list.Model()->RowAt(0).cached);
+    for (int i = 1; i < 3; ++i)
+        EXPECT_FALSE(m_list.Model()->RowAt(i).cached) << i;
+    XSheet sheet;
+    ASSERT_TRUE(ReadXlsxFile(path, sheet, nullptr));
+    EXPECT_EQ(sheet.Text(1, 0), shown);
+    for (int i = 1; i < 3; ++i)
+        EXPECT_EQ(sheet.Text(i + 1, 0), m_list.GetItemText(i, 0)) << i;
+}
+
 TEST_F(ListExport, EmptyListWritesNothing)
 {
     m_list.SetItems(&m_items, CTestLesson::StaticHeads(), 0, 0);

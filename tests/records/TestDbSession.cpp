@@ -325,6 +325,46 @@ TEST(CXDBSession, AWorkerReusesItsConnectionButNeverInsideAnotherHandlesUse)
     EXPECT_EQ(QueryNumber(QStringLiteral("SELECT COUNT(*) FROM T_X")), 0);
 }
 
+TEST(CXDBSession, StatementsAreKeptPreparedPerConnection)
+{
+    TempDatabase db;
+    ASSERT_TRUE(Exec(QStringLiteral("CREATE TABLE T_X (ID INTEGER PRIMARY KEY, N INTEGER)")));
+    ASSERT_TRUE(Exec(QStringLiteral("INSERT INTO T_X (N) VALUES (7)")));
+    const QString sql = QStringLiteral("SELECT N FROM T_X WHERE ID=?");
+    CXDBSession s;
+    s.Connect();
+    sqlite3_stmt* first = nullptr;
+    {
+        CXAccessor cmd;
+        ASSERT_TRUE(cmd.Prepare(s, sql));
+        first = cmd.Statement();
+        // the same text while the first is in use is prepared apart
+        CXAccessor nested;
+        ASSERT_TRUE(nested.Prepare(s, sql));
+        EXPECT_NE(nested.Statement(), first);
+        ASSERT_TRUE(cmd.SetParamInt(1, 1) && cmd.Execute() && cmd.MoveNext());
+        EXPECT_EQ(cmd.GetNumber(1), 7);
+    }
+    // given back, the statement comes again, its parameters cleared and its read ended
+    CXAccessor again;
+    ASSERT_TRUE(again.Prepare(s, sql));
+    EXPECT_EQ(again.Statement(), first);
+    ASSERT_TRUE(again.Execute());
+    EXPECT_FALSE(again.MoveNext());
+    EXPECT_FALSE(again.Failed());
+    // a write is not held up by a kept statement
+    EXPECT_TRUE(s.BeginTransaction() && s.ExecuteSql(QStringLiteral("UPDATE T_X SET N=8")) && s.Commit());
+
+    // a statement outliving its connection is finalised when it goes (the sanitizer watches)
+    auto held = std::make_unique<CXAccessor>();
+    {
+        CXDBSession own;
+        ASSERT_TRUE(own.Open(db.Path()));
+        ASSERT_TRUE(held->Open(own, sql));
+    }
+    held.reset();
+}
+
 TEST(CXDBSession, MissingFileOnAWorkerIsReportedOnceAndNotCreated)
 {
     ScopedHome home;

@@ -12,6 +12,7 @@
 #include "WebService.h"
 #include "WebState.h"
 #include "WxSession.h"
+#include "XPageTurns.h"
 #include "XThread.h"
 
 #include <gtest/gtest.h>
@@ -22,7 +23,10 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -31,9 +35,19 @@ using namespace std::chrono_literals;
 
 namespace {
 
-int Connect(int port)
+// A connection from `from` (a loopback address in network order; 127.0.0.1 by default).
+int Connect(int port, in_addr_t from = htonl(INADDR_LOOPBACK))
 {
     const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    if (from != htonl(INADDR_LOOPBACK)) {
+        sockaddr_in local{};
+        local.sin_family = AF_INET;
+        local.sin_addr.s_addr = from;
+        if (bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0) {
+            close(fd);
+            return -1;
+        }
+    }
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
     addr.sin_port = htons(static_cast<uint16_t>(port));
@@ -129,10 +143,11 @@ protected:
         for (int fd : m_fds)
             close(fd);
         WxSessionVerifier() = nullptr;
+        SetWebHeadDeadline(kHeadDeadlineMs);
     }
-    int Open()
+    int Open(in_addr_t from = htonl(INADDR_LOOPBACK))
     {
-        const int fd = Connect(m_port);
+        const int fd = Connect(m_port, from);
         m_fds.push_back(fd);
         return fd;
     }
@@ -303,8 +318,8 @@ TEST_F(WebService, ABodyIsNeverReadAsTheNextRequest)
 {
     const int fd = Open();
     const QByteArray smuggled = "PUT /x HTTP/1.1\r\n\r\n";
-    ASSERT_TRUE(SendAll(fd, "POST /nothing HTTP/1.1\r\nContent-Length: " + QByteArray::number(smuggled.size()) + "\r\n\r\n" +
-                                smuggled + "GET /after HTTP/1.1\r\n\r\n"));
+    ASSERT_TRUE(SendAll(fd, "POST /nothing HTTP/1.1\r\nContent-Length: " + QByteArray::number(smuggled.size()) +
+                                "\r\n\r\n" + smuggled + "GET /after HTTP/1.1\r\n\r\n"));
     EXPECT_TRUE(ReadResponse(fd).startsWith("HTTP/1.1 404 "));
     EXPECT_TRUE(ReadResponse(fd).startsWith("HTTP/1.1 404 ")); // not the 405 of the body
 }
@@ -358,6 +373,194 @@ TEST_F(WebService, ConnectionsBeyondTheCapAreTurnedAway)
     // the held ones are still served
     ASSERT_TRUE(SendAll(held[0], "GET /nothing HTTP/1.1\r\n\r\n"));
     EXPECT_TRUE(ReadResponse(held[0]).startsWith("HTTP/1.1 404 "));
+}
+
+TEST_F(WebService, BodiesAboveTheirRoutesCapAreRefusedBeforeTheyAreSent)
+{
+    // a session somebody is signed in to may upload up to the whole cap
+    const int fd = Open();
+    ASSERT_TRUE(SendAll(fd, "GET /nothing HTTP/1.1\r\n\r\n"));
+    const QByteArray signedIn = CookieId(ReadResponse(fd)).toLatin1();
+    {
+        std::lock_guard lock(SessionLock());
+        auto* identity = new CXItem;
+        identity->m_nMduID = MDU_TEACHER;
+        identity->m_nID = 1;
+        SessionMap().at(QString::fromLatin1(signedIn))->AddIdentity(identity);
+    }
+    const QByteArray anonymous = "ffffffffffffffffffffffffffffffff";
+    const qint64 upload = kMaxFormBodyBytes + 1;
+    const struct
+    {
+        QByteArray path;
+        QByteArray method;
+        QByteArray cookie;
+        qint64 length;
+        bool refused;
+    } cases[] = {
+        {"/nothing", "POST", signedIn, kMaxFormBodyBytes + 1, true},
+        {"/login", "POST", anonymous, kMaxFormBodyBytes + 1, true},
+        {"/nothing", "GET", signedIn, kMaxFormBodyBytes + 1, true},
+        {"/UploadImg", "POST", anonymous, upload, true}, // nobody signed in
+        {"/uploadrtf", "GET", signedIn, upload, true},   // only a POST uploads
+        {"/uploadrtf", "POST", signedIn, kMaxBodyBytes + 1, true},
+        {"/nothing", "POST", anonymous, kMaxFormBodyBytes, false},
+        {"/uploadimg", "POST", signedIn, upload, false},
+    };
+    for (const auto& c : cases) {
+        const std::string what = (c.method + " " + c.path + " " + QByteArray::number(c.length)).toStdString();
+        const int conn = Open();
+        ASSERT_TRUE(SendAll(conn, c.method + " " + c.path + " HTTP/1.1\r\nCookie: SESSIONID=" + c.cookie +
+                                      "\r\nContent-Length: " + QByteArray::number(c.length) + "\r\n\r\n"))
+            << what;
+        if (c.refused) {
+            // the answer comes with not a byte of the body sent
+            EXPECT_TRUE(ReadResponse(conn).startsWith("HTTP/1.1 413 ")) << what;
+            EXPECT_TRUE(ClosedByServer(conn)) << what;
+            continue;
+        }
+        ASSERT_TRUE(SendAll(conn, QByteArray(c.length, 'x'))) << what;
+        const QByteArray response = ReadResponse(conn);
+        EXPECT_TRUE(response.startsWith("HTTP/1.1 ") && !response.startsWith("HTTP/1.1 413 ")) << what;
+    }
+}
+
+TEST_F(WebService, ASilentNewConnectionGetsOnlyTheHeadDeadline)
+{
+    SetWebHeadDeadline(300);
+    const int served = Open();
+    ASSERT_TRUE(SendAll(served, "GET /nothing HTTP/1.1\r\n\r\n"));
+    EXPECT_TRUE(ReadResponse(served).startsWith("HTTP/1.1 404 "));
+    const int silent = Open();
+    const int half = Open();
+    ASSERT_TRUE(SendAll(half, "GET /nothing HTTP/1.1\r\n"));
+    for (int fd : {silent, half}) {
+        bool closed = false;
+        for (int i = 0; i < 12 && !closed; ++i) // five seconds a try
+            closed = ClosedByServer(fd);
+        EXPECT_TRUE(closed);
+    }
+    // a connection between requests keeps the idle limit
+    ASSERT_TRUE(SendAll(served, "GET /nothing HTTP/1.1\r\n\r\n"));
+    EXPECT_TRUE(ReadResponse(served).startsWith("HTTP/1.1 404 "));
+}
+
+TEST_F(WebService, OneAddressCannotTakeEveryConnection)
+{
+    const in_addr_t crowd = htonl(0x7F000002); // 127.0.0.2
+    const in_addr_t other = htonl(0x7F000003);
+    std::vector<int> held;
+    for (int i = 0; i < kMaxConnectionsPerAddress; ++i) {
+        const int fd = Open(crowd);
+        ASSERT_GE(fd, 0) << "cannot connect from 127.0.0.2";
+        held.push_back(fd);
+    }
+    const int extra = Open(crowd);
+    EXPECT_TRUE(ReadResponse(extra).startsWith("HTTP/1.1 503 "));
+    EXPECT_TRUE(ClosedByServer(extra));
+    // another address is served, and so is one of the crowd's own connections
+    const int fd = Open(other);
+    ASSERT_TRUE(SendAll(fd, "GET /nothing HTTP/1.1\r\n\r\n"));
+    EXPECT_TRUE(ReadResponse(fd).startsWith("HTTP/1.1 404 "));
+    ASSERT_TRUE(SendAll(held[0], "GET /nothing HTTP/1.1\r\n\r\n"));
+    EXPECT_TRUE(ReadResponse(held[0]).startsWith("HTTP/1.1 404 "));
+    // a place freed is the address's again
+    close(held[1]);
+    m_fds.erase(std::find(m_fds.begin(), m_fds.end(), held[1]));
+    bool servedAgain = false;
+    for (int i = 0; i < 100 && !servedAgain; ++i) {
+        const int again = Open(crowd);
+        servedAgain =
+            SendAll(again, "GET /nothing HTTP/1.1\r\n\r\n") && ReadResponse(again).startsWith("HTTP/1.1 404 ");
+    }
+    EXPECT_TRUE(servedAgain);
+}
+
+TEST(WebPageTurns, NoMoreThanTheThreadsAtOnceAndInTheOrderTheyCame)
+{
+    WebStopEvent().Reset();
+    XPageTurns turns(2);
+    std::mutex lock;
+    std::vector<int> order;
+    std::atomic<int> inside{0}, most{0};
+    auto waitFor = [&turns](int n) {
+        for (int i = 0; i < 500 && turns.Waiting() != n; ++i)
+            std::this_thread::sleep_for(10ms);
+        return turns.Waiting() == n;
+    };
+    // two jobs hold both threads until they are let go
+    XEvent letFirstGo(true, false), letSecondGo(true, false);
+    std::vector<std::thread> callers;
+    for (XEvent* hold : {&letFirstGo, &letSecondGo}) {
+        callers.emplace_back([&, hold] {
+            turns.Run([&, hold] {
+                ++inside;
+                hold->Wait();
+                --inside;
+            });
+        });
+    }
+    for (int i = 0; i < 500 && inside < 2; ++i)
+        std::this_thread::sleep_for(10ms);
+    ASSERT_EQ(inside.load(), 2);
+    for (int i = 0; i < 4; ++i) {
+        callers.emplace_back([&, i] {
+            EXPECT_TRUE(turns.Run([&, i] {
+                const int now = ++inside;
+                most = std::max(most.load(), now);
+                {
+                    std::lock_guard guard(lock);
+                    order.push_back(i);
+                }
+                --inside;
+            }));
+        });
+        ASSERT_TRUE(waitFor(i + 1)); // queued in this order
+    }
+    {
+        std::lock_guard guard(lock);
+        EXPECT_TRUE(order.empty());
+    }
+    // one thread free: the waiting jobs run one after another, first come first served
+    letFirstGo.Set();
+    ASSERT_TRUE(waitFor(0));
+    for (size_t i = 2; i < callers.size(); ++i)
+        callers[i].join();
+    EXPECT_EQ(order, (std::vector<int>{0, 1, 2, 3}));
+    EXPECT_LE(most.load(), 2);
+    callers[0].join();
+
+    letSecondGo.Set();
+    callers[1].join();
+}
+
+TEST(WebPageTurns, AJobStillWaitingWhenTheServiceStopsIsNotRun)
+{
+    WebStopEvent().Reset();
+    XPageTurns turns(1);
+    XEvent letGo(true, false);
+    std::atomic<bool> started{false};
+    std::thread busy([&] {
+        turns.Run([&] {
+            started = true;
+            letGo.Wait();
+        });
+    });
+    bool ran = false, given = true;
+    std::thread late([&] {
+        for (int i = 0; i < 500 && !started; ++i) // the busy one has the thread
+            std::this_thread::sleep_for(10ms);
+        given = turns.Run([&ran] { ran = true; });
+    });
+    for (int i = 0; i < 500 && turns.Waiting() != 1; ++i)
+        std::this_thread::sleep_for(10ms);
+    WebStopEvent().Set();
+    late.join();
+    letGo.Set();
+    busy.join();
+    EXPECT_FALSE(given);
+    EXPECT_FALSE(ran);
+    EXPECT_EQ(turns.Waiting(), 0);
 }
 
 // Binds a listening socket on the port; -1 when it is taken.

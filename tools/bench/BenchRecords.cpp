@@ -40,18 +40,23 @@ const char* const kSelect =
     "SELECT ID, OperTime, UserID, UserMduID, TypeID, SessionEnd, MduID, ItemID, OperMemo, Extr, UserIP, UserSession "
     "FROM TB_OPERLOG";
 
+// A row as a program on the bare C API keeps it: numbers, and the texts as the file stores
+// them (UTF-8), with no conversion.
 struct BareRow
 {
     int id, user, userMdu, type, ended, mdu, item;
     double time;
-    QString memo, extra, ip, session;
+    std::string memo, extra, ip, session;
 };
 
-QString Text(sqlite3_stmt* st, int col)
+void Text(sqlite3_stmt* st, int col, std::string& out)
 {
-    const auto* p = static_cast<const char16_t*>(sqlite3_column_text16(st, col));
-    return p ? QString::fromUtf16(p, sqlite3_column_bytes16(st, col) / 2) : QString();
+    if (const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(st, col)))
+        out.assign(p, static_cast<std::size_t>(sqlite3_column_bytes(st, col)));
 }
+
+// The page cache the program's own connections have, so that the floor reads as warm a cache.
+void SizeCacheAsTheProgram(sqlite3* db) { sqlite3_exec(db, "PRAGMA cache_size=-16384", nullptr, nullptr, nullptr); }
 
 bool Fill(const QString& path)
 {
@@ -99,14 +104,15 @@ void BM_Read_RecordLayer(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * g_rows);
 }
 
-// Every row into structs, as a program on the bare C API reads them.
-std::vector<BareRow> ReadBare(sqlite3* db)
+// Every row into structs, as a program on the bare C API reads them: the statement prepared
+// once and run again, the columns read straight into the row, room for the rows made first.
+std::vector<BareRow> ReadBare(sqlite3_stmt* st)
 {
     std::vector<BareRow> rows;
-    sqlite3_stmt* st = nullptr;
-    sqlite3_prepare_v2(db, kSelect, -1, &st, nullptr);
+    rows.reserve(static_cast<std::size_t>(g_rows));
+    sqlite3_reset(st);
     while (sqlite3_step(st) == SQLITE_ROW) {
-        BareRow r;
+        BareRow& r = rows.emplace_back();
         r.id = sqlite3_column_int(st, 0);
         r.time = sqlite3_column_double(st, 1);
         r.user = sqlite3_column_int(st, 2);
@@ -115,13 +121,12 @@ std::vector<BareRow> ReadBare(sqlite3* db)
         r.ended = sqlite3_column_int(st, 5);
         r.mdu = sqlite3_column_int(st, 6);
         r.item = sqlite3_column_int(st, 7);
-        r.memo = Text(st, 8);
-        r.extra = Text(st, 9);
-        r.ip = Text(st, 10);
-        r.session = Text(st, 11);
-        rows.push_back(std::move(r));
+        Text(st, 8, r.memo);
+        Text(st, 9, r.extra);
+        Text(st, 10, r.ip);
+        Text(st, 11, r.session);
     }
-    sqlite3_finalize(st);
+    sqlite3_reset(st);
     return rows;
 }
 
@@ -129,12 +134,16 @@ void BM_Read_BareC(benchmark::State& state)
 {
     sqlite3* db = nullptr;
     sqlite3_open_v2(g_file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+    SizeCacheAsTheProgram(db);
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db, kSelect, -1, &st, nullptr);
     for (auto _ : state) {
-        const std::vector<BareRow> rows = ReadBare(db);
+        const std::vector<BareRow> rows = ReadBare(st);
         if (static_cast<int>(rows.size()) != g_rows)
             state.SkipWithError("read failed");
         benchmark::DoNotOptimize(rows.data());
     }
+    sqlite3_finalize(st);
     sqlite3_close(db);
     state.SetItemsProcessed(state.iterations() * g_rows);
 }
@@ -153,7 +162,11 @@ bool ReadOnceBare()
 {
     sqlite3* db = nullptr;
     sqlite3_open_v2(g_file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
-    const bool read = static_cast<int>(ReadBare(db).size()) == g_rows;
+    SizeCacheAsTheProgram(db);
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db, kSelect, -1, &st, nullptr);
+    const bool read = static_cast<int>(ReadBare(st).size()) == g_rows;
+    sqlite3_finalize(st);
     sqlite3_close(db);
     return read;
 }

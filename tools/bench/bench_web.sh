@@ -16,8 +16,9 @@ bench="$1"
 runs="${2:-3}"
 secs="${3:-10}"
 schools="${4:-1 4}"
-ours=18480
-theirs=18481
+# (BENCH_WEB_PORT moves both ports, for a second run beside another on the same machine)
+ours="${BENCH_WEB_PORT:-18480}"
+theirs=$((ours + 1))
 tmp="$(mktemp -d)"
 ng=
 trap '[ -n "$ng" ] && kill "$ng" 2>/dev/null; exec 3>&- 2>/dev/null || true; rm -rf "$tmp"' EXIT
