@@ -1,7 +1,8 @@
 -- Timetables with the figures of their class records: how many there are, how many were
 -- held (ClassStatus 2), the first and the latest class date. They are summed only for the
 -- timetables read: the conditions the reader appends (on the timetable's own columns) are
--- repeated where "/*AND CONDITIONS*/" stands.
+-- repeated where "/*AND CONDITIONS*/" stands, and their class records are found through the
+-- index by timetable, so a timetable costs its own classes, not the school's.
 SELECT * FROM (
   SELECT E.ID, E.CourseID, E.ClassForm, E.DateBgn, E.DateEnd, E.TimeSpan, E.EduLocation, E.RecordMemo,
     IFNULL(R.rcdTimes, 0) AS rcdTimes, IFNULL(R.rcdCountIn, 0) AS rcdCountIn,

@@ -4,8 +4,9 @@
 -- their student columns apart, so that "StudentID" in the optional conditions is the line's.
 -- Both parts are computed only for the lines read: the conditions the reader appends are
 -- repeated where "/*AND CONDITIONS*/" stands, picking the lines before the figures are
--- summed. The receipts are then found by student; the class-record lines of a timetable
--- line have no index of their own and are still scanned, though only theirs are summed.
+-- summed. The receipts are then found by student, and the class-record lines taken on a
+-- timetable line by its student and its ID together (the index by student), so a line
+-- costs its own classes, not the school's.
 SELECT * FROM (
   SELECT S.ID, S.EduSchID, S.StudentID, S.EduBgn, S.EduEnd, S.TimeSpan, S.RecordMemo,
     IFNULL(RC.rcdTimes, 0) AS rcdTimes, IFNULL(RC.rcdCountIn, 0) AS rcdCountIn,
@@ -20,11 +21,12 @@ SELECT * FROM (
                MIN(RD.ClassDate) AS rcdMin, MAX(RD.ClassDate) AS rcdMax
              FROM TB_EDURCD_STUDENT AS RS INNER JOIN TB_EDURCD AS RD ON RD.ID = RS.EduRcdID
              WHERE RD.EduSchID <> 0 AND RS.SchSubID <> 0 /*AND StudentID=?*/
-               AND RS.SchSubID IN (SELECT L.ID FROM (SELECT S.ID, S.EduSchID, S.StudentID, S.EduBgn, S.EduEnd,
-                                                        S.TimeSpan, S.RecordMemo, E.CourseID
-                                                      FROM TB_EDUSCH_STUDENT AS S
-                                                      INNER JOIN TB_EDUSCH AS E ON E.ID = S.EduSchID) AS L
-                                   WHERE L.StudentID <> 0 /*AND CONDITIONS*/)
+               AND (RS.StudentID, RS.SchSubID) IN (
+                   SELECT L.StudentID, L.ID FROM (SELECT S.ID, S.EduSchID, S.StudentID, S.EduBgn, S.EduEnd,
+                                                    S.TimeSpan, S.RecordMemo, E.CourseID
+                                                  FROM TB_EDUSCH_STUDENT AS S
+                                                  INNER JOIN TB_EDUSCH AS E ON E.ID = S.EduSchID) AS L
+                   WHERE L.StudentID <> 0 /*AND CONDITIONS*/)
              GROUP BY RS.SchSubID, RS.StudentID) AS RC ON RC.SchSubID = S.ID AND RC.RcStudentID = S.StudentID
   LEFT JOIN (SELECT V_RECEIPT.StudentID AS RpStudentID, CC.CourseID, COUNT(*) AS rcpPayTimes, MAX(V_RECEIPT.ValidEnd) AS rcpEndMax,
                SUM(V_RECEIPT.LessonEnd) AS rcpLessonAc, SUM(V_RECEIPT.CountIn) AS rcpCountIn,

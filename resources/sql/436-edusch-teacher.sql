@@ -1,7 +1,8 @@
 -- Timetable teacher lines with the class-record teacher lines of the same timetable and
 -- teacher: how many, how many taught (Attence 2 or 3), the first and the latest date. They
 -- are summed only for the timetables of the lines read: the conditions the reader appends
--- are repeated where "/*AND CONDITIONS*/" stands.
+-- are repeated where "/*AND CONDITIONS*/" stands, and the class records of those timetables
+-- are found through the index by timetable.
 SELECT * FROM (
   SELECT T.ID, T.EduSchID, T.TeacherID, T.EduBgn, T.EduEnd, T.RecordMemo,
     IFNULL(RC.rcdTimes, 0) AS rcdTimes, IFNULL(RC.rcdCountIn, 0) AS rcdCountIn,

@@ -282,6 +282,8 @@ CREATE TABLE TB_EDUSCH_STUDENT (
 CREATE INDEX IX_EDUSCH_STUDENT_EDUSCH ON TB_EDUSCH_STUDENT (EduSchID);
 -- the students of timetables, as the class-record query asks for them
 CREATE INDEX IX_EDUSCH_STUDENT_LINE ON TB_EDUSCH_STUDENT (EduSchID, StudentID);
+-- the timetable lines of a student
+CREATE INDEX IX_EDUSCH_STUDENT_STUDENT ON TB_EDUSCH_STUDENT (StudentID);
 
 -- A timetable's teachers, each with its own period inside the timetable's (0 = as the timetable).
 CREATE TABLE TB_EDUSCH_TEACHER (
@@ -310,6 +312,8 @@ CREATE TABLE TB_EDURCD (
 );
 -- a period of class records, and the stored ones of a timetable
 CREATE INDEX IX_EDURCD_DATE ON TB_EDURCD (ClassDate, EduSchID);
+-- the stored classes of a timetable over its whole history, summed for the timetable
+CREATE INDEX IX_EDURCD_SCHEDULE ON TB_EDURCD (EduSchID, ClassDate);
 CREATE TABLE TB_EDURCD_STUDENT (
     ID INTEGER PRIMARY KEY AUTOINCREMENT,
     EduRcdID INTEGER NOT NULL DEFAULT 0,
@@ -325,6 +329,8 @@ CREATE INDEX IX_EDURCD_STUDENT_EDURCD ON TB_EDURCD_STUDENT (EduRcdID);
 CREATE INDEX IX_EDURCD_STUDENT_LINE ON TB_EDURCD_STUDENT (EduRcdID, StudentID, ReceiptID);
 -- the lessons a receipt gave: counted per receipt by the receipt view, read back by receipt
 CREATE INDEX IX_EDURCD_STUDENT_RECEIPT ON TB_EDURCD_STUDENT (ReceiptID);
+-- a student's lines, and those taken on one of the student's timetable lines
+CREATE INDEX IX_EDURCD_STUDENT_STUDENT ON TB_EDURCD_STUDENT (StudentID, SchSubID);
 
 -- A class record's teachers with their attendance.
 CREATE TABLE TB_EDURCD_TEACHER (
@@ -337,6 +343,8 @@ CREATE TABLE TB_EDURCD_TEACHER (
 );
 CREATE INDEX IX_EDURCD_TEACHER_EDURCD ON TB_EDURCD_TEACHER (EduRcdID);
 CREATE INDEX IX_EDURCD_TEACHER_LINE ON TB_EDURCD_TEACHER (EduRcdID, TeacherID);
+-- the classes a teacher taught
+CREATE INDEX IX_EDURCD_TEACHER_TEACHER ON TB_EDURCD_TEACHER (TeacherID, EduRcdID);
 -- Print templates: an RTF document per template with its paper, margins and printer.
 CREATE TABLE TB_TEMPL (
     ID INTEGER PRIMARY KEY AUTOINCREMENT,

@@ -128,8 +128,10 @@ QStringList CModuleEduRcd::BuildConditions(const CXMap& query, int* designated) 
         conditions << FormatString(u"ClassForm=%d", query.GetInt(1254));
     if (query.Has(MDU_COURSE))
         conditions << FormatString(u"CourseID IN (%s)", IdList(query, MDU_COURSE));
+    // (the unary plus keeps the date index: found through the timetable index instead, the
+    // records would come in another order, and records of one day would be listed otherwise)
     if (query.Has(MDU_EDUSCH))
-        conditions << FormatString(u"EduSchID IN (%s)", IdList(query, MDU_EDUSCH));
+        conditions << FormatString(u"+EduSchID IN (%s)", IdList(query, MDU_EDUSCH));
     const XPlanKinds kinds = PlanKindsOf(query);
     if (!kinds.planned)
         conditions << QStringLiteral("EduSchID=0");

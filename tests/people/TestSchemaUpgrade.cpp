@@ -83,6 +83,37 @@ TEST(SchemaUpgrade, FirstReleaseDatabaseGainsTheCourseAndPackageTables)
     CFakeAppServices::Installed().Clear();
 }
 
+// A database of the version before the indexes that find class records by timetable and
+// their lines by student or teacher gains them, and reads the timetables' figures through them.
+TEST(SchemaUpgrade, DatabaseBeforeTheTimetableIndexesGainsThem)
+{
+    TempDatabase db;
+    const QStringList indexes = {"IX_EDURCD_SCHEDULE", "IX_EDURCD_STUDENT_STUDENT", "IX_EDURCD_TEACHER_TEACHER",
+                                 "IX_EDUSCH_STUDENT_STUDENT"};
+    const QString named = QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type='index' AND name IN ('%1')")
+                              .arg(indexes.join(QStringLiteral("','")));
+    ASSERT_EQ(QueryText(named), QString::number(indexes.size())); // a new database has them from the start
+    for (const QString& index : indexes)
+        ASSERT_TRUE(Exec(QStringLiteral("DROP INDEX ") + index));
+    SetStoredVersion(QStringLiteral("4.6.0.11"));
+    XClock::SetFixed(FixtureNow());
+    CFakeAppServices::Installed().Clear();
+    FixtureModules modules;
+
+    ASSERT_TRUE(OpenDatabase());
+    EXPECT_EQ(QueryText(QStringLiteral("SELECT KeyValue FROM TB_PROFILE WHERE KeyName='DatabaseVersion'")),
+              GetProgramVersionText());
+    EXPECT_EQ(QueryText(named), QString::number(indexes.size()));
+    CXDBSession session;
+    session.Connect();
+    CXAccessor plan;
+    ASSERT_TRUE(plan.Open(session, QStringLiteral("EXPLAIN QUERY PLAN SELECT COUNT(*) FROM TB_EDURCD WHERE EduSchID=1")));
+    ASSERT_TRUE(plan.MoveNext());
+    EXPECT_TRUE(plan.GetText(4).contains(QStringLiteral("IX_EDURCD_SCHEDULE"))) << plan.GetText(4).toStdString();
+    XClock::Reset();
+    CFakeAppServices::Installed().Clear();
+}
+
 // The school builds quickly enough for every test to start from it.
 TEST(FixtureSchool, BuildsOnAFreshDatabase)
 {

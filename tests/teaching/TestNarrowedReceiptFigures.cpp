@@ -271,9 +271,12 @@ QStringList Rows(const QString& sql)
 
 // The plan's steps that scan a whole table of receipts, their alterations, class records or
 // their lines, or of package courses (the aliases the statements give those tables).
-QStringList WholeScans(const QString& sql)
+const QRegularExpression kReceiptScans(QStringLiteral("^SCAN (R|RR|RS|RD|A|S|CC|CO|RCP|TB_\\w+)( |$)"));
+// Those that scan the class records or their student or teacher lines.
+const QRegularExpression kClassRecordScans(QStringLiteral("^SCAN (RS|RD|RT|TB_EDURCD\\w*)( |$)"));
+
+QStringList WholeScans(const QString& sql, const QRegularExpression& scan = kReceiptScans)
 {
-    static const QRegularExpression scan(QStringLiteral("^SCAN (R|RR|RS|RD|A|S|CC|CO|RCP|TB_\\w+)( |$)"));
     CXDBSession session;
     session.Connect();
     CXAccessor cmd;
@@ -585,6 +588,34 @@ TEST_F(NarrowedReceiptFigures, AFewRowsFindTheirReceiptsByIndex)
     // (the statements before scanned them: the check can see a scan)
     EXPECT_NE(WholeScans(PrepareSql(WithOldView(Resource(437)) + QStringLiteral("\n WHERE ID=%1").arg(receipt))),
               QStringList());
+}
+
+// A timetable's figures and those of its lines are summed from its own class records, found
+// through the index by timetable, and from each line's own class-record lines, found by
+// student: no statement reads every class record or class-record line of the school.
+TEST_F(NarrowedReceiptFigures, ATimetablesFiguresFindItsClassRecordsByIndex)
+{
+    const QString timetable = QString::number(Ids(QStringLiteral("TB_EDUSCH")).last());
+    const QStringList byId = {QStringLiteral("ID IN (%1)").arg(timetable)};
+    struct Read
+    {
+        const char* name;
+        QString now, before;
+    };
+    const QString parent = QStringLiteral("\n WHERE EduSchID IN(") + timetable + u')';
+    const Read reads[] = {
+        {"timetable", CDBEduSch::StaticHeads()->BuildSelect(nullptr, &byId),
+         QString::fromUtf8(kOldTimetables) + QStringLiteral("\n WHERE ID IN (") + timetable + u')'},
+        {"student lines", CDBEduSchStudent::StaticHeads()->BuildSelect(&timetable, nullptr),
+         WithOldView(QString::fromUtf8(kOldTimetableStudents) + parent)},
+        {"teacher lines", CDBEduSchTeacher::StaticHeads()->BuildSelect(&timetable, nullptr),
+         QString::fromUtf8(kOldTimetableTeachers) + parent},
+    };
+    for (const Read& r : reads) {
+        EXPECT_EQ(WholeScans(PrepareSql(r.now), kClassRecordScans), QStringList()) << r.name;
+        // (the statements before scanned them: the check can see a scan)
+        EXPECT_NE(WholeScans(PrepareSql(r.before), kClassRecordScans), QStringList()) << r.name;
+    }
 }
 
 } // namespace
