@@ -9,6 +9,7 @@
 #include "XString.h"
 
 #include <algorithm>
+#include <iterator>
 
 // The element and attribute names, their order and value formats are what the XSL sheets
 // of the panes and web pages read; keep them exactly.
@@ -40,20 +41,27 @@ bool OffersHistory(const CHead& head)
     return true;
 }
 
+// Writes a record's attributes by their ASCII names, without making a string of each name.
 class XAttrWriter
 {
 public:
     XAttrWriter(CXXmlDoc& doc, int pos) : m_doc(doc), m_pos(pos) {}
-    void operator()(const char* name, const QString& value)
-    {
-        m_doc.SetAttribute(m_pos, QString::fromLatin1(name), value);
-    }
-    void operator()(const char* name, int value) { (*this)(name, QString::number(value)); }
-    void operator()(const char* name, bool value) { (*this)(name, Flag(value)); }
+    void operator()(const char* name, QStringView value) { m_doc.SetAttribute(m_pos, Wide(name), value); }
+    void operator()(const char* name, int value) { m_doc.SetAttribute(m_pos, Wide(name), value); }
+    void operator()(const char* name, bool value) { (*this)(name, QStringView(value ? u"1" : u"0")); }
 
 private:
+    QStringView Wide(const char* name)
+    {
+        qsizetype n = 0;
+        for (; name[n] && n < static_cast<qsizetype>(std::size(m_name)); ++n)
+            m_name[n] = static_cast<char16_t>(name[n]);
+        return QStringView(m_name, n);
+    }
+
     CXXmlDoc& m_doc;
     int m_pos;
+    char16_t m_name[32];
 };
 
 } // namespace

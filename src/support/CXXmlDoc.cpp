@@ -204,7 +204,7 @@ QString AttrValue(QStringView s, const AttrScan& a)
 }
 
 // A name an element or attribute can carry without changing how the text parses.
-bool IsSafeName(const QString& name, bool element)
+bool IsSafeName(QStringView name, bool element)
 {
     if (name.isEmpty())
         return false;
@@ -755,7 +755,7 @@ QString CXXmlDoc::GetAttribute(int pos, const QString& name) const
     return a.found ? AttrValue(m_strDoc, a) : QString();
 }
 
-bool CXXmlDoc::SetAttribute(int pos, const QString& name, const QString& value, int /*flags*/)
+bool CXXmlDoc::SetAttribute(int pos, QStringView name, QStringView value, int /*flags*/)
 {
     if (!IsElement(pos) || !IsSafeName(name, false))
         return false;
@@ -764,7 +764,7 @@ bool CXXmlDoc::SetAttribute(int pos, const QString& name, const QString& value, 
     // has just added: while nothing else changes the text, a name the element does not
     // hold yet (by its hash) is appended where the last one ended, without reading the tag
     // again. Anything else reads the tag.
-    const size_t hash = qHash(QStringView(name));
+    const size_t hash = qHash(name);
     const bool append =
         pos == m_iAttrElem && std::find(m_attrNames.begin(), m_attrNames.end(), hash) == m_attrNames.end();
     AttrScan a;
@@ -774,24 +774,17 @@ bool CXXmlDoc::SetAttribute(int pos, const QString& name, const QString& value, 
         m_attrNames.clear();
         a = ScanAttributes(m_strDoc, r.nStart + 1, AttributesEnd(r), name, false, false, &m_attrNames);
     }
-    // the text spliced in is built in one buffer
-    QString text;
-    text.reserve(name.size() + value.size() + 16);
-    if (!a.found) {
-        text += u' ';
-        text += name;
-        text += u'=';
-    }
-    text += u'"';
-    AppendEscapedXml(text, value, true);
-    text += u'"';
     int delta = 0;
     if (a.found) {
+        QString text;
+        text.reserve(value.size() + 8);
+        text += u'"';
+        AppendEscapedXml(text, value, true);
+        text += u'"';
         Splice(a.valueStart, a.valueLen, text);
         delta = static_cast<int>(text.size()) - a.valueLen;
     } else {
-        Splice(a.insertAt, 0, text);
-        delta = static_cast<int>(text.size());
+        delta = InsertAttribute(a.insertAt, name, value);
         // the names and the end of the attributes are known when the whole tag was read
         // (a scan stops at the name it finds) and no "=" dangles at its end
         if (append || !a.dangling) {
@@ -806,6 +799,79 @@ bool CXXmlDoc::SetAttribute(int pos, const QString& name, const QString& value, 
         AddToSubtree(c, &ElemRecord::nStart, delta);
     ShiftFollowing(pos, delta);
     return true;
+}
+
+bool CXXmlDoc::SetAttribute(int pos, QStringView name, int value, int flags)
+{
+    char16_t digits[12];
+    int n = 0;
+    unsigned magnitude = value < 0 ? 0u - static_cast<unsigned>(value) : static_cast<unsigned>(value);
+    do {
+        digits[sizeof digits / sizeof *digits - 1 - n++] = static_cast<char16_t>(u'0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude);
+    if (value < 0)
+        digits[sizeof digits / sizeof *digits - 1 - n++] = u'-';
+    return SetAttribute(pos, name, QStringView(digits + sizeof digits / sizeof *digits - n, n), flags);
+}
+
+// Writes ` name="value"` (the value escaped) into the text at `at`, moving what follows
+// once; returns the characters written.
+int CXXmlDoc::InsertAttribute(int at, QStringView name, QStringView value)
+{
+    qsizetype escaped = value.size();
+    for (QChar ch : value) {
+        switch (ch.unicode()) {
+        case u'&':
+            escaped += 4;
+            break;
+        case u'<':
+        case u'>':
+            escaped += 3;
+            break;
+        case u'"':
+        case u'\'':
+            escaped += 5;
+            break;
+        default:
+            break;
+        }
+    }
+    const qsizetype added = name.size() + escaped + 4;
+    m_iAttrElem = 0; // the text changes: SetAttribute reads the tag again unless told
+    const qsizetype oldLen = m_strDoc.size();
+    const qsizetype newLen = oldLen + added;
+    if (newLen > m_strDoc.capacity())
+        m_strDoc.reserve(newLen + newLen / 2 + 128);
+    m_strDoc.resize(newLen);
+    char16_t* d = reinterpret_cast<char16_t*>(m_strDoc.data());
+    std::memmove(d + at + added, d + at, static_cast<size_t>(oldLen - at) * sizeof(char16_t));
+    char16_t* out = d + at;
+    *out++ = u' ';
+    out = std::copy(name.utf16(), name.utf16() + name.size(), out);
+    *out++ = u'=';
+    *out++ = u'"';
+    if (escaped == value.size()) {
+        out = std::copy(value.utf16(), value.utf16() + value.size(), out);
+    } else {
+        for (QChar ch : value) {
+            const char16_t c = ch.unicode();
+            const char* entity = c == u'&'    ? "&amp;"
+                                 : c == u'<'  ? "&lt;"
+                                 : c == u'>'  ? "&gt;"
+                                 : c == u'"'  ? "&quot;"
+                                 : c == u'\'' ? "&apos;"
+                                               : nullptr;
+            if (!entity) {
+                *out++ = c;
+                continue;
+            }
+            while (*entity)
+                *out++ = static_cast<char16_t>(*entity++);
+        }
+    }
+    *out++ = u'"';
+    return static_cast<int>(added);
 }
 
 QString CXXmlDoc::GetText(int pos) const

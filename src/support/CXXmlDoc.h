@@ -143,7 +143,10 @@ public:
     // Reading and editing at an element position (m_nMainPos or m_nChildPos).
     QString GetTagName(int pos) const;
     QString GetAttribute(int pos, const QString& name) const;
-    bool SetAttribute(int pos, const QString& name, const QString& value, int flags = 0);
+    // Adds the attribute, or sets the value of the one the element has; an attribute added
+    // to the element the last one went to is appended without reading its tag again.
+    bool SetAttribute(int pos, QStringView name, QStringView value, int flags = 0);
+    bool SetAttribute(int pos, QStringView name, int value, int flags = 0);
     QString GetText(int pos) const;
     bool AddElement(const QString& name, const QString& text = QString(), int flags = 0);
     bool InsertElement(const QString& name, const QString& text = QString(), int flags = 0);
@@ -198,6 +201,7 @@ private:
     void ShiftFollowing(int iElem, int delta);
     void AddToSubtree(int iRoot, int ElemRecord::*field, int delta);
     void Splice(int pos, int removed, const QString& insert);
+    int InsertAttribute(int at, QStringView name, QStringView value);
     bool IsElement(int pos) const;
     int FirstMatching(int i, QStringView lead) const;
     static int AttributesEnd(const ElemRecord& r);

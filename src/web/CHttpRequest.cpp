@@ -218,6 +218,12 @@ void CHttpRequest::WriteXmlPage(CXXmlDoc& doc)
 
 bool CHttpRequest::WantsHtml() const { return GetHeaderValue(m_strHead, "Accept:").toLower().contains("text/html"); }
 
+bool CHttpRequest::RendersBuiltInSheet(const QString& sheet) const
+{
+    return GetParamText(QStringLiteral("xsl")) == sheet && WantsHtml() &&
+           NamedSheetIsBuiltIn(sheet + QStringLiteral(".xsl"), WebSheets());
+}
+
 void CHttpRequest::WriteXmlResult(int code, const QString& message, int id)
 {
     m_params.remove(QStringLiteral("xsl"));

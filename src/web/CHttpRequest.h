@@ -68,6 +68,10 @@ public:
     void WriteXmlPage(CXXmlDoc& doc);
     // Whether the request's Accept asks for text/html (a browser navigating).
     bool WantsHtml() const;
+    // Whether the page goes out as HTML made by the program's own sheet of that name (the
+    // "xsl" parameter names it, the request asks for HTML and no file of the web folder
+    // replaces the sheet or what it imports): then the page needs only what that sheet reads.
+    bool RendersBuiltInSheet(const QString& sheet) const;
     // Answers with <r errid errmsg id/>.
     void WriteXmlResult(int code, const QString& message, int id);
     // Adds the attributes and elements every page carries to a document whose root is "r".

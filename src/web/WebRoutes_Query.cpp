@@ -372,8 +372,15 @@ void CHttpRequest::OnQuery()
     }
 
     const int end = std::min(page * kPerPage + kPerPage, count);
+    // a list a browser gets as HTML from the program's own list sheet carries what that
+    // sheet shows of a row, not the fields' details and child lines the XML answer has
+    const bool rowsOnly = !one && RendersBuiltInSheet(QStringLiteral("items"));
     ToAppendAfterLastChild(doc, root);
     for (int i = page * kPerPage; i < end; ++i) {
+        if (rowsOnly) {
+            WriteWebListRowXml(*items[i], doc, spec ? 1 : 0, &m_user);
+            continue;
+        }
         WriteWebItemXml(*items[i], doc, one ? 1 : 0, spec ? 1 : 0, &m_user);
         if (!notices || spec)
             continue;

@@ -8,6 +8,8 @@
 #include <QtCore/QFile>
 #include <QtCore/QTemporaryDir>
 
+#include <iterator>
+#include <limits>
 #include <random>
 
 namespace {
@@ -580,6 +582,30 @@ TEST(CXXmlDoc, AttributesSetInARowLandAsIfTheTagWereReadEachTime)
     ASSERT_TRUE(doc.SetAttribute(a, QStringLiteral("y"), QStringLiteral("2")));
     ASSERT_TRUE(doc.SetAttribute(a, QStringLiteral("x"), QStringLiteral("3")));
     EXPECT_EQ(doc.GetDocText(), QStringLiteral("<r><a x=\"3\" y=\"2\"><c>t</c></a></r>"));
+    EXPECT_EQ(DumpTree(doc), Reparsed(doc));
+}
+
+// Numbers are written as QString::number writes them, the ends of the range included, and
+// a value appended in place escapes what it would escape read back from the tag.
+TEST(CXXmlDoc, NumbersAndEscapedValuesAppendedInPlace)
+{
+    CXXmlDoc doc(QStringLiteral("<r><a/><b/></r>"));
+    ASSERT_TRUE(doc.FindElement());
+    ASSERT_TRUE(doc.FindChildElement());
+    const int a = doc.m_nChildPos;
+    const int numbers[] = {0, 7, -1, 1000000, std::numeric_limits<int>::max(), std::numeric_limits<int>::min()};
+    QString expected = QStringLiteral("<r><a");
+    for (size_t i = 0; i < std::size(numbers); ++i) {
+        const QString name = QStringLiteral("n%1").arg(i);
+        ASSERT_TRUE(doc.SetAttribute(a, name, numbers[i]));
+        expected += QStringLiteral(" %1=\"%2\"").arg(name, QString::number(numbers[i]));
+    }
+    const QString odd = QStringLiteral("a&b<c>d\"e'f\r\n");
+    ASSERT_TRUE(doc.SetAttribute(a, u"v", odd));
+    ASSERT_TRUE(doc.SetAttribute(a, u"w", QStringView()));
+    expected += QStringLiteral(" v=\"a&amp;b&lt;c&gt;d&quot;e&apos;f\r\n\" w=\"\"/><b/></r>");
+    EXPECT_EQ(doc.GetDocText(), expected);
+    EXPECT_EQ(doc.GetAttribute(a, QStringLiteral("v")), odd);
     EXPECT_EQ(DumpTree(doc), Reparsed(doc));
 }
 

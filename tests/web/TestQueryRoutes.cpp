@@ -23,6 +23,7 @@
 #include "XPrinterCatalog.h"
 
 #include <QtCore/QDebug>
+#include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QRegularExpression>
 
@@ -32,6 +33,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <random>
 #include <set>
 #include <thread>
 
@@ -159,7 +161,8 @@ protected:
             request.m_strPath = path;
             // a page of this server posts (a state-changing route asks who sent the form)
             request.m_strHead = request.m_strMethod + " /" + path.toUtf8() +
-                                " HTTP/1.1\r\nHost: school.lan:8080\r\nOrigin: http://school.lan:8080\r\n\r\n";
+                                " HTTP/1.1\r\nHost: school.lan:8080\r\nOrigin: http://school.lan:8080\r\n" +
+                                m_extraHead + "\r\n";
             request.m_body = body;
             request.m_user.m_strSession = kSession;
             request.m_user.m_strIP = QStringLiteral("192.168.1.9");
@@ -179,7 +182,7 @@ protected:
         answer.status = sent.mid(space + 1, 3).toInt();
         const qsizetype end = sent.indexOf("\r\n\r\n");
         answer.body = end < 0 ? QByteArray() : sent.mid(end + 4);
-        if (!answer.body.isEmpty()) {
+        if (!answer.body.isEmpty() && !sent.left(end).contains("Content-Type: text/html")) {
             EXPECT_TRUE(answer.doc.SetDocText(QString::fromUtf8(answer.body))) << answer.body.left(300).toStdString();
             answer.doc.m_nParentPos = answer.doc.m_nMainPos = answer.doc.m_nChildPos = 0;
             answer.doc.FindElement(QStringLiteral("r"));
@@ -213,6 +216,7 @@ protected:
     std::unique_ptr<CModuleEduRcd> m_classes;
     std::unique_ptr<CModuleTempl> m_templates;
     std::unique_ptr<CModulePrjQuery> m_schemes;
+    QByteArray m_extraHead; // header lines the next requests carry, each ending in CR LF
 };
 
 // --- the sanitiser --------------------------------------------------------------------
@@ -957,4 +961,177 @@ TEST_F(QueryRoutes, ListLinksCarryQueriesWithLinksAndSigns)
     EXPECT_EQ(QueryOfLink(html.left(next).mid(html.left(next).lastIndexOf(QStringLiteral("<a "))),
                           QStringLiteral("query?mduid=334")),
               a.Root("querynext"));
+}
+
+// --- lists made into HTML on the server -----------------------------------------------
+
+class HtmlLists : public QueryRoutes
+{
+protected:
+    // Runs the statements (each ending in ";") in one session.
+    static bool Exec(const QString& sql)
+    {
+        CXDBSession s;
+        s.Connect();
+        for (const QString& statement : sql.split(u';', Qt::SkipEmptyParts))
+            if (!s.ExecuteSql(statement))
+                return false;
+        return true;
+    }
+
+    // A school generated beside the fixture's: 45 students (names and memos with what XML
+    // escapes, line breaks and blank lines), receipts, four timetables of the first teacher
+    // and 70 class records of hers around today, held, pending or cancelled, some without
+    // lines and some with lines of students without a receipt.
+    void AddGeneratedSchool()
+    {
+        std::mt19937 rng(5);
+        auto pick = [&rng](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+        const int today = static_cast<int>(XDateTime(2026, 3, 18).Day());
+        QString sql = QStringLiteral("BEGIN;");
+        const int firstStudent = 1000;
+        for (int i = 0; i < 45; ++i)
+            sql += QStringLiteral("INSERT INTO TB_STUDENT (ID, RealName, Petname, RecordMemo) VALUES "
+                                  "(%1, '生成&<学员>%2', '%3', '%4');")
+                       .arg(firstStudent + i)
+                       .arg(i)
+                       .arg(i % 3 ? QString() : QStringLiteral("\"小%1''").arg(i))
+                       .arg(i % 4 ? QStringLiteral("备注\r\n\r\n第二段\t%1").arg(i) : QString());
+        for (int i = 0; i < 45; i += 2)
+            sql += QStringLiteral("INSERT INTO TB_RECEIPT (StudentID, ChargeID, PayDate, PayNum) VALUES (%1, %2, %3, 1);")
+                       .arg(firstStudent + i)
+                       .arg(i % 4 ? m_school.p1 : m_school.p2)
+                       .arg(today - 60 - pick(200));
+        for (int t = 0; t < 4; ++t) {
+            const int sch = 1000 + t;
+            sql += QStringLiteral("INSERT INTO TB_EDUSCH (ID, CourseID, DateBgn, TimeSpan) VALUES (%1, %2, %3, %4);")
+                       .arg(sch)
+                       .arg(t % 2 ? m_school.piano : m_school.art)
+                       .arg(today - 120)
+                       .arg((9 + t) * 1000000 + (9 + t) * 100 + 45);
+            sql += QStringLiteral("INSERT INTO TB_EDUSCH_TEACHER (EduSchID, TeacherID) VALUES (%1, %2);")
+                       .arg(sch)
+                       .arg(m_school.t1);
+            for (int n = 0; n < 3; ++n)
+                sql += QStringLiteral("INSERT INTO TB_EDUSCH_STUDENT (EduSchID, StudentID) VALUES (%1, %2);")
+                           .arg(sch)
+                           .arg(firstStudent + t * 3 + n);
+        }
+        for (int k = 0; k < 70; ++k) {
+            const int record = 1000 + k;
+            const int sch = pick(5) == 0 ? 0 : 1000 + pick(4);
+            sql += QStringLiteral("INSERT INTO TB_EDURCD (ID, ClassDate, CourseID, TimeSpan, EduSchID, ClassStatus, "
+                                  "RecordMemo) VALUES (%1, %2, %3, %4, %5, %6, '%7');")
+                       .arg(record)
+                       .arg(today - 10 + pick(14))
+                       .arg(pick(2) ? m_school.piano : m_school.art)
+                       .arg((8 + pick(10)) * 1000000 + (8 + pick(10)) * 100 + 45)
+                       .arg(sch)
+                       .arg(pick(3))
+                       .arg(pick(3) ? QString() : QStringLiteral("<b>&\r\n\r\n</b>"));
+            if (pick(6) == 0)
+                continue; // no lines at all
+            sql += QStringLiteral("INSERT INTO TB_EDURCD_TEACHER (EduRcdID, TeacherID, Attence) VALUES (%1, %2, %3);")
+                       .arg(record)
+                       .arg(m_school.t1)
+                       .arg(pick(4));
+            for (int n = 1 + pick(3); n > 0; --n)
+                sql += QStringLiteral("INSERT INTO TB_EDURCD_STUDENT (EduRcdID, StudentID, Attence) VALUES (%1, %2, "
+                                      "%3);")
+                           .arg(record)
+                           .arg(firstStudent + pick(45))
+                           .arg(pick(4));
+        }
+        sql += QStringLiteral("COMMIT;");
+        ASSERT_TRUE(Exec(sql));
+    }
+
+    // Every list module's first pages as each of the accounts sees them: the HTML answer
+    // against the XML answer of the same request made into HTML by the same sheet, as the
+    // server made every page before lists were written for their sheet.
+    void CompareEveryList()
+    {
+        const std::pair<int, int> accounts[] = {
+            {MDU_TEACHER, m_school.t1}, {MDU_TEACHER, m_school.t3}, {MDU_STUDENT, m_school.s1}};
+        int pages = 0;
+        for (const auto& account : accounts) {
+            LogIn({account});
+            for (CModule* module : GetModules()) {
+                // the default scheme, and the whole list
+                for (const bool whole : {false, true}) {
+                    for (int page = 0; page < 3; ++page) {
+                        std::map<QString, QString> params = {{"xsl", "items"}, {"page", QString::number(page)}};
+                        if (whole)
+                            params[QStringLiteral("query")] = QString();
+                        m_extraHead.clear();
+                        XAnswer xml = Query(module->GetMduID(), params);
+                        m_extraHead = "Accept: text/html,application/xhtml+xml,*/*;q=0.8\r\n";
+                        XAnswer html = Query(module->GetMduID(), params);
+                        m_extraHead.clear();
+                        const QString where = QStringLiteral("module %1 as %2:%3, %4 page %5")
+                                                  .arg(module->GetMduID())
+                                                  .arg(account.first)
+                                                  .arg(account.second)
+                                                  .arg(whole ? u"whole list"_qs : u"default scheme"_qs)
+                                                  .arg(page);
+                        ASSERT_EQ(html.status, xml.status) << qPrintable(where);
+                        if (xml.status != 200)
+                            break;
+                        const QByteArray expected =
+                            TransformNamedSheet(xml.body, QStringLiteral("items.xsl"), {{"update", QString()}},
+                                                WebSheets())
+                                .toUtf8();
+                        ASSERT_FALSE(expected.isEmpty()) << qPrintable(where);
+                        EXPECT_EQ(html.body.toStdString(), expected.toStdString()) << qPrintable(where);
+                        ++pages;
+                        if (page + 1 >= xml.Root("pagecount").toInt())
+                            break;
+                    }
+                }
+            }
+        }
+        EXPECT_GT(pages, 20);
+    }
+};
+
+TEST_F(HtmlLists, RenderAsTheWholeXmlDoesOnTheFixtureSchool) { CompareEveryList(); }
+
+TEST_F(HtmlLists, RenderAsTheWholeXmlDoesOnAGeneratedSchool)
+{
+    AddGeneratedSchool();
+    if (HasFatalFailure())
+        return;
+    CompareEveryList();
+}
+
+// A list sheet the school put in the web folder may read anything of the page: it gets the
+// whole document, as the XML answer carries it.
+TEST_F(HtmlLists, ASheetOfTheWebFolderGetsTheWholePage)
+{
+    const QString www = m_db.Home() + QStringLiteral("/www");
+    ASSERT_TRUE(QDir().mkpath(www));
+    QFile sheet(www + QStringLiteral("/items.xsl"));
+    ASSERT_TRUE(sheet.open(QIODevice::WriteOnly));
+    sheet.write(R"XSL(<?xml version="1.0" encoding="utf-8"?>
+<xsl:stylesheet version="1.0" xmlns:xsl="http://www.w3.org/1999/XSL/Transform">
+  <xsl:output method="text"/>
+  <xsl:template match="/">
+    <xsl:for-each select="r/item">
+      <xsl:value-of select="@id"/>:<xsl:value-of select="count(col)"/>:<xsl:value-of select="count(.//col[@deftval])"/>:<xsl:value-of select="@tab"/>;
+    </xsl:for-each>
+  </xsl:template>
+</xsl:stylesheet>
+)XSL");
+    sheet.close();
+    LogIn({{MDU_TEACHER, m_school.t1}});
+    const std::map<QString, QString> params = {{"xsl", "items"}, {"query", ""}};
+    XAnswer xml = Query(MDU_STUDENT, params);
+    m_extraHead = "Accept: text/html\r\n";
+    XAnswer html = Query(MDU_STUDENT, params);
+    m_extraHead.clear();
+    ASSERT_EQ(html.status, 200);
+    const QString expected = TransformNamedSheet(xml.body, QStringLiteral("items.xsl"), {}, WebSheets());
+    // the list row carries the fields' details: the table of each record, the defaults
+    EXPECT_TRUE(expected.contains(QStringLiteral(":TB_STUDENT;"), Qt::CaseInsensitive)) << qPrintable(expected.left(200));
+    EXPECT_EQ(QString::fromUtf8(html.body), expected);
 }

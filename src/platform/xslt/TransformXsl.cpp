@@ -16,6 +16,7 @@
 #include <libxslt/xsltInternals.h>
 #include <libxslt/xsltutils.h>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -223,6 +224,7 @@ public:
     }
     QString Stamp(const QString&) const override { return QStringLiteral("built-in"); }
     QString Key() const override { return QStringLiteral("built-in"); }
+    bool IsBuiltIn(const QString&) const override { return true; }
 
 private:
     QHash<QString, QString> m_paths;
@@ -237,7 +239,8 @@ struct XCachedSheet
 std::mutex g_cacheLock;
 std::map<QString, XCachedSheet> g_cache;
 
-SheetPtr CachedSheet(const QString& name, const XSheetSource& source)
+SheetPtr CachedSheet(const QString& name, const XSheetSource& source,
+                     std::vector<std::pair<QString, QString>>* read = nullptr)
 {
     const QString key = source.Key() + u'\n' + name.toLower();
     {
@@ -249,8 +252,11 @@ SheetPtr CachedSheet(const QString& name, const XSheetSource& source)
             bool fresh = true;
             for (const auto& [file, stamp] : entry.read)
                 fresh = fresh && source.Stamp(file) == stamp;
-            if (fresh)
+            if (fresh) {
+                if (read)
+                    *read = entry.read;
                 return entry.sheet;
+            }
         }
     }
     XCachedSheet entry;
@@ -264,6 +270,8 @@ SheetPtr CachedSheet(const QString& name, const XSheetSource& source)
     }
     if (!entry.sheet)
         return nullptr;
+    if (read)
+        *read = entry.read;
     std::lock_guard lock(g_cacheLock);
     if (g_cache.size() >= kMaxCachedSheets)
         g_cache.clear(); // sheets in use stay alive through their shared pointers
@@ -303,6 +311,17 @@ QString TransformNamedSheet(const QByteArray& xml, const QString& sheet, const X
         return QString();
     XUseSource use(source, nullptr);
     return Apply(parsed.get(), xml, params);
+}
+
+bool NamedSheetIsBuiltIn(const QString& sheet, const XSheetSource& source)
+{
+    InitOnce();
+    if (!IsWebFileName(sheet))
+        return false;
+    std::vector<std::pair<QString, QString>> read;
+    if (!CachedSheet(sheet, source, &read))
+        return false;
+    return std::all_of(read.begin(), read.end(), [&source](const auto& file) { return source.IsBuiltIn(file.first); });
 }
 
 QString TransformXsl(const QString& xml, const QString& xsl)

@@ -23,6 +23,12 @@ public:
     virtual QString Stamp(const QString& name) const = 0;
     // Tells sources apart in the shared cache of parsed sheets.
     virtual QString Key() const = 0;
+    // Whether the named file is the program's own, not one the school put in its place.
+    virtual bool IsBuiltIn(const QString& name) const
+    {
+        (void)name;
+        return false;
+    }
 };
 
 // The program's built-in web files (resources/www, "<id>-<name>"), found by name ignoring
@@ -41,6 +47,11 @@ using XSheetParams = std::vector<std::pair<QByteArray, QString>>;
 // file they were made from. Empty when the XML, the sheet or the transformation fails.
 QString TransformNamedSheet(const QByteArray& xml, const QString& sheet, const XSheetParams& params,
                             const XSheetSource& source);
+
+// Whether the named sheet and every file it was made from are the program's own, so that a
+// page may be written with only what the program's sheet reads. False when the sheet does
+// not load.
+bool NamedSheetIsBuiltIn(const QString& sheet, const XSheetSource& source);
 
 // XSL transformation of the program's XML: the record XML through a sheet into HTML (or
 // whatever the sheet's output method makes). Safe on any thread. An XML text or sheet that
