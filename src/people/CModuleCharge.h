@@ -16,4 +16,8 @@ public:
     // The package module's own conditions for the keys present in the query, appended; a
     // condition holding an OR is one parenthesised term of the AND list.
     static void AddChargeConditions(QStringList& conditions, const CXMap& query);
+
+protected:
+    // its sort fields are read from the main rows as they are
+    bool ReadsPagesDirectly() const override { return true; }
 };

@@ -17,4 +17,8 @@ public:
     // The module's own conditions for the keys present in the query, appended. Only integers
     // reach the SQL: dates as day numbers, the handlers' list as parsed IDs.
     static void AddCollectConditions(QStringList& conditions, const CXMap& query);
+
+protected:
+    // its sort fields are read from the main rows as they are
+    bool ReadsPagesDirectly() const override { return true; }
 };

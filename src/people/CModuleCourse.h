@@ -15,6 +15,10 @@ public:
 
     // The course module's own conditions for the keys present in the query, appended.
     static void AddCourseConditions(QStringList& conditions, const CXMap& query);
+
+protected:
+    // its sort fields are read from the main rows as they are
+    bool ReadsPagesDirectly() const override { return true; }
 };
 
 // The Monday of the week the day lies in, and the last day of its month.

@@ -19,4 +19,8 @@ public:
 
     // The receipt module's own conditions for the keys present in the query, appended.
     static void AddReceiptConditions(QStringList& conditions, const CXMap& query);
+
+protected:
+    // its sort fields are read from the main rows as they are
+    bool ReadsPagesDirectly() const override { return true; }
 };

@@ -27,4 +27,8 @@ public:
     static bool AddLoginConditions(CXDBSession& session, QStringList& conditions, const CXMap& query);
     // SQL 440 as prepared: (StudentID, CourseID, ItemStatus) per course line.
     static QString CourseLineSql();
+
+protected:
+    // its sort fields are read from the main rows as they are
+    bool ReadsPagesDirectly() const override { return true; }
 };

@@ -33,4 +33,8 @@ public:
     // Whether the teacher as read may log in on the desktop: role operator or administrator,
     // enabled, and an employment here that is open or ends after today.
     static bool CanLogIn(const CDBTeacher& teacher);
+
+protected:
+    // its sort fields are read from the main rows as they are
+    bool ReadsPagesDirectly() const override { return true; }
 };

@@ -45,6 +45,15 @@ public:
 XModuleHost* SetModuleHost(XModuleHost* host);
 XModuleHost* GetModuleHost();
 
+// One page of a list as the web pages show it: the records from page * perPage on, at most
+// perPage of them, the page clamped to the pages the whole list has.
+struct XListPage
+{
+    int page = 0; // asked for; the clamped index once read
+    int perPage = 30;
+    int total = 0; // the records of the whole list
+};
+
 // A kind of record the school keeps: one module per kind, created once at start-up in a
 // fixed order and living until the program ends. It knows how its records are created,
 // read, numbered and titled, which rights exist on them and which query schemes belong to
@@ -66,6 +75,12 @@ public:
     // Appends the records that match the query. The base reads with the conditions common
     // to all modules; modules add their own before reading.
     virtual bool QueryItems(CXArray& items, CXMap query, bool bNoImages, bool bExpectOne);
+    // Appends the records of one page of the list QueryItems gives for the query (images
+    // read), in its order, and counts the whole list. A module whose records need nothing
+    // but their own rows to be counted and put in order (ReadsPagesDirectly) reads the lines,
+    // texts, stamps and titles of the page's records alone; any other reads the whole list
+    // and keeps the page.
+    virtual bool QueryPage(CXArray& items, const CXMap& query, XListPage& page);
     virtual CXItem* CreateItem() const = 0;
     virtual CHeads* GetHeads() const = 0;
     virtual bool IsHidden() const { return false; }
@@ -181,6 +196,13 @@ public:
     // The query options in display order: made by the constructor, only read afterwards
     // (also by web threads).
     std::vector<std::unique_ptr<CXQueryOption>> m_options;
+
+protected:
+    // Whether QueryItems is the module's conditions, ReadItems into the given array and
+    // ReadLinkTitles over it, nothing more, and the sort fields of its field table are read
+    // from the rows as they are (validation changes none of them): then a page's records
+    // are known, and in order, from the main rows alone.
+    virtual bool ReadsPagesDirectly() const { return false; }
 
 private:
     int m_nMduID;

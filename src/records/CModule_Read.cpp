@@ -17,11 +17,14 @@
 #include <QtCore/QBuffer>
 #include <QtCore/QHash>
 #include <QtCore/QRegularExpression>
+#include <QtCore/QSet>
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <map>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -362,6 +365,49 @@ void CModule::BuildQueryConditions(QStringList& conditions, const CXMap& query) 
 
 namespace {
 
+void SortBy(CXArray& array, const CHeads& heads);
+
+// A page asked of a module's own read on this thread (see CModule::QueryPage): the first
+// ReadItems of that module keeps the page's records of the main rows and reads the rest of
+// them alone; its ReadLinkTitles then leaves them in the order found.
+struct XPageRead
+{
+    const CModule* module;
+    XListPage* page;
+    const CXArray* items = nullptr; // the array the page was kept in, once it was
+};
+thread_local XPageRead* t_pageRead = nullptr;
+
+// Counts the records read, puts them in the order the field table sorts a whole list in and
+// keeps the page's records, in that order; the others are deleted.
+void KeepPage(CXArray& items, const CHeads& heads, XListPage& page)
+{
+    const int n = items.GetSize();
+    const int perPage = std::max(1, page.perPage);
+    const int pages = (n + perPage - 1) / perPage;
+    page.total = n;
+    page.page = pages ? std::clamp(page.page, 0, pages - 1) : 0;
+    CXArray order(nullptr, false);
+    order.Reserve(n);
+    for (CXItem* item : items)
+        order.Add(item);
+    SortBy(order, heads);
+    const int from = page.page * perPage, to = std::min(from + perPage, n);
+    QSet<const CXItem*> kept;
+    for (int i = from; i < to; ++i)
+        kept.insert(order[i]);
+    for (int i = 0; i < n; ++i) {
+        if (!kept.contains(items[i]))
+            delete items[i];
+        items.SetAt(i, nullptr);
+    }
+    items.RemoveAll();
+    items.Reserve(to - from);
+    for (int i = from; i < to; ++i)
+        items.Add(order[i]); // still adopted by items
+    order.RemoveAll();
+}
+
 // The lines of the child field at the offset, of every parent the select names, appended to
 // target as detached lines (their own long texts and images read).
 bool ReadLines(CModule& module, CXDBSession& session, int offset, const QString* parentIds, const XIdFilter* parents,
@@ -482,6 +528,11 @@ bool CModule::ReadItems(CXDBSession& session, CXArray& items, const QStringList&
     if (bExpectOne && items.GetSize() == first) {
         ReportDbError(task, &cmd, FormatString(u"未能读取一%s%s！", heads->m_strItemUnit, heads->m_strItemType));
         return false;
+    }
+    if (XPageRead* read = t_pageRead; read && read->module == this && !read->items && !bExpectOne && first == 0 &&
+                                      items.m_bOwns && !items.IsEmpty()) {
+        read->items = &items;
+        KeepPage(items, *heads, *read->page);
     }
     if (items.GetSize() == first || heads->m_strTable.isEmpty())
         return true;
@@ -677,7 +728,9 @@ bool CModule::ReadLinkTitles(CXDBSession& session, CXArray& items)
     const CHeads* heads = GetHeads();
     if (!heads)
         return true;
-    SortBy(items, *heads);
+    // a page kept by ReadItems is in the whole list's order already
+    if (!t_pageRead || t_pageRead->module != this || t_pageRead->items != &items)
+        SortBy(items, *heads);
     for (int i = 0; i < heads->GetSize(); ++i) {
         const CHead* h = heads->GetAt(i);
         if (h->m_nType != XAR || !h->m_nOffset)
@@ -688,5 +741,37 @@ bool CModule::ReadLinkTitles(CXDBSession& session, CXArray& items)
                 SortBy(lines, *child);
         }
     }
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------
+// Pages
+
+bool CModule::QueryPage(CXArray& items, const CXMap& query, XListPage& page)
+{
+    const int perPage = std::max(1, page.perPage);
+    CXArray all(nullptr, true);
+    if (ReadsPagesDirectly()) {
+        XPageRead read{this, &page};
+        XPageRead* outer = std::exchange(t_pageRead, &read);
+        const bool ok = QueryItems(all, query, false, false);
+        t_pageRead = outer;
+        if (!ok)
+            return false;
+        if (read.items == &all) {
+            while (!all.IsEmpty())
+                items.AddAdopted(all.Detach(0));
+            return true;
+        }
+    } else if (!QueryItems(all, query, false, false)) {
+        return false;
+    }
+    const int n = all.GetSize();
+    const int pages = (n + perPage - 1) / perPage;
+    page.total = n;
+    page.page = pages ? std::clamp(page.page, 0, pages - 1) : 0;
+    const int from = page.page * perPage;
+    for (int i = from; i < std::min(from + perPage, n); ++i)
+        items.AddAdopted(all.Detach(from));
     return true;
 }

@@ -191,11 +191,7 @@ bool CModuleEduRcd::QueryItems(CXArray& items, CXMap query, bool bNoImages, bool
             GenerateClassRecords(schs, query.Has(1047) ? WholeDay(query.GetDate(1047)) : 0, end, generated);
         }
     }
-    CXBase designated;
-    designated.m_nMduID = MDU_STUDENT;
-    designated.m_nID = designatedId;
-    MergeStoredRecords(generated, stored, designated);
-    FilterClassRecords(generated, query);
+    MergeAndFilterClassRecords(generated, stored, designatedId, query);
 
     if (bExpectOne && generated.GetSize() != 1) {
         const CHeads* heads = GetHeads();

@@ -12,6 +12,8 @@ public:
     CModuleEduRcd();
 
     bool QueryItems(CXArray& items, CXMap query, bool bNoImages, bool bExpectOne) override;
+    // Reads the list in full only from the earliest day the page shows on.
+    bool QueryPage(CXArray& items, const CXMap& query, XListPage& page) override;
     bool IsChildListQuery(const CXMap& query) const override;
     void AddQuickQueries(CXArray& schemes) override;
     int GetMaxQueryDate() const override;
@@ -21,4 +23,8 @@ public:
     QStringList BuildConditions(const CXMap& query, int* designated) const;
     // The query for the timetables the period's planned records come from.
     static CXMap TimetableQuery(const CXMap& query, int designated);
+    // The day of every record of the list the query gives, worked out from the records' and
+    // timetables' own rows and the people of their lines; false when that cannot be done
+    // here (a find text, a failed read): the whole list is read then.
+    bool ListDays(const CXMap& query, QList<int>& days) const;
 };

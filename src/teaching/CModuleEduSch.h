@@ -29,4 +29,8 @@ public:
     // carries IDs only) without those the timetable lists (key 2).
     static CXMap BatchPackageQuery(const CDBEduSch& sch);
     static CXMap BatchStudentQuery(const CDBEduSch& sch, int chargeId);
+
+protected:
+    // no field of the list sorts it: the rows' order is the list's
+    bool ReadsPagesDirectly() const override { return true; }
 };

@@ -125,6 +125,15 @@ void MergeStoredRecords(CXArray& result, CXArray& stored, const CXBase& designat
         designate(static_cast<CDBEduRcd*>(result.GetAt(i)));
 }
 
+void MergeAndFilterClassRecords(CXArray& result, CXArray& stored, int designated, const CXMap& query)
+{
+    CXBase student;
+    student.m_nMduID = MDU_STUDENT;
+    student.m_nID = designated;
+    MergeStoredRecords(result, stored, student);
+    FilterClassRecords(result, query);
+}
+
 XPlanKinds PlanKindsOf(const CXMap& query)
 {
     XPlanKinds kinds;

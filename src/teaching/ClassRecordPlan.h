@@ -27,6 +27,10 @@ void GenerateClassRecords(const CXArray& timetables, int periodStart, int period
 // the result as read. Every record gets the designated student.
 void MergeStoredRecords(CXArray& result, CXArray& stored, const CXBase& designated);
 
+// MergeStoredRecords with the student the query designates (0: none), then
+// FilterClassRecords: the list of class records a query gives, in the order generated.
+void MergeAndFilterClassRecords(CXArray& result, CXArray& stored, int designated, const CXMap& query);
+
 // Which kinds a query keeps: 临时 (value 0) temporary records, 计划 (value 1) planned ones;
 // choosing both or neither keeps both.
 struct XPlanKinds

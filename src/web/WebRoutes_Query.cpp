@@ -298,16 +298,23 @@ void CHttpRequest::OnQuery()
     }
 
     CXMap effective = query;
+    // a list reads the page it shows (and counts the rest); one record is read as itself
+    XListPage listPage;
+    listPage.page = GetParamInt(QStringLiteral("page"));
+    listPage.perPage = kPerPage;
     CXArray items(nullptr, true);
     if (NarrowToOwnRecords(*module, m_user, effective)) {
-        if (!module->QueryItems(items, effective, false, one))
+        if (!(one ? module->QueryItems(items, effective, false, true) : module->QueryPage(items, effective, listPage)))
             return AnswerBare(*this, 404);
     }
     const bool spec = module->IsChildListQuery(effective);
 
-    const int count = items.GetSize();
+    const int count = one ? items.GetSize() : listPage.total;
     const int pageCount = (count + kPerPage - 1) / kPerPage;
     const int page = pageCount ? std::clamp(GetParamInt(QStringLiteral("page")), 0, pageCount - 1) : 0;
+    // the records of the page in items: from its start when the whole list was read
+    const int shownFrom = one ? page * kPerPage : 0;
+    const int shownTo = one ? std::min(shownFrom + kPerPage, count) : items.GetSize();
 
     CXXmlDoc doc(QStringLiteral("<r/>"));
     AddPageHeader(doc, false);
@@ -371,12 +378,11 @@ void CHttpRequest::OnQuery()
         }
     }
 
-    const int end = std::min(page * kPerPage + kPerPage, count);
     // a list a browser gets as HTML from the program's own list sheet carries what that
     // sheet shows of a row, not the fields' details and child lines the XML answer has
     const bool rowsOnly = !one && RendersBuiltInSheet(QStringLiteral("items"));
     ToAppendAfterLastChild(doc, root);
-    for (int i = page * kPerPage; i < end; ++i) {
+    for (int i = shownFrom; i < shownTo; ++i) {
         if (rowsOnly) {
             WriteWebListRowXml(*items[i], doc, spec ? 1 : 0, &m_user);
             continue;

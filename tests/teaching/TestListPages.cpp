@@ -1,0 +1,275 @@
+// A page of a list read on its own against the whole list read and the page cut out of it: on
+// the fixture school with a generated school added (teachers and students on weekly
+// timetables, stored classes over planned days, cancelled and temporary ones, lines that end
+// or start within the period, many records sharing a sort key), every page of every query
+// holds the same records, written the same, in the same order, and the same count.
+#include "CDBEduRcd.h"
+#include "CModuleEduRcd.h"
+#include "CXXmlDoc.h"
+#include "FixtureSchool.h"
+#include "FormatString.h"
+#include "TeachingModules.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+namespace {
+
+int Day(int y, int m, int d) { return static_cast<int>(XDateTime(y, m, d).Day()); }
+
+int Last(const char* table)
+{
+    return static_cast<int>(QueryNumber(QStringLiteral("SELECT MAX(ID) FROM %1").arg(QLatin1String(table))));
+}
+
+// The record as the list page writes it, with everything it holds.
+QString Written(CXItem& item)
+{
+    CXXmlDoc doc;
+    doc.SetDocText(QStringLiteral("<r/>"));
+    doc.FindElement();
+    doc.IntoElement();
+    item.WriteXml(doc, 1, 0, nullptr);
+    return doc.GetDocText();
+}
+
+class ListPages : public SchoolTest
+{
+protected:
+    void SetUp() override
+    {
+        m_teaching.Register();
+        SchoolTest::SetUp();
+        ASSERT_TRUE(AddFixtureClassRecords(m_school));
+        ASSERT_TRUE(Exec(QStringLiteral("BEGIN")));
+        AddGeneratedSchool();
+        ASSERT_TRUE(Exec(QStringLiteral("COMMIT")));
+    }
+    void TearDown() override
+    {
+        SchoolTest::TearDown();
+        m_teaching.Unregister();
+    }
+
+    // Students, receipts, timetables and class records around the first quarter of 2026.
+    void AddGeneratedSchool()
+    {
+        std::mt19937 rng(11);
+        auto pick = [&rng](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+        const int start = Day(2026, 1, 5);
+        const QList<int> teachers = {m_school.t1, m_school.t2, m_school.t3, m_school.t5};
+        const QList<int> courses = {m_school.piano, m_school.art, m_school.english};
+        const QList<int> packages = {m_school.p1, m_school.p2, m_school.p4};
+        // (names and pay days repeat: many records share what their lists sort by)
+        for (int s = 0; s < 45; ++s) {
+            ASSERT_TRUE(Exec(QStringLiteral("INSERT INTO TB_STUDENT (RealName, Petname) VALUES ('学员%1', '%2')")
+                                 .arg(s % 9)
+                                 .arg(s % 2 ? QString() : QStringLiteral("小%1").arg(s))));
+            m_students << Last("TB_STUDENT");
+        }
+        for (int r = 0; r < 70; ++r) {
+            ASSERT_TRUE(Exec(QStringLiteral("INSERT INTO TB_RECEIPT (StudentID, ChargeID, PayDate, PayNum, AdjDcntVal) "
+                                            "VALUES (%1, %2, %3, 1, 100)")
+                                 .arg(m_students[pick(m_students.size())])
+                                 .arg(packages[pick(packages.size())])
+                                 .arg(start - 30 * pick(4))));
+            m_receipts << Last("TB_RECEIPT");
+        }
+        // weekly timetables on a few weekdays, some ending or starting inside the quarter
+        QList<QList<int>> lines; // per timetable: its student lines
+        for (int t = 0; t < 9; ++t) {
+            const int bgn = start + pick(5) + (t % 3 == 2 ? 28 : 0);
+            const int end = t % 4 == 3 ? Day(2026, 2, 27) : 0;
+            ASSERT_TRUE(Exec(QStringLiteral("INSERT INTO TB_EDUSCH (CourseID, ClassForm, DateBgn, DateEnd, TimeSpan) "
+                                            "VALUES (%1, %2, %3, %4, 17001830)")
+                                 .arg(courses[t % 3])
+                                 .arg(t % 2)
+                                 .arg(bgn)
+                                 .arg(end)));
+            const int sch = Last("TB_EDUSCH");
+            m_timetables << sch;
+            ASSERT_TRUE(Exec(QStringLiteral("INSERT INTO TB_EDUSCH_TEACHER (EduSchID, TeacherID) VALUES (%1, %2)")
+                                 .arg(sch)
+                                 .arg(teachers[t % teachers.size()])));
+            if (t % 3 == 0) // a second teacher who left in February
+                ASSERT_TRUE(Exec(QStringLiteral("INSERT INTO TB_EDUSCH_TEACHER (EduSchID, TeacherID, EduEnd) VALUES "
+                                                "(%1, %2, %3)")
+                                     .arg(sch)
+                                     .arg(teachers[(t + 1) % teachers.size()])
+                                     .arg(Day(2026, 2, 10))));
+            lines.append(QList<int>());
+            for (int n = 1 + pick(3); n > 0; --n) {
+                ASSERT_TRUE(Exec(QStringLiteral("INSERT INTO TB_EDUSCH_STUDENT (EduSchID, StudentID, EduBgn, EduEnd) "
+                                                "VALUES (%1, %2, %3, %4)")
+                                     .arg(sch)
+                                     .arg(m_students[pick(m_students.size())])
+                                     .arg(pick(3) == 0 ? Day(2026, 2, 1) : 0)
+                                     .arg(pick(4) == 0 ? Day(2026, 3, 1) : 0)));
+                lines.last() << Last("TB_EDUSCH_STUDENT");
+            }
+        }
+        // stored classes: most on a planned day of their timetable (held, cancelled or
+        // pending, with their own lines), some temporary, one on a day its plan has not
+        for (int k = 0; k < 80; ++k) {
+            const int t = pick(m_timetables.size() + 3);
+            const bool temporary = t >= m_timetables.size();
+            const int sch = temporary ? 0 : m_timetables[t];
+            int day = start + pick(84);
+            if (!temporary) {
+                const double bgn = QueryNumber(QStringLiteral("SELECT DateBgn FROM TB_EDUSCH WHERE ID=%1").arg(sch));
+                day = static_cast<int>(bgn) + 7 * pick(12) + (k == 7 ? 1 : 0);
+            }
+            ASSERT_TRUE(Exec(QStringLiteral("INSERT INTO TB_EDURCD (ClassDate, CourseID, EduSchID, ClassStatus, "
+                                            "ClassForm, TimeSpan) VALUES (%1, %2, %3, %4, 0, 17001830)")
+                                 .arg(day)
+                                 .arg(courses[pick(courses.size())])
+                                 .arg(sch)
+                                 .arg(pick(3))));
+            const int record = Last("TB_EDURCD");
+            ASSERT_TRUE(Exec(QStringLiteral("INSERT INTO TB_EDURCD_TEACHER (EduRcdID, TeacherID, Attence) VALUES "
+                                            "(%1, %2, %3)")
+                                 .arg(record)
+                                 .arg(teachers[pick(teachers.size())])
+                                 .arg(pick(4))));
+            for (int n = pick(3); n > 0; --n) {
+                const int subId = temporary || pick(3) == 0 ? 0 : lines[t][pick(lines[t].size())];
+                ASSERT_TRUE(Exec(QStringLiteral("INSERT INTO TB_EDURCD_STUDENT (EduRcdID, StudentID, SchSubID, "
+                                                "Attence, ReceiptID) VALUES (%1, %2, %3, %4, %5)")
+                                     .arg(record)
+                                     .arg(m_students[pick(m_students.size())])
+                                     .arg(subId)
+                                     .arg(pick(4))
+                                     .arg(pick(2) ? m_receipts[pick(m_receipts.size())] : 0)));
+            }
+        }
+    }
+
+    // Pages of the query read on their own against the whole list with the page cut out.
+    void ExpectSamePages(int mduId, const CXMap& query, int perPage)
+    {
+        CModule* module = FindModule(mduId);
+        ASSERT_NE(module, nullptr);
+        CXArray all(nullptr, true);
+        ASSERT_TRUE(module->QueryItems(all, query, false, false));
+        const int pages = (all.GetSize() + perPage - 1) / perPage;
+        QStringList whole;
+        for (CXItem* item : all)
+            whole << Written(*item);
+        // the first two pages (the first asked for as -1), one in the middle, the last, and
+        // one after it
+        for (int asked : {-1, 1, pages / 2, pages - 1, pages}) {
+            SCOPED_TRACE(QStringLiteral("page %1 of %2 (%3 a page)").arg(asked).arg(pages).arg(perPage).toStdString());
+            XListPage page;
+            page.page = asked;
+            page.perPage = perPage;
+            CXArray items(nullptr, true);
+            ASSERT_TRUE(module->QueryPage(items, query, page));
+            EXPECT_EQ(page.total, all.GetSize());
+            const int index = pages ? std::clamp(asked, 0, pages - 1) : 0;
+            EXPECT_EQ(page.page, index);
+            QStringList shown;
+            for (CXItem* item : items)
+                shown << Written(*item);
+            EXPECT_EQ(shown, whole.mid(index * perPage, perPage));
+        }
+    }
+
+    XTeachingModules m_teaching;
+    QList<int> m_students, m_receipts, m_timetables;
+};
+
+CXMap Quarter()
+{
+    CXMap query;
+    query.SetDate(1047, XDateTime(2026, 1, 1));
+    query.SetDate(1048, XDateTime(2026, 3, 31));
+    return query;
+}
+
+TEST_F(ListPages, ClassRecordPagesAreThoseOfTheWholeList)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void(CXMap&)> set;
+    };
+    const auto ids = [](const QList<int>& list) {
+        QStringList parts;
+        for (int id : list)
+            parts << QString::number(id);
+        return parts.join(u',');
+    };
+    const Case cases[] = {
+        {"the quarter", [](CXMap&) {}},
+        {"a teacher", [&](CXMap& q) { q.SetText(MDU_TEACHER, QString::number(m_school.t1)); }},
+        {"a teacher who left a timetable", [&](CXMap& q) { q.SetText(MDU_TEACHER, QString::number(m_school.t2)); }},
+        {"one student", [&](CXMap& q) { q.SetText(MDU_STUDENT, QString::number(m_students[3])); }},
+        {"students", [&](CXMap& q) { q.SetText(MDU_STUDENT, ids(m_students.mid(0, 12))); }},
+        {"receipts", [&](CXMap& q) { q.SetText(MDU_RECEIPT, ids(m_receipts.mid(0, 30))); }},
+        {"timetables", [&](CXMap& q) { q.SetText(MDU_EDUSCH, ids(m_timetables.mid(0, 4))); }},
+        {"a course", [&](CXMap& q) { q.SetText(MDU_COURSE, QString::number(m_school.piano)); }},
+        {"cancelled", [](CXMap& q) { q.SetPlainText(1065, QStringLiteral("1")); }},
+        {"pending or held", [](CXMap& q) { q.SetPlainText(1065, QStringLiteral("0,2")); }},
+        {"planned", [](CXMap& q) { q.SetPlainText(1072, QStringLiteral("1")); }},
+        {"temporary", [](CXMap& q) { q.SetPlainText(1072, QStringLiteral("0")); }},
+        {"Wednesdays and Saturdays", [](CXMap& q) { q.SetPlainText(1242, QStringLiteral("2,5")); }},
+        {"one to one", [](CXMap& q) { q.SetPlainText(1254, QStringLiteral("1")); }},
+        {"not these", [&](CXMap& q) { q.SetText(QKEY_NOT_IDS, QStringLiteral("1,2,3,4,5,6,7,8")); }},
+        {"no first day", [](CXMap& q) { q.Remove(1047); }},
+        {"nothing found", [](CXMap& q) { q.SetText(MDU_STUDENT, QStringLiteral("999999")); }},
+        {"a find text (the whole list read)", [](CXMap& q) { q.SetPlainText(ID_FIND_WHAT, QStringLiteral("琴")); }},
+    };
+    auto* classes = static_cast<CModuleEduRcd*>(FindModule(MDU_EDURCD));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CXMap query = Quarter();
+        c.set(query);
+        // the days worked out from the light rows are those of the whole list
+        CXArray all(nullptr, true);
+        ASSERT_TRUE(classes->QueryItems(all, query, false, false));
+        QList<int> days, expected;
+        for (const CXItem* item : all)
+            expected << static_cast<int>(static_cast<const CDBEduRcd*>(item)->m_dtDate.Day());
+        if (classes->ListDays(query, days)) {
+            std::sort(days.begin(), days.end(), std::greater<int>());
+            EXPECT_EQ(days, expected);
+        } else {
+            EXPECT_TRUE(query.Has(ID_FIND_WHAT));
+        }
+        // (pages of 7 put more pages' edges among classes of one day)
+        ExpectSamePages(MDU_EDURCD, query, 7);
+        if (&c == cases)
+            ExpectSamePages(MDU_EDURCD, query, 30);
+    }
+}
+
+TEST_F(ListPages, OfficeListPagesAreThoseOfTheWholeList)
+{
+    struct Case
+    {
+        int mduId;
+        const char* name;
+        std::function<void(CXMap&)> set;
+    };
+    const Case cases[] = {
+        {MDU_STUDENT, "every student", [](CXMap&) {}},
+        {MDU_STUDENT, "a name found", [](CXMap& q) { q.SetPlainText(ID_FIND_WHAT, QStringLiteral("学员3")); }},
+        {MDU_RECEIPT, "every receipt", [](CXMap&) {}},
+        {MDU_RECEIPT, "a student's", [&](CXMap& q) { q.SetText(MDU_STUDENT, QString::number(m_students[1])); }},
+        {MDU_TEACHER, "every teacher", [](CXMap&) {}},
+        {MDU_COURSE, "every course", [](CXMap&) {}},
+        {MDU_CHARGE, "every package", [](CXMap&) {}},
+        {MDU_COLLECT, "every general receipt", [](CXMap&) {}},
+        {MDU_EDUSCH, "every timetable", [](CXMap&) {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CXMap query;
+        c.set(query);
+        for (int perPage : {30, 7})
+            ExpectSamePages(c.mduId, query, perPage);
+    }
+}
+
+} // namespace
