@@ -29,11 +29,14 @@ std::shared_ptr<XDBConnection> g_shared;
 // file the program has left are not handed out again either.
 std::atomic<int> g_generation{0};
 
-// The connection a thread other than the UI thread keeps for its operations: opening one
-// (file, WAL, function registration) costs far more than a save. It is lent to one handle
-// (and the handle's copies) at a time; a handle asked for while it is lent gets a private
-// connection, as every handle did before, so that nested operations never share a
-// transaction. It closes when the thread ends.
+// The connections a thread other than the UI thread keeps for its operations: opening one
+// (file, WAL, function registration) costs far more than a save, and a fresh one starts with
+// a cold page cache and no statement prepared. A connection is lent to one handle (and the
+// handle's copies) at a time; a handle asked for while the first is lent gets the next one,
+// so that nested operations (a list reading its timetables and link titles while its own
+// statements run) never share a transaction, as when every handle had a private connection,
+// and yet find their statements and pages warm on the next request. Beyond kNestedSlots a
+// handle gets a private connection. They close when the thread ends.
 struct XThreadConnection
 {
     std::shared_ptr<XDBConnection> conn;
@@ -41,17 +44,21 @@ struct XThreadConnection
     QString path;
     int generation = 0;
 };
-thread_local XThreadConnection t_own;
+constexpr int kNestedSlots = 4;
+thread_local XThreadConnection t_own[kNestedSlots];
 
-// A handle to the thread's connection; when the last copy goes, a transaction it left open
-// is rolled back (as closing a private connection would) and the held reports are given
+// A handle to one of the thread's connections; when the last copy goes, a transaction it left
+// open is rolled back (as closing a private connection would) and the held reports are given
 // on. A connection that still has statements of the handle's time is not lent again.
 std::shared_ptr<XDBConnection> LendThreadConnection(const QString& path)
 {
-    XThreadConnection& own = t_own;
     const int generation = g_generation.load();
-    if (!own.lent.expired())
+    int index = 0;
+    while (index < kNestedSlots && !t_own[index].lent.expired())
+        ++index;
+    if (index == kNestedSlots)
         return nullptr;
+    XThreadConnection& own = t_own[index];
     if (!own.conn || own.path != path || own.generation != generation) {
         own.conn.reset();
         auto conn = std::make_shared<XDBConnection>();
@@ -63,13 +70,15 @@ std::shared_ptr<XDBConnection> LendThreadConnection(const QString& path)
     }
     std::shared_ptr<XDBConnection> keep = own.conn;
     XDBConnection* raw = keep.get();
-    std::shared_ptr<XDBConnection> lease(raw, [keep = std::move(keep)](XDBConnection* c) mutable {
+    std::shared_ptr<XDBConnection> lease(raw, [keep = std::move(keep), index](XDBConnection* c) mutable {
         sqlite3* db = c->Handle();
         if (db && !sqlite3_get_autocommit(db))
             sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
         c->HoldReports(false);
-        if (db && c->StatementsInUse() && t_own.conn == keep)
-            t_own.conn.reset();
+        // (the slot of the thread that lets go: a handle handed to another thread and let go
+        // there leaves the lending thread's slot alone)
+        if (db && c->StatementsInUse() && t_own[index].conn == keep)
+            t_own[index].conn.reset();
     });
     own.lent = lease;
     return lease;

@@ -56,24 +56,31 @@ std::atomic<int> g_headDeadlineMs{kHeadDeadlineMs};
 std::chrono::milliseconds HeadDeadline() { return std::chrono::milliseconds(g_headDeadlineMs.load()); }
 
 // Every thread allocates in a heap arena of the C library, which keeps what a busy moment made
-// it take; the page threads (XPageTurns) hold the most. When the last connection ends the free
-// memory goes back to the system; while others still run (pooled relay connections stay open)
-// at most every few seconds, so that a stream of short connections does not pay for it each
-// time.
-void GiveBackFreeMemory(bool lastConnection)
+// it take; the page threads (XPageTurns) hold the most. Giving the free memory back to the
+// system is itself costly (every arena is walked and each returned range makes every processor
+// drop its address cache), far more than a page when a phone's requests come one connection
+// at a time, so it is done by the listener, not by the connection that ends: once the
+// connections have all ended and none has ended for a second, or at most every few seconds
+// while others still run (pooled relay connections stay open).
+std::atomic<long long> g_lastConnectionEnd{0}; // steady milliseconds; 0: nothing to give back
+long long SteadyMs()
 {
-    static std::atomic<long long> s_last{0};
-    const long long now =
-        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
-    long long last = s_last.load();
-    if (!lastConnection && (now - last < 5 || !s_last.compare_exchange_strong(last, now)))
+    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now().time_since_epoch()).count();
+}
+
+void GiveBackFreeMemoryWhenQuiet()
+{
+    static long long s_lastTrim = 0; // the listener's thread alone
+    long long ended = g_lastConnectionEnd.load();
+    if (ended == 0)
         return;
-    s_last = now;
-    // One at a time: where the C library's allocator has not been used yet (a build whose
-    // allocator is replaced), the first trims set it up, and two doing that at once leave it
-    // counting one thread too few, which aborts the program when those threads end.
-    static std::mutex s_trimming;
-    std::lock_guard lock(s_trimming);
+    const long long now = SteadyMs();
+    const bool quiet = g_liveConnections.load() == 0 && now - ended >= 1000;
+    if (!quiet && now - s_lastTrim < 5000)
+        return;
+    // (a connection that ends meanwhile asks for the next one)
+    g_lastConnectionEnd.compare_exchange_strong(ended, 0);
+    s_lastTrim = now;
     malloc_trim(0);
 }
 
@@ -90,7 +97,11 @@ std::shared_ptr<XPageTurns> PageTurns()
 struct XLiveCount
 {
     XLiveCount() { ++g_liveConnections; }
-    ~XLiveCount() { GiveBackFreeMemory(--g_liveConnections == 0); }
+    ~XLiveCount()
+    {
+        --g_liveConnections;
+        g_lastConnectionEnd = std::max<long long>(SteadyMs(), 1);
+    }
 };
 
 void LogProxy(const QString& memo)
@@ -378,6 +389,7 @@ void HttpListenThread(int listener)
         const int n = poll(fds, 2, 1000);
         if (StopRequested())
             break;
+        GiveBackFreeMemoryWhenQuiet();
         if (n <= 0 || !(fds[0].revents & POLLIN)) {
             if (fds[0].revents & (POLLERR | POLLNVAL))
                 break;

@@ -325,6 +325,36 @@ TEST(CXDBSession, AWorkerReusesItsConnectionButNeverInsideAnotherHandlesUse)
     EXPECT_EQ(QueryNumber(QStringLiteral("SELECT COUNT(*) FROM T_X")), 0);
 }
 
+// A list that reads its timetables and link titles while its own statements run connects
+// inside another handle's use on every request: those inner handles get connections of
+// their own, but the same ones each time, warm, and never one that is in use.
+TEST(CXDBSession, NestedHandlesKeepConnectionsOfTheirOwnFromOneUseToTheNext)
+{
+    TempDatabase db;
+    sqlite3* handles[2][3] = {};
+    OnWorker([&] {
+        for (auto& round : handles) {
+            CXDBSession outer;
+            outer.Connect();
+            CXDBSession inner;
+            inner.Connect();
+            CXDBSession innermost;
+            innermost.Connect();
+            round[0] = outer.Handle();
+            round[1] = inner.Handle();
+            round[2] = innermost.Handle();
+        }
+    });
+    for (auto& round : handles) {
+        ASSERT_TRUE(round[0] && round[1] && round[2]);
+        EXPECT_NE(round[0], round[1]);
+        EXPECT_NE(round[1], round[2]);
+        EXPECT_NE(round[0], round[2]);
+    }
+    for (int depth = 0; depth < 3; ++depth)
+        EXPECT_EQ(handles[0][depth], handles[1][depth]) << "depth " << depth;
+}
+
 TEST(CXDBSession, StatementsAreKeptPreparedPerConnection)
 {
     TempDatabase db;
