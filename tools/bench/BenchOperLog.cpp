@@ -107,6 +107,19 @@ int main(int argc, char** argv)
     const double whole = Seconds(t0);
     const int listedAll = view ? view->GetList()->GetItemCount() : -1;
 
+    // The same query again in the open window: the list lets its records go first, so the
+    // new ones take memory the process already has instead of pages the system must clear.
+    t0 = std::chrono::steady_clock::now();
+    log->ApplyQuery(all);
+    QApplication::processEvents();
+    while (view && view->IsReadingRest()) {
+        QApplication::processEvents();
+        QThread::msleep(1);
+    }
+    frame.repaint();
+    const double again = Seconds(t0);
+    const int listedAgain = view ? view->GetList()->GetItemCount() : -1;
+
     // the module's read alone (after the show, so both find the database equally warm), for
     // the share of the list and the panes in the first show
     double readOnly = 0;
@@ -128,8 +141,10 @@ int main(int argc, char** argv)
     std::printf("first show of the log window: %d rows in %.3f s\n", listed, shown);
     std::printf("whole list there:             %d rows in %.3f s\n", listedAll, whole);
     std::printf("  of which the module's read: %.3f s\n", readOnly);
+    std::printf("the same again, memory reused: %d rows in %.3f s\n", listedAgain, again);
     std::printf("sqlite3 shell, same SELECT:   %.3f s (exit %d)\n", bare, shell.exitCode());
-    std::printf("ratio: %.2f\n", bare > 0 ? shown / bare : 0.0);
+    std::printf("ratio: %.2f first show, %.2f whole list, %.2f again\n", bare > 0 ? shown / bare : 0.0,
+                bare > 0 ? whole / bare : 0.0, bare > 0 ? again / bare : 0.0);
     InstallFrameSeams(nullptr, nullptr, nullptr, {});
     SetAppServices(nullptr);
     return 0;

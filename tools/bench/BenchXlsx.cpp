@@ -1,10 +1,13 @@
 // The list export against libxlsxwriter writing the same cells bare.
-// Usage: bench_xlsx [rows=100000] [runs=5]            runs both in fresh processes, medians
-//        bench_xlsx list|bare <rows> <file>              one run: seconds and peak memory
+// Usage: bench_xlsx [rows=100000] [runs=5]            runs each in fresh processes, medians
+//        bench_xlsx list|bare|held <rows> <file>         one run: seconds and memory
 // "list" fills a record list (CXListCtrl, offscreen) and times OpenInExcel only; "bare"
 // writes the same texts, numbers and formats straight through libxlsxwriter in
-// constant-memory mode. Memory is the process's peak resident size, and for the list also
-// its growth during the export (the list's records and texts exist before it starts).
+// constant-memory mode, making each row's values as it writes them; "held" is the bare
+// writer over the same rows held first in plain structs, as a bare program that shows the
+// list before exporting it would hold them. Each run reports its time, its process's peak
+// resident size, the growth of that size during the write alone, and its resident size
+// before the rows were made (the process itself: a window and Qt for the list).
 #include "CHead.h"
 #include "CXItem.h"
 #include "CXListCtrl.h"
@@ -79,6 +82,7 @@ int RunList(int argc, char** argv, int rows)
     qputenv("LORVAN_HOME", home.path().toUtf8());
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    const long empty = CurrentKb();
     CXArrayT<CBenchLesson> items;
     items.Reserve(rows);
     for (int i = 0; i < rows; ++i) {
@@ -102,12 +106,32 @@ int RunList(int argc, char** argv, int rows)
     const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     if (path.isEmpty())
         return 1;
-    std::printf("%.4f %ld %ld\n", s, PeakKb(), PeakKb() - before);
+    std::printf("%.4f %ld %ld %ld\n", s, PeakKb(), PeakKb() - before, empty);
     return 0;
 }
 
-int RunBare(int rows, const char* file)
+// One row's values as a bare program would keep them.
+struct BareRow
 {
+    std::string name;
+    int state;
+    double fee;
+    double date;
+    int count;
+};
+
+BareRow MakeRow(int i) { return BareRow{Name(i).toStdString(), i % 2, i * 0.5, 46000.0 + i % 365, i % 30}; }
+
+int RunBare(int rows, const char* file, bool held)
+{
+    const long empty = CurrentKb();
+    std::vector<BareRow> kept;
+    if (held) {
+        kept.reserve(static_cast<std::size_t>(rows));
+        for (int i = 0; i < rows; ++i)
+            kept.push_back(MakeRow(i));
+    }
+    const long before = CurrentKb();
     const auto t0 = std::chrono::steady_clock::now();
     lxw_workbook_options options{};
     options.constant_memory = LXW_TRUE;
@@ -139,17 +163,18 @@ int RunBare(int rows, const char* file)
     for (int i = 0; i < rows; ++i) {
         const auto r = static_cast<lxw_row_t>(i + 1);
         lxw_format** f = fills[i % 2];
+        const BareRow row = held ? kept[static_cast<std::size_t>(i)] : MakeRow(i);
         worksheet_set_row(sheet, r, 18, nullptr);
-        worksheet_write_string(sheet, r, 0, Name(i).toUtf8().constData(), f[0]);
-        worksheet_write_string(sheet, r, 1, i % 2 ? "启用" : "停用", f[1]);
-        worksheet_write_number(sheet, r, 2, i * 0.5, f[2]);
-        worksheet_write_number(sheet, r, 3, 46000.0 + i % 365, f[3]);
-        worksheet_write_number(sheet, r, 4, i % 30, f[0]);
+        worksheet_write_string(sheet, r, 0, row.name.c_str(), f[0]);
+        worksheet_write_string(sheet, r, 1, row.state ? "启用" : "停用", f[1]);
+        worksheet_write_number(sheet, r, 2, row.fee, f[2]);
+        worksheet_write_number(sheet, r, 3, row.date, f[3]);
+        worksheet_write_number(sheet, r, 4, row.count, f[0]);
     }
     if (workbook_close(book) != LXW_NO_ERROR)
         return 1;
     const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    std::printf("%.4f %ld %ld\n", s, PeakKb(), 0L);
+    std::printf("%.4f %ld %ld %ld\n", s, PeakKb(), PeakKb() - before, empty);
     return 0;
 }
 
@@ -158,6 +183,7 @@ struct Result
     double seconds = 0;
     long peakKb = 0;
     long growthKb = 0;
+    long emptyKb = 0;
 };
 
 bool RunChild(const char* self, const char* mode, int rows, const std::string& file, Result& out)
@@ -167,8 +193,8 @@ bool RunChild(const char* self, const char* mode, int rows, const std::string& f
     FILE* p = popen(cmd.c_str(), "r");
     if (!p)
         return false;
-    const int got = std::fscanf(p, "%lf %ld %ld", &out.seconds, &out.peakKb, &out.growthKb);
-    return pclose(p) == 0 && got == 3;
+    const int got = std::fscanf(p, "%lf %ld %ld %ld", &out.seconds, &out.peakKb, &out.growthKb, &out.emptyKb);
+    return pclose(p) == 0 && got == 4;
 }
 
 } // namespace
@@ -177,31 +203,41 @@ int main(int argc, char** argv)
 {
     if (argc == 4 && std::string(argv[1]) == "list")
         return RunList(argc, argv, std::atoi(argv[2]));
-    if (argc == 4 && std::string(argv[1]) == "bare")
-        return RunBare(std::atoi(argv[2]), argv[3]);
+    if (argc == 4 && (std::string(argv[1]) == "bare" || std::string(argv[1]) == "held"))
+        return RunBare(std::atoi(argv[2]), argv[3], std::string(argv[1]) == "held");
     const int rows = argc > 1 ? std::atoi(argv[1]) : 100000;
     const int runs = argc > 2 ? std::atoi(argv[2]) : 5;
     QTemporaryDir dir;
     const std::string file = (dir.path() + QStringLiteral("/bare.xlsx")).toStdString();
-    std::vector<Result> list, bare;
+    std::vector<Result> list, bare, held;
     for (int i = 0; i < runs; ++i) {
-        Result l, b;
-        if (!RunChild(argv[0], "list", rows, file, l) || !RunChild(argv[0], "bare", rows, file, b)) {
+        Result l, b, h;
+        if (!RunChild(argv[0], "list", rows, file, l) || !RunChild(argv[0], "bare", rows, file, b) ||
+            !RunChild(argv[0], "held", rows, file, h)) {
             std::fprintf(stderr, "a run failed\n");
             return 1;
         }
         list.push_back(l);
         bare.push_back(b);
+        held.push_back(h);
     }
     auto median = [](std::vector<Result> v, auto field) {
         std::sort(v.begin(), v.end(), [&](const Result& a, const Result& b) { return a.*field < b.*field; });
         return v[v.size() / 2].*field;
     };
     const double ls = median(list, &Result::seconds), bs = median(bare, &Result::seconds);
-    std::printf("%d rows, %d runs, medians\n", rows, runs);
-    std::printf("list export (OpenInExcel, constant memory): %.3f s, peak %ld KB (growth during export %ld KB)\n", ls,
-                median(list, &Result::peakKb), median(list, &Result::growthKb));
-    std::printf("bare libxlsxwriter (constant memory):       %.3f s, peak %ld KB\n", bs, median(bare, &Result::peakKb));
-    std::printf("time ratio list / bare: %.2f\n", ls / bs);
+    const long lp = median(list, &Result::peakKb), bp = median(bare, &Result::peakKb), hp = median(held, &Result::peakKb);
+    const long lg = median(list, &Result::growthKb), bg = median(bare, &Result::growthKb);
+    std::printf("%d rows, %d runs, medians (KB: peak resident; the write's own growth; the process before any row)\n",
+                rows, runs);
+    std::printf("list export (OpenInExcel, constant memory): %.3f s, peak %ld, export %ld, empty %ld\n", ls, lp, lg,
+                median(list, &Result::emptyKb));
+    std::printf("bare libxlsxwriter (constant memory):       %.3f s, peak %ld, write %ld, empty %ld\n", bs, bp, bg,
+                median(bare, &Result::emptyKb));
+    std::printf("bare, rows held in plain structs first:     %.3f s, peak %ld, write %ld, empty %ld\n",
+                median(held, &Result::seconds), hp, median(held, &Result::growthKb), median(held, &Result::emptyKb));
+    std::printf("time ratio list / bare: %.2f; peak list / bare: %.2f, list / held: %.2f; the write's own growth "
+                "list / bare: %ld / %ld KB\n",
+                ls / bs, static_cast<double>(lp) / bp, static_cast<double>(lp) / hp, lg, bg);
     return 0;
 }

@@ -107,8 +107,14 @@ loads="$loads $(load)"
 step "export 100,000 rows"
 QT_QPA_PLATFORM=offscreen "$bin/bench_xlsx" 100000 "$runs" >"$tmp/xlsx" 2>>"$log"
 cat "$tmp/xlsx" >>"$log"
+# memory in MB: each side's peak, the bare writer's over rows it holds, each write's own growth
+xlsxmem=$(awk '/^list export/ {lp = $9; lg = $11} /^bare libxlsxwriter/ {bp = $8; bg = $10}
+    /^bare, rows held/ {hp = $11}
+    END { gsub(",", "", lp); gsub(",", "", lg); gsub(",", "", bp); gsub(",", "", bg); gsub(",", "", hp)
+          printf "peak %.1f vs %.1f MB (%.1f with the rows held); the write itself %.1f vs %.1f MB",
+                 lp / 1024, bp / 1024, hp / 1024, lg / 1024, bg / 1024 }' "$tmp/xlsx")
 row "导出 100,000 行到 xlsx" "$(awk '/^list export/ {print $6 * 1000}' "$tmp/xlsx")" \
-    "$(awk '/^bare libxlsxwriter/ {print $5 * 1000}' "$tmp/xlsx")" "bare libxlsxwriter" "ms"
+    "$(awk '/^bare libxlsxwriter/ {print $5 * 1000}' "$tmp/xlsx")" "bare libxlsxwriter" "ms; $xlsxmem"
 loads="$loads $(load)"
 
 # 6. a month of class records and a month of wages, 50 teachers and 500 students (medians
