@@ -514,12 +514,13 @@ TEST_F(ConcurrentEdits, TwoPhonesNeverLoseEachOthersChange)
 }
 
 // The same through the running web service: two clients, each a connection of its own and
-// a page thread of the service, on one class.
+// a page thread of the service, on one class. 50 rounds each keep the suite within its time;
+// LORVAN_RACE_ROUNDS=200 is the long run.
 TEST_F(ConcurrentEdits, TwoWebClientsNeverLoseEachOthersChange)
 {
     StartService();
-    Race(Kind::Record, Path::Web, Kind::SameLine, Path::Web, RaceRounds(200));
-    Race(Kind::Record, Path::Web, Kind::Attendance, Path::Web, RaceRounds(200));
+    Race(Kind::Record, Path::Web, Kind::SameLine, Path::Web, RaceRounds(50));
+    Race(Kind::Record, Path::Web, Kind::Attendance, Path::Web, RaceRounds(50));
 }
 
 } // namespace
