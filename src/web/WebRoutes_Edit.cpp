@@ -192,15 +192,37 @@ bool ReadOneOrAnswer(CHttpRequest& request, CModule& module, const CXMap& query,
 
 enum class XStore { Saved, Answered, Changed };
 
+// What a route changes in the one record it works on.
+struct XEdit
+{
+    // Makes the change in the record as read; false after answering why it cannot.
+    std::function<bool(CXItem& record)> apply;
+    // Whether a value the change is about differs between the record as the route first read
+    // it and as stored now: the change would overwrite what someone else just saved, and is
+    // refused instead. None: the change touches nothing another change could.
+    std::function<bool(const CXItem& first, const CXItem& now)> clashes;
+    // Whether the change is still in the record after its validation. Validation takes back a
+    // choice the record's state no longer admits (a student's attendance in a class someone
+    // cancelled): told saved, the poster would lose it unseen. None: always.
+    std::function<bool(const CXItem& record)> holds;
+    bool validate = true;
+};
+
 // Stores a record a route changed: validated as the desktop validates a save (a stop answers
-// 101 with its reason); an account's login, role and rights only as before unless an
-// administrator changes them (400 otherwise); 500 when the store fails. Changed when the
-// record was saved by someone else since the earlier copy was read: nothing is stored then
-// and nothing answered yet.
-XStore ValidateAndStore(CHttpRequest& request, CXItem& record, CXItem& earlier, bool validate, CXDBSession* session)
+// 101 with its reason, a change the validation undid the message of a record changed
+// meanwhile); an account's login, role and rights only as before unless an administrator
+// changes them (400 otherwise); 500 when the store fails. Changed when the record was saved
+// by someone else since the earlier copy was read: nothing is stored then and nothing
+// answered yet.
+XStore ValidateAndStore(CHttpRequest& request, CXItem& record, CXItem& earlier, const XEdit& edit, CXDBSession* session)
 {
     const CXItem& user = request.m_user;
+    const bool validate = edit.validate;
     const int level = validate ? record.Validate(&user, true) : ST_NONE;
+    if (validate && edit.holds && !edit.holds(record)) {
+        request.WriteXmlResult(ERR_FailMsg, ChangedMeanwhileText(), 0);
+        return XStore::Answered;
+    }
     if (validate && user.m_nRightRole != 2 && IsAccountRecord(record)) {
         std::unique_ptr<CXItem> baseline(earlier.CopyTo(nullptr));
         baseline->Validate(&user, false);
@@ -221,18 +243,6 @@ XStore ValidateAndStore(CHttpRequest& request, CXItem& record, CXItem& earlier, 
     return XStore::Answered;
 }
 
-// What a route changes in the one record it works on.
-struct XEdit
-{
-    // Makes the change in the record as read; false after answering why it cannot.
-    std::function<bool(CXItem& record)> apply;
-    // Whether a value the change is about differs between the record as the route first read
-    // it and as stored now: the change would overwrite what someone else just saved, and is
-    // refused instead. None: the change touches nothing another change could.
-    std::function<bool(const CXItem& first, const CXItem& now)> clashes;
-    bool validate = true;
-};
-
 // Makes the change and stores it. When someone else saved the record since it was read, the
 // record is read again under the write lock and the change made once more over what is
 // stored now, so that a change of another field or line is kept; it is validated again, and
@@ -245,7 +255,7 @@ void StoreEdit(CHttpRequest& request, CModule& module, const CXMap& query, std::
     std::unique_ptr<CXItem> earlier(record->CopyTo(nullptr));
     if (!edit.apply(*record))
         return;
-    XStore stored = ValidateAndStore(request, *record, *earlier, edit.validate, nullptr);
+    XStore stored = ValidateAndStore(request, *record, *earlier, edit, nullptr);
     if (stored == XStore::Changed) {
         XWriteScope scope(nullptr);
         if (!scope.Begin(QStringLiteral("保存") + module.GetHeads()->m_strItemType)) {
@@ -265,7 +275,7 @@ void StoreEdit(CHttpRequest& request, CModule& module, const CXMap& query, std::
             scope.Finish(false);
             return;
         }
-        stored = ValidateAndStore(request, *record, *earlier, edit.validate, &scope.Session());
+        stored = ValidateAndStore(request, *record, *earlier, edit, &scope.Session());
         if (!scope.Finish(stored == XStore::Saved) && stored == XStore::Saved)
             return AnswerStatus(request, 500);
         if (stored == XStore::Changed)
@@ -302,6 +312,22 @@ bool LinesDiffer(const CXItem& a, const CXItem& b)
     for (int i = 0; heads && i < heads->GetSize(); ++i) {
         const CHead* h = heads->GetAt(i);
         if (h->m_bWritable && !h->m_pfnGet && h->m_nType != XAR && a.GetRawText(h) != b.GetRawText(h))
+            return true;
+    }
+    return false;
+}
+
+// Whether a value of the record itself that a change made (from was to changed) has been
+// changed by someone else to another value (now): the change would overwrite theirs.
+bool ChangedOtherwise(const CXItem& was, const CXItem& changed, const CXItem& now)
+{
+    const CHeads* heads = was.GetHeads();
+    for (int i = 0; heads && i < heads->GetSize(); ++i) {
+        const CHead* h = heads->GetAt(i);
+        if (!h->m_bWritable || h->m_pfnGet || h->m_nType == XAR || !h->m_nOffset)
+            continue;
+        const QString before = was.GetRawText(h), mine = changed.GetRawText(h), theirs = now.GetRawText(h);
+        if (before != mine && before != theirs && mine != theirs)
             return true;
     }
     return false;
@@ -653,6 +679,9 @@ void CHttpRequest::OnSetCol()
         const int at = SameLine(first->Member<CXArray>(list->m_nOffset), linePos - 1, lines);
         return at < 0 ? nullptr : lines[at];
     };
+    // the field the key names in the record or line, and the value it was given
+    auto fieldOf = [&](const CXItem& item) { return (list ? item.GetHeads() : heads)->GetAt(fieldPos); };
+    QString posted;
     XEdit edit;
     edit.apply = [&](CXItem& record) {
         const CXItem* line = target(record);
@@ -675,7 +704,18 @@ void CHttpRequest::OnSetCol()
             AnswerStatus(*this, 400);
             return false;
         }
+        posted = line->GetRawText(fieldOf(*line));
         return true;
+    };
+    // a choice among options (an attendance mark) the validation takes back is one the record
+    // no longer admits; other values a validation rewrites (a pay standard's month to its
+    // first day, a payer who is the student to none) are stored as rewritten, as ever
+    edit.holds = [&](const CXItem& record) {
+        const CXItem* line = target(record);
+        if (!line)
+            return false;
+        const CHead* field = fieldOf(*line);
+        return !line->GetFormat(field).contains(u'|') || line->GetRawText(field) == posted;
     };
     edit.clashes = [&](const CXItem& was, const CXItem& now) {
         const CXItem* before = target(was);
@@ -788,6 +828,14 @@ void CHttpRequest::OnAutoSet()
     edit.apply = [](CXItem& record) {
         record.AutoSet();
         return true;
+    };
+    // the lines fill only what is still open and merge with any other change; the record's
+    // own values (a class held) do not overwrite another value saved meanwhile (a class
+    // cancelled)
+    edit.clashes = [](const CXItem& was, const CXItem& now) {
+        const std::unique_ptr<CXItem> set(was.CopyTo(nullptr));
+        set->AutoSet();
+        return ChangedOtherwise(was, *set, now);
     };
     StoreEdit(*this, *module, query, std::move(record), edit);
 }

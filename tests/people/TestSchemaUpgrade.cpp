@@ -3,7 +3,10 @@
 #include "OpenDatabase.h"
 #include "CDBTeacherPay.h"
 #include "CDBCollect.h"
+#include "CDBStudent.h"
+#include "CDBTeacher.h"
 #include "PeopleTestSupport.h"
+#include "RecordWriter.h"
 
 #include <gtest/gtest.h>
 
@@ -107,9 +110,64 @@ TEST(SchemaUpgrade, DatabaseBeforeTheTimetableIndexesGainsThem)
     CXDBSession session;
     session.Connect();
     CXAccessor plan;
-    ASSERT_TRUE(plan.Open(session, QStringLiteral("EXPLAIN QUERY PLAN SELECT COUNT(*) FROM TB_EDURCD WHERE EduSchID=1")));
+    ASSERT_TRUE(
+        plan.Open(session, QStringLiteral("EXPLAIN QUERY PLAN SELECT COUNT(*) FROM TB_EDURCD WHERE EduSchID=1")));
     ASSERT_TRUE(plan.MoveNext());
     EXPECT_TRUE(plan.GetText(4).contains(QStringLiteral("IX_EDURCD_SCHEDULE"))) << plan.GetText(4).toStdString();
+    XClock::Reset();
+    CFakeAppServices::Installed().Clear();
+}
+
+// A database of the version before the row versions gains them on its class records, students
+// and teachers; its records keep their values, and a save from a copy read before another
+// save of the same record is refused on the upgraded file as on a new one.
+TEST(SchemaUpgrade, DatabaseBeforeTheRowVersionsGainsThem)
+{
+    TempDatabase db;
+    const QStringList tables = {"TB_EDURCD", "TB_STUDENT", "TB_TEACHER"};
+    const auto versioned = [&tables] {
+        int n = 0;
+        for (const QString& table : tables)
+            n += QueryText(
+                     QStringLiteral("SELECT COUNT(*) FROM pragma_table_info('%1') WHERE name='RowVersion'").arg(table))
+                     .toInt();
+        return n;
+    };
+    ASSERT_EQ(versioned(), 3); // a new database has them from the start
+    for (const QString& table : tables)
+        ASSERT_TRUE(Exec(QStringLiteral("ALTER TABLE %1 DROP COLUMN RowVersion").arg(table)));
+    // nor had that version the indexes of the next one
+    for (const char* index :
+         {"IX_EDURCD_SCHEDULE", "IX_EDURCD_STUDENT_STUDENT", "IX_EDURCD_TEACHER_TEACHER", "IX_EDUSCH_STUDENT_STUDENT"})
+        ASSERT_TRUE(Exec(QStringLiteral("DROP INDEX %1").arg(QString::fromLatin1(index))));
+    ASSERT_TRUE(Exec(QStringLiteral("INSERT INTO TB_STUDENT (RealName) VALUES ('张三');"
+                                    "INSERT INTO TB_TEACHER (RealName) VALUES ('李老师')")));
+    SetStoredVersion(QStringLiteral("4.6.0.10"));
+    XClock::SetFixed(FixtureNow());
+    CFakeAppServices::Installed().Clear();
+    FixtureModules modules;
+
+    ASSERT_TRUE(OpenDatabase());
+    EXPECT_TRUE(CFakeAppServices::Installed().messages.empty()); // no step failed
+    EXPECT_EQ(QueryText(QStringLiteral("SELECT KeyValue FROM TB_PROFILE WHERE KeyName='DatabaseVersion'")),
+              GetProgramVersionText());
+    EXPECT_EQ(versioned(), 3);
+
+    const auto refusesTheLaterOfTwoSaves = [](std::unique_ptr<CXItem> a, std::unique_ptr<CXItem> b) {
+        ASSERT_TRUE(a && b);
+        std::unique_ptr<CXItem> earlierA(a->CopyTo(nullptr)), earlierB(b->CopyTo(nullptr));
+        a->m_strMemo = QStringLiteral("先保存");
+        b->m_strMemo = QStringLiteral("后保存");
+        EXPECT_TRUE(SaveItem(nullptr, a.get(), earlierA.get(), FixtureUser()));
+        EXPECT_FALSE(SaveItem(nullptr, b.get(), earlierB.get(), FixtureUser()));
+        EXPECT_TRUE(SaveRefusedAsChanged());
+    };
+    const int student = QueryText(QStringLiteral("SELECT MAX(ID) FROM TB_STUDENT")).toInt();
+    const int teacher = QueryText(QStringLiteral("SELECT MAX(ID) FROM TB_TEACHER")).toInt();
+    refusesTheLaterOfTwoSaves(ReadOne<CDBStudent>(student), ReadOne<CDBStudent>(student));
+    refusesTheLaterOfTwoSaves(ReadOne<CDBTeacher>(teacher), ReadOne<CDBTeacher>(teacher));
+    EXPECT_EQ(QueryText(QStringLiteral("SELECT RecordMemo || RowVersion FROM TB_STUDENT WHERE ID=%1").arg(student)),
+              QStringLiteral("先保存1"));
     XClock::Reset();
     CFakeAppServices::Installed().Clear();
 }

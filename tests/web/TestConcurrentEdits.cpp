@@ -5,28 +5,42 @@
 #include "CDBEduRcd.h"
 #include "CDBEduRcdStudent.h"
 #include "CDBStudent.h"
+#include "CDBTeacher.h"
+#include "CDBTeacherPay.h"
 #include "CHead.h"
 #include "CHttpRequest.h"
 #include "CHttpSession.h"
+#include "CXAccessor.h"
 #include "CXDBSession.h"
 #include "FixtureSchool.h"
 #include "FormatString.h"
+#include "HttpParse.h"
 #include "OpenDatabase.h"
 #include "RecordSql.h"
 #include "RecordWriter.h"
 #include "ServeOnSocketPair.h"
 #include "TeachingModules.h"
+#include "TestSupport.h"
 #include "TypedLines.h"
 #include "WebRecordQuery.h"
 #include "WebRoutes.h"
+#include "WebService.h"
+#include "WebState.h"
 
 #include "CFakeAppServices.h"
 
 #include <gtest/gtest.h>
 
 #include <QtCore/QRegularExpression>
+#include <QtCore/QUrl>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <thread>
 
 using namespace xInternet;
@@ -36,7 +50,54 @@ namespace {
 // What one writer changes; each writer has targets of its own, except the shared line.
 enum class Kind { Record, SameLine, OtherLine, Attendance, AddLine, DeleteLine };
 const char* const kKindNames[] = {"record field", "same line", "other line", "attendance", "add line", "delete line"};
-enum class Path { Phone, Desktop };
+// A phone's request served in the test's thread as its connection thread would, a web client's
+// sent to the running web service over a connection of its own, the desktop's save path.
+enum class Path { Phone, Web, Desktop };
+const char* const kPathNames[] = {" (phone)", " (web client)", " (desktop)"};
+
+// The rounds of a long race: LORVAN_RACE_ROUNDS when set, for a longer or shorter run.
+int RaceRounds(int rounds)
+{
+    const int wanted = qEnvironmentVariableIntValue("LORVAN_RACE_ROUNDS");
+    return wanted > 0 ? wanted : rounds;
+}
+
+// One request over a fresh connection to the service on loopback; the answer's body, empty
+// when none came.
+QString Post(int port, const QString& session, const char* path, const XParamMap& params, const QByteArray& body)
+{
+    QByteArray target = QByteArray("/") + path;
+    char separator = '?';
+    for (auto it = params.begin(); it != params.end(); ++it) {
+        target += separator + QUrl::toPercentEncoding(it.key()) + '=' + QUrl::toPercentEncoding(it.value());
+        separator = '&';
+    }
+    const QByteArray host = "127.0.0.1:" + QByteArray::number(port);
+    const QByteArray request = "POST " + target + " HTTP/1.1\r\nHost: " + host + "\r\nOrigin: http://" + host +
+                               "\r\nCookie: SESSIONID=" + session.toLatin1() +
+                               "\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body;
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(static_cast<uint16_t>(port));
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    timeval patience{static_cast<time_t>(kPatience.count()), 0};
+    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &patience, sizeof patience);
+    QByteArray in;
+    if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
+        send(fd, request.constData(), static_cast<size_t>(request.size()), MSG_NOSIGNAL) == request.size()) {
+        char buf[4096];
+        for (ssize_t n; (n = recv(fd, buf, sizeof buf, 0)) > 0;) {
+            in.append(buf, n);
+            const qsizetype end = in.indexOf("\r\n\r\n");
+            if (end >= 0 && in.size() >= end + 4 + GetHeaderInt(in.left(end + 4), "Content-length:", 0))
+                break;
+        }
+    }
+    close(fd);
+    const qsizetype end = in.indexOf("\r\n\r\n");
+    return end < 0 ? QString() : QString::fromUtf8(in.mid(end + 4));
+}
 
 int FieldPos(const CHeads* heads, const QString& column)
 {
@@ -89,6 +150,22 @@ int LogRowsOf(int mduId, int recordId)
         .toInt();
 }
 
+QStringList LogMemos(int recordId, int type)
+{
+    CXDBSession session;
+    session.Connect();
+    CXAccessor cmd;
+    QStringList memos;
+    if (!cmd.Open(session, FormatString(u"SELECT OperMemo FROM TB_OPERLOG WHERE MduID=%d AND ItemID=%d AND TypeID=%d",
+                                        MDU_EDURCD, recordId, type))) {
+        ADD_FAILURE() << "log not read";
+        return memos;
+    }
+    while (cmd.MoveNext())
+        memos.append(cmd.GetText(1));
+    return memos;
+}
+
 int LogRows(int recordId, int type)
 {
     return QueryText(FormatString(u"SELECT COUNT(*) FROM TB_OPERLOG WHERE MduID=%d AND ItemID=%d AND TypeID=%d",
@@ -130,6 +207,8 @@ protected:
     }
     void TearDown() override
     {
+        if (m_port)
+            StopWebService();
         {
             std::lock_guard lock(SessionLock());
             SessionMap().clear();
@@ -160,9 +239,20 @@ protected:
         return r.m_nID;
     }
 
-    // Serves one request of a phone on the calling thread, as its connection thread would.
-    QString Call(int phone, const char* path, const XParamMap& params, const QByteArray& body)
+    // Starts the web service the web clients talk to.
+    void StartService()
     {
+        StartWebService();
+        ASSERT_TRUE(WaitUntil([] { return GetWebServiceState().port != 0; }));
+        m_port = GetWebServiceState().port;
+    }
+
+    // Serves one request of a phone on the calling thread, as its connection thread would, or
+    // with web sends it to the running service.
+    QString Call(int phone, const char* path, const XParamMap& params, const QByteArray& body, bool web = false)
+    {
+        if (web)
+            return Post(m_port, m_sessions[phone], path, params, body);
         const QByteArray sent = ServeOnSocketPair([&](int socket) {
             CHttpRequest request(socket);
             request.m_strMethod = "POST";
@@ -189,7 +279,7 @@ protected:
     static QString Field(int w) { return w ? QStringLiteral("EduLocation") : QStringLiteral("RecordMemo"); }
     static QString Value(int w, int round) { return QStringLiteral("%1-%2").arg(w ? u'B' : u'A').arg(round); }
 
-    Outcome ByPhone(int w, Kind kind, int id, int round, const CDBEduRcd& before, QString& why)
+    Outcome ByPhone(int w, Kind kind, int id, int round, const CDBEduRcd& before, QString& why, bool web = false)
     {
         const QString query = QStringLiteral("<r><x id=\"1\">%1</x></r>").arg(id);
         const int list = StudentsPos();
@@ -206,19 +296,19 @@ protected:
         switch (kind) {
         case Kind::Record:
             params.insert("key", QStringLiteral("0_0_%1").arg(FieldPos(CDBEduRcd::StaticHeads(), Field(w))));
-            answer = Call(w, "setcol", params, Value(w, round).toUtf8());
+            answer = Call(w, "setcol", params, Value(w, round).toUtf8(), web);
             break;
         case Kind::SameLine:
             params.insert("key", lineKey(m_school.s1, QStringLiteral("RecordMemo")));
-            answer = Call(w, "setcol", params, Value(w, round).toUtf8());
+            answer = Call(w, "setcol", params, Value(w, round).toUtf8(), web);
             break;
         case Kind::OtherLine:
             params.insert("key", lineKey(OwnStudent(w), QStringLiteral("RecordMemo")));
-            answer = Call(w, "setcol", params, Value(w, round).toUtf8());
+            answer = Call(w, "setcol", params, Value(w, round).toUtf8(), web);
             break;
         case Kind::Attendance:
             params.insert("key", lineKey(OwnStudent(w), QStringLiteral("Attence")));
-            answer = Call(w, "setcol", params, QByteArray::number(ATTENCE_LEAVE));
+            answer = Call(w, "setcol", params, QByteArray::number(ATTENCE_LEAVE), web);
             break;
         case Kind::AddLine: {
             CXBase student;
@@ -228,7 +318,7 @@ protected:
             params.insert("save", "1");
             params.insert(QStringLiteral("%1_0_%2").arg(list).arg(FieldPos(lineHeads, QStringLiteral("StudentID"))),
                           student.GetLink());
-            answer = Call(w, "addsub", params, QByteArray());
+            answer = Call(w, "addsub", params, QByteArray(), web);
             break;
         }
         case Kind::DeleteLine: {
@@ -236,7 +326,7 @@ protected:
             const XParamMap del{{"mduid", QString::number(MDU_EDURCD)},
                                 {"order", QString::number(list)},
                                 {"id", QString::number(line ? line->m_nSubID : 0)}};
-            answer = Call(w, "delsub", del, query.toUtf8());
+            answer = Call(w, "delsub", del, query.toUtf8(), web);
             break;
         }
         }
@@ -319,8 +409,8 @@ protected:
     {
         const Kind kinds[2] = {a, b};
         const Path paths[2] = {pa, pb};
-        const std::string name = std::string(kKindNames[int(a)]) + (pa == Path::Phone ? " (phone)" : " (desktop)") +
-                                 " against " + kKindNames[int(b)] + (pb == Path::Phone ? " (phone)" : " (desktop)");
+        const std::string name = std::string(kKindNames[int(a)]) + kPathNames[int(pa)] + " against " +
+                                 kKindNames[int(b)] + kPathNames[int(pb)];
         for (int round = 0; round < rounds; ++round) {
             const int id = NewClass();
             std::unique_ptr<CDBEduRcd> before = ReadClass(id);
@@ -332,8 +422,9 @@ protected:
                 ready.fetch_add(1);
                 while (ready.load() < 2)
                     std::this_thread::yield();
-                outcome[w] = paths[w] == Path::Phone ? ByPhone(w, kinds[w], id, round, *before, why[w])
-                                                     : ByDesktop(w, kinds[w], id, round, why[w]);
+                outcome[w] = paths[w] == Path::Desktop
+                                 ? ByDesktop(w, kinds[w], id, round, why[w])
+                                 : ByPhone(w, kinds[w], id, round, *before, why[w], paths[w] == Path::Web);
             };
             std::thread first(run, 0), second(run, 1);
             first.join();
@@ -346,8 +437,9 @@ protected:
                 ASSERT_NE(outcome[w], Outcome::Failed)
                     << name << " round " << round << ": writer " << w << ": " << why[w].toStdString();
                 // a phone's change is refused only when the other change touched the same value
-                if (paths[w] == Path::Phone && outcome[w] == Outcome::Refused)
+                if (paths[w] != Path::Desktop && outcome[w] == Outcome::Refused) {
                     EXPECT_TRUE(a == Kind::SameLine && b == Kind::SameLine) << name << " round " << round;
+                }
                 saved += outcome[w] == Outcome::Saved;
                 const bool shown = Stored(w, kinds[w], round, *stored);
                 if (a == Kind::SameLine && b == Kind::SameLine && outcome[0] == Outcome::Saved &&
@@ -357,19 +449,40 @@ protected:
                     << name << " round " << round << ": writer " << w
                     << (outcome[w] == Outcome::Saved ? " was told saved" : " was refused");
             }
-            if (a == Kind::SameLine && b == Kind::SameLine && saved == 2)
+            if (a == Kind::SameLine && b == Kind::SameLine && saved == 2) {
                 EXPECT_TRUE(Stored(0, a, round, *stored) || Stored(1, b, round, *stored)) << name;
+            }
             EXPECT_GE(saved, 1) << name << " round " << round;
             // the lines nobody touched are all there, and only the changes stored were logged
             for (int s : {m_school.s1, m_school.s2, m_school.s3})
                 EXPECT_TRUE(LineOf(*stored, s)) << name << " round " << round;
             EXPECT_EQ(LogRows(id, OPER_MDF), saved) << name << " round " << round;
+            // each stored change logs its own value, never the other writer's as well
+            const QStringList memos = LogMemos(id, OPER_MDF);
+            const bool oneValue = a == Kind::SameLine && b == Kind::SameLine;
+            for (int w = 0; w < 2 && !oneValue; ++w) {
+                if (!HasValue(kinds[w]))
+                    continue;
+                const QString value = Value(w, round), other = Value(1 - w, round);
+                EXPECT_EQ(memos.filter(value).size(), outcome[w] == Outcome::Saved ? 1 : 0)
+                    << name << " round " << round << ": writer " << w << ": " << memos.join(u'|').toStdString();
+                for (const QString& memo : memos)
+                    EXPECT_FALSE(memo.contains(value) && memo.contains(other))
+                        << name << " round " << round << ": " << memo.toStdString();
+            }
             if (HasFailure())
                 return;
         }
     }
 
+    // The kinds whose change is a value of this writer's own, logged as text.
+    static bool HasValue(Kind kind)
+    {
+        return kind == Kind::Record || kind == Kind::SameLine || kind == Kind::OtherLine;
+    }
+
     XTeachingModules m_teaching;
+    int m_port = 0;
     const QString m_sessions[2] = {QStringLiteral("00112233445566778899aabbccdd0001"),
                                    QStringLiteral("00112233445566778899aabbccdd0002")};
     int m_s7 = 0;
@@ -398,6 +511,16 @@ TEST_F(ConcurrentEdits, TwoPhonesNeverLoseEachOthersChange)
 {
     Race(Kind::Record, Path::Phone, Kind::SameLine, Path::Phone, 200);
     Race(Kind::Record, Path::Phone, Kind::Attendance, Path::Phone, 200);
+}
+
+// The same through the running web service: two clients, each a connection of its own and
+// a page thread of the service, on one class. 50 rounds each keep the suite within its time;
+// LORVAN_RACE_ROUNDS=200 is the long run.
+TEST_F(ConcurrentEdits, TwoWebClientsNeverLoseEachOthersChange)
+{
+    StartService();
+    Race(Kind::Record, Path::Web, Kind::SameLine, Path::Web, RaceRounds(50));
+    Race(Kind::Record, Path::Web, Kind::Attendance, Path::Web, RaceRounds(50));
 }
 
 } // namespace
@@ -510,6 +633,208 @@ TEST_F(ConcurrentEdits, AttendanceConsumesALessonOnlyWhenItIsStored)
         if (HasFailure())
             return;
     }
+}
+
+// A class cancelled on the desktop keeps no attendance but an absence: a phone whose page
+// still offered another mark, posted after or while the class was cancelled, is told so and
+// stores nothing, while an absence is stored as ever.
+TEST_F(ConcurrentEdits, AttendanceACancellationUndoesIsRefusedNotToldSaved)
+{
+    const int list = StudentsPos();
+    const int attendance = FieldPos(CDBEduRcdStudent::StaticHeads(), QStringLiteral("Attence"));
+    auto post = [&](int id, const CDBEduRcd& shown, int value) {
+        int at = 0;
+        for (int i = 0; i < shown.m_students.GetSize(); ++i)
+            if (shown.m_students[i]->m_nID == m_school.s1)
+                at = i + 1;
+        return Call(0, "setcol",
+                    {{"mduid", QString::number(MDU_EDURCD)},
+                     {"query", QStringLiteral("<r><x id=\"1\">%1</x></r>").arg(id)},
+                     {"key", QStringLiteral("%1_%2_%3").arg(list).arg(at).arg(attendance)}},
+                    QByteArray::number(value));
+    };
+    auto cancel = [&](CDBEduRcd& copy, QString& why) {
+        std::unique_ptr<CXItem> earlier(copy.CopyTo(nullptr));
+        copy.m_nClassStatus = CLASS_CANCELLED;
+        copy.Validate(&FixtureUser(), true);
+        if (SaveItem(nullptr, &copy, earlier.get(), FixtureUser()))
+            return Outcome::Saved;
+        why = QStringLiteral("save failed");
+        return SaveRefusedAsChanged() ? Outcome::Refused : Outcome::Failed;
+    };
+    const auto ok = QStringLiteral("errid=\"%1\"").arg(ERR_OK);
+
+    // the page was shown before the class was cancelled
+    const struct
+    {
+        int value;
+        bool kept;
+    } marks[] = {{ATTENCE_ONTIME, false}, {ATTENCE_LATE, false}, {ATTENCE_LEAVE, false}, {ATTENCE_ABSENT, true}};
+    for (const auto& m : marks) {
+        SCOPED_TRACE(m.value);
+        const int id = NewClass();
+        std::unique_ptr<CDBEduRcd> shown = ReadClass(id);
+        std::unique_ptr<CDBEduRcd> desk = ReadClass(id);
+        ASSERT_TRUE(shown && desk);
+        QString why;
+        ASSERT_EQ(cancel(*desk, why), Outcome::Saved) << why.toStdString();
+        const QString answer = post(id, *shown, m.value);
+        std::unique_ptr<CDBEduRcd> stored = ReadClass(id);
+        ASSERT_TRUE(stored);
+        EXPECT_EQ(answer.contains(ok), m.kept) << answer.toStdString();
+        if (!m.kept) {
+            EXPECT_TRUE(answer.contains(ChangedMeanwhileText())) << answer.toStdString();
+        }
+        EXPECT_EQ(LineOf(*stored, m_school.s1)->m_nAttence, m.kept ? m.value : ATTENCE_PENDING);
+        EXPECT_EQ(LogRows(id, OPER_MDF), m.kept ? 2 : 1);
+    }
+
+    // the class is cancelled from a copy read before, while the phone takes attendance: one
+    // of the two is stored, and the other is told it was not
+    for (int round = 0; round < 40; ++round) {
+        const int id = NewClass();
+        std::unique_ptr<CDBEduRcd> shown = ReadClass(id);
+        std::unique_ptr<CDBEduRcd> desk = ReadClass(id);
+        ASSERT_TRUE(shown && desk);
+        QString answer, why;
+        Outcome office = Outcome::Failed;
+        std::atomic<int> ready{0};
+        auto go = [&ready] {
+            ready.fetch_add(1);
+            while (ready.load() < 2)
+                std::this_thread::yield();
+        };
+        std::thread phone([&] {
+            go();
+            answer = post(id, *shown, ATTENCE_ONTIME);
+        });
+        std::thread desktop([&] {
+            go();
+            office = cancel(*desk, why);
+        });
+        phone.join();
+        desktop.join();
+        ASSERT_NE(office, Outcome::Failed) << why.toStdString();
+        const bool taken = answer.contains(ok);
+        if (!taken) {
+            EXPECT_TRUE(answer.contains(ChangedMeanwhileText())) << answer.toStdString();
+        }
+        std::unique_ptr<CDBEduRcd> stored = ReadClass(id);
+        ASSERT_TRUE(stored);
+        EXPECT_NE(taken, office == Outcome::Saved) << "round " << round;
+        EXPECT_EQ(LineOf(*stored, m_school.s1)->m_nAttence, taken ? ATTENCE_ONTIME : ATTENCE_PENDING)
+            << "round " << round;
+        EXPECT_EQ(stored->IsCancelled(), office == Outcome::Saved) << "round " << round;
+        EXPECT_EQ(LogRows(id, OPER_MDF), 1) << "round " << round;
+        if (HasFailure())
+            return;
+    }
+}
+
+// A phone marks a class held with everyone on time while the desktop saves the class: the
+// phone's marks fill only what is still open and keep the desktop's memo, and a class the
+// desktop cancelled meanwhile is not marked held over it.
+TEST_F(ConcurrentEdits, AutomaticAttendanceKeepsOtherChangesAndNoCancellation)
+{
+    const auto ok = QStringLiteral("errid=\"%1\"").arg(ERR_OK);
+    for (const bool cancels : {false, true}) {
+        for (int round = 0; round < 20; ++round) {
+            const std::string name = std::string(cancels ? "cancel" : "memo") + " round " + std::to_string(round);
+            const int id = NewClass();
+            QString answer, why;
+            Outcome office = Outcome::Failed;
+            std::atomic<int> ready{0};
+            auto go = [&ready] {
+                ready.fetch_add(1);
+                while (ready.load() < 2)
+                    std::this_thread::yield();
+            };
+            std::thread phone([&] {
+                go();
+                answer = Call(0, "autoset", {{"mduid", QString::number(MDU_EDURCD)}},
+                              QStringLiteral("<r><x id=\"1\">%1</x></r>").arg(id).toUtf8());
+            });
+            std::thread desktop([&] {
+                go();
+                std::unique_ptr<CDBEduRcd> record = ReadClass(id);
+                if (!record)
+                    return;
+                std::unique_ptr<CXItem> earlier(record->CopyTo(nullptr));
+                if (cancels)
+                    record->m_nClassStatus = CLASS_CANCELLED;
+                else
+                    record->m_strMemo = Value(1, round);
+                record->Validate(&FixtureUser(), true);
+                office = SaveItem(nullptr, record.get(), earlier.get(), FixtureUser())
+                             ? Outcome::Saved
+                             : (SaveRefusedAsChanged() ? Outcome::Refused : Outcome::Failed);
+            });
+            phone.join();
+            desktop.join();
+            ASSERT_NE(office, Outcome::Failed) << name;
+            const bool taken = answer.contains(ok);
+            if (!taken) {
+                ASSERT_TRUE(answer.contains(ChangedMeanwhileText())) << name << answer.toStdString();
+            }
+            std::unique_ptr<CDBEduRcd> stored = ReadClass(id);
+            ASSERT_TRUE(stored);
+            EXPECT_TRUE(taken || office == Outcome::Saved) << name;
+            // a memo never stands in the way of the marks, and stays when it was stored
+            if (!cancels) {
+                EXPECT_TRUE(taken) << name;
+                EXPECT_EQ(stored->m_strMemo == Value(1, round), office == Outcome::Saved) << name;
+            }
+            // refused only over a cancellation, which then stands; held when the desktop's save
+            // was refused (when both were stored, the later one shows)
+            if (!taken) {
+                EXPECT_TRUE(stored->IsCancelled()) << name;
+            }
+            if (taken && office == Outcome::Refused) {
+                EXPECT_EQ(stored->m_nClassStatus, CLASS_HELD) << name;
+            }
+            // the marks are there exactly when the class shows held
+            EXPECT_EQ(LineOf(*stored, m_school.s2)->m_nAttence,
+                      stored->m_nClassStatus == CLASS_HELD ? ATTENCE_ONTIME : ATTENCE_PENDING)
+                << name;
+            EXPECT_EQ(LogRows(id, OPER_MDF), int(taken) + int(office == Outcome::Saved)) << name;
+            if (HasFailure())
+                return;
+        }
+    }
+}
+
+// A value the validation rewrites rather than refuses is stored as rewritten and told saved:
+// a pay standard starts on its month's first day.
+TEST_F(ConcurrentEdits, AValueTheValidationRewritesIsStoredAsRewritten)
+{
+    const CHeads* heads = CDBTeacher::StaticHeads();
+    int list = -1;
+    for (int i = 0; i < heads->GetSize(); ++i)
+        if (heads->GetAt(i)->m_nType == XAR && heads->GetAt(i)->m_nOffset == XOFFSET(CDBTeacher, m_pays))
+            list = i;
+    ASSERT_GE(list, 0);
+    const auto readPays = [this] {
+        CXArray read(nullptr, true);
+        CXMap query;
+        query.SetText(QKEY_IDS, QString::number(m_school.t3));
+        EXPECT_TRUE(FindModule(MDU_TEACHER)->QueryItems(read, query, false, true));
+        QStringList begins;
+        for (const CXItem* pay : static_cast<const CDBTeacher*>(read[0])->m_pays)
+            begins << static_cast<const CDBTeacherPay*>(pay)->m_validity.m_begin.Format(QStringLiteral("%Y-%m-%d"));
+        return begins;
+    };
+    const QStringList before = readPays();
+    ASSERT_EQ(before.size(), 2);
+    const QString answer = Call(0, "setcol",
+                                {{"mduid", QString::number(MDU_TEACHER)},
+                                 {"query", QStringLiteral("<r><x id=\"1\">%1</x></r>").arg(m_school.t3)},
+                                 {"key", QStringLiteral("%1_%2_%3")
+                                             .arg(list)
+                                             .arg(before.indexOf(QStringLiteral("2026-01-01")) + 1)
+                                             .arg(FieldPos(CDBTeacherPay::StaticHeads(), QStringLiteral("DateBgn")))}},
+                                QByteArray("2026-02-15"));
+    EXPECT_TRUE(answer.contains(QStringLiteral("errid=\"%1\"").arg(ERR_OK))) << answer.toStdString();
+    EXPECT_TRUE(readPays().contains(QStringLiteral("2026-02-01"))) << readPays().join(u',').toStdString();
 }
 
 } // namespace
