@@ -389,8 +389,8 @@ TEST_F(Xlsx, OlderXlsBooksReadThroughTheirOwnReader)
 namespace {
 
 // Zip bombs as a school might be sent them: a small book whose one cell unpacks to hundreds
-// of megabytes, and one whose shared strings do. Both are refused with a message before
-// they cost much memory, and nothing of them is read.
+// of megabytes, one whose shared strings do, and one of millions of empty elements. All are
+// refused with a message before they cost much memory, and nothing of them is read.
 TEST_F(Xlsx, ZipBombsAreRefusedEarly)
 {
     const QByteArray sheetHead = "<?xml version=\"1.0\"?><x:worksheet "
@@ -417,6 +417,12 @@ TEST_F(Xlsx, ZipBombsAreRefusedEarly)
          withoutStrings,
          {"xl/sharedStrings.xml", "<sst>", "<si><t>x</t></si>", "</sst>", qint64(20) << 20},
          "表格文件解压后超过 64 MB（读到文件部件 xl/sharedStrings.xml 时），不是本软件能导入的表格"},
+        // within the book's size, but of tiny elements the parser would keep 40 bytes each of
+        {"elements",
+         withoutSheet,
+         {"xl/worksheets/sheet2.xml", "<x:worksheet><x:sheetData>", "<a/>", "</x:sheetData></x:worksheet>",
+          qint64(15) << 20},
+         "表格文件中的 XML 元素超过 8000000 个（读到文件部件 xl/worksheets/sheet2.xml 时），不是本软件能导入的表格"},
     };
     for (const auto& c : cases) {
         const QString path = Path(QString::fromLatin1(c.name) + QStringLiteral(".xlsx"));

@@ -210,8 +210,9 @@ TEST(PrintRender, TemplatesWithoutFontsRenderInEveryMode)
             auto view = View(QByteArray(rtf), keywords);
             ASSERT_TRUE(view->BuildRtf(mode, 1)) << rtf << " mode " << mode;
             ASSERT_GE(view->GetPageCount(), 1) << rtf;
-            if (mode == PRINTVIEW_ALL && QByteArray(rtf).contains("[Name]"))
+            if (mode == PRINTVIEW_ALL && QByteArray(rtf).contains("[Name]")) {
                 EXPECT_TRUE(view->PageText(0).contains(QStringLiteral("王小明"))) << rtf;
+            }
             QImage sheet(200, 280, QImage::Format_RGB32);
             QPainter painter(&sheet);
             view->PaintPage(painter, 0, QRectF(0, 0, 200, 280));

@@ -344,7 +344,8 @@ QByteArray FileBytes(const QString& path)
 }
 
 // A database of a few dozen pages whose pages in the middle are overwritten, as a disk or a
-// copy cut short may leave it: the header still reads.
+// copy cut short may leave it: the header and the schema still read, so opening the file and
+// reading its tables' list do not notice; the pages hit hold the rows just written.
 void DamageTheMiddle(const QString& path)
 {
     ASSERT_TRUE(CreateDatabase(path));
@@ -360,7 +361,7 @@ void DamageTheMiddle(const QString& path)
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::ReadWrite));
     ASSERT_GT(f.size(), 20 * 4096);
-    f.seek(f.size() / 2 / 4096 * 4096);
+    f.seek((f.size() / 4096 - 8) * 4096);
     f.write(QByteArray(3 * 4096, '\x5A'));
 }
 

@@ -181,24 +181,42 @@ int ZCALLBACK MemClose(voidpf, voidpf stream)
 
 int ZCALLBACK MemError(voidpf, voidpf) { return 0; }
 
-// Whether no stretch of bytes without a "<" grows beyond max; run carries the length of the
-// stretch open at the end of one chunk into the next.
-bool RunsWithin(const char* buf, int n, qint64& run, qint64 max)
+// What the bytes of a part hold, counted chunk by chunk as they are unpacked: the stretch of
+// text since the last "<" (carried from one chunk into the next) and the start tags, each of
+// which the XML parser makes an element record for.
+struct XMarkupCount
 {
-    const char* p = buf;
-    const char* const end = buf + n;
-    while (p < end) {
-        const char* lt = static_cast<const char*>(std::memchr(p, '<', static_cast<size_t>(end - p)));
-        run += (lt ? lt : end) - p;
-        if (run > max)
-            return false;
-        if (!lt)
-            break;
-        run = 0;
-        p = lt + 1;
+    qint64 run = 0;
+    qint64 elements = 0;
+    bool ltAtEnd = false; // the chunk ended with a "<" whose kind the next chunk tells
+
+    // Counts a chunk; false as soon as a stretch without "<" grows beyond maxRun.
+    bool Add(const char* buf, int n, qint64 maxRun)
+    {
+        const auto isStartTag = [](char c) { return c != '/' && c != '?' && c != '!'; };
+        const char* p = buf;
+        const char* const end = buf + n;
+        if (ltAtEnd && p < end) {
+            elements += isStartTag(*p);
+            ltAtEnd = false;
+        }
+        while (p < end) {
+            const char* lt = static_cast<const char*>(std::memchr(p, '<', static_cast<size_t>(end - p)));
+            run += (lt ? lt : end) - p;
+            if (run > maxRun)
+                return false;
+            if (!lt)
+                break;
+            run = 0;
+            p = lt + 1;
+            if (p < end)
+                elements += isStartTag(*p);
+            else
+                ltAtEnd = true;
+        }
+        return true;
     }
-    return true;
-}
+};
 
 class ZipReader
 {
@@ -243,7 +261,7 @@ public:
         char buf[65536];
         int n = 0;
         bool ok = true;
-        qint64 run = 0; // bytes since the last "<"
+        XMarkupCount markup;
         while ((n = unzReadCurrentFile(m_zip, buf, sizeof buf)) > 0) {
             if (out.size() + n > m_limits.maxPartBytes) {
                 *error = QStringLiteral("文件部件 %1 解压后超过 %2 MB").arg(name).arg(m_limits.maxPartBytes >> 20);
@@ -258,10 +276,18 @@ public:
                 break;
             }
             m_nBookBytes += n;
-            if (!RunsWithin(buf, n, run, m_limits.maxTextRun)) {
+            if (!markup.Add(buf, n, m_limits.maxTextRun)) {
                 *error = QStringLiteral("文件部件 %1 中有一段超过 %2 KB 的文本，比表格单元格所能容纳的更长")
                              .arg(name)
                              .arg(m_limits.maxTextRun >> 10);
+                ok = false;
+                break;
+            }
+            // a part of tiny elements costs the parser far more than its bytes
+            if (m_nBookElements + markup.elements > m_limits.maxElements) {
+                *error = QStringLiteral("表格文件中的 XML 元素超过 %1 个（读到文件部件 %2 时），不是本软件能导入的表格")
+                             .arg(m_limits.maxElements)
+                             .arg(name);
                 ok = false;
                 break;
             }
@@ -271,6 +297,7 @@ public:
             *error = QStringLiteral("文件部件 %1 已损坏").arg(name);
             ok = false;
         }
+        m_nBookElements += markup.elements;
         if (unzCloseCurrentFile(m_zip) != UNZ_OK && ok) { // a CRC mismatch shows here
             *error = QStringLiteral("文件部件 %1 已损坏").arg(name);
             ok = false;
@@ -290,7 +317,8 @@ private:
 
     unzFile m_zip = nullptr;
     XReadLimits m_limits;
-    qint64 m_nBookBytes = 0; // unpacked so far, all parts together
+    qint64 m_nBookBytes = 0;    // unpacked so far, all parts together
+    qint64 m_nBookElements = 0; // start tags in the parts read so far
 };
 
 // ---------------------------------------------------------------------------------------

@@ -44,8 +44,13 @@ private:
 // What a hostile file may cost before reading stops.
 // The defaults cover the largest book a school exports with room to spare: the export writes
 // 27 to 41 unpacked bytes a cell, so a year of class records of a large school, some 40,000
-// rows of 25 columns, is a million cells and about 40 MB. They keep a crafted book (a zip
-// bomb) to a few seconds and well under 200 MB: reading stops as soon as one is passed.
+// rows of 25 columns, is a million cells and about 40 MB, and at most two elements a cell
+// and two a shared string, some four million. They keep a crafted book (a zip bomb) to a few
+// seconds and well under 200 MB: reading stops as soon as one is passed, the sizes and the
+// elements while the parts are unpacked, before they are parsed. The parser keeps some 40
+// bytes for each element, so without the cap on elements 64 MB of tiny ones would cost ten
+// times their bytes; with it a book within the limits costs at most about half a GB while it
+// is read, not far above that largest export (some 300 MB).
 struct XReadLimits
 {
     qint64 maxFileBytes = qint64(256) << 20;
@@ -55,6 +60,9 @@ struct XReadLimits
     // character references ("&#x10FFFF;") stay below this
     qint64 maxTextRun = qint64(512) << 10;
     int maxCells = 1'500'000; // cells with a value, and shared strings
+    // start tags of all parts read, together: two for each of as many cells and strings, and
+    // room for rows and rich-text runs
+    qint64 maxElements = 8'000'000;
 };
 
 // Reads the named sheet (the first one when the name is empty) of an .xlsx book. False with
