@@ -36,6 +36,7 @@
 #include <QtWidgets/QDateEdit>
 #include <QtWidgets/QGridLayout>
 #include <QtWidgets/QGroupBox>
+#include <QtWidgets/QHeaderView>
 #include <QtGui/QHelpEvent>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPlainTextEdit>
@@ -1237,6 +1238,14 @@ void CXDialogEx::FitToArea(const QRect& area)
         // what it wants: all of the controls, with room for the vertical bar
         const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
         const QSize want = inner->sizeHint() + QSize(bar + 2, 0);
+        // the controls scroll now, so a list among them keeps room for its header and a few
+        // rows instead of being squeezed to the window's height
+        for (QTreeView* view : inner->findChildren<QTreeView*>()) {
+            const int header = view->header()->isHidden() ? 0 : view->header()->sizeHint().height();
+            const int row = std::max(view->fontMetrics().height() + 6, view->sizeHintForRow(0));
+            const int edges = 2 * view->frameWidth() + view->horizontalScrollBar()->sizeHint().height();
+            view->setMinimumHeight(std::max(view->minimumHeight(), header + 3 * row + edges));
+        }
         const QSize rest = layout()->sizeHint() - scroll->sizeHint();
         // the least size is what it was, as far as the area has room; the controls scroll
         setMinimumSize(m_sizeMin.isEmpty() ? QSize(0, 0) : m_sizeMin.boundedTo(room));

@@ -20,7 +20,6 @@
 #include "XString.h"
 #include "XUi.h"
 
-#include <QtCore/QPointer>
 #include <QtCore/QSet>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QHelpEvent>
@@ -1103,20 +1102,6 @@ bool CXListCtrl::event(QEvent* e)
         return true;
     }
     return QTreeView::event(e);
-}
-
-namespace {
-QPointer<CXListCtrl> s_commandSource;
-} // namespace
-
-CXListCtrl* CXListCtrl::CommandSource() { return s_commandSource.data(); }
-
-bool CXListCtrl::DispatchOwnCommand(int id)
-{
-    const QPointer<CXListCtrl> outer = std::exchange(s_commandSource, this);
-    const bool handled = DispatchCommand(id);
-    s_commandSource = outer;
-    return handled;
 }
 
 // ---------------------------------------------------------------------------------------

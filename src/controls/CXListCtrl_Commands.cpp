@@ -15,10 +15,13 @@
 #include "XReadOnly.h"
 #include "XUi.h"
 
+#include <QtCore/QPointer>
 #include <QtGui/QContextMenuEvent>
 #include <QtGui/QGuiApplication>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QHeaderView>
+
+#include <utility>
 
 X_BEGIN_MESSAGE_MAP(CXListCtrl, XCmdTarget)
     X_ON_COMMAND_RANGE(ID_EDIT_DELETE, ID_EDIT_MODIFY, OnListCommand)
@@ -35,7 +38,20 @@ namespace {
 
 CXDialogEx* ParentDialog(const CXListCtrl* list) { return list->GetParentDialog(); }
 
+// The list whose own command runs now (see CommandSource).
+QPointer<CXListCtrl> s_commandSource;
+
 } // namespace
+
+CXListCtrl* CXListCtrl::CommandSource() { return s_commandSource.data(); }
+
+bool CXListCtrl::DispatchOwnCommand(int id)
+{
+    const QPointer<CXListCtrl> outer = std::exchange(s_commandSource, this);
+    const bool handled = DispatchCommand(id);
+    s_commandSource = outer;
+    return handled;
+}
 
 CXDialogEx* CXListCtrl::GetParentDialog() const
 {
@@ -549,6 +565,10 @@ void CXListCtrl::ShowContextMenu(const QPoint& globalPos)
         spec.pop_back();
     if (spec.empty())
         return;
-    if (const int id = XUi::TrackPopupMenu(spec, globalPos, this))
+    // the entries are enabled for this list, as their commands then run for it
+    const QPointer<CXListCtrl> outer = std::exchange(s_commandSource, this);
+    const int id = XUi::TrackPopupMenu(spec, globalPos, this);
+    s_commandSource = outer;
+    if (id)
         DispatchOwnCommand(id);
 }

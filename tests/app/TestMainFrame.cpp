@@ -887,6 +887,10 @@ TEST_F(MainFrame, ASaveElsewhereShowsWhenTheWindowIsActivatedAgain)
     ASSERT_EQ(list->GetSelectedCount(), 1);
     EXPECT_EQ(list->GetItemData(list->GetFirstSelected())->m_nID, m_school.s3);
     EXPECT_EQ(list->verticalScrollBar()->value(), scrolled);
+    // so does the detail pane of the selected record
+    Pump();
+    ASSERT_NE(students->m_wndPropBar, nullptr);
+    EXPECT_TRUE(students->m_wndPropBar->m_wndHtml->toPlainText().contains(QStringLiteral("李四四")));
 
     // nothing saved since: the rows stay the very records they were
     const CXItem* shown = list->GetItemData(0);

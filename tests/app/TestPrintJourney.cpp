@@ -75,8 +75,19 @@ protected:
             if (dlg.m_list->GetItemData(i)->m_nID == id)
                 dlg.m_list->SelectOnly(i);
         dlg.UpdateControls();
-        qobject_cast<QPushButton*>(dlg.GetDlgItem(IDOK))->click();
+        PressOk(dlg);
         return dlg.result();
+    }
+    // Presses OK as a person can: only where it shows and is enabled, over a list that takes
+    // clicks (a chooser opened from a frame that only shows its record is still a choice).
+    static void PressOk(CXDialogEx& dlg)
+    {
+        auto* ok = qobject_cast<QPushButton*>(dlg.GetDlgItem(IDOK));
+        ASSERT_NE(ok, nullptr);
+        EXPECT_TRUE(ok->isVisibleTo(&dlg)) << qPrintable(dlg.windowTitle());
+        EXPECT_TRUE(ok->isEnabled()) << qPrintable(dlg.windowTitle());
+        EXPECT_FALSE(IsWndReadOnly(dlg.GetDlgItem(IDC_RECORD_LIST))) << qPrintable(dlg.windowTitle());
+        ok->click();
     }
 
     // Opens the receipt R1 from its list in its frame, which onModal then answers.
@@ -205,13 +216,14 @@ TEST_F(PrintJourney, WithoutAPrinterAReceiptGoesToAPdfFileAndPreviews)
         if (auto* printers = dynamic_cast<CDlgSelPrinter*>(d)) {
             printers->show();
             Pump();
-            SaveShot(*printers, "printer-chooser.png");
             printerRows.clear();
             for (int i = 0; i < printers->m_list->GetItemCount(); ++i)
                 printerRows << printers->m_list->GetItemData(i)->m_strName;
             printers->m_list->SelectOnly(printers->m_list->GetItemCount() - 1);
             printers->UpdateControls();
-            qobject_cast<QPushButton*>(printers->GetDlgItem(IDOK))->click();
+            Pump();
+            SaveShot(*printers, "printer-chooser.png");
+            PressOk(*printers);
             return printers->result();
         }
         auto* frame = qobject_cast<CDlgEdit*>(d);

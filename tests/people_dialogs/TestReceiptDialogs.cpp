@@ -187,13 +187,14 @@ TEST_F(ReceiptDialogs, TheAlterationColumnShowsAWholeAlteration)
     // the cell's text is drawn 5 pixels in from either side
     EXPECT_GE(alt->m_list->header()->sectionSize(column),
               QFontMetrics(alt->m_list->font()).horizontalAdvance(text) + 10);
+    // the list takes the page's height, the note stays under it
+    frame->m_tab->setCurrentIndex(1);
+    alt->m_list->viewport()->update();
+    QApplication::processEvents();
+    EXPECT_GT(alt->m_list->height(), alt->height() * 2 / 3) << alt->m_list->height() << " of " << alt->height();
     const QByteArray shots = qgetenv("LORVAN_SHOTS");
-    if (!shots.isEmpty()) {
-        frame->m_tab->setCurrentIndex(1);
-        alt->m_list->viewport()->update();
-        QApplication::processEvents();
+    if (!shots.isEmpty())
         frame->grab().save(QString::fromUtf8(shots) + QStringLiteral("/receipt-alterations.png"));
-    }
 }
 
 } // namespace

@@ -239,6 +239,37 @@ TEST_F(ClassRecordDialogs, TheStudentDialogShowsTheReceiptItWillUse)
     EXPECT_EQ(dlg.m_line.m_receipt.m_nID, m_school.r1);
 }
 
+// A line list's own menu edits the line it was opened on, whichever list has the focus: the
+// teacher's line from the teachers' menu while the students' list has the focus.
+TEST_F(ClassRecordDialogs, ALineListsMenuActsOnThatList)
+{
+    auto rcd = ReadClass();
+    ASSERT_TRUE(rcd);
+    auto frame = Open(rcd.get());
+    ASSERT_TRUE(frame);
+    CDlgEditEduRcd* page = Page(*frame);
+    ASSERT_TRUE(page->m_teachers && page->m_students);
+    ASSERT_GT(page->m_teachers->GetItemCount(), 0);
+    const int row = 0;
+    page->m_teachers->SelectOnly(row);
+    page->m_students->clearSelection();
+    frame->activateWindow();
+    page->m_students->setFocus();
+    QApplication::processEvents();
+    QStringList opened;
+    m_ui.onModal = [&opened](QDialog* d) {
+        opened << (dynamic_cast<CDlgEditEduRcdTeacher*>(d)   ? QStringLiteral("teacher")
+                   : dynamic_cast<CDlgEditEduRcdStudent*>(d) ? QStringLiteral("student")
+                                                             : QStringLiteral("other"));
+        return int(IDCANCEL);
+    };
+    m_ui.menuChoice = ID_EDIT_MODIFY;
+    const QRect at = page->m_teachers->visualRect(page->m_teachers->model()->index(row, 0));
+    page->m_teachers->ShowContextMenu(page->m_teachers->viewport()->mapToGlobal(at.center()));
+    QApplication::processEvents();
+    EXPECT_EQ(opened, QStringList{QStringLiteral("teacher")});
+}
+
 TEST_F(ClassRecordDialogs, NewClassIsTemporary)
 {
     auto rcd = ReadClass();

@@ -46,6 +46,7 @@ bool CDlgEditReceiptAlt::OnInitDialog()
         m_list->AddCmd(new CXCmd(ID_EDIT_DELETE, true, true));
         m_list->AddCmd(new CXCmd(ID_EDIT_MODIFY, true, true, true));
     }
+    GiveSpareHeightToRows({{0, 1}}); // the list takes the page's height, the note stays under it
     return CXDialogEx::OnInitDialog();
 }
 

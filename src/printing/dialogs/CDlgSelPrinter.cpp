@@ -56,6 +56,9 @@ CDlgSelPrinter::CDlgSelPrinter(QWidget* parent) : CXDialogEx(false, &SelPrinterT
 bool CDlgSelPrinter::OnInitDialog()
 {
     CXDialogEx::OnInitDialog();
+    // a choice, not an edit: opened from a record frame that only shows its record, it still
+    // offers its list and 确定
+    SetWndReadOnly(this, false);
     m_list = PlaceList(*this, IDC_RECORD_LIST);
     StretchListRow(*this, 1);
     Refresh();

@@ -35,6 +35,9 @@ CDlgSelTempl::CDlgSelTempl(const CXArray& templs, QWidget* parent) : CXDialogEx(
 bool CDlgSelTempl::OnInitDialog()
 {
     CXDialogEx::OnInitDialog();
+    // a choice, not an edit: opened from a record frame that only shows its record, it still
+    // offers its list and 确定
+    SetWndReadOnly(this, false);
     m_list = PlaceList(*this, IDC_RECORD_LIST);
     StretchListRow(*this, 0);
     m_list->m_bGroupable = 0; // a short list of templates, not grouped by printer

@@ -130,6 +130,10 @@ void CDlgEditEduRcd::UpdateControls()
 
 bool CDlgEditEduRcd::TeachersFocused() const
 {
+    // the list whose own menu, button or key runs the command, whichever has the focus
+    if (const CXListCtrl* source = CXListCtrl::CommandSource();
+        source && (source == m_teachers || source == m_students))
+        return source == m_teachers;
     const QWidget* focus = QApplication::focusWidget();
     return m_teachers && focus && (focus == m_teachers || m_teachers->isAncestorOf(focus));
 }

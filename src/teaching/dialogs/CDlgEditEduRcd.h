@@ -43,7 +43,8 @@ protected:
     void DoDataExchange(XDataExchange& dx) override;
 
 private:
-    // The list that has the focus (students unless the teachers' list has it).
+    // Whether a command is for the teachers: the list whose own menu or key runs it, else the
+    // list with the focus (students unless the teachers' list has it).
     bool TeachersFocused() const;
     // Opens the line dialog for a new line of the person and adds it on OK.
     bool AddLineOf(const CXBase& person, bool teacher);
