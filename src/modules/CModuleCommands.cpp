@@ -136,7 +136,8 @@ void CModuleCommands::OnSchemeCommand(int id)
         list->RebuildColumns();
         list->setUpdatesEnabled(true);
     } else if (id == ID_HEADS_USER) {
-        CDlgHeads dialog(m_module.GetMduID(), list);
+        // not the list's child: an idle logout may close the module's window under the dialog
+        CDlgHeads dialog(m_module.GetMduID(), list->window());
         dialog.m_heads.CopyFrom(list->m_heads);
         if (dialog.DoModal() != IDOK)
             return;
@@ -148,7 +149,7 @@ void CModuleCommands::OnSchemeCommand(int id)
     } else if (id == ID_QUERY_USER) {
         if (m_module.m_options.empty())
             return;
-        CDlgQuery dialog(m_module.GetMduID(), m_module.m_query, list);
+        CDlgQuery dialog(m_module.GetMduID(), m_module.m_query, list->window());
         if (dialog.DoModal() == IDOK)
             m_module.ApplyQuery(dialog.m_query);
     } else if (id == ID_QUERY_PREV) {

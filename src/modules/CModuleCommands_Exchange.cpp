@@ -90,7 +90,9 @@ void CModuleCommands::OnFileImport()
         XUi::GetOpenFileName(owner, caption, GetExeFolder(), QStringLiteral("Excel 文件 (*.xlsx *.xls)"));
     if (path.isEmpty())
         return;
-    CDlgImportInfo dlg(m_module.GetMduID(), owner);
+    // Owned by the top window, not the module's: an idle logout closes the module's window
+    // while the preview is open, and would delete the dialog under this function.
+    CDlgImportInfo dlg(m_module.GetMduID(), owner ? owner->window() : nullptr);
     QString error;
     bool ok = false;
     {

@@ -35,6 +35,9 @@
 #include "CDBReceipt.h"
 #include "CDlgEditReceiptAlt.h"
 #include "CDlgEditReceiptAltItem.h"
+#include "CDlgHeads.h"
+#include "CDlgQuery.h"
+#include "CDlgSelHistory.h"
 #include "CDlgSelMul.h"
 #include "CDlgSelOne.h"
 #include "CLorvanView.h"
@@ -45,6 +48,7 @@
 #include "CommandIds.h"
 #include "CModule.h"
 #include "DbTestSupport.h"
+#include "ModuleExchange.h"
 #include "Settings.h"
 #include "TestSupport.h"
 #include "XCmdUpdater.h"
@@ -570,7 +574,16 @@ TEST_F(OfficeJourneys, AnIdleLogoutDuringADialogStoresNothing)
     const QString stored = QStringLiteral(
         "SELECT (SELECT GROUP_CONCAT(RecordName) FROM TB_COURSE)||'|'||(SELECT COUNT(*) FROM TB_RECEIPT_ALTER)||'|'||"
         "(SELECT COUNT(*) FROM TB_STUDENT)||'|'||(SELECT COUNT(*) FROM TB_TEMPL)||'|'||"
-        "(SELECT COUNT(*) FROM TB_OPERLOG WHERE TypeID IN (4,5,6))");
+        "(SELECT COUNT(*) FROM TB_OPERLOG WHERE TypeID IN (4,5,6,9))");
+    // a workbook with one new student, for the import
+    QTemporaryDir files;
+    const QString workbook = files.path() + QStringLiteral("/新生.xlsx");
+    {
+        CDBStudent newcomer;
+        newcomer.m_strRealName = QStringLiteral("陈思远");
+        QString error;
+        ASSERT_TRUE(ExportItems(*FindModule(MDU_STUDENT), {&newcomer}, workbook, &error)) << error.toStdString();
+    }
     const QString before = QueryText(stored);
 
     const struct
@@ -653,6 +666,80 @@ TEST_F(OfficeJourneys, AnIdleLogoutDuringADialogStoresNothing)
                      editor->m_sheet->m_edit->setPlainText(QStringLiteral("收据 [学员]"));
              logOutMeanwhile();
              return clickOk(*frame);
+         }},
+        {"the preferences",
+         [&] { m_app.OnAppCommand(ID_APP_SETUP); },
+         [&](QDialog* d) {
+             auto* setup = qobject_cast<CDlgAppSetup*>(d);
+             if (!setup)
+                 return -1;
+             setup->show();
+             Pump();
+             qobject_cast<QComboBox*>(setup->Page()->GetDlgItem(IDC_SETUP_KEY_FMT_RCP))
+                 ->setEditText(QStringLiteral("R[YYYY]-[nnn]"));
+             logOutMeanwhile();
+             return clickOk(*setup);
+         }},
+        {"the import preview",
+         [&] {
+             CLorvanApp::OpenModule(MDU_STUDENT);
+             Pump();
+             m_ui.fileName = workbook;
+             ASSERT_TRUE(m_app.m_pMainWnd->DispatchCommand(ID_FILE_IMPORT));
+         },
+         [&](QDialog* d) {
+             auto* preview = dynamic_cast<CDlgImportInfo*>(d);
+             if (!preview)
+                 return -1;
+             EXPECT_EQ(preview->m_items.GetSize(), 1);
+             logOutMeanwhile();
+             return clickOk(*preview);
+         }},
+        {"the column chooser of a module's list",
+         [&] {
+             CLorvanApp::OpenModule(MDU_STUDENT);
+             Pump();
+             ASSERT_TRUE(m_app.m_pMainWnd->DispatchCommand(ID_HEADS_USER));
+         },
+         [&](QDialog* d) {
+             auto* heads = dynamic_cast<CDlgHeads*>(d);
+             if (!heads)
+                 return -1;
+             logOutMeanwhile();
+             return clickOk(*heads);
+         }},
+        {"the query dialog of a module's list",
+         [&] {
+             CLorvanApp::OpenModule(MDU_STUDENT);
+             Pump();
+             ASSERT_TRUE(m_app.m_pMainWnd->DispatchCommand(ID_QUERY_USER));
+         },
+         [&](QDialog* d) {
+             auto* query = dynamic_cast<CDlgQuery*>(d);
+             if (!query)
+                 return -1;
+             logOutMeanwhile();
+             return clickOk(*query);
+         }},
+        {"the history list's editor, which renames a value in every record",
+         [&] {
+             CDlgSelHistory history;
+             history.m_strTable = QStringLiteral("TB_COURSE");
+             history.m_strColumn = QStringLiteral("RecordName");
+             history.m_strValue = QStringLiteral("古筝");
+             history.RunHistory();
+         },
+         [&](QDialog* d) {
+             if (auto* edit = dynamic_cast<CDlgEditHistory*>(d)) {
+                 TypeInto(edit->GetDlgItem(IDC_CONTENT), IDC_CONTENT, QStringLiteral("琵琶"));
+                 logOutMeanwhile();
+                 return clickOk(*edit);
+             }
+             auto* list = dynamic_cast<CDlgSelHistory*>(d);
+             if (!list)
+                 return -1;
+             list->OnModify();
+             return int(IDCANCEL);
          }},
         {"the relay server's list behind its password",
          [&] {

@@ -170,7 +170,7 @@ QString ServerPath(const QString& home)
 // Waits until the first instance listens (its socket file appears) while it keeps running.
 bool WaitListening(ProgramProcess& p, const QString& home)
 {
-    const QDeadlineTimer deadline(30000);
+    const QDeadlineTimer deadline(kPatience);
     while (!deadline.hasExpired()) {
         if (QFileInfo::exists(ServerPath(home)))
             return true;

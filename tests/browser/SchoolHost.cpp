@@ -25,6 +25,7 @@
 #include "RecordWriter.h"
 #include "Resources.h"
 #include "TeachingModules.h"
+#include "TestSupport.h"
 #include "WebService.h"
 #include "WebState.h"
 #include "XCupsPrinterCatalog.h"
@@ -37,12 +38,10 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
-#include <thread>
 
 namespace {
 
@@ -184,9 +183,7 @@ int main(int argc, char** argv)
         const int port = FreePort();
         xInternet::SetWebPortRange(port, port);
         xInternet::StartWebService();
-        for (int i = 0; i < 500 && !xInternet::GetWebServiceState().port; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        if (!xInternet::GetWebServiceState().port) {
+        if (!WaitUntil([] { return xInternet::GetWebServiceState().port != 0; })) {
             std::fprintf(stderr, "the web service did not start on port %d\n", port);
             rc = 4;
         } else {

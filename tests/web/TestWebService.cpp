@@ -483,11 +483,7 @@ TEST(WebPageTurns, NoMoreThanTheThreadsAtOnceAndInTheOrderTheyCame)
     std::mutex lock;
     std::vector<int> order;
     std::atomic<int> inside{0}, most{0};
-    auto waitFor = [&turns](int n) {
-        for (int i = 0; i < 500 && turns.Waiting() != n; ++i)
-            std::this_thread::sleep_for(10ms);
-        return turns.Waiting() == n;
-    };
+    auto waitFor = [&turns](int n) { return WaitUntil([&] { return turns.Waiting() == n; }); };
     // two jobs hold both threads until they are let go
     XEvent letFirstGo(true, false), letSecondGo(true, false);
     std::vector<std::thread> callers;
@@ -500,9 +496,7 @@ TEST(WebPageTurns, NoMoreThanTheThreadsAtOnceAndInTheOrderTheyCame)
             });
         });
     }
-    for (int i = 0; i < 500 && inside < 2; ++i)
-        std::this_thread::sleep_for(10ms);
-    ASSERT_EQ(inside.load(), 2);
+    ASSERT_TRUE(WaitUntil([&] { return inside == 2; })) << inside.load();
     for (int i = 0; i < 4; ++i) {
         callers.emplace_back([&, i] {
             EXPECT_TRUE(turns.Run([&, i] {
@@ -548,12 +542,10 @@ TEST(WebPageTurns, AJobStillWaitingWhenTheServiceStopsIsNotRun)
     });
     bool ran = false, given = true;
     std::thread late([&] {
-        for (int i = 0; i < 500 && !started; ++i) // the busy one has the thread
-            std::this_thread::sleep_for(10ms);
+        WaitUntil([&] { return started.load(); }); // the busy one has the thread
         given = turns.Run([&ran] { ran = true; });
     });
-    for (int i = 0; i < 500 && turns.Waiting() != 1; ++i)
-        std::this_thread::sleep_for(10ms);
+    EXPECT_TRUE(WaitUntil([&] { return turns.Waiting() == 1; }));
     WebStopEvent().Set();
     late.join();
     letGo.Set();
