@@ -13,8 +13,8 @@ CHeads* CDBChargeCourse::StaticHeads()
                                 XOFFSET(CDBChargeCourse, m_nSubID), none, none, 0, 0, 0, none);
         heads.AddViewColumnHead({}, QStringLiteral("ParentID"), QStringLiteral("ChargeID"), XIN,
                                 XOFFSET(CDBChargeCourse, m_nParentID), none, none, 0, 0, 0, none);
-        heads.AddColumnHead({}, QStringLiteral("课程"), 9, QStringLiteral("CourseID"), XLK, 0, none, none, 512, 513, 0,
-                            none);
+        heads.AddColumnHead({}, QStringLiteral("课程"), IN_EDIT | IN_WEB, QStringLiteral("CourseID"), XLK, 0, none,
+                            none, LIST_TITLE, COL_BRIEF | COL_DETAIL, 0, none);
     });
 }
 

@@ -9,15 +9,6 @@
 
 namespace {
 
-// Input words: E editable (8), W on the web form (1), W! required there (2), U! duplicates
-// refused (128). Column words: D detail (1), V default scheme (8), P print keyword (16),
-// B brief (512). List words: T title (512), sort descending (2), grouping (<<3).
-constexpr unsigned kEditWeb = 8 | 1;
-constexpr unsigned kEditWebRequired = 8 | 2;
-constexpr unsigned kUnique = 128;
-constexpr unsigned kColD = 1, kColV = 8, kColP = 16, kColB = 512;
-constexpr unsigned kTitle = 512;
-
 QString RowKeywordHelp(const char16_t* what)
 {
     return FormatString(u"第 [ID] 个收款项的%s。含 [ID] 的关键词应放在同一表格行，打印时将展开为多行。",
@@ -40,18 +31,19 @@ CHeads* CDBCollect::StaticHeads()
         const QString empty = QStringLiteral("空");
         const QString noRecord = QStringLiteral("无记录");
         const QString print = QStringLiteral("打印");
-        const unsigned listed = kColV | kColB | kColD | kColP;
+        const unsigned listed = COL_SCHEMES | COL_PRINT;
         heads.AddViewColumnHead({}, QStringLiteral("PrimaryKey"), QStringLiteral("ID"), XIN, COLLECT_OFFSET(m_nID),
                                 none, none, 0, 0, 0, none);
-        heads.AddColumnHead({}, QStringLiteral("编号"), 8 | kUnique, QStringLiteral("KeyName"), XSW,
+        heads.AddColumnHead({}, QStringLiteral("编号"), IN_EDIT | IN_DUP_REFUSE, QStringLiteral("KeyName"), XSW,
                             COLLECT_OFFSET(m_strName), none, empty, 0, listed, 0, none);
         // default and latest day: today when asked (GetDefault, GetRange), not when built
-        heads.AddColumnHead({}, QStringLiteral("日期"), kEditWeb, QStringLiteral("PayDate"), XDT,
-                            COLLECT_OFFSET(m_dtDate), none, none, kTitle | (3 << 3) | 2, listed, 0, none);
-        heads.AddColumnHead({}, QStringLiteral("交款人"), kEditWeb, QStringLiteral("Payer"), XSW,
-                            COLLECT_OFFSET(m_strPayer), none, none, kTitle, listed, 20, QStringLiteral("交款人"));
-        heads.AddColumnHead({}, QStringLiteral("交款项"), kEditWeb, QString(), XAR, COLLECT_OFFSET(m_items), none, none,
-                            1 << 3, listed, 60, none);
+        heads.AddColumnHead({}, QStringLiteral("日期"), IN_EDIT | IN_WEB, QStringLiteral("PayDate"), XDT,
+                            COLLECT_OFFSET(m_dtDate), none, none,
+                            LIST_TITLE | LIST_GROUP_VIEW | LIST_GROUP_BRIEF | LIST_SORT_DESC, listed, 0, none);
+        heads.AddColumnHead({}, QStringLiteral("交款人"), IN_EDIT | IN_WEB, QStringLiteral("Payer"), XSW,
+                            COLLECT_OFFSET(m_strPayer), none, none, LIST_TITLE, listed, 20, QStringLiteral("交款人"));
+        heads.AddColumnHead({}, QStringLiteral("交款项"), IN_EDIT | IN_WEB, QString(), XAR, COLLECT_OFFSET(m_items),
+                            none, none, LIST_GROUP_VIEW, listed, 60, none);
         const std::pair<const char16_t*, QString (CDBCollect::*)(int) const> rows[] = {
             {u"content", &CDBCollect::GetRowContent}, {u"unit", &CDBCollect::GetRowUnit},
             {u"num", &CDBCollect::GetRowNum},         {u"unitprice", &CDBCollect::GetRowUnitPrice},
@@ -60,27 +52,27 @@ CHeads* CDBCollect::StaticHeads()
         const char16_t* rowHelp[] = {u"品名规格", u"单位", u"数量", u"单价", u"金额"};
         for (std::size_t i = 0; i < std::size(rows); ++i)
             heads.AddComputedHead(print, QString::fromUtf16(rows[i].first) + QStringLiteral(".[ID]"), XRW,
-                                  CHeads::RowGetter(rows[i].second), none, none, 0, kColP, 0,
+                                  CHeads::RowGetter(rows[i].second), none, none, 0, COL_PRINT, 0,
                                   RowKeywordHelp(rowHelp[i]));
         heads.AddComputedHead({}, QStringLiteral("金额"), XNU, CHeads::Getter(&CDBCollect::GetAmount), none,
-                              QStringLiteral("无"), kTitle, listed, 0, QStringLiteral("全部交款项的合计金额"));
+                              QStringLiteral("无"), LIST_TITLE, listed, 0, QStringLiteral("全部交款项的合计金额"));
         heads.AddComputedHead({}, QStringLiteral("大写金额"), XSW, CHeads::Getter(&CDBCollect::GetAmountUpper), none,
-                              none, 0, kColP, 0, none);
-        heads.AddColumnHead({}, QStringLiteral("支付方式"), kEditWebRequired, QStringLiteral("PayType"), XSW,
-                            COLLECT_OFFSET(m_strPayType), none, empty, 0, kColD | kColP, 0,
+                              none, 0, COL_PRINT, 0, none);
+        heads.AddColumnHead({}, QStringLiteral("支付方式"), IN_EDIT | IN_WEB_REQUIRED, QStringLiteral("PayType"), XSW,
+                            COLLECT_OFFSET(m_strPayType), none, empty, 0, COL_DETAIL | COL_PRINT, 0,
                             QStringLiteral("现金、支付宝、微信、POS 等"));
         heads.AddComputedHead({}, QStringLiteral("经手人"), XSW, CHeads::Getter(&CDBCollect::GetHandler), none,
                               noRecord, 0, listed, 0, QStringLiteral("开具此收据的用户"));
         heads.AddComputedHead(print, QStringLiteral("ID"), XIN, CHeads::Getter(&CDBCollect::GetRowCount), none, none, 0,
-                              kColP, 0, none);
-        heads.AddColumnHead({}, QStringLiteral("备注"), kEditWeb, QStringLiteral("RecordMemo"), XSW,
-                            COLLECT_OFFSET(m_strMemo), none, empty, 0, kColB | kColD | kColP, 0, none);
+                              COL_PRINT, 0, none);
+        heads.AddColumnHead({}, QStringLiteral("备注"), IN_EDIT | IN_WEB, QStringLiteral("RecordMemo"), XSW,
+                            COLLECT_OFFSET(m_strMemo), none, empty, 0, COL_BRIEF | COL_DETAIL | COL_PRINT, 0, none);
         heads.AddMemberHead(ID_REL_EDITLOG, QStringLiteral("新建"), XBS, COLLECT_OFFSET(m_created), none, noRecord, 0,
-                            kColD, 0, QStringLiteral("新建该项目的用户和日期"));
+                            COL_DETAIL, 0, QStringLiteral("新建该项目的用户和日期"));
         heads.AddMemberHead(ID_REL_EDITLOG, QStringLiteral("打印"), XBS, COLLECT_OFFSET(m_printed), none, noRecord, 0,
-                            kColD, 0, QStringLiteral("最近打印该项目的用户和日期"));
+                            COL_DETAIL, 0, QStringLiteral("最近打印该项目的用户和日期"));
         heads.AddMemberHead(ID_REL_EDITLOG, QStringLiteral("修改"), XBS, COLLECT_OFFSET(m_modified), none, noRecord, 0,
-                            kColD, 0, QStringLiteral("最近修改该项目的用户和日期"));
+                            COL_DETAIL, 0, QStringLiteral("最近修改该项目的用户和日期"));
     });
 }
 

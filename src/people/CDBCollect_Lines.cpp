@@ -14,18 +14,19 @@ CHeads* CDBCollectItem::StaticHeads()
                                 none, none, 0, 0, 0, none);
         heads.AddViewColumnHead({}, QStringLiteral("ParentID"), QStringLiteral("CollectID"), XIN,
                                 COLLECT_ITEM_OFFSET(m_nParentID), none, none, 0, 0, 0, none);
-        heads.AddColumnHead({}, QStringLiteral("品名规格"), kEditWebRequired, QStringLiteral("Content"), XSW,
-                            COLLECT_ITEM_OFFSET(m_strMemo), none, empty, kTitle, kColD | kColB, -1,
+        heads.AddColumnHead({}, QStringLiteral("品名规格"), IN_EDIT | IN_WEB_REQUIRED, QStringLiteral("Content"), XSW,
+                            COLLECT_ITEM_OFFSET(m_strMemo), none, empty, LIST_TITLE, COL_BRIEF | COL_DETAIL, -1,
                             QStringLiteral("交款项的品名及型号规格等详细说明"));
-        heads.AddHead({}, QStringLiteral("单价"), kEditWeb, QStringLiteral("UnitPrice"), XNU,
+        heads.AddHead({}, QStringLiteral("单价"), IN_EDIT | IN_WEB, QStringLiteral("UnitPrice"), XNU,
                       COLLECT_ITEM_OFFSET(m_fUnitPrice), 100, 0, 0, none, nothing, 0, 0, 0, none);
-        heads.AddHead({}, QStringLiteral("数量"), kEditWeb, QStringLiteral("PayNum"), XIN,
-                      COLLECT_ITEM_OFFSET(m_nPayNum), 1, 1, 0, none, nothing, kTitle, kColD | kColB, 0, none);
-        heads.AddColumnHead({}, QStringLiteral("单位"), kEditWebRequired, QStringLiteral("Unit"), XSW,
-                            COLLECT_ITEM_OFFSET(m_strUnit), none, empty, kTitle, kColD | kColB, 0,
+        heads.AddHead({}, QStringLiteral("数量"), IN_EDIT | IN_WEB, QStringLiteral("PayNum"), XIN,
+                      COLLECT_ITEM_OFFSET(m_nPayNum), 1, 1, 0, none, nothing, LIST_TITLE, COL_BRIEF | COL_DETAIL, 0,
+                      none);
+        heads.AddColumnHead({}, QStringLiteral("单位"), IN_EDIT | IN_WEB_REQUIRED, QStringLiteral("Unit"), XSW,
+                            COLLECT_ITEM_OFFSET(m_strUnit), none, empty, LIST_TITLE, COL_BRIEF | COL_DETAIL, 0,
                             QStringLiteral("单位"));
         heads.AddComputedHead({}, QStringLiteral("小计"), XNU, CHeads::Getter(&CDBCollectItem::GetSubtotal), none, none,
-                              kTitle, kColD | kColB, 0, none);
+                              LIST_TITLE, COL_BRIEF | COL_DETAIL, 0, none);
     });
 }
 

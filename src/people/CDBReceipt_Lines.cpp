@@ -13,8 +13,8 @@ CHeads* CDBReceiptCourse::StaticHeads()
         const QString none;
         heads.AddViewColumnHead({}, QStringLiteral("ParentID"), QStringLiteral("ID"), XIN,
                                 XOFFSET(CDBReceiptCourse, m_nParentID), none, none, 0, 0, 0, none);
-        heads.AddViewColumnHead({}, QStringLiteral("课程"), QStringLiteral("CourseID"), XLK, 0, none, none, 512, 513, 0,
-                                none);
+        heads.AddViewColumnHead({}, QStringLiteral("课程"), QStringLiteral("CourseID"), XLK, 0, none, none, LIST_TITLE,
+                                COL_BRIEF | COL_DETAIL, 0, none);
     });
 }
 
@@ -29,25 +29,28 @@ CHeads* CDBReceiptAlter::StaticHeads()
                                 none, 0, 0, 0, none);
         heads.AddViewColumnHead({}, QStringLiteral("ParentID"), QStringLiteral("ReceiptID"), XIN,
                                 ALT_OFFSET(m_nParentID), none, none, 0, 0, 0, none);
-        heads.AddHead({}, QStringLiteral("日期"), 9, QStringLiteral("RecordDate"), XDT, ALT_OFFSET(m_dtDate), kToday, 0,
-                      kToday, none, none, 512 | 1, 513, 0, QStringLiteral("变更日期"));
-        heads.AddColumnHead({}, QStringLiteral("变更"), 9, QStringLiteral("AlterType"), XIN, ALT_OFFSET(m_nAlterType),
-                            QStringLiteral("变更|退费"), QStringLiteral("变更"), 512, 513, 0, none);
+        heads.AddHead({}, QStringLiteral("日期"), IN_EDIT | IN_WEB, QStringLiteral("RecordDate"), XDT,
+                      ALT_OFFSET(m_dtDate), kToday, 0, kToday, none, none, LIST_TITLE | LIST_SORT_ASC,
+                      COL_BRIEF | COL_DETAIL, 0, QStringLiteral("变更日期"));
+        heads.AddColumnHead({}, QStringLiteral("变更"), IN_EDIT | IN_WEB, QStringLiteral("AlterType"), XIN,
+                            ALT_OFFSET(m_nAlterType), QStringLiteral("变更|退费"), QStringLiteral("变更"), LIST_TITLE,
+                            COL_BRIEF | COL_DETAIL, 0, none);
         // as wide as an alteration of all three: "¥+1,500.00+10 次+30 天"
         heads.AddComputedHead({}, QStringLiteral("变更项"), XSW, CHeads::Getter(&CDBReceiptAlter::GetAlterText), none,
-                              nothing, 512, 513, 20, none);
-        heads.AddColumnHead({}, QStringLiteral("金额"), 9, QStringLiteral("AlterPrice"), XNU, ALT_OFFSET(m_fAlterPrice),
-                            QStringLiteral("¥%+1.2f"), nothing, 0, 1, 0, QStringLiteral("实收金额变更"));
-        heads.AddColumnHead({}, QStringLiteral("课时"), 9, QStringLiteral("AlterLesson"), XIN,
-                            ALT_OFFSET(m_nAlterLesson), QStringLiteral("%+d 次"), nothing, 0, 1, 0,
+                              nothing, LIST_TITLE, COL_BRIEF | COL_DETAIL, 20, none);
+        heads.AddColumnHead({}, QStringLiteral("金额"), IN_EDIT | IN_WEB, QStringLiteral("AlterPrice"), XNU,
+                            ALT_OFFSET(m_fAlterPrice), QStringLiteral("¥%+1.2f"), nothing, 0, COL_DETAIL, 0,
+                            QStringLiteral("实收金额变更"));
+        heads.AddColumnHead({}, QStringLiteral("课时"), IN_EDIT | IN_WEB, QStringLiteral("AlterLesson"), XIN,
+                            ALT_OFFSET(m_nAlterLesson), QStringLiteral("%+d 次"), nothing, 0, COL_DETAIL, 0,
                             QStringLiteral("课时变更"));
-        heads.AddColumnHead({}, QStringLiteral("有效期"), 9, QStringLiteral("AlterValid"), XIN,
-                            ALT_OFFSET(m_nAlterValid), QStringLiteral("%+d 天"), nothing, 0, 1, 0,
+        heads.AddColumnHead({}, QStringLiteral("有效期"), IN_EDIT | IN_WEB, QStringLiteral("AlterValid"), XIN,
+                            ALT_OFFSET(m_nAlterValid), QStringLiteral("%+d 天"), nothing, 0, COL_DETAIL, 0,
                             QStringLiteral("有效期变更"));
-        heads.AddColumnHead({}, QStringLiteral("知情人"), 9, QStringLiteral("Insider"), XSW, ALT_OFFSET(m_strInsider),
-                            none, QStringLiteral("空"), 0, 513, 0, none);
-        heads.AddColumnHead({}, QStringLiteral("备注"), 9, QStringLiteral("RecordMemo"), XSW, ALT_OFFSET(m_strMemo),
-                            none, QStringLiteral("空"), 0, 513, 0, none);
+        heads.AddColumnHead({}, QStringLiteral("知情人"), IN_EDIT | IN_WEB, QStringLiteral("Insider"), XSW,
+                            ALT_OFFSET(m_strInsider), none, QStringLiteral("空"), 0, COL_BRIEF | COL_DETAIL, 0, none);
+        heads.AddColumnHead({}, QStringLiteral("备注"), IN_EDIT | IN_WEB, QStringLiteral("RecordMemo"), XSW,
+                            ALT_OFFSET(m_strMemo), none, QStringLiteral("空"), 0, COL_BRIEF | COL_DETAIL, 0, none);
     });
 }
 

@@ -14,12 +14,13 @@ CHeads* CDBStudentPhoto::StaticHeads()
                                 XOFFSET(CDBStudentPhoto, m_nParentID), none, none, 0, 0, 0, none);
         heads.AddHead({}, QStringLiteral("MduID"), 0, QStringLiteral("MduID"), XIN, XOFFSET(CDBStudentPhoto, m_nMduID),
                       MDU_STUDENT, 0, 0, none, none, 0, 0, 0, none);
-        heads.AddColumnHead({}, QStringLiteral("照片"), 8 | 1, QStringLiteral("Photo"), XIM,
-                            XOFFSET(CDBStudentPhoto, m_image), none, none, 0, 513, 0, none);
+        heads.AddColumnHead({}, QStringLiteral("照片"), IN_EDIT | IN_WEB, QStringLiteral("Photo"), XIM,
+                            XOFFSET(CDBStudentPhoto, m_image), none, none, 0, COL_BRIEF | COL_DETAIL, 0, none);
         heads.AddColumnHead({}, QStringLiteral("创建日期"), 0, QStringLiteral("RecordDate"), XDT,
-                            XOFFSET(CDBStudentPhoto, m_dtDate), none, none, 512, 513, 0, none);
+                            XOFFSET(CDBStudentPhoto, m_dtDate), none, none, LIST_TITLE, COL_BRIEF | COL_DETAIL, 0,
+                            none);
         // ascending, so the photos keep their display order
         heads.AddColumnHead({}, QStringLiteral("显示顺序"), 0, QStringLiteral("DispOrder"), XIN,
-                            XOFFSET(CDBStudentPhoto, m_nDispOrder), none, none, 1, 0, 0, none);
+                            XOFFSET(CDBStudentPhoto, m_nDispOrder), none, none, LIST_SORT_ASC, 0, 0, none);
     });
 }

@@ -16,11 +16,12 @@ CHeads* CDBTeacherAccount::StaticHeads()
                                 XOFFSET(CDBTeacherAccount, m_nParentID), none, none, 0, 0, 0, none);
         heads.AddHead({}, QStringLiteral("MduID"), 0, QStringLiteral("MduID"), XIN,
                       XOFFSET(CDBTeacherAccount, m_nMduID), MDU_TEACHER, 0, 0, none, none, 0, 0, 0, none);
-        heads.AddColumnHead({}, QStringLiteral("号码"), 64 | 8 | 2, QStringLiteral("Content"), XSW,
-                            XOFFSET(CDBTeacherAccount, m_strName), none, none, 512, 513, 11, QStringLiteral("号码"));
-        heads.AddColumnHead({}, QStringLiteral("机主"), 8 | 1, QStringLiteral("Relation"), XSW,
-                            XOFFSET(CDBTeacherAccount, m_strRelation), none, QStringLiteral("本人"), 512, 513, 0,
-                            QStringLiteral("机主"));
+        heads.AddColumnHead({}, QStringLiteral("号码"), IN_EDIT | IN_WEB_REQUIRED | IN_DUP_WARN,
+                            QStringLiteral("Content"), XSW, XOFFSET(CDBTeacherAccount, m_strName), none, none,
+                            LIST_TITLE, COL_BRIEF | COL_DETAIL, 11, QStringLiteral("号码"));
+        heads.AddColumnHead({}, QStringLiteral("机主"), IN_EDIT | IN_WEB, QStringLiteral("Relation"), XSW,
+                            XOFFSET(CDBTeacherAccount, m_strRelation), none, QStringLiteral("本人"), LIST_TITLE,
+                            COL_BRIEF | COL_DETAIL, 0, QStringLiteral("机主"));
     });
 }
 
