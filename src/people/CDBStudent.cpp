@@ -199,13 +199,6 @@ int CDBStudent::GetDefault(const CHead* head) const
     return CXItem::GetDefault(head);
 }
 
-QString CDBStudent::MakeTitle() const
-{
-    if (m_nRptCount > 0 && !m_strPetname.isEmpty())
-        return m_strRealName + QStringLiteral(" (") + m_strPetname + u')';
-    return m_strRealName;
-}
-
 void CDBStudent::MakeNewCopy()
 {
     const CDBStudent fresh;
@@ -225,13 +218,6 @@ void CDBStudent::MakeNewCopy()
     m_dtLastActive = fresh.m_dtLastActive;
     m_nActiveType = 0;
     m_oper = fresh.m_oper;
-}
-
-double CDBStudent::GetAge() const { return (XDateTime::Today().Day() - m_dtBirthday.Day()) / 365.24; }
-
-QString CDBStudent::GetNativePlace() const
-{
-    return m_strIDCard.size() >= 6 ? GetAreaName(m_strIDCard.left(6)) : QString();
 }
 
 const CDBStudentResume* CDBStudent::GetNewestResume() const
@@ -313,28 +299,6 @@ QString CDBStudent::FormatText(const CHead* head, bool bUnit, bool bPrefix, bool
             return text;
     }
     return CXItem::FormatText(head, bUnit, bPrefix, bDisplay);
-}
-
-int CDBStudent::GetAccess(const CHead* head, const CXItem* user) const
-{
-    if (head && (head->m_nOffset == S_OFFSET(m_nSex) || head->m_nOffset == S_OFFSET(m_dtBirthday)) &&
-        CheckIdCardNumber(m_strIDCard))
-        return 0;
-    return CXItem::GetAccess(head, user);
-}
-
-QString CDBStudent::GetFormat(const CHead* head) const
-{
-    if (head && head->m_nOffset == S_OFFSET(m_dtBirthday) && m_bBirthApprox)
-        return QStringLiteral("%Y年%#m月");
-    return CXItem::GetFormat(head);
-}
-
-QString CDBStudent::GetPrefix(const CHead* head) const
-{
-    if (head && head->m_pfnGet && head->m_strName == QStringLiteral("年龄"))
-        return m_bBirthApprox ? QStringLiteral("≈") : QString();
-    return CXItem::GetPrefix(head);
 }
 
 int CDBStudent::Validate(const CXItem* user, bool bCheckDuplicates)

@@ -192,20 +192,6 @@ int CDBTeacher::GetDefault(const CHead* head) const
     return CXItem::GetDefault(head);
 }
 
-QString CDBTeacher::MakeTitle() const
-{
-    if (m_nRptCount > 0 && !m_strPetname.isEmpty())
-        return m_strRealName + QStringLiteral(" (") + m_strPetname + u')';
-    return m_strRealName;
-}
-
-double CDBTeacher::GetAge() const { return (XDateTime::Today().Day() - m_dtBirthday.Day()) / kDaysPerYear; }
-
-QString CDBTeacher::GetNativePlace() const
-{
-    return m_strIDCard.size() >= 6 ? GetAreaName(m_strIDCard.left(6)) : QString();
-}
-
 const CDBTeacherResume* CDBTeacher::GetEmploymentLine() const
 {
     const CDBTeacherResume* chosen = nullptr;
@@ -406,12 +392,9 @@ int CDBTeacher::Validate(const CXItem* user, bool bCheckDuplicates)
 
 int CDBTeacher::GetAccess(const CHead* head, const CXItem* user) const
 {
-    if (head && (head->m_nOffset == T_OFFSET(m_nSex) || head->m_nOffset == T_OFFSET(m_dtBirthday)) &&
-        CheckIdCardNumber(m_strIDCard))
-        return 0;
     if (head && head->m_nOffset == T_OFFSET(m_rights) && m_nRightRole != 1)
         return 0;
-    return CXItem::GetAccess(head, user);
+    return CDBPersonT::GetAccess(head, user);
 }
 
 QString CDBTeacher::GetEmptyText(const CHead* head) const
@@ -421,20 +404,6 @@ QString CDBTeacher::GetEmptyText(const CHead* head) const
                : m_nRightRole == 1 ? QStringLiteral("无")
                                    : QStringLiteral("全部");
     return CXItem::GetEmptyText(head);
-}
-
-QString CDBTeacher::GetFormat(const CHead* head) const
-{
-    if (head && head->m_nOffset == T_OFFSET(m_dtBirthday) && m_bBirthApprox)
-        return QStringLiteral("%Y年%#m月");
-    return CXItem::GetFormat(head);
-}
-
-QString CDBTeacher::GetPrefix(const CHead* head) const
-{
-    if (head && head->m_pfnGet && head->m_strName == QStringLiteral("年龄"))
-        return m_bBirthApprox ? QStringLiteral("≈") : QString();
-    return CXItem::GetPrefix(head);
 }
 
 QString CDBTeacher::GetDeleteError(const CXItem* user) const
