@@ -1,5 +1,6 @@
 #include "ProgramSeams.h"
 
+#include "CInstanceGuard.h"
 #include "CLorvanApp.h"
 #include "CModule.h"
 #include "CommandIds.h"
@@ -15,6 +16,7 @@
 #include "WxKeyServices.h"
 #include "WxSession.h"
 #include "ProgramModules.h"
+#include "ProgramWindows.h"
 #include "Relay.h"
 #include "WxToken.h"
 #include "WxHttp.h"
@@ -25,6 +27,8 @@
 #include "XErrorReporter.h"
 #include "WebResources.h"
 #include "XMainWindow.h"
+
+#include <cstdio>
 
 namespace {
 
@@ -66,11 +70,15 @@ void InstallProgramSeams(XAppServices& app)
 {
     SetAppServices(&app);
     SetErrorSink(ShowOrLogError);
+    // a later start of the program asks this one to come forward
+    SetActivateRequestHandler([](quint32 dataWord) {
+        if (dataWord == ACTIVATE_DATA_WORD)
+            std::fputs("lorvan: activation request from another start\n", stderr);
+        ActivateProgramWindows(dataWord);
+    });
     InstallModuleLayerSeams();
     // WeChat: the token the preferences test, the OAuth route and the session-id check
-    WxTokenGetter() = [] {
-        return XWxTokenState{true, xInternet::GetWxAccessToken()};
-    };
+    WxTokenGetter() = [] { return XWxTokenState{true, xInternet::GetWxAccessToken()}; };
     xInternet::InstallWxWebSeams();
     // The web's image route asks for command icons on its connection threads: the icon map
     // is locked for them, but the check-box images are drawn by the widget style, which only
@@ -109,6 +117,7 @@ void RemoveProgramSeams()
     RemoveModuleLayerSeams();
     WebCommandIcons() = nullptr;
     SetErrorSink(nullptr);
+    SetActivateRequestHandler(nullptr);
     SetAppServices(nullptr);
 }
 

@@ -20,7 +20,8 @@ void InstallModuleLayerSeams();
 void RemoveModuleLayerSeams();
 
 // Start-up, before the database: the application object, the error sink (a dialog on the UI
-// thread, a log row elsewhere) and the module layer's seams.
+// thread, a log row elsewhere), what a later start's request to come forward does, and the
+// module layer's seams.
 void InstallProgramSeams(XAppServices& app);
 // Shut-down, after the database: back to the built-in behaviour of every seam.
 void RemoveProgramSeams();

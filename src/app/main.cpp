@@ -1,8 +1,6 @@
-#include "CInstanceGuard.h"
 #include "CLorvanApp.h"
 #include "CMainFrame.h"
 #include "CommandIds.h"
-#include "ProgramWindows.h"
 #include "Version.h"
 #include "XCmdUpdater.h"
 #include "XUi.h"
@@ -93,11 +91,6 @@ int main(int argc, char* argv[])
     QuitOnSignals(app);
 
     CLorvanApp lorvan;
-    SetActivateRequestHandler([](quint32 dataWord) {
-        if (dataWord == ACTIVATE_DATA_WORD)
-            std::fputs("lorvan: activation request from another start\n", stderr);
-        ActivateProgramWindows(dataWord);
-    });
     const bool started = lorvan.InitInstance();
     g_startingUp = false;
     if (!started) {

@@ -882,21 +882,6 @@ void CXListCtrl::UpdateGroups()
     viewport()->update();
 }
 
-int CXListCtrl::CompareGroups(int groupA, int groupB) const
-{
-    const XListModel::Group* a = nullptr;
-    const XListModel::Group* b = nullptr;
-    for (const XListModel::Group& g : m_model->Groups()) {
-        if (g.id == groupA)
-            a = &g;
-        if (g.id == groupB)
-            b = &g;
-    }
-    if (!a || !b || a->rows.empty() || b->rows.empty())
-        return 0;
-    return CompareItems(GetItemData(a->rows.front()), GetItemData(b->rows.front()), m_nGroupHead);
-}
-
 void CXListCtrl::SortGroups()
 {
     if (!m_model->IsGrouped())

@@ -95,7 +95,6 @@ public:
     bool HasGroupColumns() const;
     bool HasCalcColumns() const;
     bool HasUnitColumns() const;
-    int CompareGroups(int groupA, int groupB) const; // group ids
     void SetGroupState(int groupId, int mask, int state);
     bool IsGroupView() const;
     // Reorders the groups by their first items (the grouping column's direction).
@@ -109,7 +108,6 @@ public:
     std::unique_ptr<XMenuSpec> CreateCalcMenu() const;
     std::unique_ptr<XMenuSpec> CreateUnitMenu() const;
     bool FindNext(const QString& text, bool down, bool wholeText, bool matchCase);
-    static bool MatchText(const QString& cell, const QString& search, bool wholeText, bool matchCase);
     void CopySelection();
     // Writes the list as shown (visible columns in display order, groups, row colours,
     // empty texts) to a workbook in the program's Temp folder and opens it; path receives

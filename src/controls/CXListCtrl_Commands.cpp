@@ -441,11 +441,6 @@ void CXListCtrl::CopySelection()
         CopyToClipboard(this, ListCopyText(rows));
 }
 
-bool CXListCtrl::MatchText(const QString& cell, const QString& search, bool wholeText, bool matchCase)
-{
-    return MatchListText(cell, search, wholeText, matchCase);
-}
-
 bool CXListCtrl::FindNext(const QString& text, bool down, bool wholeText, bool matchCase)
 {
     if (m_nColumns == 0)

@@ -47,8 +47,8 @@ CHeads* RowHeads()
         auto text = [](QString CXItem::*member) {
             return [member](const CXItem& item, int) -> XFieldValue { return item.*member; };
         };
-        h->AddComputedHead({}, QStringLiteral("列名"), XSW, text(&CXItem::m_strName), none, none, 0, 585, 12, none);
-        h->AddComputedHead({}, QStringLiteral("说明"), XSW, text(&CXItem::m_strMemo), none, none, 0, 585, -1, none);
+        h->AddComputedHead({}, QStringLiteral("列名"), XSW, text(&CXItem::m_strName), none, none, 0, COL_ALL, 12, none);
+        h->AddComputedHead({}, QStringLiteral("说明"), XSW, text(&CXItem::m_strMemo), none, none, 0, COL_ALL, -1, none);
         return h;
     }();
     return heads;

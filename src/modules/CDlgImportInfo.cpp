@@ -40,12 +40,12 @@ CDlgImportInfo::CDlgImportInfo(int mduId, QWidget* parent)
 {
     m_nHelpId = mduId;
     const QString none;
-    m_heads.AddMemberHead({}, QStringLiteral("项目"), XSW, XOFFSET(CXItem, m_strName), none, none, 0, 585, 0, none);
-    m_heads.AddMemberHead({}, QStringLiteral("行号"), XIN, XOFFSET(CXItem, m_nSubID), none, none, 0, 585, 0,
+    m_heads.AddMemberHead({}, QStringLiteral("项目"), XSW, XOFFSET(CXItem, m_strName), none, none, 0, COL_ALL, 0, none);
+    m_heads.AddMemberHead({}, QStringLiteral("行号"), XIN, XOFFSET(CXItem, m_nSubID), none, none, 0, COL_ALL, 0,
                           QStringLiteral("项目在导入文件中的行序号"));
     m_heads.AddComputedHead(
         {}, QStringLiteral("说明"), XSW, [](const CXItem& item, int) -> XFieldValue { return item.GetAlertText(); },
-        none, none, 0, 585, -1, QStringLiteral("项目警告和错误状态信息"));
+        none, none, 0, COL_ALL, -1, QStringLiteral("项目警告和错误状态信息"));
 }
 
 bool CDlgImportInfo::OnInitDialog()

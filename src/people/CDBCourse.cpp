@@ -25,30 +25,33 @@ CHeads* CDBCourse::StaticHeads()
         const QString weekly = QStringLiteral("%d 次/周");
         heads.AddViewColumnHead({}, QStringLiteral("PrimaryKey"), QStringLiteral("ID"), XIN, COURSE_OFFSET(m_nID), none,
                                 none, 0, 0, 0, none);
-        heads.AddColumnHead({}, QStringLiteral("名称"), 138, QStringLiteral("RecordName"), XSW,
-                            COURSE_OFFSET(m_strName), none, blank, 512, 521, 0, none);
-        heads.AddColumnHead({}, QStringLiteral("分组"), 9, QStringLiteral("GroupName"), XSW, COURSE_OFFSET(m_strGroup),
-                            none, blank, 24, 521, 0, QStringLiteral("课程分组仅用于助记，无实际意义"));
-        heads.AddHead({}, QStringLiteral("启用"), 10, QStringLiteral("IsEnabled"), XIN, COURSE_OFFSET(m_bEnabled), 1, 0,
-                      0, QStringLiteral("停用|启用"), none, 64, 521, 0, none);
+        heads.AddColumnHead({}, QStringLiteral("名称"), IN_EDIT | IN_WEB_REQUIRED | IN_DUP_REFUSE,
+                            QStringLiteral("RecordName"), XSW, COURSE_OFFSET(m_strName), none, blank, LIST_TITLE,
+                            COL_SCHEMES, 0, none);
+        heads.AddColumnHead({}, QStringLiteral("分组"), IN_EDIT | IN_WEB, QStringLiteral("GroupName"), XSW,
+                            COURSE_OFFSET(m_strGroup), none, blank, LIST_GROUP_VIEW | LIST_GROUP_BRIEF, COL_SCHEMES, 0,
+                            QStringLiteral("课程分组仅用于助记，无实际意义"));
+        heads.AddHead({}, QStringLiteral("启用"), IN_EDIT | IN_WEB_REQUIRED, QStringLiteral("IsEnabled"), XIN,
+                      COURSE_OFFSET(m_bEnabled), 1, 0, 0, QStringLiteral("停用|启用"), none, LIST_MARK, COL_SCHEMES, 0,
+                      none);
 
         heads.AddViewColumnHead(ID_REL_CHARGE, QStringLiteral("开始报名"), QStringLiteral("chgBgn"), XDT,
                                 COURSE_OFFSET(m_dtChgBgn), none, noRecord, 0, 0, 0, none);
         heads.AddViewColumnHead(ID_REL_CHARGE, QStringLiteral("截止报名"), QStringLiteral("chgEnd"), XDT,
                                 COURSE_OFFSET(m_dtChgEnd), none, noRecord, 0, 0, 0, none);
         heads.AddComputedHead(ID_REL_CHARGE, QStringLiteral("可报名日期"), XDR,
-                              CHeads::Getter(&CDBCourse::GetSaleRange), none, noRecord, 0, 1, 0,
+                              CHeads::Getter(&CDBCourse::GetSaleRange), none, noRecord, 0, COL_DETAIL, 0,
                               QStringLiteral("可以报名该课程的开始日期~截止日期"));
         heads.AddViewColumnHead(ID_REL_CHARGE, QStringLiteral("全部"), QStringLiteral("chgAll"), XIN,
                                 COURSE_OFFSET(m_nChgAll), items, nothing, 0, 0, 0, QStringLiteral("全部课时包数量"));
         heads.AddViewColumnHead(ID_REL_CHARGE, QStringLiteral("已截止"), QStringLiteral("chgOld"), XIN,
-                                COURSE_OFFSET(m_nChgOld), items, nothing, 0, 1, 0,
+                                COURSE_OFFSET(m_nChgOld), items, nothing, 0, COL_DETAIL, 0,
                                 QStringLiteral("已截止报名的课时包数量"));
         heads.AddViewColumnHead(ID_REL_CHARGE, QStringLiteral("可报名"), QStringLiteral("chgCur"), XIN,
-                                COURSE_OFFSET(m_nChgCur), items, nothing, 0, 1, 0,
+                                COURSE_OFFSET(m_nChgCur), items, nothing, 0, COL_DETAIL, 0,
                                 QStringLiteral("当前可报名的课时包数量"));
         heads.AddViewColumnHead(ID_REL_CHARGE, QStringLiteral("未生效"), QStringLiteral("chgNew"), XIN,
-                                COURSE_OFFSET(m_nChgNew), items, nothing, 0, 1, 0,
+                                COURSE_OFFSET(m_nChgNew), items, nothing, 0, COL_DETAIL, 0,
                                 QStringLiteral("当前未生效的课时包数量"));
 
         heads.AddViewColumnHead(ID_REL_RECEIPT, QStringLiteral("首次报名"), QStringLiteral("rcpPayMin"), XDT,
@@ -56,14 +59,16 @@ CHeads* CDBCourse::StaticHeads()
         heads.AddViewColumnHead(ID_REL_RECEIPT, QStringLiteral("最近报名"), QStringLiteral("rcpPayMax"), XDT,
                                 COURSE_OFFSET(m_dtRcpPayMax), none, noRecord, 0, 0, 0, none);
         heads.AddComputedHead(ID_REL_RECEIPT, QStringLiteral("报名日期"), XDR, CHeads::Getter(&CDBCourse::GetPayRange),
-                              none, noRecord, 0, 1, 0, QStringLiteral("首次报名日期~最近报名日期"));
+                              none, noRecord, 0, COL_DETAIL, 0, QStringLiteral("首次报名日期~最近报名日期"));
         heads.AddViewColumnHead(ID_REL_RECEIPT, QStringLiteral("已报名"), QStringLiteral("rcpPayTimes"), XIN,
-                                COURSE_OFFSET(m_nRcpPayTimes), times, nothing, 0, 9, 4, QStringLiteral("累计报名次数"));
+                                COURSE_OFFSET(m_nRcpPayTimes), times, nothing, 0, COL_VIEW | COL_DETAIL, 4,
+                                QStringLiteral("累计报名次数"));
         heads.AddViewColumnHead(ID_REL_RECEIPT, QStringLiteral("报名金额"), QStringLiteral("rcpPaySum"), XNU,
-                                COURSE_OFFSET(m_fRcpPaySum), none, nothing, 0, 9, 12,
+                                COURSE_OFFSET(m_fRcpPaySum), none, nothing, 0, COL_VIEW | COL_DETAIL, 12,
                                 QStringLiteral("累计报名金额（已计入后期变更）"));
         heads.AddViewColumnHead(ID_REL_RECEIPT, QStringLiteral("退费次数"), QStringLiteral("rcpRtrTimes"), XIN,
-                                COURSE_OFFSET(m_nRcpRtrTimes), times, nothing, 0, 1, 0, QStringLiteral("累计退费次数"));
+                                COURSE_OFFSET(m_nRcpRtrTimes), times, nothing, 0, COL_DETAIL, 0,
+                                QStringLiteral("累计退费次数"));
         heads.AddViewColumnHead(ID_REL_RECEIPT, QStringLiteral("总课时"), QStringLiteral("rcpLessonAc"), XIN,
                                 COURSE_OFFSET(m_nRcpLessonAc), lessons, nothing, 0, 0, 0,
                                 QStringLiteral("已计入后期变更的有效报名课时"));
@@ -74,10 +79,10 @@ CHeads* CDBCourse::StaticHeads()
                                 COURSE_OFFSET(m_nRcpInvalid), lessons, nothing, 0, 0, 0,
                                 QStringLiteral("因退费或定期/短期课程超过有效期等原因失效的课时"));
         heads.AddViewColumnHead(ID_REL_RECEIPT, QStringLiteral("剩余课时"), QStringLiteral("rcpRemained"), XIN,
-                                COURSE_OFFSET(m_nRcpRemained), lessons, nothing, 0, 9, 16,
+                                COURSE_OFFSET(m_nRcpRemained), lessons, nothing, 0, COL_VIEW | COL_DETAIL, 16,
                                 QStringLiteral("总课时-已消课时-当前消课(上标)±失效课时(下标)=剩余课时"));
         heads.AddViewColumnHead(ID_REL_RECEIPT, QStringLiteral("有效期"), QStringLiteral("rcpEndMax"), XDT,
-                                COURSE_OFFSET(m_dtRcpEndMax), none, nothing, 0, 9, 0,
+                                COURSE_OFFSET(m_dtRcpEndMax), none, nothing, 0, COL_VIEW | COL_DETAIL, 0,
                                 QStringLiteral("计入后期变更的最终有效期，如果已退费，则是退费日期"));
 
         heads.AddViewColumnHead(ID_REL_EDUSCH, QStringLiteral("开始排课"), QStringLiteral("SchBgn"), XDT,
@@ -85,32 +90,32 @@ CHeads* CDBCourse::StaticHeads()
         heads.AddViewColumnHead(ID_REL_EDUSCH, QStringLiteral("结束排课"), QStringLiteral("SchEnd"), XDT,
                                 COURSE_OFFSET(m_dtSchEnd), none, noRecord, 0, 0, 0, none);
         heads.AddComputedHead(ID_REL_EDUSCH, QStringLiteral("排课日期"), XDR, CHeads::Getter(&CDBCourse::GetSchRange),
-                              none, noRecord, 0, 1, 0, none);
+                              none, noRecord, 0, COL_DETAIL, 0, none);
         heads.AddViewColumnHead(ID_REL_EDUSCH, QStringLiteral("全部排课"), QStringLiteral("SchAll"), XIN,
                                 COURSE_OFFSET(m_nSchAll), weekly, nothing, 0, 0, 0, QStringLiteral("全部课程表数量"));
         heads.AddViewColumnHead(ID_REL_EDUSCH, QStringLiteral("结束排课"), QStringLiteral("SchOld"), XIN,
-                                COURSE_OFFSET(m_nSchOld), weekly, nothing, 0, 1, 3,
+                                COURSE_OFFSET(m_nSchOld), weekly, nothing, 0, COL_DETAIL, 3,
                                 QStringLiteral("结束排课的课程表数量"));
         heads.AddViewColumnHead(ID_REL_EDUSCH, QStringLiteral("当前排课"), QStringLiteral("SchCur"), XIN,
-                                COURSE_OFFSET(m_nSchCur), weekly, nothing, 0, 9, 2,
+                                COURSE_OFFSET(m_nSchCur), weekly, nothing, 0, COL_VIEW | COL_DETAIL, 2,
                                 QStringLiteral("正在排课的课程表数量"));
 
         heads.AddViewColumnHead(ID_REL_EDURCD, QStringLiteral("首次上课"), QStringLiteral("rcdMin"), XDT,
-                                COURSE_OFFSET(m_dtRcdMin), none, noRecord, 2, 0, 0, none);
+                                COURSE_OFFSET(m_dtRcdMin), none, noRecord, LIST_SORT_DESC, 0, 0, none);
         heads.AddViewColumnHead(ID_REL_EDURCD, QStringLiteral("最近上课"), QStringLiteral("rcdMax"), XDT,
                                 COURSE_OFFSET(m_dtRcdMax), none, noRecord, 0, 0, 0, none);
         heads.AddComputedHead(ID_REL_EDURCD, QStringLiteral("上课日期"), XDR, CHeads::Getter(&CDBCourse::GetRcdRange),
-                              none, noRecord, 0, 9, 0, QStringLiteral("首次上课日期~最近上课日期"));
+                              none, noRecord, 0, COL_VIEW | COL_DETAIL, 0, QStringLiteral("首次上课日期~最近上课日期"));
         heads.AddViewColumnHead(ID_REL_EDURCD, QStringLiteral("已上课"), QStringLiteral("rcdAll"), XIN,
-                                COURSE_OFFSET(m_nRcdAll), lessons, nothing, 0, 9, 0,
+                                COURSE_OFFSET(m_nRcdAll), lessons, nothing, 0, COL_VIEW | COL_DETAIL, 0,
                                 QStringLiteral("全部有考勤记录的课堂记录数量，不含已排课但无任何考勤信息的课堂记录"));
 
-        heads.AddColumnHead({}, QStringLiteral("备注"), 9, QStringLiteral("RecordMemo"), XSW, COURSE_OFFSET(m_strMemo),
-                            none, blank, 0, 521, 0, none);
-        heads.AddMemberHead(ID_REL_EDITLOG, QStringLiteral("新建"), XBS, COURSE_OFFSET(m_created), none, noRecord, 0, 1,
-                            0, QStringLiteral("新建该项目的用户和日期"));
+        heads.AddColumnHead({}, QStringLiteral("备注"), IN_EDIT | IN_WEB, QStringLiteral("RecordMemo"), XSW,
+                            COURSE_OFFSET(m_strMemo), none, blank, 0, COL_SCHEMES, 0, none);
+        heads.AddMemberHead(ID_REL_EDITLOG, QStringLiteral("新建"), XBS, COURSE_OFFSET(m_created), none, noRecord, 0,
+                            COL_DETAIL, 0, QStringLiteral("新建该项目的用户和日期"));
         heads.AddMemberHead(ID_REL_EDITLOG, QStringLiteral("修改"), XBS, COURSE_OFFSET(m_modified), none, noRecord, 0,
-                            1, 0, QStringLiteral("最近修改该项目的用户和日期"));
+                            COL_DETAIL, 0, QStringLiteral("最近修改该项目的用户和日期"));
     });
 }
 

@@ -12,7 +12,6 @@
 #define RCP_OFFSET(member) XOFFSET(CDBReceipt, member)
 // A member of the embedded package, as an offset in the receipt.
 #define RCP_CHG(member) (XOFFSET(CDBReceipt, m_charge) + XOFFSET(CDBCharge, member))
-#define ALT_OFFSET(member) XOFFSET(CDBReceiptAlter, member)
 
 namespace {
 
@@ -41,98 +40,6 @@ const XAdjust kAdjusts[] = {
 } // namespace
 
 // ---------------------------------------------------------------------------------------
-// Course lines and alterations
-
-CHeads* CDBReceiptCourse::StaticHeads()
-{
-    return BuildHeadsOnce<CDBReceiptCourse>([](CHeads& heads) {
-        heads.m_strItemType = QStringLiteral("课程");
-        heads.m_strItemUnit = QStringLiteral("门");
-        heads.SetSqlResource(448);
-        const QString none;
-        heads.AddViewColumnHead({}, QStringLiteral("ParentID"), QStringLiteral("ID"), XIN,
-                                XOFFSET(CDBReceiptCourse, m_nParentID), none, none, 0, 0, 0, none);
-        heads.AddViewColumnHead({}, QStringLiteral("课程"), QStringLiteral("CourseID"), XLK, 0, none, none, 512, 513, 0,
-                                none);
-    });
-}
-
-CHeads* CDBReceiptAlter::StaticHeads()
-{
-    return BuildHeadsOnce<CDBReceiptAlter>([](CHeads& heads) {
-        heads.m_strItemType = QStringLiteral("后期变更");
-        heads.m_strItemUnit = QStringLiteral("项");
-        heads.m_strTable = QStringLiteral("TB_RECEIPT_ALTER");
-        const QString none, nothing = QStringLiteral("无");
-        heads.AddViewColumnHead({}, QStringLiteral("PrimaryKey"), QStringLiteral("ID"), XIN, ALT_OFFSET(m_nSubID), none,
-                                none, 0, 0, 0, none);
-        heads.AddViewColumnHead({}, QStringLiteral("ParentID"), QStringLiteral("ReceiptID"), XIN,
-                                ALT_OFFSET(m_nParentID), none, none, 0, 0, 0, none);
-        heads.AddHead({}, QStringLiteral("日期"), 9, QStringLiteral("RecordDate"), XDT, ALT_OFFSET(m_dtDate), kToday, 0,
-                      kToday, none, none, 512 | 1, 513, 0, QStringLiteral("变更日期"));
-        heads.AddColumnHead({}, QStringLiteral("变更"), 9, QStringLiteral("AlterType"), XIN, ALT_OFFSET(m_nAlterType),
-                            QStringLiteral("变更|退费"), QStringLiteral("变更"), 512, 513, 0, none);
-        // as wide as an alteration of all three: "¥+1,500.00+10 次+30 天"
-        heads.AddComputedHead({}, QStringLiteral("变更项"), XSW, CHeads::Getter(&CDBReceiptAlter::GetAlterText), none,
-                              nothing, 512, 513, 20, none);
-        heads.AddColumnHead({}, QStringLiteral("金额"), 9, QStringLiteral("AlterPrice"), XNU, ALT_OFFSET(m_fAlterPrice),
-                            QStringLiteral("¥%+1.2f"), nothing, 0, 1, 0, QStringLiteral("实收金额变更"));
-        heads.AddColumnHead({}, QStringLiteral("课时"), 9, QStringLiteral("AlterLesson"), XIN,
-                            ALT_OFFSET(m_nAlterLesson), QStringLiteral("%+d 次"), nothing, 0, 1, 0,
-                            QStringLiteral("课时变更"));
-        heads.AddColumnHead({}, QStringLiteral("有效期"), 9, QStringLiteral("AlterValid"), XIN,
-                            ALT_OFFSET(m_nAlterValid), QStringLiteral("%+d 天"), nothing, 0, 1, 0,
-                            QStringLiteral("有效期变更"));
-        heads.AddColumnHead({}, QStringLiteral("知情人"), 9, QStringLiteral("Insider"), XSW, ALT_OFFSET(m_strInsider),
-                            none, QStringLiteral("空"), 0, 513, 0, none);
-        heads.AddColumnHead({}, QStringLiteral("备注"), 9, QStringLiteral("RecordMemo"), XSW, ALT_OFFSET(m_strMemo),
-                            none, QStringLiteral("空"), 0, 513, 0, none);
-    });
-}
-
-QString CDBReceiptAlter::GetAlterText() const
-{
-    QString text;
-    const CHeads* heads = StaticHeads();
-    if (m_fAlterPrice != 0)
-        text += FormatText(heads->FindByOffset(ALT_OFFSET(m_fAlterPrice)), true, true, true);
-    if (m_nAlterLesson != 0)
-        text += FormatText(heads->FindByOffset(ALT_OFFSET(m_nAlterLesson)), true, true, true);
-    if (m_nAlterValid != 0)
-        text += FormatText(heads->FindByOffset(ALT_OFFSET(m_nAlterValid)), true, true, true);
-    return text;
-}
-
-int CDBReceiptAlter::GetAccess(const CHead* head, const CXItem* user) const
-{
-    const int access = CXItem::GetAccess(head, user);
-    if (head->m_pfnGet || head->m_nOffset != ALT_OFFSET(m_nAlterValid))
-        return access;
-    if (m_nAlterType == 1)
-        return -1;
-    const CXItem* owner = m_pArray ? m_pArray->m_pParent : nullptr;
-    if (owner && owner->m_nMduID == MDU_RECEIPT && static_cast<const CDBReceipt*>(owner)->m_charge.m_nFixedDate)
-        return -1;
-    return access;
-}
-
-int CDBReceiptAlter::Validate(const CXItem* user, bool bCheckDuplicates)
-{
-    m_status.clear();
-    if (m_nAlterType == 1) {
-        // a refund gives money back, never takes more
-        m_nAlterLesson = 0;
-        m_nAlterValid = 0;
-        m_fAlterPrice = std::min(m_fAlterPrice, 0.0);
-    } else if (m_fAlterPrice == 0 && m_nAlterLesson == 0 && m_nAlterValid == 0) {
-        AddStatus(ST_STOP, &m_fAlterPrice, "请输入有效的价格、课时或有效期变更！");
-    }
-    if (m_strInsider.isEmpty() && m_strMemo.isEmpty())
-        AddStatus(ST_STOP, &m_strInsider, "请输入知情人或备注！");
-    return CXItem::Validate(user, bCheckDuplicates);
-}
-
-// ---------------------------------------------------------------------------------------
 // The receipt's field table
 
 CHeads* CDBReceipt::StaticHeads()
@@ -150,74 +57,80 @@ CHeads* CDBReceipt::StaticHeads()
         const QString onOff = QStringLiteral("无|有");
         const XGroup charge(u"课时包"), adjust(u"调整"), alter(u"后期变更"), stats(u"统计"), print(u"打印");
         const QString pkgHelp = QStringLiteral("课时包设定");
-        // words: input 9 = E W, 10 = E W!, 1 = R W; columns 16 = P, 17 = D P, 537 = V B D P
         const auto adjustHeads = [&](const char16_t* flagCaption, const char* flagColumn, int flag,
                                      const char16_t* valueCaption, const char* valueColumn, int type, int value,
                                      int def, int min, int max, const QString& format, const char16_t* memoCaption,
                                      const char* memoColumn, int memo) {
             // the flags are the view's: derived from the values, never stored
-            heads.AddColumnHead(adjust, QString::fromUtf16(flagCaption), 9, QString::fromUtf8(flagColumn), XIN, flag,
-                                onOff, none, 0, 17, 0, none);
-            heads.AddHead(adjust, QString::fromUtf16(valueCaption), 9, QString::fromUtf8(valueColumn), type, value, def,
-                          min, max, format, nothing, 0, 17, 0, none);
-            heads.AddColumnHead(adjust, QString::fromUtf16(memoCaption), 9, QString::fromUtf8(memoColumn), XSW, memo,
-                                none, empty, 0, 17, 0, QString::fromUtf16(memoCaption));
+            heads.AddColumnHead(adjust, QString::fromUtf16(flagCaption), IN_EDIT | IN_WEB,
+                                QString::fromUtf8(flagColumn), XIN, flag, onOff, none, 0, COL_DETAIL | COL_PRINT, 0,
+                                none);
+            heads.AddHead(adjust, QString::fromUtf16(valueCaption), IN_EDIT | IN_WEB, QString::fromUtf8(valueColumn),
+                          type, value, def, min, max, format, nothing, 0, COL_DETAIL | COL_PRINT, 0, none);
+            heads.AddColumnHead(adjust, QString::fromUtf16(memoCaption), IN_EDIT | IN_WEB,
+                                QString::fromUtf8(memoColumn), XSW, memo, none, empty, 0, COL_DETAIL | COL_PRINT, 0,
+                                QString::fromUtf16(memoCaption));
         };
 
         heads.AddViewColumnHead({}, QStringLiteral("PrimaryKey"), QStringLiteral("ID"), XIN, RCP_OFFSET(m_nID), none,
                                 none, 0, 0, 0, none);
-        heads.AddColumnHead({}, QStringLiteral("编号"), 8 | 128, QStringLiteral("KeyName"), XSW, RCP_OFFSET(m_strName),
-                            none, empty, 0, 601, 0, none);
-        heads.AddHead({}, QStringLiteral("日期"), 9, QStringLiteral("PayDate"), XDT, RCP_OFFSET(m_dtDate), kToday, 0,
-                      kToday, none, none, 512 | 8 | 2, 601, 0, none);
-        heads.AddColumnHead({}, QStringLiteral("学员"), 10, QStringLiteral("StudentID"), XLK, RCP_OFFSET(m_student),
-                            none, none, 512, 537, 0, QStringLiteral("交款学员"));
-        heads.AddColumnHead({}, QStringLiteral("交款人"), 9, QStringLiteral("Payer"), XSW, RCP_OFFSET(m_strPayer), none,
-                            QStringLiteral("本人"), 0, 17, 0, QStringLiteral("未成年学员报名时应指定实际交款人"));
-        heads.AddColumnHead({}, QStringLiteral("课程"), 1, QString(), XAR, RCP_OFFSET(m_courses), none, none, 512, 537,
-                            10,
+        heads.AddColumnHead({}, QStringLiteral("编号"), IN_EDIT | IN_DUP_REFUSE, QStringLiteral("KeyName"), XSW,
+                            RCP_OFFSET(m_strName), none, empty, 0, COL_ALL | COL_PRINT, 0, none);
+        heads.AddHead({}, QStringLiteral("日期"), IN_EDIT | IN_WEB, QStringLiteral("PayDate"), XDT,
+                      RCP_OFFSET(m_dtDate), kToday, 0, kToday, none, none,
+                      LIST_TITLE | LIST_GROUP_VIEW | LIST_SORT_DESC, COL_ALL | COL_PRINT, 0, none);
+        heads.AddColumnHead({}, QStringLiteral("学员"), IN_EDIT | IN_WEB_REQUIRED, QStringLiteral("StudentID"), XLK,
+                            RCP_OFFSET(m_student), none, none, LIST_TITLE, COL_SCHEMES | COL_PRINT, 0,
+                            QStringLiteral("交款学员"));
+        heads.AddColumnHead({}, QStringLiteral("交款人"), IN_EDIT | IN_WEB, QStringLiteral("Payer"), XSW,
+                            RCP_OFFSET(m_strPayer), none, QStringLiteral("本人"), 0, COL_DETAIL | COL_PRINT, 0,
+                            QStringLiteral("未成年学员报名时应指定实际交款人"));
+        heads.AddColumnHead({}, QStringLiteral("课程"), IN_WEB, QString(), XAR, RCP_OFFSET(m_courses), none, none,
+                            LIST_TITLE, COL_SCHEMES | COL_PRINT, 10,
                             QStringLiteral("此报名收据的适用课程，通常是一个，允许多门适用课程，此时这此课程可 "
                                            "“共用课时”"));
-        heads.AddColumnHead(charge, QStringLiteral("课时包"), 10, QStringLiteral("ChargeID"), XLK, RCP_OFFSET(m_charge),
-                            none, none, 0, 537, 20, QStringLiteral("此报名收据所执行的课时包"));
+        heads.AddColumnHead(charge, QStringLiteral("课时包"), IN_EDIT | IN_WEB_REQUIRED, QStringLiteral("ChargeID"),
+                            XLK, RCP_OFFSET(m_charge), none, none, 0, COL_SCHEMES | COL_PRINT, 20,
+                            QStringLiteral("此报名收据所执行的课时包"));
         heads.AddViewColumnHead(
             charge, QStringLiteral("计费"), QStringLiteral("ClassType"), XIN, RCP_CHG(m_nClassType),
-            QStringLiteral("计次|定期"), none, 0, 537, 0,
+            QStringLiteral("计次|定期"), none, 0, COL_SCHEMES | COL_PRINT, 0,
             QStringLiteral(
                 "课时包设定：计次或定期。计次时当上课达到规定的次数后结课，定期时不计上课次数，报名收据在超出 "
                 "“有效期” 或 “排课日” 后结课"));
         heads.AddViewColumnHead(
             charge, QStringLiteral("排课"), QStringLiteral("FixedDate"), XIN, RCP_CHG(m_nFixedDate),
-            QStringLiteral("长期|短期"), none, 0, 537, 0,
+            QStringLiteral("长期|短期"), none, 0, COL_SCHEMES | COL_PRINT, 0,
             QStringLiteral("课时包设定：长期或短期。长期指长年开设无中断的课程，例如多数艺术类课程，“计费方式” 为 "
                            "“计次” 时，报名收据在超出 “有效期” "
                            "后不会自动结课，短期指在固定时期开设的课程、例如多数文化类课程，此时无论何种 "
                            "“计费方式”，报名收据在超出 “排课日” 后结课"));
         heads.AddViewColumnHead(charge, QStringLiteral("单价"), QStringLiteral("UnitPrice"), XNU, RCP_CHG(m_fUnitPrice),
-                                QStringLiteral("¥%1.2f /次"), none, 0, 17, 0, pkgHelp);
+                                QStringLiteral("¥%1.2f /次"), none, 0, COL_DETAIL | COL_PRINT, 0, pkgHelp);
         heads.AddViewColumnHead(charge, QStringLiteral("每期课时"), QStringLiteral("LessonNum"), XIN,
-                                RCP_CHG(m_nLessonNum), QStringLiteral("%d 次/期"), none, 0, 17, 0, pkgHelp);
+                                RCP_CHG(m_nLessonNum), QStringLiteral("%d 次/期"), none, 0, COL_DETAIL | COL_PRINT, 0,
+                                pkgHelp);
         heads.AddViewColumnHead(charge, QStringLiteral("每期价格"), QStringLiteral("ChgPrice"), XNU,
-                                RCP_CHG(m_fChgPrice), none, none, 0, 17, 0, pkgHelp);
+                                RCP_CHG(m_fChgPrice), none, none, 0, COL_DETAIL | COL_PRINT, 0, pkgHelp);
         heads.AddComputedHead({}, QStringLiteral("开结课日期"), XDR, CHeads::Getter(&CDBReceipt::GetUsefulRange), none,
-                              longTerm, 0, 1, 0, QStringLiteral("短期排课方式时的开课日期和结课日期"));
+                              longTerm, 0, COL_DETAIL, 0, QStringLiteral("短期排课方式时的开课日期和结课日期"));
         heads.AddViewColumnHead(charge, QStringLiteral("开课日期"), QStringLiteral("UsefulBgn"), XDT,
-                                RCP_CHG(m_dtUsefulBgn), none, longTerm, 0, 17, 0,
+                                RCP_CHG(m_dtUsefulBgn), none, longTerm, 0, COL_DETAIL | COL_PRINT, 0,
                                 QStringLiteral("短期排课方式时的开课日期"));
         heads.AddViewColumnHead(charge, QStringLiteral("结课日期"), QStringLiteral("UsefulEnd"), XDT,
-                                RCP_CHG(m_dtUsefulEnd), none, longTerm, 0, 17, 0,
+                                RCP_CHG(m_dtUsefulEnd), none, longTerm, 0, COL_DETAIL | COL_PRINT, 0,
                                 QStringLiteral("短期排课方式时的结课日期"));
         heads.AddViewColumnHead(charge, QStringLiteral("有效期长"), QStringLiteral("ValidDays"), XIN,
-                                RCP_CHG(m_nValidDays), QStringLiteral("%d 天"), none, 0, 17, 0,
+                                RCP_CHG(m_nValidDays), QStringLiteral("%d 天"), none, 0, COL_DETAIL | COL_PRINT, 0,
                                 QStringLiteral("长期排课方式时的有效期长"));
         heads.AddComputedHead(adjust, QStringLiteral("调整项"), XSW, CHeads::Getter(&CDBReceipt::GetAdjustNames), none,
-                              none, 0, 16, 0,
+                              none, 0, COL_PRINT, 0,
                               QStringLiteral("开具本收据时有调整的项，包括折扣、价格、课时、有效期、开课日期、礼品"));
         heads.AddComputedHead(adjust, QStringLiteral("调整"), XSW, CHeads::Getter(&CDBReceipt::GetAdjustValues), none,
-                              nothing, 0, 24, 10,
+                              nothing, 0, COL_VIEW | COL_PRINT, 10,
                               QStringLiteral("开具本收据时的调整值，包括折扣、价格、课时、有效期、上课日期、礼品"));
         heads.AddComputedHead(adjust, QStringLiteral("调整说明"), XSW, CHeads::Getter(&CDBReceipt::GetAdjustMemos),
-                              none, none, 0, 16, 0,
+                              none, none, 0, COL_PRINT, 0,
                               QStringLiteral("开具本收据时的调整说明，包括折扣、价格、课时、有效期、上课日期、礼品"));
         adjustHeads(u"折扣", "AdjDcnt", RCP_OFFSET(m_nAdjDcnt), u"折扣值", "AdjDcntVal", XIN, RCP_OFFSET(m_nAdjDcntVal),
                     100, 10, 100, QStringLiteral("%d %"), u"折扣说明", "AdjDcntMemo", RCP_OFFSET(m_strAdjDcntMemo));
@@ -236,62 +149,67 @@ CHeads* CDBReceipt::StaticHeads()
         adjustHeads(u"有效期调整", "AdjValid", RCP_OFFSET(m_nAdjValid), u"有效期调整值", "AdjValidVal", XIN,
                     RCP_OFFSET(m_nAdjValidVal), 0, 0, 0, QStringLiteral("%+d 天"), u"有效期调整说明", "AdjValidMemo",
                     RCP_OFFSET(m_strAdjValidMemo));
-        heads.AddHead({}, QStringLiteral("数量"), 9, QStringLiteral("PayNum"), XIN, RCP_OFFSET(m_nPayNum), 1, 1, 99,
-                      QStringLiteral("%d 期"), none, 0, 25, 0, none);
+        heads.AddHead({}, QStringLiteral("数量"), IN_EDIT | IN_WEB, QStringLiteral("PayNum"), XIN,
+                      RCP_OFFSET(m_nPayNum), 1, 1, 99, QStringLiteral("%d 期"), none, 0,
+                      COL_VIEW | COL_DETAIL | COL_PRINT, 0, none);
         heads
             .AddViewColumnHead({}, QStringLiteral("课时"), QStringLiteral("Lesson"), XIN, RCP_OFFSET(m_nLesson),
-                               lessons, pending, 512, 529, 0,
+                               lessons, pending, LIST_TITLE, COL_BRIEF | COL_DETAIL | COL_PRINT, 0,
                                QStringLiteral("开具收据时的实际课时=标准课时+课时调整（未计入后期变更）"))
             ->m_nHttpNew = 1;
         const QString bgnHelp = QStringLiteral("开具收据时根据课时包和调整确定的开始上课日期（未计入后期变更）");
         heads
-            .AddMemberHead({}, QStringLiteral("有效期"), XDR, RCP_OFFSET(m_validity), none, pending, 0, 16, 0, bgnHelp)
+            .AddMemberHead({}, QStringLiteral("有效期"), XDR, RCP_OFFSET(m_validity), none, pending, 0, COL_PRINT, 0,
+                           bgnHelp)
             ->m_nHttpNew = 1;
         heads.AddViewColumnHead({}, QStringLiteral("生效日期"), QStringLiteral("Bgn"), XDT,
-                                RCP_OFFSET(m_validity.m_begin), none, pending, 0, 16, 0, bgnHelp);
+                                RCP_OFFSET(m_validity.m_begin), none, pending, 0, COL_PRINT, 0, bgnHelp);
         heads.AddViewColumnHead({}, QStringLiteral("失效日期"), QStringLiteral("PayValid"), XDT,
-                                RCP_OFFSET(m_validity.m_end), none, pending, 0, 16, 0,
+                                RCP_OFFSET(m_validity.m_end), none, pending, 0, COL_PRINT, 0,
                                 QStringLiteral("开具收据时根据课时包和调整确定的报名有效期（未计入后期变更）"));
         heads
             .AddViewColumnHead({}, QStringLiteral("金额"), QStringLiteral("Pay"), XNU, RCP_OFFSET(m_fPay), none,
-                               pending, 0, 529, 0,
+                               pending, 0, COL_BRIEF | COL_DETAIL | COL_PRINT, 0,
                                QStringLiteral("开具收据时的实收金额=标准价格*折扣+价格调整（未计入后期变更）"))
             ->m_nHttpNew = 1;
         heads.AddComputedHead({}, QStringLiteral("大写金额"), XSW, CHeads::Getter(&CDBReceipt::GetPayUpper), none,
-                              pending, 0, 17, 0, none);
-        heads.AddColumnHead({}, QStringLiteral("支付方式"), 10, QStringLiteral("PayType"), XSW,
-                            RCP_OFFSET(m_strPayType), none, empty, 0, 17, 0,
+                              pending, 0, COL_DETAIL | COL_PRINT, 0, none);
+        heads.AddColumnHead({}, QStringLiteral("支付方式"), IN_EDIT | IN_WEB_REQUIRED, QStringLiteral("PayType"), XSW,
+                            RCP_OFFSET(m_strPayType), none, empty, 0, COL_DETAIL | COL_PRINT, 0,
                             QStringLiteral("现金、支付宝、微信、POS 等"));
         heads.AddComputedHead({}, QStringLiteral("经手人"), XSW, CHeads::Getter(&CDBReceipt::GetHandler), none, nothing,
-                              0, 25, 0, QStringLiteral("开具此收据的用户"));
+                              0, COL_VIEW | COL_DETAIL | COL_PRINT, 0, QStringLiteral("开具此收据的用户"));
         heads.AddViewColumnHead({}, QStringLiteral("新报名"), QStringLiteral("NewCheckIn"), XIN,
-                                RCP_OFFSET(m_nNewCheckIn), QStringLiteral("否|是"), none, 0, 521, 0,
+                                RCP_OFFSET(m_nNewCheckIn), QStringLiteral("否|是"), none, 0, COL_SCHEMES, 0,
                                 QStringLiteral("本报名收据对应的课程是否是该学员首次报名"));
         heads.AddViewColumnHead({}, QStringLiteral("已续费"), QStringLiteral("HasRenew"), XIN, RCP_OFFSET(m_nHasRenew),
-                                QStringLiteral("否|是"), none, 0, 521, 0,
+                                QStringLiteral("否|是"), none, 0, COL_SCHEMES, 0,
                                 QStringLiteral("本报名收据对应的课程是否已有续费"));
-        heads.AddColumnHead({}, QStringLiteral("备注"), 9, QStringLiteral("RecordMemo"), XSW, RCP_OFFSET(m_strMemo),
-                            none, empty, 0, 537, 0, none);
-        heads.AddColumnHead(alter, QStringLiteral("后期变更"), 8, QString(), XAR, RCP_OFFSET(m_alters), none, noRecord,
-                            0, 521, 15, QStringLiteral("开具收据之后的变更项，包括价格、课时、有效期、退费"));
+        heads.AddColumnHead({}, QStringLiteral("备注"), IN_EDIT | IN_WEB, QStringLiteral("RecordMemo"), XSW,
+                            RCP_OFFSET(m_strMemo), none, empty, 0, COL_SCHEMES | COL_PRINT, 0, none);
+        heads.AddColumnHead(alter, QStringLiteral("后期变更"), IN_EDIT, QString(), XAR, RCP_OFFSET(m_alters), none,
+                            noRecord, 0, COL_SCHEMES, 15,
+                            QStringLiteral("开具收据之后的变更项，包括价格、课时、有效期、退费"));
         heads.AddViewColumnHead(alter, QStringLiteral("变更金额"), QStringLiteral("AltPrice"), XNU,
-                                RCP_OFFSET(m_fAltPrice), QStringLiteral("¥+%1.2f"), nothing, 0, 1, 0,
+                                RCP_OFFSET(m_fAltPrice), QStringLiteral("¥+%1.2f"), nothing, 0, COL_DETAIL, 0,
                                 QStringLiteral("开具收据之后变更的价格"));
         heads.AddViewColumnHead(alter, QStringLiteral("变更课时"), QStringLiteral("AltLesson"), XIN,
-                                RCP_OFFSET(m_nAltLesson), QStringLiteral("%+d 次"), nothing, 0, 1, 0,
+                                RCP_OFFSET(m_nAltLesson), QStringLiteral("%+d 次"), nothing, 0, COL_DETAIL, 0,
                                 QStringLiteral("开具收据之后变更的课时数"));
         heads.AddViewColumnHead(alter, QStringLiteral("变更有效期"), QStringLiteral("AltValid"), XIN,
-                                RCP_OFFSET(m_nAltValid), QStringLiteral("%+d 天"), nothing, 0, 1, 0,
+                                RCP_OFFSET(m_nAltValid), QStringLiteral("%+d 天"), nothing, 0, COL_DETAIL, 0,
                                 QStringLiteral("开具收据之后变更的有效期长"));
         heads.AddViewColumnHead(alter, QStringLiteral("最近变更"), QStringLiteral("AltMax"), XDT,
-                                RCP_OFFSET(m_dtAltMax), none, noRecord, 0, 1, 0, QStringLiteral("最近变更日期"));
+                                RCP_OFFSET(m_dtAltMax), none, noRecord, 0, COL_DETAIL, 0,
+                                QStringLiteral("最近变更日期"));
         heads.AddViewColumnHead(alter, QStringLiteral("最近退费"), QStringLiteral("AltRtr"), XDT,
-                                RCP_OFFSET(m_dtAltRtr), none, noRecord, 0, 1, 0, QStringLiteral("最近退费日期"));
+                                RCP_OFFSET(m_dtAltRtr), none, noRecord, 0, COL_DETAIL, 0,
+                                QStringLiteral("最近退费日期"));
         heads.AddViewColumnHead(ID_REL_EDUSCH, QStringLiteral("全部排课"), QStringLiteral("SchAll"), XIN,
-                                RCP_OFFSET(m_nSchAll), weekly, nothing, 0, 1, 0,
+                                RCP_OFFSET(m_nSchAll), weekly, nothing, 0, COL_DETAIL, 0,
                                 QStringLiteral("报名学员对应课程的全部课程表"));
         heads.AddViewColumnHead(ID_REL_EDUSCH, QStringLiteral("当前排课"), QStringLiteral("SchCur"), XIN,
-                                RCP_OFFSET(m_nSchCur), weekly, nothing, 0, 1, 0,
+                                RCP_OFFSET(m_nSchCur), weekly, nothing, 0, COL_DETAIL, 0,
                                 QStringLiteral("报名学员对应课程的当前课程表"));
         heads.AddViewColumnHead(ID_REL_EDURCD, QStringLiteral("已消课时"), QStringLiteral("CountIn"), XIN,
                                 RCP_OFFSET(m_nCountIn), lessons, nothing, 0, 0, 0, QStringLiteral("累计已消课时"));
@@ -299,38 +217,38 @@ CHeads* CDBReceipt::StaticHeads()
                                 RCP_OFFSET(m_nLsnInvalid), lessons, nothing, 0, 0, 0,
                                 QStringLiteral("因退费或定期/短期课程超过有效期等原因失效的课时"));
         heads.AddViewColumnHead(ID_REL_EDURCD, QStringLiteral("首次考勤"), QStringLiteral("rcdMin"), XDT,
-                                RCP_OFFSET(m_rcd.m_begin), none, noRecord, 0, 1, 0, none);
+                                RCP_OFFSET(m_rcd.m_begin), none, noRecord, 0, COL_DETAIL, 0, none);
         heads.AddViewColumnHead(ID_REL_EDURCD, QStringLiteral("最近考勤"), QStringLiteral("rcdMax"), XDT,
-                                RCP_OFFSET(m_rcd.m_end), none, noRecord, 0, 1, 0, none);
+                                RCP_OFFSET(m_rcd.m_end), none, noRecord, 0, COL_DETAIL, 0, none);
         heads.AddViewColumnHead(stats, QStringLiteral("有效金额"), QStringLiteral("PayEnd"), XNU, RCP_OFFSET(m_fPayEnd),
-                                none, none, 0, 9, 0, QStringLiteral("计入后期变更后的有效金额"));
+                                none, none, 0, COL_VIEW | COL_DETAIL, 0, QStringLiteral("计入后期变更后的有效金额"));
         heads.AddViewColumnHead(stats, QStringLiteral("实际课时"), QStringLiteral("LessonEnd"), XIN,
-                                RCP_OFFSET(m_nLessonEnd), lessons, nothing, 0, 1, 0,
+                                RCP_OFFSET(m_nLessonEnd), lessons, nothing, 0, COL_DETAIL, 0,
                                 QStringLiteral("计入后期变更后的有效课时"));
         heads.AddViewColumnHead(stats, QStringLiteral("已清零"), QStringLiteral("ZeroLesson"), XIN,
                                 RCP_OFFSET(m_nZeroLesson), none, none, 0, 0, 0,
                                 QStringLiteral("本报名收据的剩余课时是否因退费或超期原因清零"));
         heads.AddViewColumnHead(stats, QStringLiteral("剩余课时"), QStringLiteral("Remained"), XIN,
-                                RCP_OFFSET(m_nRemained), lessons, nothing, 0, 585, 10,
+                                RCP_OFFSET(m_nRemained), lessons, nothing, 0, COL_ALL, 10,
                                 QStringLiteral("总课时-已消课时-当前消课(上标)±失效课时(下标)=剩余课时"));
         heads.AddViewColumnHead(stats, QStringLiteral("最终有效期"), QStringLiteral("ValidEnd"), XDT,
-                                RCP_OFFSET(m_dtValidEnd), none, noRecord, 0, 585, 0,
+                                RCP_OFFSET(m_dtValidEnd), none, noRecord, 0, COL_ALL, 0,
                                 QStringLiteral("计入后期变更后的有效期，如果已退费，则是退费日期"));
         heads.AddViewColumnHead(stats, QStringLiteral("状态"), QStringLiteral("ItemStatus"), XIN,
                                 RCP_OFFSET(m_nItemStatus), QStringLiteral("|停课|超期|上课|超课|结课|退费"), none,
-                                64 | 16, 585, 0, none);
+                                LIST_MARK | LIST_GROUP_BRIEF, COL_ALL, 0, none);
         heads.AddComputedHead(print, QStringLiteral("ID"), XRW, CHeads::RowGetter(&CDBReceipt::GetRowNumber), none,
-                              none, 0, 16, 0,
+                              none, 0, COL_PRINT, 0,
                               QStringLiteral("报名课时数。仅用于打印，所在的表格行将被复制出多行，行数量对应于报名课时"
                                              "数，其所在位置被替换成从 1 开始递增的序号。"));
-        heads.AddMemberHead(ID_REL_EDITLOG, QStringLiteral("新建"), XBS, RCP_OFFSET(m_created), none, noRecord, 0, 1, 0,
-                            QStringLiteral("新建该项目的用户和日期"));
-        heads.AddMemberHead(ID_REL_EDITLOG, QStringLiteral("打印"), XBS, RCP_OFFSET(m_printed), none, noRecord, 0, 1, 0,
-                            QStringLiteral("最近打印该项目的用户和日期"));
-        heads.AddMemberHead(ID_REL_EDITLOG, QStringLiteral("修改"), XBS, RCP_OFFSET(m_modified), none, noRecord, 0, 1,
-                            0, QStringLiteral("最近修改该项目的用户和日期"));
-        heads.AddMemberHead(ID_REL_EDITLOG, QStringLiteral("通知"), XBS, RCP_OFFSET(m_notified), none, noRecord, 0, 1,
-                            0, QStringLiteral("最近发送微信通知的时间"));
+        heads.AddMemberHead(ID_REL_EDITLOG, QStringLiteral("新建"), XBS, RCP_OFFSET(m_created), none, noRecord, 0,
+                            COL_DETAIL, 0, QStringLiteral("新建该项目的用户和日期"));
+        heads.AddMemberHead(ID_REL_EDITLOG, QStringLiteral("打印"), XBS, RCP_OFFSET(m_printed), none, noRecord, 0,
+                            COL_DETAIL, 0, QStringLiteral("最近打印该项目的用户和日期"));
+        heads.AddMemberHead(ID_REL_EDITLOG, QStringLiteral("修改"), XBS, RCP_OFFSET(m_modified), none, noRecord, 0,
+                            COL_DETAIL, 0, QStringLiteral("最近修改该项目的用户和日期"));
+        heads.AddMemberHead(ID_REL_EDITLOG, QStringLiteral("通知"), XBS, RCP_OFFSET(m_notified), none, noRecord, 0,
+                            COL_DETAIL, 0, QStringLiteral("最近发送微信通知的时间"));
         heads.AddValueHead({}, QStringLiteral("选中状态"), XIN, RCP_OFFSET(m_bSelected), 0);
         heads.AddValueHead({}, QStringLiteral("原选中状态"), XIN, RCP_OFFSET(m_bOrgSelected), 0);
     });

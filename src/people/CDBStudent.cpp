@@ -58,64 +58,70 @@ CHeads* CDBStudent::StaticHeads()
                 [first, last](const CXItem& item, int) -> XFieldValue {
                     return static_cast<const C&>(item).RangeOf(first, last);
                 },
-                none, noRecord, 0, 1, 0, help);
+                none, noRecord, 0, COL_DETAIL, 0, help);
         };
 
         heads.AddViewColumnHead({}, QStringLiteral("PrimaryKey"), QStringLiteral("ID"), XIN, S_OFFSET(m_nID), none,
                                 none, 0, 0, 0, none);
         heads.AddViewColumnHead({}, QStringLiteral("名称"), QStringLiteral("ItemTitle"), XSW, S_OFFSET(m_strName), none,
-                                none, 512, 8 | 512, 0, QStringLiteral("姓名，有重名时同时显示别名。"));
-        heads.AddColumnHead({}, QStringLiteral("姓名和别名"), 128, QStringLiteral("FullName"), XSW,
+                                none, LIST_TITLE, COL_BRIEF | COL_VIEW, 0,
+                                QStringLiteral("姓名，有重名时同时显示别名。"));
+        heads.AddColumnHead({}, QStringLiteral("姓名和别名"), IN_DUP_REFUSE, QStringLiteral("FullName"), XSW,
                             S_OFFSET(m_strFullName), none, none, 0, 0, 0, none);
-        heads.AddColumnHead({}, QStringLiteral("姓名"), 64 | 8 | 2, QStringLiteral("RealName"), XSW,
-                            S_OFFSET(m_strRealName), none, none, 0, 1, 0, none);
+        heads.AddColumnHead({}, QStringLiteral("姓名"), IN_EDIT | IN_WEB_REQUIRED | IN_DUP_WARN,
+                            QStringLiteral("RealName"), XSW, S_OFFSET(m_strRealName), none, none, 0, COL_DETAIL, 0,
+                            none);
         heads.AddViewColumnHead({}, QStringLiteral("重名"), QStringLiteral("RptCount"), XIN, S_OFFSET(m_nRptCount),
-                                QStringLiteral("%d 人"), nil, 0, 1, 0, QStringLiteral("不含自身的重名人数"));
-        heads.AddColumnHead({}, QStringLiteral("别名"), 8 | 1, QStringLiteral("Petname"), XSW, S_OFFSET(m_strPetname),
-                            none, unknown, 0, 8 | 1, 0,
+                                QStringLiteral("%d 人"), nil, 0, COL_DETAIL, 0, QStringLiteral("不含自身的重名人数"));
+        heads.AddColumnHead({}, QStringLiteral("别名"), IN_EDIT | IN_WEB, QStringLiteral("Petname"), XSW,
+                            S_OFFSET(m_strPetname), none, unknown, 0, COL_VIEW | COL_DETAIL, 0,
                             QStringLiteral("小名、曾用名、英文名等，存在重名时可以以不同的别名区分。"));
-        heads.AddHead({}, QStringLiteral("性别"), 8 | 2, QStringLiteral("Sex"), XIN, S_OFFSET(m_nSex), 0, 0, 1,
-                      QStringLiteral("男|女"), none, 64, 8 | 512 | 1, 0, none);
-        heads.AddColumnHead({}, QStringLiteral("生日"), 8 | 2, QStringLiteral("Birthday"), XDT, S_OFFSET(m_dtBirthday),
-                            none, none, 0, 8 | 512 | 1, 0, none);
+        heads.AddHead({}, QStringLiteral("性别"), IN_EDIT | IN_WEB_REQUIRED, QStringLiteral("Sex"), XIN,
+                      S_OFFSET(m_nSex), 0, 0, 1, QStringLiteral("男|女"), none, LIST_MARK, COL_SCHEMES, 0, none);
+        heads.AddColumnHead({}, QStringLiteral("生日"), IN_EDIT | IN_WEB_REQUIRED, QStringLiteral("Birthday"), XDT,
+                            S_OFFSET(m_dtBirthday), none, none, 0, COL_SCHEMES, 0, none);
         heads.AddColumnHead({}, QStringLiteral("近似生日"), 0, QStringLiteral("BirthApprox"), XIN,
                             S_OFFSET(m_bBirthApprox), none, none, 0, 0, 0, none);
         heads.AddComputedHead({}, QStringLiteral("年龄"), XNU, CHeads::Getter(&C::GetAge), QStringLiteral("≈%1.1f 岁"),
-                              none, 64, 8 | 512 | 1, 4, none);
-        heads.AddColumnHead({}, QStringLiteral("民族"), 8, QStringLiteral("Nation"), XSW, S_OFFSET(m_strNation), none,
-                            unknown, 0, 1, 0, none);
-        heads.AddColumnHead({}, QStringLiteral("住址"), 8 | 1, QStringLiteral("AreaAddr"), XSW, S_OFFSET(m_strAreaAddr),
-                            none, unknown, 0, 1, 15, QStringLiteral("住址的大概位置，如小区名。"));
-        heads.AddColumnHead({}, QStringLiteral("详细住址"), 8, QStringLiteral("ExactAddr"), XSW,
-                            S_OFFSET(m_strExactAddr), none, unknown, 0, 1, 15,
+                              none, LIST_MARK, COL_SCHEMES, 4, none);
+        heads.AddColumnHead({}, QStringLiteral("民族"), IN_EDIT, QStringLiteral("Nation"), XSW, S_OFFSET(m_strNation),
+                            none, unknown, 0, COL_DETAIL, 0, none);
+        heads.AddColumnHead({}, QStringLiteral("住址"), IN_EDIT | IN_WEB, QStringLiteral("AreaAddr"), XSW,
+                            S_OFFSET(m_strAreaAddr), none, unknown, 0, COL_DETAIL, 15,
+                            QStringLiteral("住址的大概位置，如小区名。"));
+        heads.AddColumnHead({}, QStringLiteral("详细住址"), IN_EDIT, QStringLiteral("ExactAddr"), XSW,
+                            S_OFFSET(m_strExactAddr), none, unknown, 0, COL_DETAIL, 15,
                             QStringLiteral("住址的准确地址，如楼栋和门牌号。"));
         heads.AddComputedHead({}, QStringLiteral("身份证"), XIN, CHeads::Getter(&C::HasIdCard), QStringLiteral("无|有"),
-                              none, 0, 8, 0, QStringLiteral("是否已登记身份证号。"));
-        heads.AddColumnHead({}, QStringLiteral("身份证号"), 64 | 8 | 1, QStringLiteral("IDCard"), XSW,
-                            S_OFFSET(m_strIDCard), none, unknown, 0, 1, 0,
+                              none, 0, COL_VIEW, 0, QStringLiteral("是否已登记身份证号。"));
+        heads.AddColumnHead({}, QStringLiteral("身份证号"), IN_EDIT | IN_WEB | IN_DUP_WARN, QStringLiteral("IDCard"),
+                            XSW, S_OFFSET(m_strIDCard), none, unknown, 0, COL_DETAIL, 0,
                             QStringLiteral("输入身份证号后自动设定生日和性别。"));
-        heads.AddComputedHead({}, QStringLiteral("籍贯"), XSW, CHeads::Getter(&C::GetNativePlace), none, unknown, 0, 1,
-                              0, QStringLiteral("从身份证号（如有）中获取的籍贯。"));
-        heads.AddColumnHead({}, QStringLiteral("推荐人"), 8 | 1, QStringLiteral("Refereer"), XSW,
-                            S_OFFSET(m_strRefereer), none, unknown, 0, 8 | 1, 0, none);
+        heads.AddComputedHead({}, QStringLiteral("籍贯"), XSW, CHeads::Getter(&C::GetNativePlace), none, unknown, 0,
+                              COL_DETAIL, 0, QStringLiteral("从身份证号（如有）中获取的籍贯。"));
+        heads.AddColumnHead({}, QStringLiteral("推荐人"), IN_EDIT | IN_WEB, QStringLiteral("Refereer"), XSW,
+                            S_OFFSET(m_strRefereer), none, unknown, 0, COL_VIEW | COL_DETAIL, 0, none);
         heads.AddComputedHead({}, QStringLiteral("学校"), XSW, CHeads::Getter(&C::GetSchool), none, unknown, 0,
-                              8 | 512 | 1, 12, none);
-        heads.AddComputedHead({}, QStringLiteral("班级"), XSW, CHeads::Getter(&C::GetClass), none, unknown, 0, 1, 0,
-                              none);
+                              COL_SCHEMES, 12, none);
+        heads.AddComputedHead({}, QStringLiteral("班级"), XSW, CHeads::Getter(&C::GetClass), none, unknown, 0,
+                              COL_DETAIL, 0, none);
         heads.AddComputedHead({}, QStringLiteral("年级"), XIN, CHeads::Getter(&C::GetGrade), StudentGradeOptions(),
-                              none, 0, 8 | 512 | 1, 0, QStringLiteral("根据简历登记年级和登记日期所预测的当前年级。"));
-        heads.AddColumnHead({}, QStringLiteral("手机"), 8 | 2, none, XAR, S_OFFSET(m_accounts), none, unknown, 0,
-                            8 | 512 | 1, 16, none);
+                              none, 0, COL_SCHEMES, 0, QStringLiteral("根据简历登记年级和登记日期所预测的当前年级。"));
+        heads.AddColumnHead({}, QStringLiteral("手机"), IN_EDIT | IN_WEB_REQUIRED, none, XAR, S_OFFSET(m_accounts),
+                            none, unknown, 0, COL_SCHEMES, 16, none);
         heads.AddComputedHead({}, QStringLiteral("照片"), XIN, CHeads::Getter(&C::GetPhotoCount),
-                              QStringLiteral("%d 张"), nil, 0, 8 | 1, 1, QStringLiteral("已登记照片数量。"));
-        heads.AddColumnHead({}, QStringLiteral("照片"), 8, none, XAR, S_OFFSET(m_photos), none, nil, 0, 0, 0, none);
-        heads.AddHead({}, QStringLiteral("登录"), 8, QStringLiteral("IsEnabled"), XIN, S_OFFSET(m_bEnabled), 1, 0, 1,
-                      QStringLiteral("禁止|允许"), none, 0, 8 | 512 | 1, 0,
+                              QStringLiteral("%d 张"), nil, 0, COL_VIEW | COL_DETAIL, 1,
+                              QStringLiteral("已登记照片数量。"));
+        heads.AddColumnHead({}, QStringLiteral("照片"), IN_EDIT, none, XAR, S_OFFSET(m_photos), none, nil, 0, 0, 0,
+                            none);
+        heads.AddHead({}, QStringLiteral("登录"), IN_EDIT, QStringLiteral("IsEnabled"), XIN, S_OFFSET(m_bEnabled), 1, 0,
+                      1, QStringLiteral("禁止|允许"), none, 0, COL_SCHEMES, 0,
                       QStringLiteral("是否允许 Internet 登录访问。"));
         heads.AddViewColumnHead({}, QStringLiteral("微信用户"), QStringLiteral("WxBinds"), XIN, S_OFFSET(m_nWxBinds),
-                                QStringLiteral("%d 名"), nil, 0, 8 | 1, 0, QStringLiteral("绑定微信用户数量。"));
-        heads.AddColumnHead({}, QStringLiteral("备注"), 8, QStringLiteral("RecordMemo"), XSW, S_OFFSET(m_strMemo), none,
-                            QStringLiteral("空"), 0, 8 | 512 | 1, 0, none);
+                                QStringLiteral("%d 名"), nil, 0, COL_VIEW | COL_DETAIL, 0,
+                                QStringLiteral("绑定微信用户数量。"));
+        heads.AddColumnHead({}, QStringLiteral("备注"), IN_EDIT, QStringLiteral("RecordMemo"), XSW, S_OFFSET(m_strMemo),
+                            none, QStringLiteral("空"), 0, COL_SCHEMES, 0, none);
         heads.AddColumnHead({}, QStringLiteral("密码"), 0, QStringLiteral("UserPassword"), XSW, S_OFFSET(m_strPassword),
                             none, none, 0, 0, 0, none);
 
@@ -123,12 +129,12 @@ CHeads* CDBStudent::StaticHeads()
         // the student's receipt totals count each receipt once, also when its package covers
         // several of the student's courses (the course lines each show it)
         heads.AddViewColumnHead(rcp, QStringLiteral("已报名"), QStringLiteral("PayTimes"), XIN, S_OFFSET(m_nPayTimes),
-                                times, nil, 0, 1, 0, QStringLiteral("累计报名次数"));
+                                times, nil, 0, COL_DETAIL, 0, QStringLiteral("累计报名次数"));
         heads.AddViewColumnHead(rcp, QStringLiteral("报名金额"), QStringLiteral("PaySum"), XNU, S_OFFSET(m_fPaySum),
-                                none, nil, 0, 1, 0, QStringLiteral("累计报名金额（已计入后期变更）"));
-        latest(rcp, u"最近退费", &K::m_rcpRtrMax, noRecord, 1, none);
+                                none, nil, 0, COL_DETAIL, 0, QStringLiteral("累计报名金额（已计入后期变更）"));
+        latest(rcp, u"最近退费", &K::m_rcpRtrMax, noRecord, COL_DETAIL, none);
         heads.AddViewColumnHead(rcp, QStringLiteral("退费次数"), QStringLiteral("RtrTimes"), XIN, S_OFFSET(m_nRtrTimes),
-                                times, nil, 0, 1, 0, none);
+                                times, nil, 0, COL_DETAIL, 0, none);
         heads.AddViewColumnHead(rcp, QStringLiteral("有效课时"), QStringLiteral("LessonAc"), XIN, S_OFFSET(m_nLessonAc),
                                 times, none, 0, 0, 0, QStringLiteral("累计有效课时"));
         heads.AddViewColumnHead(rcp, QStringLiteral("已消课时"), QStringLiteral("LessonCountIn"), XIN,
@@ -137,46 +143,46 @@ CHeads* CDBStudent::StaticHeads()
                                 S_OFFSET(m_nLessonInvalid), times, none, 0, 0, 0,
                                 QStringLiteral("因退费或定期/短期课程超过有效期等原因失效的课时"));
         heads.AddViewColumnHead(rcp, QStringLiteral("剩余课时"), QStringLiteral("LessonRemained"), XIN,
-                                S_OFFSET(m_nLessonRemained), times, nil, 0, 8 | 1, 10,
+                                S_OFFSET(m_nLessonRemained), times, nil, 0, COL_VIEW | COL_DETAIL, 10,
                                 QStringLiteral("总课时-已消课时-当前消课(上标)±失效课时(下标)=剩余课时"));
-        latest(rcp, u"有效期", &K::m_rcpEndMax, nil, 1, none);
+        latest(rcp, u"有效期", &K::m_rcpEndMax, nil, COL_DETAIL, none);
         range(sch, u"排课日期", &K::m_SchBgn, &K::m_SchEnd, none);
-        sum(sch, u"全部排课", &K::m_SchAll, QStringLiteral("%d 次/周"), nil, 1, 0, none);
-        sum(sch, u"当前排课", &K::m_SchCur, QStringLiteral("%d 次/周"), nil, 1, 0, none);
-        sum(sch, u"已排课", &K::m_schRcd, times, nil, 1, 0, none);
+        sum(sch, u"全部排课", &K::m_SchAll, QStringLiteral("%d 次/周"), nil, COL_DETAIL, 0, none);
+        sum(sch, u"当前排课", &K::m_SchCur, QStringLiteral("%d 次/周"), nil, COL_DETAIL, 0, none);
+        sum(sch, u"已排课", &K::m_schRcd, times, nil, COL_DETAIL, 0, none);
         range(rcd, u"试听日期", &K::m_dmoMin, &K::m_dmoMax, none);
-        sum(rcd, u"试听", &K::m_dmoTimes, times, nil, 1, 0, none);
+        sum(rcd, u"试听", &K::m_dmoTimes, times, nil, COL_DETAIL, 0, none);
         range(rcd, u"考勤日期", &K::m_rcdMin, &K::m_rcdMax, none);
-        sum(rcd, u"已考勤", &K::m_rcdTimes, times, nil, 1, 0, none);
-        sum(rcd, u"消课", &K::m_rcdCountIn, times, nil, 1, 0, none);
-        sum(rcd, u"请假", &K::m_rcdLeave, times, nil, 1, 0, none);
-        sum(rcd, u"准时", &K::m_rcdMormal, times, nil, 1, 0, none);
-        sum(rcd, u"迟到", &K::m_rcdLate, times, nil, 1, 0, none);
-        sum(rcd, u"缺勤", &K::m_rcdAbsent, times, nil, 1, 0, none);
-        sum(rcd, u"取消", &K::m_rcdCancel, times, nil, 1, 0, none);
-        sum(rcd, u"待定", &K::m_rcdUncert, times, nil, 1, 0, none);
+        sum(rcd, u"已考勤", &K::m_rcdTimes, times, nil, COL_DETAIL, 0, none);
+        sum(rcd, u"消课", &K::m_rcdCountIn, times, nil, COL_DETAIL, 0, none);
+        sum(rcd, u"请假", &K::m_rcdLeave, times, nil, COL_DETAIL, 0, none);
+        sum(rcd, u"准时", &K::m_rcdMormal, times, nil, COL_DETAIL, 0, none);
+        sum(rcd, u"迟到", &K::m_rcdLate, times, nil, COL_DETAIL, 0, none);
+        sum(rcd, u"缺勤", &K::m_rcdAbsent, times, nil, COL_DETAIL, 0, none);
+        sum(rcd, u"取消", &K::m_rcdCancel, times, nil, COL_DETAIL, 0, none);
+        sum(rcd, u"待定", &K::m_rcdUncert, times, nil, COL_DETAIL, 0, none);
 
         heads.AddComputedHead(stat, QStringLiteral("最近活动"), XSW, CHeads::Getter(&C::GetLastActiveText), none,
-                              noRecord, 64, 8 | 1, 20, none);
+                              noRecord, LIST_MARK, COL_VIEW | COL_DETAIL, 20, none);
         heads.AddViewColumnHead(stat, QStringLiteral("最近活动日期"), QStringLiteral("LastActive"), XDT,
-                                S_OFFSET(m_dtLastActive), QStringLiteral("%Y年%#m月%#d日"), noRecord, 2 | (3 << 3), 0,
-                                0, none);
+                                S_OFFSET(m_dtLastActive), QStringLiteral("%Y年%#m月%#d日"), noRecord,
+                                LIST_GROUP_VIEW | LIST_GROUP_BRIEF | LIST_SORT_DESC, 0, 0, none);
         heads.AddViewColumnHead(stat, QStringLiteral("最近活动类型"), QStringLiteral("ActiveType"), XIN,
                                 S_OFFSET(m_nActiveType), QStringLiteral("无记录|登记|报名|变更|上课|试听"), noRecord, 0,
                                 0, 0, none);
         heads.AddViewColumnHead(oper, QStringLiteral("首次操作"), QStringLiteral("OperMin"), XDT,
-                                S_OFFSET(m_oper.m_begin), QStringLiteral("%Y-%#m-%#d %#H:%M"), noRecord, 0, 1, 0,
-                                QStringLiteral("首次操作日期"));
+                                S_OFFSET(m_oper.m_begin), QStringLiteral("%Y-%#m-%#d %#H:%M"), noRecord, 0, COL_DETAIL,
+                                0, QStringLiteral("首次操作日期"));
         heads.AddViewColumnHead(oper, QStringLiteral("最近操作"), QStringLiteral("OperMax"), XDT,
-                                S_OFFSET(m_oper.m_end), QStringLiteral("%Y-%#m-%#d %#H:%M"), noRecord, 0, 1, 0,
+                                S_OFFSET(m_oper.m_end), QStringLiteral("%Y-%#m-%#d %#H:%M"), noRecord, 0, COL_DETAIL, 0,
                                 QStringLiteral("最近操作日期"));
-        heads.AddColumnHead({}, QStringLiteral("简历"), 8 | 2, none, XAR, S_OFFSET(m_resumes), none, none, 0, 0, 0,
-                            none);
-        heads.AddColumnHead({}, QStringLiteral("课程"), 0, none, XAR, S_OFFSET(m_courses), none, none, 0, 512 | 1, 0,
-                            none);
-        heads.AddMemberHead(edit, QStringLiteral("新建"), XBS, S_OFFSET(m_created), none, noRecord, 0, 1, 0,
+        heads.AddColumnHead({}, QStringLiteral("简历"), IN_EDIT | IN_WEB_REQUIRED, none, XAR, S_OFFSET(m_resumes), none,
+                            none, 0, 0, 0, none);
+        heads.AddColumnHead({}, QStringLiteral("课程"), 0, none, XAR, S_OFFSET(m_courses), none, none, 0,
+                            COL_BRIEF | COL_DETAIL, 0, none);
+        heads.AddMemberHead(edit, QStringLiteral("新建"), XBS, S_OFFSET(m_created), none, noRecord, 0, COL_DETAIL, 0,
                             QStringLiteral("新建该项目的用户和日期"));
-        heads.AddMemberHead(edit, QStringLiteral("修改"), XBS, S_OFFSET(m_modified), none, noRecord, 0, 1, 0,
+        heads.AddMemberHead(edit, QStringLiteral("修改"), XBS, S_OFFSET(m_modified), none, noRecord, 0, COL_DETAIL, 0,
                             QStringLiteral("最近修改该项目的用户和日期"));
         // not shown: whether timetable or class-record lines name the student (delete check)
         heads.AddViewColumnHead({}, QStringLiteral("课程表或课堂记录"), QStringLiteral("LessonLines"), XIN,
@@ -191,13 +197,6 @@ int CDBStudent::GetDefault(const CHead* head) const
     if (head && head->m_nOffset == S_OFFSET(m_dtBirthday))
         return WholeDay(XDateTime::Today()) - kDefaultAgeDays;
     return CXItem::GetDefault(head);
-}
-
-QString CDBStudent::MakeTitle() const
-{
-    if (m_nRptCount > 0 && !m_strPetname.isEmpty())
-        return m_strRealName + QStringLiteral(" (") + m_strPetname + u')';
-    return m_strRealName;
 }
 
 void CDBStudent::MakeNewCopy()
@@ -219,13 +218,6 @@ void CDBStudent::MakeNewCopy()
     m_dtLastActive = fresh.m_dtLastActive;
     m_nActiveType = 0;
     m_oper = fresh.m_oper;
-}
-
-double CDBStudent::GetAge() const { return (XDateTime::Today().Day() - m_dtBirthday.Day()) / 365.24; }
-
-QString CDBStudent::GetNativePlace() const
-{
-    return m_strIDCard.size() >= 6 ? GetAreaName(m_strIDCard.left(6)) : QString();
 }
 
 const CDBStudentResume* CDBStudent::GetNewestResume() const
@@ -307,28 +299,6 @@ QString CDBStudent::FormatText(const CHead* head, bool bUnit, bool bPrefix, bool
             return text;
     }
     return CXItem::FormatText(head, bUnit, bPrefix, bDisplay);
-}
-
-int CDBStudent::GetAccess(const CHead* head, const CXItem* user) const
-{
-    if (head && (head->m_nOffset == S_OFFSET(m_nSex) || head->m_nOffset == S_OFFSET(m_dtBirthday)) &&
-        CheckIdCardNumber(m_strIDCard))
-        return 0;
-    return CXItem::GetAccess(head, user);
-}
-
-QString CDBStudent::GetFormat(const CHead* head) const
-{
-    if (head && head->m_nOffset == S_OFFSET(m_dtBirthday) && m_bBirthApprox)
-        return QStringLiteral("%Y年%#m月");
-    return CXItem::GetFormat(head);
-}
-
-QString CDBStudent::GetPrefix(const CHead* head) const
-{
-    if (head && head->m_pfnGet && head->m_strName == QStringLiteral("年龄"))
-        return m_bBirthApprox ? QStringLiteral("≈") : QString();
-    return CXItem::GetPrefix(head);
 }
 
 int CDBStudent::Validate(const CXItem* user, bool bCheckDuplicates)

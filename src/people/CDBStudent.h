@@ -1,5 +1,6 @@
 #pragma once
 
+#include "CDBPersonT.h"
 #include "CDBStudentAccount.h"
 #include "CDBStudentCourse.h"
 #include "CDBStudentPhoto.h"
@@ -10,7 +11,7 @@
 // A registered student: the stored person, its phone accounts, photos and school-year
 // lines, and the statistics the database computes when it is read (name repeats, latest
 // activity, WeChat bindings, one line per course taken).
-class CDBStudent : public CXItemT<MDU_STUDENT>
+class CDBStudent : public CDBPersonT<MDU_STUDENT, CDBStudent>
 {
 public:
     CDBStudent() { CDBStudent::Reset(); }
@@ -22,25 +23,16 @@ public:
     QString GetDeleteError(const CXItem* user) const override;
     int Validate(const CXItem* user, bool bCheckDuplicates) override;
     int GetDefault(const CHead* head) const override;
-    int GetAccess(const CHead* head, const CXItem* user) const override;
-    QString GetFormat(const CHead* head) const override;
-    QString GetPrefix(const CHead* head) const override;
 
-    // "RealName (Petname)" when the name repeats and a pet name tells them apart.
-    QString MakeTitle() const;
     // Turns a copy into a new student with the same details: no record ID, its own account,
     // photo and résumé rows (a line that kept its row ID would take the source's row over on
     // save), and none of the source's statistics.
     void MakeNewCopy();
 
     // Computed fields.
-    double GetAge() const;
-    int HasIdCard() const { return m_strIDCard.isEmpty() ? 0 : 1; }
-    QString GetNativePlace() const;
     QString GetSchool() const;
     QString GetClass() const;
     int GetGrade() const;
-    int GetPhotoCount() const { return m_photos.GetSize(); }
     QString GetLastActiveText() const;
     // The résumé line with the latest date; null without lines.
     const CDBStudentResume* GetNewestResume() const;

@@ -1,15 +1,10 @@
 #pragma once
 
-#include "CHead.h"
-#include "CXItem.h"
+#include "CDBPersonPhotoT.h"
 
-// A photo of a student: the record image, its date and display order.
-class CDBStudentPhoto : public CXItemT<MDU_STUDENT>
+// A photo of a student.
+class CDBStudentPhoto : public CDBPersonPhotoT<MDU_STUDENT, CDBStudentPhoto>
 {
 public:
     CDBStudentPhoto() { CDBStudentPhoto::Reset(); }
-
-    static CHeads* StaticHeads();
-    CHeads* GetHeads() const override { return StaticHeads(); }
-    CXItem* CreateNew() const override { return new CDBStudentPhoto; }
 };

@@ -29,21 +29,21 @@ CHeads* CDBStudentResume::StaticHeads()
                                 XOFFSET(CDBStudentResume, m_nSubID), none, none, 0, 0, 0, none);
         heads.AddViewColumnHead({}, QStringLiteral("ParentID"), QStringLiteral("StudentID"), XIN,
                                 XOFFSET(CDBStudentResume, m_nParentID), none, none, 0, 0, 0, none);
-        heads.AddColumnHead({}, QStringLiteral("日期"), 8 | 1, QStringLiteral("DateBgn"), XDT,
-                            XOFFSET(CDBStudentResume, m_dtDate), QStringLiteral("%Y年%#m月"), none, 512 | 1, 513, 0,
-                            none);
-        heads.AddHead({}, QStringLiteral("年级"), 8 | 2, QStringLiteral("Stage"), XIN,
-                      XOFFSET(CDBStudentResume, m_nStage), 4, 0, 21, StudentGradeOptions(), none, 512, 513, 0,
-                      QStringLiteral("登记简历时的年级，可能不是当前年级"));
+        heads.AddColumnHead({}, QStringLiteral("日期"), IN_EDIT | IN_WEB, QStringLiteral("DateBgn"), XDT,
+                            XOFFSET(CDBStudentResume, m_dtDate), QStringLiteral("%Y年%#m月"), none,
+                            LIST_TITLE | LIST_SORT_ASC, COL_BRIEF | COL_DETAIL, 0, none);
+        heads.AddHead({}, QStringLiteral("年级"), IN_EDIT | IN_WEB_REQUIRED, QStringLiteral("Stage"), XIN,
+                      XOFFSET(CDBStudentResume, m_nStage), 4, 0, 21, StudentGradeOptions(), none, LIST_TITLE,
+                      COL_BRIEF | COL_DETAIL, 0, QStringLiteral("登记简历时的年级，可能不是当前年级"));
         heads.AddComputedHead({}, QStringLiteral("当前年级"), XIN, CHeads::Getter(&CDBStudentResume::GetCurGrade),
-                              StudentGradeOptions(), none, 0, 513, 0,
+                              StudentGradeOptions(), none, 0, COL_BRIEF | COL_DETAIL, 0,
                               QStringLiteral("根据简历登记日期和登记年级预测的当前年级"));
-        heads.AddColumnHead({}, QStringLiteral("学校"), 8 | 1, QStringLiteral("Unit"), XSW,
-                            XOFFSET(CDBStudentResume, m_strUnit), none, QStringLiteral("未登记"), 0, 513, 20,
-                            QStringLiteral("学校"));
-        heads.AddColumnHead({}, QStringLiteral("班级"), 8, QStringLiteral("Department"), XSW,
-                            XOFFSET(CDBStudentResume, m_strDepartment), none, QStringLiteral("未登记"), 0, 513, 0,
-                            QStringLiteral("班级"));
+        heads.AddColumnHead({}, QStringLiteral("学校"), IN_EDIT | IN_WEB, QStringLiteral("Unit"), XSW,
+                            XOFFSET(CDBStudentResume, m_strUnit), none, QStringLiteral("未登记"), 0,
+                            COL_BRIEF | COL_DETAIL, 20, QStringLiteral("学校"));
+        heads.AddColumnHead({}, QStringLiteral("班级"), IN_EDIT, QStringLiteral("Department"), XSW,
+                            XOFFSET(CDBStudentResume, m_strDepartment), none, QStringLiteral("未登记"), 0,
+                            COL_BRIEF | COL_DETAIL, 0, QStringLiteral("班级"));
     });
 }
 

@@ -64,115 +64,121 @@ CHeads* CDBTeacher::StaticHeads()
         heads.AddViewColumnHead({}, QStringLiteral("PrimaryKey"), QStringLiteral("ID"), XIN, T_OFFSET(m_nID), none,
                                 none, 0, 0, 0, none);
         heads.AddViewColumnHead({}, QStringLiteral("名称"), QStringLiteral("ItemTitle"), XSW, T_OFFSET(m_strName), none,
-                                none, 512, 8 | 512, 0, QStringLiteral("姓名，有重名时同时显示别名。"));
+                                none, LIST_TITLE, COL_BRIEF | COL_VIEW, 0,
+                                QStringLiteral("姓名，有重名时同时显示别名。"));
         // unique, but not a column of the table: checked in Validate over RealName||Petname
         heads.AddColumnHead({}, QStringLiteral("姓名和别名"), 0, QStringLiteral("FullName"), XSW,
                             T_OFFSET(m_strFullName), none, none, 0, 0, 0, none);
-        heads.AddColumnHead({}, QStringLiteral("姓名"), 64 | 8 | 2, QStringLiteral("RealName"), XSW,
-                            T_OFFSET(m_strRealName), none, none, 0, 1, 0, none);
+        heads.AddColumnHead({}, QStringLiteral("姓名"), IN_EDIT | IN_WEB_REQUIRED | IN_DUP_WARN,
+                            QStringLiteral("RealName"), XSW, T_OFFSET(m_strRealName), none, none, 0, COL_DETAIL, 0,
+                            none);
         heads.AddViewColumnHead({}, QStringLiteral("重名"), QStringLiteral("RptCount"), XIN, T_OFFSET(m_nRptCount),
-                                QStringLiteral("%d 人"), nil, 0, 1, 0, QStringLiteral("不含自身的重名人数。"));
-        heads.AddColumnHead({}, QStringLiteral("别名"), 8 | 1, QStringLiteral("Petname"), XSW, T_OFFSET(m_strPetname),
-                            none, nil, 0, 1, 0,
+                                QStringLiteral("%d 人"), nil, 0, COL_DETAIL, 0, QStringLiteral("不含自身的重名人数。"));
+        heads.AddColumnHead({}, QStringLiteral("别名"), IN_EDIT | IN_WEB, QStringLiteral("Petname"), XSW,
+                            T_OFFSET(m_strPetname), none, nil, 0, COL_DETAIL, 0,
                             QStringLiteral("小名、曾用名、英文名等，存在重名时可以以不同的别名区分。"));
-        heads.AddHead({}, QStringLiteral("性别"), 8 | 2, QStringLiteral("Sex"), XIN, T_OFFSET(m_nSex), 0, 0, 1,
-                      QStringLiteral("男|女"), none, 64, 8 | 512 | 1, 0, none);
-        heads.AddColumnHead({}, QStringLiteral("生日"), 8 | 1, QStringLiteral("Birthday"), XDT, T_OFFSET(m_dtBirthday),
-                            none, none, 0, 8 | 512 | 1, 0, none);
+        heads.AddHead({}, QStringLiteral("性别"), IN_EDIT | IN_WEB_REQUIRED, QStringLiteral("Sex"), XIN,
+                      T_OFFSET(m_nSex), 0, 0, 1, QStringLiteral("男|女"), none, LIST_MARK, COL_SCHEMES, 0, none);
+        heads.AddColumnHead({}, QStringLiteral("生日"), IN_EDIT | IN_WEB, QStringLiteral("Birthday"), XDT,
+                            T_OFFSET(m_dtBirthday), none, none, 0, COL_SCHEMES, 0, none);
         heads.AddColumnHead({}, QStringLiteral("近似生日"), 0, QStringLiteral("BirthApprox"), XIN,
                             T_OFFSET(m_bBirthApprox), none, none, 0, 0, 0, none);
-        computed({}, u"年龄", XNU, CHeads::Getter(&C::GetAge), QStringLiteral("≈%1.1f 岁"), none, 64, 8 | 512 | 1, 4,
-                 u"");
-        heads.AddColumnHead({}, QStringLiteral("民族"), 8, QStringLiteral("Nation"), XSW, T_OFFSET(m_strNation), none,
-                            unknown, 0, 1, 0, none);
-        heads.AddColumnHead({}, QStringLiteral("政治面貌"), 8 | 1, QStringLiteral("Political"), XSW,
-                            T_OFFSET(m_strPolitical), none, unknown, 0, 1, 0, none);
-        heads.AddColumnHead({}, QStringLiteral("住址"), 8 | 1, QStringLiteral("AreaAddr"), XSW, T_OFFSET(m_strAreaAddr),
-                            none, unknown, 0, 1, 0, QStringLiteral("住址的大概位置，如小区名称。"));
-        heads.AddColumnHead({}, QStringLiteral("详细住址"), 8, QStringLiteral("ExactAddr"), XSW,
-                            T_OFFSET(m_strExactAddr), none, unknown, 0, 1, 0,
+        computed({}, u"年龄", XNU, CHeads::Getter(&C::GetAge), QStringLiteral("≈%1.1f 岁"), none, LIST_MARK,
+                 COL_SCHEMES, 4, u"");
+        heads.AddColumnHead({}, QStringLiteral("民族"), IN_EDIT, QStringLiteral("Nation"), XSW, T_OFFSET(m_strNation),
+                            none, unknown, 0, COL_DETAIL, 0, none);
+        heads.AddColumnHead({}, QStringLiteral("政治面貌"), IN_EDIT | IN_WEB, QStringLiteral("Political"), XSW,
+                            T_OFFSET(m_strPolitical), none, unknown, 0, COL_DETAIL, 0, none);
+        heads.AddColumnHead({}, QStringLiteral("住址"), IN_EDIT | IN_WEB, QStringLiteral("AreaAddr"), XSW,
+                            T_OFFSET(m_strAreaAddr), none, unknown, 0, COL_DETAIL, 0,
+                            QStringLiteral("住址的大概位置，如小区名称。"));
+        heads.AddColumnHead({}, QStringLiteral("详细住址"), IN_EDIT, QStringLiteral("ExactAddr"), XSW,
+                            T_OFFSET(m_strExactAddr), none, unknown, 0, COL_DETAIL, 0,
                             QStringLiteral("住址的准确地址，如楼栋和门牌号。"));
-        computed({}, u"身份证", XIN, CHeads::Getter(&C::HasIdCard), QStringLiteral("无|有"), none, 0, 8, 0,
+        computed({}, u"身份证", XIN, CHeads::Getter(&C::HasIdCard), QStringLiteral("无|有"), none, 0, COL_VIEW, 0,
                  u"是否已登记身份证号。");
-        heads.AddColumnHead({}, QStringLiteral("身份证号"), 64 | 8 | 1, QStringLiteral("IDCard"), XSW,
-                            T_OFFSET(m_strIDCard), none, unknown, 0, 1, 0,
+        heads.AddColumnHead({}, QStringLiteral("身份证号"), IN_EDIT | IN_WEB | IN_DUP_WARN, QStringLiteral("IDCard"),
+                            XSW, T_OFFSET(m_strIDCard), none, unknown, 0, COL_DETAIL, 0,
                             QStringLiteral("输入身份证号后自动设定生日和性别。"));
-        computed({}, u"籍贯", XSW, CHeads::Getter(&C::GetNativePlace), none, unknown, 0, 1, 0,
+        computed({}, u"籍贯", XSW, CHeads::Getter(&C::GetNativePlace), none, unknown, 0, COL_DETAIL, 0,
                  u"从身份证号（如有）中获取的籍贯。");
-        heads.AddHead({}, QStringLiteral("角色"), 8, QStringLiteral("RightRole"), XIN, T_OFFSET(m_nRightRole), 0, 0, 2,
-                      QStringLiteral("普通用户|操作员|管理员"), none, 0, 8 | 512 | 1, 0, none);
+        heads.AddHead({}, QStringLiteral("角色"), IN_EDIT, QStringLiteral("RightRole"), XIN, T_OFFSET(m_nRightRole), 0,
+                      0, 2, QStringLiteral("普通用户|操作员|管理员"), none, 0, COL_SCHEMES, 0, none);
         heads.AddColumnHead({}, QStringLiteral("权限数据"), 0, QStringLiteral("RightData"), XSW,
                             T_OFFSET(m_strRightData), none, none, 0, 0, 0, none);
-        heads.AddColumnHead({}, QStringLiteral("权限"), 2 << 3, none, XAR, T_OFFSET(m_rights), none,
+        heads.AddColumnHead({}, QStringLiteral("权限"), IN_EDIT_OWN, none, XAR, T_OFFSET(m_rights), none,
                             QStringLiteral("全部"), 0, 0, 0, none);
-        heads.AddHead({}, QStringLiteral("登录"), 8, QStringLiteral("IsEnabled"), XIN, T_OFFSET(m_bEnabled), 1, 0, 1,
-                      QStringLiteral("禁止|允许"), none, 0, 8 | 512 | 1, 0,
+        heads.AddHead({}, QStringLiteral("登录"), IN_EDIT, QStringLiteral("IsEnabled"), XIN, T_OFFSET(m_bEnabled), 1, 0,
+                      1, QStringLiteral("禁止|允许"), none, 0, COL_SCHEMES, 0,
                       QStringLiteral("是否允许 Internet 登录访问。"));
         heads.AddViewColumnHead({}, QStringLiteral("微信用户"), QStringLiteral("WxBinds"), XIN, T_OFFSET(m_nWxBinds),
-                                QStringLiteral("%d 名"), nil, 0, 8 | 1, 0, QStringLiteral("绑定微信用户数量。"));
+                                QStringLiteral("%d 名"), nil, 0, COL_VIEW | COL_DETAIL, 0,
+                                QStringLiteral("绑定微信用户数量。"));
 
-        computed(resume, u"在职时间", XDR, CHeads::Getter(&C::GetWorkPeriod), none, unknown, 0, 8 | 1, 0,
-                 u"在本单位工作的入职日期和离职日期。");
-        computed(resume, u"在职年限", XNU, CHeads::Getter(&C::GetWorkYears), QStringLiteral("%1.1f 年"), unknown, 0, 1,
-                 0, u"在本单位工作年限。");
-        computed(resume, u"职务", XSW, CHeads::Getter(&C::GetPosition), none, unknown, 0, 1, 0,
+        computed(resume, u"在职时间", XDR, CHeads::Getter(&C::GetWorkPeriod), none, unknown, 0, COL_VIEW | COL_DETAIL,
+                 0, u"在本单位工作的入职日期和离职日期。");
+        computed(resume, u"在职年限", XNU, CHeads::Getter(&C::GetWorkYears), QStringLiteral("%1.1f 年"), unknown, 0,
+                 COL_DETAIL, 0, u"在本单位工作年限。");
+        computed(resume, u"职务", XSW, CHeads::Getter(&C::GetPosition), none, unknown, 0, COL_DETAIL, 0,
                  u"在本单位工作的职务。");
-        computed(resume, u"类型", XIN, CHeads::Getter(&C::GetWorkType), TeacherStageOptions(), unsure, 0, 8 | 1, 0,
-                 u"在本单位工作的类型。");
+        computed(resume, u"类型", XIN, CHeads::Getter(&C::GetWorkType), TeacherStageOptions(), unsure, 0,
+                 COL_VIEW | COL_DETAIL, 0, u"在本单位工作的类型。");
         computed(resume, u"在职", XIN, CHeads::Getter(&C::GetEmployed), QStringLiteral("离职|在职"), unsure,
-                 64 | (3 << 3), 8 | 512 | 1, 0, u"在本单位工作的状态。");
-        computed(resume, u"在校学生", XIN, CHeads::Getter(&C::IsStudent), QStringLiteral("否|是"), none, 0, 1, 0,
-                 u"根据登记最高学历自动判断的教师人才类型");
-        computed(resume, u"毕业院校", XSW, CHeads::Getter(&C::GetSchool), none, unknown, 0, 8 | 1, 15,
+                 LIST_MARK | LIST_GROUP_VIEW | LIST_GROUP_BRIEF, COL_SCHEMES, 0, u"在本单位工作的状态。");
+        computed(resume, u"在校学生", XIN, CHeads::Getter(&C::IsStudent), QStringLiteral("否|是"), none, 0, COL_DETAIL,
+                 0, u"根据登记最高学历自动判断的教师人才类型");
+        computed(resume, u"毕业院校", XSW, CHeads::Getter(&C::GetSchool), none, unknown, 0, COL_VIEW | COL_DETAIL, 15,
                  u"最高学历的毕业院校。");
-        computed(resume, u"专业", XSW, CHeads::Getter(&C::GetMajor), none, unknown, 0, 1, 6, u"最高学历的毕业专业。");
-        computed(resume, u"学历", XIN, CHeads::Getter(&C::GetEducation), TeacherStageOptions(), unknown, 0, 8 | 1, 0,
-                 u"");
-        computed(resume, u"学习时间", XDR, CHeads::Getter(&C::GetStudyPeriod), none, unknown, 0, 1, 0,
+        computed(resume, u"专业", XSW, CHeads::Getter(&C::GetMajor), none, unknown, 0, COL_DETAIL, 6,
+                 u"最高学历的毕业专业。");
+        computed(resume, u"学历", XIN, CHeads::Getter(&C::GetEducation), TeacherStageOptions(), unknown, 0,
+                 COL_VIEW | COL_DETAIL, 0, u"");
+        computed(resume, u"学习时间", XDR, CHeads::Getter(&C::GetStudyPeriod), none, unknown, 0, COL_DETAIL, 0,
                  u"最高学历的学习时间。");
         computed(resume, u"毕业年限", XNU, CHeads::Getter(&C::GetGraduateYears), QStringLiteral("%1.1f 年"), unknown, 0,
-                 8 | 1, 3, u"最高学历的毕业年限。");
-        computed({}, u"照片", XIN, CHeads::Getter(&C::GetPhotoCount), QStringLiteral("%d 张"), nil, 0, 8 | 1, 1,
-                 u"已登记照片数量。");
-        heads.AddColumnHead({}, QStringLiteral("照片"), 8, none, XAR, T_OFFSET(m_photos), none, nil, 0, 0, 0, none);
-        heads.AddColumnHead({}, QStringLiteral("手机"), 8 | 2, none, XAR, T_OFFSET(m_accounts), none, unknown, 0,
-                            8 | 512 | 1, 16, none);
-        heads.AddColumnHead({}, QStringLiteral("教授课程"), 0, none, XAR, T_OFFSET(m_courses), none, nil, 0, 8 | 1, 0,
+                 COL_VIEW | COL_DETAIL, 3, u"最高学历的毕业年限。");
+        computed({}, u"照片", XIN, CHeads::Getter(&C::GetPhotoCount), QStringLiteral("%d 张"), nil, 0,
+                 COL_VIEW | COL_DETAIL, 1, u"已登记照片数量。");
+        heads.AddColumnHead({}, QStringLiteral("照片"), IN_EDIT, none, XAR, T_OFFSET(m_photos), none, nil, 0, 0, 0,
                             none);
+        heads.AddColumnHead({}, QStringLiteral("手机"), IN_EDIT | IN_WEB_REQUIRED, none, XAR, T_OFFSET(m_accounts),
+                            none, unknown, 0, COL_SCHEMES, 16, none);
+        heads.AddColumnHead({}, QStringLiteral("教授课程"), 0, none, XAR, T_OFFSET(m_courses), none, nil, 0,
+                            COL_VIEW | COL_DETAIL, 0, none);
 
-        view(sch, u"开始排课", "SchBgn", XDT, T_OFFSET(m_dtSchBgn), none, noRecord, 0, 1, 0);
-        view(sch, u"结束排课", "SchEnd", XDT, T_OFFSET(m_dtSchEnd), none, noRecord, 0, 1, 0);
-        view(sch, u"全部排课", "SchAll", XIN, T_OFFSET(m_nSchAll), perWeek, nil, 0, 1, 3);
-        view(sch, u"当前排课", "SchCur", XIN, T_OFFSET(m_nSchCur), perWeek, nil, 0, 8 | 1, 2);
-        view(sch, u"已排课", "schRcd", XIN, T_OFFSET(m_nSchRcd), times, nil, 0, 1, 2);
-        view(rcd, u"首次考勤", "rcdMin", XDT, T_OFFSET(m_dtRcdMin), none, noRecord, 0, 1, 0);
-        view(rcd, u"最近考勤", "rcdMax", XDT, T_OFFSET(m_dtRcdMax), none, noRecord, 0, 1, 0);
-        view(rcd, u"已考勤", "rcdTimes", XIN, T_OFFSET(m_nRcdTimes), times, nil, 0, 1, 0);
-        view(rcd, u"消课", "rcdCountIn", XIN, T_OFFSET(m_nRcdCountIn), times, nil, 0, 1, 0);
-        view(rcd, u"请假", "rcdLeave", XIN, T_OFFSET(m_nRcdLeave), times, nil, 0, 1, 0);
-        view(rcd, u"准时", "rcdMormal", XIN, T_OFFSET(m_nRcdMormal), times, nil, 0, 1, 0);
-        view(rcd, u"迟到", "rcdLate", XIN, T_OFFSET(m_nRcdLate), times, nil, 0, 1, 0);
-        view(rcd, u"缺勤", "rcdAbsent", XIN, T_OFFSET(m_nRcdAbsent), times, nil, 0, 1, 0);
-        view(rcd, u"取消", "rcdCancel", XIN, T_OFFSET(m_nRcdCancel), times, nil, 0, 1, 0);
-        view(rcd, u"待定", "rcdUncert", XIN, T_OFFSET(m_nRcdUncert), times, nil, 0, 1, 0);
+        view(sch, u"开始排课", "SchBgn", XDT, T_OFFSET(m_dtSchBgn), none, noRecord, 0, COL_DETAIL, 0);
+        view(sch, u"结束排课", "SchEnd", XDT, T_OFFSET(m_dtSchEnd), none, noRecord, 0, COL_DETAIL, 0);
+        view(sch, u"全部排课", "SchAll", XIN, T_OFFSET(m_nSchAll), perWeek, nil, 0, COL_DETAIL, 3);
+        view(sch, u"当前排课", "SchCur", XIN, T_OFFSET(m_nSchCur), perWeek, nil, 0, COL_VIEW | COL_DETAIL, 2);
+        view(sch, u"已排课", "schRcd", XIN, T_OFFSET(m_nSchRcd), times, nil, 0, COL_DETAIL, 2);
+        view(rcd, u"首次考勤", "rcdMin", XDT, T_OFFSET(m_dtRcdMin), none, noRecord, 0, COL_DETAIL, 0);
+        view(rcd, u"最近考勤", "rcdMax", XDT, T_OFFSET(m_dtRcdMax), none, noRecord, 0, COL_DETAIL, 0);
+        view(rcd, u"已考勤", "rcdTimes", XIN, T_OFFSET(m_nRcdTimes), times, nil, 0, COL_DETAIL, 0);
+        view(rcd, u"消课", "rcdCountIn", XIN, T_OFFSET(m_nRcdCountIn), times, nil, 0, COL_DETAIL, 0);
+        view(rcd, u"请假", "rcdLeave", XIN, T_OFFSET(m_nRcdLeave), times, nil, 0, COL_DETAIL, 0);
+        view(rcd, u"准时", "rcdMormal", XIN, T_OFFSET(m_nRcdMormal), times, nil, 0, COL_DETAIL, 0);
+        view(rcd, u"迟到", "rcdLate", XIN, T_OFFSET(m_nRcdLate), times, nil, 0, COL_DETAIL, 0);
+        view(rcd, u"缺勤", "rcdAbsent", XIN, T_OFFSET(m_nRcdAbsent), times, nil, 0, COL_DETAIL, 0);
+        view(rcd, u"取消", "rcdCancel", XIN, T_OFFSET(m_nRcdCancel), times, nil, 0, COL_DETAIL, 0);
+        view(rcd, u"待定", "rcdUncert", XIN, T_OFFSET(m_nRcdUncert), times, nil, 0, COL_DETAIL, 0);
 
         heads.AddColumnHead({}, QStringLiteral("密码"), 0, QStringLiteral("UserPassword"), XSW, T_OFFSET(m_strPassword),
                             none, none, 0, 0, 0, none);
-        heads.AddColumnHead({}, QStringLiteral("简历"), 8 | 1, none, XAR, T_OFFSET(m_resumes), none, none, 0, 0, 0,
-                            none);
-        heads.AddColumnHead(wages, QStringLiteral("工资标准"), 8, none, XAR, T_OFFSET(m_pays), none, none, 0, 0, 0,
-                            none);
-        heads.AddColumnHead({}, QStringLiteral("备注"), 8, QStringLiteral("RecordMemo"), XSW, T_OFFSET(m_strMemo), none,
-                            QStringLiteral("空"), 0, 8 | 512 | 1, 0, none);
+        heads.AddColumnHead({}, QStringLiteral("简历"), IN_EDIT | IN_WEB, none, XAR, T_OFFSET(m_resumes), none, none, 0,
+                            0, 0, none);
+        heads.AddColumnHead(wages, QStringLiteral("工资标准"), IN_EDIT, none, XAR, T_OFFSET(m_pays), none, none, 0, 0,
+                            0, none);
+        heads.AddColumnHead({}, QStringLiteral("备注"), IN_EDIT, QStringLiteral("RecordMemo"), XSW, T_OFFSET(m_strMemo),
+                            none, QStringLiteral("空"), 0, COL_SCHEMES, 0, none);
         heads.AddViewColumnHead(oper, QStringLiteral("首次操作"), QStringLiteral("OperMin"), XDT,
-                                T_OFFSET(m_oper.m_begin), QStringLiteral("%Y-%#m-%#d %#H:%M"), noRecord, 0, 1, 0,
-                                QStringLiteral("首次操作日期"));
+                                T_OFFSET(m_oper.m_begin), QStringLiteral("%Y-%#m-%#d %#H:%M"), noRecord, 0, COL_DETAIL,
+                                0, QStringLiteral("首次操作日期"));
         heads.AddViewColumnHead(oper, QStringLiteral("最近操作"), QStringLiteral("OperMax"), XDT,
-                                T_OFFSET(m_oper.m_end), QStringLiteral("%Y-%#m-%#d %#H:%M"), noRecord, 2, 1, 0,
-                                QStringLiteral("最近操作日期"));
-        heads.AddMemberHead(edit, QStringLiteral("新建"), XBS, T_OFFSET(m_created), none, noRecord, 0, 1, 0,
+                                T_OFFSET(m_oper.m_end), QStringLiteral("%Y-%#m-%#d %#H:%M"), noRecord, LIST_SORT_DESC,
+                                COL_DETAIL, 0, QStringLiteral("最近操作日期"));
+        heads.AddMemberHead(edit, QStringLiteral("新建"), XBS, T_OFFSET(m_created), none, noRecord, 0, COL_DETAIL, 0,
                             QStringLiteral("新建该项目的用户和日期"));
-        heads.AddMemberHead(edit, QStringLiteral("修改"), XBS, T_OFFSET(m_modified), none, noRecord, 0, 1, 0,
+        heads.AddMemberHead(edit, QStringLiteral("修改"), XBS, T_OFFSET(m_modified), none, noRecord, 0, COL_DETAIL, 0,
                             QStringLiteral("最近修改该项目的用户和日期"));
         AddRowVersionHead(heads, T_OFFSET(m_nRowVersion));
     });
@@ -184,20 +190,6 @@ int CDBTeacher::GetDefault(const CHead* head) const
     if (head && head->m_nOffset == T_OFFSET(m_dtBirthday))
         return Today() - kDefaultAgeDays;
     return CXItem::GetDefault(head);
-}
-
-QString CDBTeacher::MakeTitle() const
-{
-    if (m_nRptCount > 0 && !m_strPetname.isEmpty())
-        return m_strRealName + QStringLiteral(" (") + m_strPetname + u')';
-    return m_strRealName;
-}
-
-double CDBTeacher::GetAge() const { return (XDateTime::Today().Day() - m_dtBirthday.Day()) / kDaysPerYear; }
-
-QString CDBTeacher::GetNativePlace() const
-{
-    return m_strIDCard.size() >= 6 ? GetAreaName(m_strIDCard.left(6)) : QString();
 }
 
 const CDBTeacherResume* CDBTeacher::GetEmploymentLine() const
@@ -400,12 +392,9 @@ int CDBTeacher::Validate(const CXItem* user, bool bCheckDuplicates)
 
 int CDBTeacher::GetAccess(const CHead* head, const CXItem* user) const
 {
-    if (head && (head->m_nOffset == T_OFFSET(m_nSex) || head->m_nOffset == T_OFFSET(m_dtBirthday)) &&
-        CheckIdCardNumber(m_strIDCard))
-        return 0;
     if (head && head->m_nOffset == T_OFFSET(m_rights) && m_nRightRole != 1)
         return 0;
-    return CXItem::GetAccess(head, user);
+    return CDBPersonT::GetAccess(head, user);
 }
 
 QString CDBTeacher::GetEmptyText(const CHead* head) const
@@ -415,20 +404,6 @@ QString CDBTeacher::GetEmptyText(const CHead* head) const
                : m_nRightRole == 1 ? QStringLiteral("无")
                                    : QStringLiteral("全部");
     return CXItem::GetEmptyText(head);
-}
-
-QString CDBTeacher::GetFormat(const CHead* head) const
-{
-    if (head && head->m_nOffset == T_OFFSET(m_dtBirthday) && m_bBirthApprox)
-        return QStringLiteral("%Y年%#m月");
-    return CXItem::GetFormat(head);
-}
-
-QString CDBTeacher::GetPrefix(const CHead* head) const
-{
-    if (head && head->m_pfnGet && head->m_strName == QStringLiteral("年龄"))
-        return m_bBirthApprox ? QStringLiteral("≈") : QString();
-    return CXItem::GetPrefix(head);
 }
 
 QString CDBTeacher::GetDeleteError(const CXItem* user) const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "CDBPersonT.h"
 #include "CDBTeacherAccount.h"
 #include "CDBTeacherCourse.h"
 #include "CDBTeacherPay.h"
@@ -12,7 +13,7 @@
 // A teacher: anybody who works for the school, and the user who logs in. Besides the stored
 // person it carries its résumé, phone accounts, photos, pay standards, its rights per module
 // (the editable form of RightData) and the statistics the database computes when it is read.
-class CDBTeacher : public CXItemT<MDU_TEACHER>
+class CDBTeacher : public CDBPersonT<MDU_TEACHER, CDBTeacher>
 {
 public:
     CDBTeacher() { CDBTeacher::Reset(); }
@@ -23,13 +24,9 @@ public:
     QString GetDeleteError(const CXItem* user) const override;
     int Validate(const CXItem* user, bool bCheckDuplicates) override;
     int GetDefault(const CHead* head) const override;
+    // The rights list is edited for an operator only.
     int GetAccess(const CHead* head, const CXItem* user) const override;
     QString GetEmptyText(const CHead* head) const override;
-    QString GetFormat(const CHead* head) const override;
-    QString GetPrefix(const CHead* head) const override;
-
-    // "RealName (Petname)" when the name repeats and a pet name tells them apart.
-    QString MakeTitle() const;
 
     // The employment line at this school with the latest begin (null without one), and the
     // education line of the lowest stage (null without one).
@@ -41,9 +38,6 @@ public:
     double GetEmploymentEnd() const;
 
     // Computed fields.
-    double GetAge() const;
-    int HasIdCard() const { return m_strIDCard.isEmpty() ? 0 : 1; }
-    QString GetNativePlace() const;
     CXDateRange GetWorkPeriod() const;
     double GetWorkYears() const;
     QString GetPosition() const;
@@ -55,7 +49,6 @@ public:
     int GetEducation() const;
     CXDateRange GetStudyPeriod() const;
     double GetGraduateYears() const;
-    int GetPhotoCount() const { return m_photos.GetSize(); }
     CXDateRange GetSchRange() const { return {m_dtSchBgn, m_dtSchEnd}; }
     CXDateRange GetRcdRange() const { return {m_dtRcdMin, m_dtRcdMax}; }
 

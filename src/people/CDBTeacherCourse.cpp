@@ -9,7 +9,7 @@ CHeads* CDBTeacherCourse::StaticHeads()
         const QString none;
         heads.AddViewColumnHead({}, QStringLiteral("ParentID"), QStringLiteral("TeacherID"), XIN,
                                 XOFFSET(CDBTeacherCourse, m_nParentID), none, none, 0, 0, 0, none);
-        heads.AddViewColumnHead({}, QStringLiteral("课程"), QStringLiteral("CourseID"), XLK, 0, none, none, 0, 512 | 1,
-                                0, none);
+        heads.AddViewColumnHead({}, QStringLiteral("课程"), QStringLiteral("CourseID"), XLK, 0, none, none, 0,
+                                COL_BRIEF | COL_DETAIL, 0, none);
     });
 }

@@ -28,31 +28,35 @@ CHeads* CDBTeacherPay::StaticHeads()
         // the record ID is the teacher's: the parent, not a column of its own
         heads.AddMemberHead({}, QStringLiteral("教师"), XIN, P_OFFSET(m_nID), none, none, 0, 0, 0, none);
         heads.AddComputedHead({}, QStringLiteral("有效期"), XDR, CHeads::Getter(&CDBTeacherPay::GetValidity), month,
-                              none, 512, 0, 0, none);
-        heads.AddColumnHead({}, QStringLiteral("生效月份"), 8 | 1, QStringLiteral("DateBgn"), XDT,
-                            P_OFFSET(m_validity.m_begin), month, none, 0, 512 | 1, 0,
+                              none, LIST_TITLE, 0, 0, none);
+        heads.AddColumnHead({}, QStringLiteral("生效月份"), IN_EDIT | IN_WEB, QStringLiteral("DateBgn"), XDT,
+                            P_OFFSET(m_validity.m_begin), month, none, 0, COL_BRIEF | COL_DETAIL, 0,
                             QStringLiteral("本条标准的生效后，前一条工资标准自动失效"));
         heads.AddViewColumnHead({}, QStringLiteral("截止月份"), QStringLiteral("ValidEnd"), XDT,
-                                P_OFFSET(m_validity.m_end), month, QStringLiteral("未截止"), 0, 512 | 1, 0, none);
+                                P_OFFSET(m_validity.m_end), month, QStringLiteral("未截止"), 0, COL_BRIEF | COL_DETAIL,
+                                0, none);
         const auto money = [&](const char16_t* caption, const char* column, int offset, const char16_t* format,
                                unsigned cols, int width, const char16_t* help) {
-            heads.AddColumnHead({}, QString::fromUtf16(caption), 8 | 1, QString::fromUtf8(column), XNU, offset,
-                                QString::fromUtf16(format), nil, 0, cols, width, QString::fromUtf16(help));
+            heads.AddColumnHead({}, QString::fromUtf16(caption), IN_EDIT | IN_WEB, QString::fromUtf8(column), XNU,
+                                offset, QString::fromUtf16(format), nil, 0, cols, width, QString::fromUtf16(help));
         };
-        money(u"固定工资", "MonthlyPay", P_OFFSET(m_fMonthlyPay), u"¥%1.2f /月", 512 | 1, 6, u"每个月固定发放的工资");
-        money(u"人头工资", "PerStudent", P_OFFSET(m_fPerStudent), u"¥%1.2f /次", 512 | 1, 5,
+        money(u"固定工资", "MonthlyPay", P_OFFSET(m_fMonthlyPay), u"¥%1.2f /月", COL_BRIEF | COL_DETAIL, 6,
+              u"每个月固定发放的工资");
+        money(u"人头工资", "PerStudent", P_OFFSET(m_fPerStudent), u"¥%1.2f /次", COL_BRIEF | COL_DETAIL, 5,
               u"每次课中每个消课课时应付的课时工资");
-        money(u"分成工资", "PerUnit", P_OFFSET(m_fPerUnit), u"%1.1f %", 512 | 1, 4,
+        money(u"分成工资", "PerUnit", P_OFFSET(m_fPerUnit), u"%1.1f %", COL_BRIEF | COL_DETAIL, 4,
               u"每次课中学员的折合课时费中教师课时工资的所占百分比");
-        money(u"基数工资", "PerEduRcd", P_OFFSET(m_fPerEduRcd), u"¥%1.2f /次", 512 | 1, 4, u"每次课应付的固定课时工资");
-        money(u"最低工资", "PerMin", P_OFFSET(m_fPerMin), u"≥¥%1.2f /次", 512 | 1, 5, u"每次课课时工资不低于此值");
+        money(u"基数工资", "PerEduRcd", P_OFFSET(m_fPerEduRcd), u"¥%1.2f /次", COL_BRIEF | COL_DETAIL, 4,
+              u"每次课应付的固定课时工资");
+        money(u"最低工资", "PerMin", P_OFFSET(m_fPerMin), u"≥¥%1.2f /次", COL_BRIEF | COL_DETAIL, 5,
+              u"每次课课时工资不低于此值");
         money(u"月全勤奖", "FullWork", P_OFFSET(m_fFullWork), u"¥%1.2f /月", 0, 0,
               u"每个月全勤无迟到、无请假、无缺勤时发放的奖金");
         money(u"迟到扣除", "PerLate", P_OFFSET(m_fPerLate), u"-¥%1.2f /次", 0, 0, u"");
         money(u"请假扣除", "PerLeave", P_OFFSET(m_fPerLeave), u"-¥%1.2f /次", 0, 0, u"");
         money(u"缺勤扣除", "PerCut", P_OFFSET(m_fPerCut), u"-¥%1.2f /次", 0, 0, u"");
-        heads.AddColumnHead({}, QStringLiteral("备注"), 8, QStringLiteral("RecordMemo"), XSW, P_OFFSET(m_strMemo), none,
-                            QStringLiteral("空"), 0, 512 | 1, 0, none);
+        heads.AddColumnHead({}, QStringLiteral("备注"), IN_EDIT, QStringLiteral("RecordMemo"), XSW, P_OFFSET(m_strMemo),
+                            none, QStringLiteral("空"), 0, COL_BRIEF | COL_DETAIL, 0, none);
     });
 }
 

@@ -1,15 +1,10 @@
 #pragma once
 
-#include "CHead.h"
-#include "CXItem.h"
+#include "CDBPersonPhotoT.h"
 
-// A photo of a teacher: the record image, its date and display order.
-class CDBTeacherPhoto : public CXItemT<MDU_TEACHER>
+// A photo of a teacher.
+class CDBTeacherPhoto : public CDBPersonPhotoT<MDU_TEACHER, CDBTeacherPhoto>
 {
 public:
     CDBTeacherPhoto() { CDBTeacherPhoto::Reset(); }
-
-    static CHeads* StaticHeads();
-    CHeads* GetHeads() const override { return StaticHeads(); }
-    CXItem* CreateNew() const override { return new CDBTeacherPhoto; }
 };

@@ -22,17 +22,19 @@ CHeads* CDBTeacherResume::StaticHeads()
         heads.AddViewColumnHead({}, QStringLiteral("ParentID"), QStringLiteral("TeacherID"), XIN, R_OFFSET(m_nParentID),
                                 none, none, 0, 0, 0, none);
         heads.AddComputedHead({}, QStringLiteral("日期"), XDR, CHeads::Getter(&CDBTeacherResume::GetPeriod), none, none,
-                              512, 0, 0, none);
-        heads.AddColumnHead({}, QStringLiteral("开始日期"), 8 | 1, QStringLiteral("DateBgn"), XDT,
-                            R_OFFSET(m_period.m_begin), none, none, 1, 512 | 1, 0, none);
-        heads.AddColumnHead({}, QStringLiteral("结束日期"), 8 | 1, QStringLiteral("DateEnd"), XDT,
-                            R_OFFSET(m_period.m_end), none, QStringLiteral("至今"), 0, 512 | 1, 0, none);
-        heads.AddHead({}, QStringLiteral("阶段"), 8 | 1, QStringLiteral("Stage"), XIN, R_OFFSET(m_nStage), 7, 0, 8,
-                      TeacherStageOptions(), none, 512, 512 | 1, 0, none);
-        heads.AddColumnHead({}, QStringLiteral("学校/单位"), 8 | 1, QStringLiteral("Unit"), XSW, R_OFFSET(m_strUnit),
-                            none, unknown, 0, 512 | 1, 20, QStringLiteral("学校/单位"));
-        heads.AddColumnHead({}, QStringLiteral("专业/职务"), 8, QStringLiteral("Department"), XSW,
-                            R_OFFSET(m_strDepartment), none, unknown, 0, 512 | 1, 0, QStringLiteral("专业/职务"));
+                              LIST_TITLE, 0, 0, none);
+        heads.AddColumnHead({}, QStringLiteral("开始日期"), IN_EDIT | IN_WEB, QStringLiteral("DateBgn"), XDT,
+                            R_OFFSET(m_period.m_begin), none, none, LIST_SORT_ASC, COL_BRIEF | COL_DETAIL, 0, none);
+        heads.AddColumnHead({}, QStringLiteral("结束日期"), IN_EDIT | IN_WEB, QStringLiteral("DateEnd"), XDT,
+                            R_OFFSET(m_period.m_end), none, QStringLiteral("至今"), 0, COL_BRIEF | COL_DETAIL, 0, none);
+        heads.AddHead({}, QStringLiteral("阶段"), IN_EDIT | IN_WEB, QStringLiteral("Stage"), XIN, R_OFFSET(m_nStage), 7,
+                      0, 8, TeacherStageOptions(), none, LIST_TITLE, COL_BRIEF | COL_DETAIL, 0, none);
+        heads.AddColumnHead({}, QStringLiteral("学校/单位"), IN_EDIT | IN_WEB, QStringLiteral("Unit"), XSW,
+                            R_OFFSET(m_strUnit), none, unknown, 0, COL_BRIEF | COL_DETAIL, 20,
+                            QStringLiteral("学校/单位"));
+        heads.AddColumnHead({}, QStringLiteral("专业/职务"), IN_EDIT, QStringLiteral("Department"), XSW,
+                            R_OFFSET(m_strDepartment), none, unknown, 0, COL_BRIEF | COL_DETAIL, 0,
+                            QStringLiteral("专业/职务"));
     });
 }
 

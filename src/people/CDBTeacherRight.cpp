@@ -47,15 +47,16 @@ CHeads* CDBTeacherRight::StaticHeads()
         heads.m_strItemType = QStringLiteral("权限");
         const QString none, onOff = QStringLiteral("禁止|允许");
         heads.AddComputedHead({}, QStringLiteral("名称"), XSW, CHeads::Getter(&CDBTeacherRight::GetModuleName), none,
-                              none, 512, 512 | 1, 10, QStringLiteral("名称"));
+                              none, LIST_TITLE, COL_BRIEF | COL_DETAIL, 10, QStringLiteral("名称"));
         static const char16_t* const captions[6] = {u"查询", u"新建", u"删除", u"修改", u"打印", u"通知"};
         for (int i = 0; i < 6; ++i) {
             const QString caption = QString::fromUtf16(captions[i]);
-            heads.AddHead({}, caption, 8 | 1, QString(), XIN, XOFFSET(CDBTeacherRight, m_bFlags) + i * int(sizeof(int)),
-                          0, 0, 1, onOff, none, 0, 512 | 1, 6, caption + QStringLiteral("项目的权限"));
+            heads.AddHead({}, caption, IN_EDIT | IN_WEB, QString(), XIN,
+                          XOFFSET(CDBTeacherRight, m_bFlags) + i * int(sizeof(int)), 0, 0, 1, onOff, none, 0,
+                          COL_BRIEF | COL_DETAIL, 6, caption + QStringLiteral("项目的权限"));
         }
         heads.AddComputedHead({}, QStringLiteral("分组"), XSW, CHeads::Getter(&CDBTeacherRight::GetGroupName), none,
-                              none, 3 << 3, 0, 0, none);
+                              none, LIST_GROUP_VIEW | LIST_GROUP_BRIEF, 0, 0, none);
     });
 }
 

@@ -165,44 +165,18 @@ bool CModuleStudent::QueryItems(CXArray& items, CXMap query, bool bNoImages, boo
     return ReadLinkTitles(session, items);
 }
 
-int CModuleStudent::MakeRelateQuery(const CXArray& items, int command, CXMap& query, const CXItem& user) const
+int CModuleStudent::HasRelated(const CDBStudent& student, int command) const
 {
-    const int base = CModule::MakeRelateQuery(items, command, query, user);
-    if (base != 0)
-        return base;
-    QStringList links;
-    bool available = false;
-    double operMax = 0;
-    for (const CXItem* item : items) {
-        const auto* student = static_cast<const CDBStudent*>(item);
-        const QString link = student->GetLink();
-        if (!link.isEmpty() && !links.contains(link))
-            links << link;
-        switch (command) {
-        case ID_REL_EDURCD:
-            available = available || student->SumOf(&CDBStudentCourse::m_rcdTimes) > 0;
-            break;
-        case ID_REL_EDUSCH:
-            available = available || student->SumOf(&CDBStudentCourse::m_SchAll) > 0;
-            break;
-        case ID_REL_RECEIPT:
-            available = available || student->SumOf(&CDBStudentCourse::m_rcpPayTimes) > 0;
-            break;
-        case ID_REL_OPERLOG:
-            operMax = std::max(operMax, student->m_oper.m_end.Day());
-            break;
-        default:
-            return 0;
-        }
+    switch (command) {
+    case ID_REL_EDURCD:
+        return student.SumOf(&CDBStudentCourse::m_rcdTimes) > 0 ? 1 : 0;
+    case ID_REL_EDUSCH:
+        return student.SumOf(&CDBStudentCourse::m_SchAll) > 0 ? 1 : 0;
+    case ID_REL_RECEIPT:
+        return student.SumOf(&CDBStudentCourse::m_rcpPayTimes) > 0 ? 1 : 0;
+    default:
+        return -1;
     }
-    query.SetText(MDU_STUDENT, links.join(u' '));
-    if (command == ID_REL_OPERLOG) {
-        if (operMax <= 0)
-            return 0;
-        query.SetDate(QKEY_DATE_FROM, XDateTime(std::floor(operMax) - 180));
-        return 1;
-    }
-    return available ? 1 : 0;
 }
 
 QString CModuleStudent::GetItemTitleSql() const

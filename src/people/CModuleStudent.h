@@ -1,21 +1,20 @@
 #pragma once
 
 #include "CDBStudent.h"
-#include "CModule.h"
+#include "CModulePersonT.h"
 
 #include <QtCore/QStringList>
 
 // The students as a module: listed, found, filtered and edited on the desktop, and found by
 // the desktop and web logins through the hidden keys 1135 (phone, identity card or name)
 // and 1284 (phone).
-class CModuleStudent : public CModuleT<CDBStudent, 32776>
+class CModuleStudent : public CModulePersonT<CDBStudent, 32776>
 {
 public:
     CModuleStudent();
 
     void AddQuickQueries(CXArray& schemes) override;
     bool QueryItems(CXArray& items, CXMap query, bool bNoImages, bool bExpectOne) override;
-    int MakeRelateQuery(const CXArray& items, int command, CXMap& query, const CXItem& user) const override;
     QString GetItemTitleSql() const override;
 
     // The student module's own conditions for the keys present in the query, appended.
@@ -29,6 +28,8 @@ public:
     static QString CourseLineSql();
 
 protected:
+    // receipts, timetables and class records through the student's course lines
+    int HasRelated(const CDBStudent& student, int command) const override;
     // its sort fields are read from the main rows as they are
     bool ReadsPagesDirectly() const override { return true; }
 };

@@ -147,49 +147,27 @@ bool CModuleTeacher::QueryItems(CXArray& items, CXMap query, bool bNoImages, boo
     return ReadLinkTitles(session, items);
 }
 
-int CModuleTeacher::MakeRelateQuery(const CXArray& items, int command, CXMap& query, const CXItem& user) const
+int CModuleTeacher::HasRelated(const CDBTeacher& teacher, int command) const
 {
-    const int base = CModule::MakeRelateQuery(items, command, query, user);
-    if (base != 0)
-        return base;
-    QStringList links;
-    bool available = false;
-    double operMax = 0;
-    for (const CXItem* item : items) {
-        const auto* teacher = static_cast<const CDBTeacher*>(item);
-        const QString link = teacher->GetLink();
-        if (!link.isEmpty() && !links.contains(link))
-            links << link;
-        switch (command) {
-        case ID_REL_EDURCD:
-            available = available || teacher->m_nRcdCountIn > 0;
-            break;
-        case ID_REL_EDUSCH:
-            available = available || teacher->m_nSchAll != 0;
-            break;
-        case ID_REL_OPERLOG:
-            operMax = std::max(operMax, teacher->m_oper.m_end.Day());
-            break;
-        case ID_REL_WAGES:
-            available = available || !teacher->m_pays.IsEmpty();
-            break;
-        default:
-            return 0;
-        }
+    switch (command) {
+    case ID_REL_EDURCD:
+        return teacher.m_nRcdCountIn > 0 ? 1 : 0;
+    case ID_REL_EDUSCH:
+        return teacher.m_nSchAll != 0 ? 1 : 0;
+    case ID_REL_WAGES:
+        return teacher.m_pays.IsEmpty() ? 0 : 1;
+    default:
+        return -1;
     }
-    query.SetText(MDU_TEACHER, links.join(u' '));
-    if (command == ID_REL_OPERLOG) {
-        if (operMax <= 0)
-            return 0;
-        query.SetDate(QKEY_DATE_FROM, XDateTime(std::floor(operMax) - 180));
-        return 1;
-    }
-    if (command == ID_REL_WAGES) {
-        const int year = XDateTime::Today().Year();
-        query.SetDate(QKEY_DATE_FROM, XDateTime(year, 1, 1));
-        query.SetDate(QKEY_DATE_TO, XDateTime(year, 12, 31));
-    }
-    return available ? 1 : 0;
+}
+
+void CModuleTeacher::AddRelateDates(int command, CXMap& query) const
+{
+    if (command != ID_REL_WAGES)
+        return;
+    const int year = XDateTime::Today().Year();
+    query.SetDate(QKEY_DATE_FROM, XDateTime(year, 1, 1));
+    query.SetDate(QKEY_DATE_TO, XDateTime(year, 12, 31));
 }
 
 QString CModuleTeacher::GetItemTitleSql() const

@@ -1,20 +1,19 @@
 #pragma once
 
 #include "CDBTeacher.h"
-#include "CModule.h"
+#include "CModulePersonT.h"
 
 #include <QtCore/QStringList>
 
 // The teachers as a module: listed, found, filtered and edited on the desktop, and the
 // users the desktop and web logins find (hidden keys 1135 and 1284).
-class CModuleTeacher : public CModuleT<CDBTeacher, 32777>
+class CModuleTeacher : public CModulePersonT<CDBTeacher, 32777>
 {
 public:
     CModuleTeacher();
 
     void AddQuickQueries(CXArray& schemes) override;
     bool QueryItems(CXArray& items, CXMap query, bool bNoImages, bool bExpectOne) override;
-    int MakeRelateQuery(const CXArray& items, int command, CXMap& query, const CXItem& user) const override;
     QString GetItemTitleSql() const override;
 
     // The teacher module's own conditions for the keys present in the query, appended.
@@ -35,6 +34,10 @@ public:
     static bool CanLogIn(const CDBTeacher& teacher);
 
 protected:
+    // class records, timetables and wages from the teacher's own figures
+    int HasRelated(const CDBTeacher& teacher, int command) const override;
+    // wages are asked for over the current year
+    void AddRelateDates(int command, CXMap& query) const override;
     // its sort fields are read from the main rows as they are
     bool ReadsPagesDirectly() const override { return true; }
 };

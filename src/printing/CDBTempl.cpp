@@ -14,13 +14,6 @@
 
 namespace {
 
-// Input words: E editable (8), W on the web form (1), W! required there (2), U! duplicates
-// refused (128). Column words: D detail (1), V default scheme (8), B brief (512). List
-// words: T title (512), M mark text (64), grouping (<<3).
-constexpr unsigned kEW = 8 | 1;
-constexpr unsigned kColD = 1, kColV = 8, kColB = 512;
-constexpr unsigned kTitle = 512, kMark = 64;
-
 bool IsPrintingModule(const CModule* module) { return !module->IsHidden() && (module->m_nCaps & RIGHT_PRT); }
 
 bool SameName(const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
@@ -39,26 +32,28 @@ CHeads* CDBTempl::StaticHeads()
         const QString noRecord = QStringLiteral("无记录");
         heads.AddViewColumnHead({}, QStringLiteral("PrimaryKey"), QStringLiteral("ID"), XIN, TEMPL_OFFSET(m_nID), none,
                                 none, 0, 0, 0, none);
-        heads.AddColumnHead({}, QStringLiteral("名称"), 8 | 2 | 128, QStringLiteral("RecordName"), XSW,
-                            TEMPL_OFFSET(m_strName), none, none, kTitle, kColV | kColB | kColD, 15, none);
-        heads.AddHead({}, QStringLiteral("适用"), kEW, QStringLiteral("MduID"), XIN, TEMPL_OFFSET(m_nTemplMduID), 0, 0,
-                      0, QStringLiteral("|"), none, 1 << 3, kColV | kColB | kColD, 8,
+        heads.AddColumnHead({}, QStringLiteral("名称"), IN_EDIT | IN_WEB_REQUIRED | IN_DUP_REFUSE,
+                            QStringLiteral("RecordName"), XSW, TEMPL_OFFSET(m_strName), none, none, LIST_TITLE,
+                            COL_SCHEMES, 15, none);
+        heads.AddHead({}, QStringLiteral("适用"), IN_EDIT | IN_WEB, QStringLiteral("MduID"), XIN,
+                      TEMPL_OFFSET(m_nTemplMduID), 0, 0, 0, QStringLiteral("|"), none, LIST_GROUP_VIEW, COL_SCHEMES, 8,
                       QStringLiteral("使用该打印模板进行打印的功能模块"));
-        heads.AddHead({}, QStringLiteral("启用"), kEW, QStringLiteral("IsEnabled"), XIN, TEMPL_OFFSET(m_bEnabled), 1, 0,
-                      0, QStringLiteral("停用|启用"), none, kMark, kColV | kColB | kColD, 0, none);
-        heads.AddColumnHead({}, QStringLiteral("模板"), 8, QStringLiteral("Templ"), XSA, TEMPL_OFFSET(m_templ),
-                            QStringLiteral("%1.1f KB"), none, 0, kColD, 0, QStringLiteral("打印模板文件"));
-        heads.AddHead(page, QStringLiteral("纸张规格"), kEW, QStringLiteral("PaperID"), XIN, TEMPL_OFFSET(m_nPaperID),
-                      kPaperA4, 0, 0, QStringLiteral("|"), QStringLiteral("自定义"), 0, kColV | kColB | kColD, 15,
+        heads.AddHead({}, QStringLiteral("启用"), IN_EDIT | IN_WEB, QStringLiteral("IsEnabled"), XIN,
+                      TEMPL_OFFSET(m_bEnabled), 1, 0, 0, QStringLiteral("停用|启用"), none, LIST_MARK, COL_SCHEMES, 0,
                       none);
+        heads.AddColumnHead({}, QStringLiteral("模板"), IN_EDIT, QStringLiteral("Templ"), XSA, TEMPL_OFFSET(m_templ),
+                            QStringLiteral("%1.1f KB"), none, 0, COL_DETAIL, 0, QStringLiteral("打印模板文件"));
+        heads.AddHead(page, QStringLiteral("纸张规格"), IN_EDIT | IN_WEB, QStringLiteral("PaperID"), XIN,
+                      TEMPL_OFFSET(m_nPaperID), kPaperA4, 0, 0, QStringLiteral("|"), QStringLiteral("自定义"), 0,
+                      COL_SCHEMES, 15, none);
         heads.AddComputedHead(page, QStringLiteral("页面尺寸"), XSW, CHeads::Getter(&CDBTempl::GetPageSizeText), none,
-                              none, 0, kColV | kColD, 15, none);
-        heads.AddHead(page, QStringLiteral("页面宽度"), kEW, QStringLiteral("PaperWidth"), XNU,
+                              none, 0, COL_VIEW | COL_DETAIL, 15, none);
+        heads.AddHead(page, QStringLiteral("页面宽度"), IN_EDIT | IN_WEB, QStringLiteral("PaperWidth"), XNU,
                       TEMPL_OFFSET(m_fPaperWidth), 0, 0, 0, QStringLiteral("宽 %1.1f mm"), none, 0, 0, 0, none);
-        heads.AddHead(page, QStringLiteral("页面高度"), kEW, QStringLiteral("PaperLength"), XNU,
+        heads.AddHead(page, QStringLiteral("页面高度"), IN_EDIT | IN_WEB, QStringLiteral("PaperLength"), XNU,
                       TEMPL_OFFSET(m_fPaperLength), 0, 0, 0, QStringLiteral("高 %1.1f mm"), none, 0, 0, 0, none);
         heads.AddComputedHead(page, QStringLiteral("页边距"), XSW, CHeads::Getter(&CDBTempl::GetMarginsText), none,
-                              none, 0, kColD, 15, none);
+                              none, 0, COL_DETAIL, 15, none);
         const std::pair<const char16_t*, std::pair<const char*, int>> margins[] = {
             {u"页左边距", {"MarginLeft", TEMPL_OFFSET(m_nMarginLeft)}},
             {u"页上边距", {"MarginTop", TEMPL_OFFSET(m_nMarginTop)}},
@@ -67,45 +62,46 @@ CHeads* CDBTempl::StaticHeads()
         };
         const char16_t* marginFormats[] = {u"左 %d mm", u"上 %d mm", u"右 %d mm", u"下 %d mm"};
         for (std::size_t i = 0; i < std::size(margins); ++i)
-            heads.AddHead(page, QString::fromUtf16(margins[i].first), kEW, QLatin1String(margins[i].second.first), XIN,
-                          margins[i].second.second, 10, 0, 0, QString::fromUtf16(marginFormats[i]), none, 0, 0, 0,
-                          none);
-        heads.AddHead(page, QStringLiteral("页面方向"), kEW, QStringLiteral("Orientation"), XIN,
-                      TEMPL_OFFSET(m_nOrientation), 0, 0, 0, QStringLiteral("纵向|横向"), none, 0, kColV | kColD, 0,
-                      none);
+            heads.AddHead(page, QString::fromUtf16(margins[i].first), IN_EDIT | IN_WEB,
+                          QLatin1String(margins[i].second.first), XIN, margins[i].second.second, 10, 0, 0,
+                          QString::fromUtf16(marginFormats[i]), none, 0, 0, 0, none);
+        heads.AddHead(page, QStringLiteral("页面方向"), IN_EDIT | IN_WEB, QStringLiteral("Orientation"), XIN,
+                      TEMPL_OFFSET(m_nOrientation), 0, 0, 0, QStringLiteral("纵向|横向"), none, 0,
+                      COL_VIEW | COL_DETAIL, 0, none);
         heads.AddHead(
-            page, QStringLiteral("动态行"), kEW, QStringLiteral("PagingIndex"), XIN, TEMPL_OFFSET(m_nPagingIndex), 18,
-            5, 99, QStringLiteral("≤ %d 行/页"), none, 0, kColV | kColD, 2,
+            page, QStringLiteral("动态行"), IN_EDIT | IN_WEB, QStringLiteral("PagingIndex"), XIN,
+            TEMPL_OFFSET(m_nPagingIndex), 18, 5, 99, QStringLiteral("≤ %d 行/页"), none, 0, COL_VIEW | COL_DETAIL, 2,
             QStringLiteral("打印时关键词 “[ID]” 所在的表格行为动态行，将被复制出多行，行数对应于报名收据的课时"
                            "数或普通收据的收款项数量，超出动态行数自动分页。"));
-        heads.AddColumnHead(print, QStringLiteral("打印机"), kEW, QStringLiteral("Printer"), XSW,
-                            TEMPL_OFFSET(m_strPrinter), QStringLiteral("|"), QStringLiteral("打印时选择"), 3 << 3,
-                            kColV | kColB | kColD, 30, QStringLiteral("打印时使用的本地打印机"));
-        heads.AddHead(print, QStringLiteral("双面打印"), kEW, QStringLiteral("PrintDuplex"), XIN,
+        heads.AddColumnHead(print, QStringLiteral("打印机"), IN_EDIT | IN_WEB, QStringLiteral("Printer"), XSW,
+                            TEMPL_OFFSET(m_strPrinter), QStringLiteral("|"), QStringLiteral("打印时选择"),
+                            LIST_GROUP_VIEW | LIST_GROUP_BRIEF, COL_SCHEMES, 30,
+                            QStringLiteral("打印时使用的本地打印机"));
+        heads.AddHead(print, QStringLiteral("双面打印"), IN_EDIT | IN_WEB, QStringLiteral("PrintDuplex"), XIN,
                       TEMPL_OFFSET(m_nPrintDuplex), 0, 0, 0, QStringLiteral("单面|双面 (长边装订)|双面 (短边装订)"),
-                      none, 0, kColV | kColD, 0,
+                      none, 0, COL_VIEW | COL_DETAIL, 0,
                       QStringLiteral("长边装订指双面打印并装订后左右翻页，短边装订指双面打印并装订后上下翻页。"));
-        heads.AddHead(print, QStringLiteral("彩色打印"), kEW, QStringLiteral("PrintColor"), XIN,
-                      TEMPL_OFFSET(m_nPrintColor), 0, 0, 0, QStringLiteral("单色|彩色"), none, 0, kColV | kColD, 0,
-                      none);
+        heads.AddHead(print, QStringLiteral("彩色打印"), IN_EDIT | IN_WEB, QStringLiteral("PrintColor"), XIN,
+                      TEMPL_OFFSET(m_nPrintColor), 0, 0, 0, QStringLiteral("单色|彩色"), none, 0, COL_VIEW | COL_DETAIL,
+                      0, none);
         heads.AddHead(
-            print, QStringLiteral("打印拷贝"), kEW, QStringLiteral("PrintCopies"), XIN, TEMPL_OFFSET(m_nPrintCopies), 1,
-            1, 99, QStringLiteral("%d 份"), none, 0, kColV | kColD, 2,
+            print, QStringLiteral("打印拷贝"), IN_EDIT | IN_WEB, QStringLiteral("PrintCopies"), XIN,
+            TEMPL_OFFSET(m_nPrintCopies), 1, 1, 99, QStringLiteral("%d 份"), none, 0, COL_VIEW | COL_DETAIL, 2,
             QStringLiteral("非针式打印机打印但需要多联时可以设置一次打印多份拷贝。例如：可以一次打印两份，一份"
                            "交学员，一份存档。"));
         heads.AddValueHead(print, QStringLiteral("支持彩色"), XIN, TEMPL_OFFSET(m_bSupportColor), 1);
         heads.AddValueHead(print, QStringLiteral("支持双面"), XIN, TEMPL_OFFSET(m_bSupportDuplex), 1);
         heads.AddValueHead(print, QStringLiteral("最大宽度"), XIN, TEMPL_OFFSET(m_nMaxWidth), 65534);
         heads.AddValueHead(print, QStringLiteral("最大高度"), XIN, TEMPL_OFFSET(m_nMaxLength), 65534);
-        heads.AddHead(print, QStringLiteral("套打"), kEW, QStringLiteral("PrintReplace"), XIN,
-                      TEMPL_OFFSET(m_nPrintReplace), 0, 0, 0, QStringLiteral("否|是"), none, 0, kColV | kColB | kColD,
-                      0, QStringLiteral("打印时只打印模板中被替换的文字，需与定制的打印纸匹配"));
-        heads.AddColumnHead({}, QStringLiteral("备注"), 8, QStringLiteral("RecordMemo"), XSW, TEMPL_OFFSET(m_strMemo),
-                            none, QStringLiteral("空"), 0, kColV | kColB | kColD, 0, none);
+        heads.AddHead(print, QStringLiteral("套打"), IN_EDIT | IN_WEB, QStringLiteral("PrintReplace"), XIN,
+                      TEMPL_OFFSET(m_nPrintReplace), 0, 0, 0, QStringLiteral("否|是"), none, 0, COL_SCHEMES, 0,
+                      QStringLiteral("打印时只打印模板中被替换的文字，需与定制的打印纸匹配"));
+        heads.AddColumnHead({}, QStringLiteral("备注"), IN_EDIT, QStringLiteral("RecordMemo"), XSW,
+                            TEMPL_OFFSET(m_strMemo), none, QStringLiteral("空"), 0, COL_SCHEMES, 0, none);
         heads.AddMemberHead(ID_REL_EDITLOG, QStringLiteral("新建"), XBS, TEMPL_OFFSET(m_created), none, noRecord, 0,
-                            kColD, 0, QStringLiteral("新建该项目的用户和日期"));
+                            COL_DETAIL, 0, QStringLiteral("新建该项目的用户和日期"));
         heads.AddMemberHead(ID_REL_EDITLOG, QStringLiteral("修改"), XBS, TEMPL_OFFSET(m_modified), none, noRecord, 0,
-                            kColD, 0, QStringLiteral("最近修改该项目的用户和日期"));
+                            COL_DETAIL, 0, QStringLiteral("最近修改该项目的用户和日期"));
     });
 }
 

@@ -41,36 +41,38 @@ CHeads* CDBOperLog::StaticHeads()
         heads.AddViewColumnHead({}, QStringLiteral("PrimaryKey"), QStringLiteral("ID"), XIN, OPER_OFFSET(m_nID), none,
                                 none, 0, 0, 0, none);
         heads.AddViewColumnHead({}, QStringLiteral("时间"), QStringLiteral("OperTime"), XDT,
-                                OPER_OFFSET(m_user.m_dtDate), QStringLiteral("%y-%#m-%#d %#H:%M:%S"), none, 538, 585, 0,
+                                OPER_OFFSET(m_user.m_dtDate), QStringLiteral("%y-%#m-%#d %#H:%M:%S"), none,
+                                LIST_TITLE | LIST_GROUP_VIEW | LIST_GROUP_BRIEF | LIST_SORT_DESC, COL_ALL, 0,
                                 QStringLiteral("操作发生的日期和时间"));
         heads.AddViewColumnHead({}, QStringLiteral("用户"), QStringLiteral("UserID"), XLK, OPER_OFFSET(m_user), none,
-                                AdminName(), 512, 521, 6,
+                                AdminName(), LIST_TITLE, COL_SCHEMES, 6,
                                 QStringLiteral("执行此操作的用户，Internet 操作时可能是学员或教师。"));
         heads.AddViewColumnHead({}, QStringLiteral("用户模块 ID"), QStringLiteral("UserMduID"), XIN,
                                 OPER_OFFSET(m_user.m_nMduID), none, none, 0, 0, 0, none);
         heads.AddViewColumnHead({}, QStringLiteral("类型"), QStringLiteral("TypeID"), XIN, OPER_OFFSET(m_nTypeID),
                                 QStringLiteral("登录|注销|查询|查找|新建|删除|修改|打印|通知|设置|运行|连接"), none,
-                                576, 521, 0, none);
+                                LIST_TITLE | LIST_MARK, COL_SCHEMES, 0, none);
         heads.AddViewColumnHead({}, QStringLiteral("注销"), QStringLiteral("SessionEnd"), XIN,
                                 OPER_OFFSET(m_bSessionEnd), none, none, 0, 0, 0, none);
         heads.AddComputedHead({}, QStringLiteral("功能模块"), XSW, CHeads::Getter(&CDBOperLog::GetItemModuleName), none,
-                              QStringLiteral("无"), 0, 9, 8, QStringLiteral("操作的功能模块。"));
+                              QStringLiteral("无"), 0, COL_VIEW | COL_DETAIL, 8, QStringLiteral("操作的功能模块。"));
         heads.AddViewColumnHead({}, QStringLiteral("功能模块 ID"), QStringLiteral("MduID"), XIN,
                                 OPER_OFFSET(m_item.m_nMduID), none, none, 0, 0, 0, none);
         heads.AddViewColumnHead({}, QStringLiteral("项目"), QStringLiteral("ItemID"), XLK, OPER_OFFSET(m_item), none,
-                                QStringLiteral("无"), 0, 521, 25, QStringLiteral("操作的项目。"));
+                                QStringLiteral("无"), 0, COL_SCHEMES, 25, QStringLiteral("操作的项目。"));
         heads.AddViewColumnHead({}, QStringLiteral("内容"), QStringLiteral("OperMemo"), XSW, OPER_OFFSET(m_strMemo),
-                                none, QStringLiteral("空"), 0, 585, 60,
+                                none, QStringLiteral("空"), 0, COL_ALL, 60,
                                 QStringLiteral("操作内容。例如：修改操作时修改项目前后的对比。"));
         heads.AddViewColumnHead({}, QStringLiteral("附加内容"), QStringLiteral("Extr"), XSW, OPER_OFFSET(m_strExtr),
                                 none, none, 0, 0, 0, none);
         heads.AddViewColumnHead(u"来源", QStringLiteral("来源"), QStringLiteral("UserIP"), XSW,
-                                OPER_OFFSET(m_user.m_strIP), none, QStringLiteral("本地"), 0, 9, 15,
+                                OPER_OFFSET(m_user.m_strIP), none, QStringLiteral("本地"), 0, COL_VIEW | COL_DETAIL, 15,
                                 QStringLiteral("本机或通过 Internet 操作时的 IP 地址。"));
         heads.AddComputedHead(u"来源", QStringLiteral("微信"), XIN, CHeads::Getter(&CDBOperLog::GetWeChat),
-                              QStringLiteral("否|是"), none, 0, 521, 0, QStringLiteral("是否是微信登录用户操作。"));
+                              QStringLiteral("否|是"), none, 0, COL_SCHEMES, 0,
+                              QStringLiteral("是否是微信登录用户操作。"));
         heads.AddViewColumnHead(u"来源", QStringLiteral("会话 ID"), QStringLiteral("UserSession"), XSW,
-                                OPER_OFFSET(m_user.m_strSession), none, QStringLiteral("无"), 0, 1, 0, none);
+                                OPER_OFFSET(m_user.m_strSession), none, QStringLiteral("无"), 0, COL_DETAIL, 0, none);
     });
 }
 

@@ -23,13 +23,6 @@ const QString kSection = QStringLiteral("Global");
 
 XService<CDBSetup> g_current;
 
-// Editable, web-new; editable only.
-constexpr unsigned kWeb = 0x9;
-constexpr unsigned kEdit = 0x8;
-// Column words: in the brief, default and detail sets; in none.
-constexpr unsigned kAll = 521;
-constexpr unsigned kNone = 0;
-
 // The C library's reading of a stored number: the leading decimal part, 0 for none.
 int DecimalPrefix(const QString& text)
 {
@@ -84,80 +77,83 @@ CHeads* CDBSetup::StaticHeads()
         };
         auto number = [&](const char16_t* group, const char* caption, const char* key, int offset, int def, int min,
                           int max, const char* format, unsigned columns, const char* help) {
-            return heads.AddHead(group, QString::fromUtf8(caption), kEdit, QString::fromLatin1(key), XIN, offset, def,
+            return heads.AddHead(group, QString::fromUtf8(caption), IN_EDIT, QString::fromLatin1(key), XIN, offset, def,
                                  min, max, QString::fromUtf8(format), none, 0, columns, 0, QString::fromUtf8(help));
         };
         auto image = [&](const char* caption, const char* key, int offset, int resource, const char* help) {
-            return heads.AddHead(u"LOGO", QString::fromUtf8(caption), kEdit, QString::fromLatin1(key), XIM, offset,
-                                 resource, 0, 0, none, none, 0, kAll, 0, QString::fromUtf8(help));
+            return heads.AddHead(u"LOGO", QString::fromUtf8(caption), IN_EDIT, QString::fromLatin1(key), XIM, offset,
+                                 resource, 0, 0, none, none, 0, COL_SCHEMES, 0, QString::fromUtf8(help));
         };
         auto computed = [&](const char16_t* group, const char* caption, QString (CDBSetup::*getter)() const,
                             const char* help) {
             return heads.AddComputedHead(group, QString::fromUtf8(caption), XSW, CHeads::Getter(getter), none, none, 0,
-                                         kAll, 0, QString::fromUtf8(help));
+                                         COL_SCHEMES, 0, QString::fromUtf8(help));
         };
         const char* orgFooter = "在机构网站的页脚中显示，根据打印模板设置可以显示在打印收据中。";
         const char* simpler = "符合自身实情的设置有利于简化日常操作。";
-        text(u"机构信息", "名称", kWeb, "RecordName", SETUP_OFFSET(m_strRecordName), QStringLiteral("Brenvale"), none,
+        text(u"机构信息", "名称", IN_EDIT | IN_WEB, "RecordName", SETUP_OFFSET(m_strRecordName),
+             QStringLiteral("Brenvale"), none,
              "显示在机构网站的页脚中和打印收据中，根据打印模板设置可以显示在打印收据中。");
-        text(u"机构信息", "简称", kWeb, "GroupName", SETUP_OFFSET(m_strGroupName), QStringLiteral("Brenvale"), none,
-             "用于短信验证码的签名。");
-        text(u"机构信息", "地址", kWeb, "LtdLocation", SETUP_OFFSET(m_strLtdLocation), none, none, orgFooter);
-        text(u"机构信息", "联系方式", kWeb, "LtdContact", SETUP_OFFSET(m_strLtdContact), none, none, orgFooter);
-        text(u"机构信息", "网站标题", kWeb, "LtdTitle", SETUP_OFFSET(m_strLtdTitle), QStringLiteral("Lorvan Manager"),
-             none, "用于机构网站的标题。");
+        text(u"机构信息", "简称", IN_EDIT | IN_WEB, "GroupName", SETUP_OFFSET(m_strGroupName),
+             QStringLiteral("Brenvale"), none, "用于短信验证码的签名。");
+        text(u"机构信息", "地址", IN_EDIT | IN_WEB, "LtdLocation", SETUP_OFFSET(m_strLtdLocation), none, none,
+             orgFooter);
+        text(u"机构信息", "联系方式", IN_EDIT | IN_WEB, "LtdContact", SETUP_OFFSET(m_strLtdContact), none, none,
+             orgFooter);
+        text(u"机构信息", "网站标题", IN_EDIT | IN_WEB, "LtdTitle", SETUP_OFFSET(m_strLtdTitle),
+             QStringLiteral("Lorvan Manager"), none, "用于机构网站的标题。");
         image("小", "StdLogoID", SETUP_OFFSET(m_imgStdLogo), 421,
               "用于机构网站的 LOGO，根据打印模板设置可以显示在打印收据中。\n更换的图片将自动缩小至 100 "
               "像素高度。不透明图片将以白为透明色自动转换成透明背景图片。");
         image("大", "BigLogoID", SETUP_OFFSET(m_imgBigLogo), 420,
               "根据打印模板设置可以显示在打印收据中。\n更换的图片将自动缩小至 100 "
               "像素高度。不透明图片将以白为透明色自动转换成透明背景图片。");
-        number(u"选项", "可提前考勤", "RcdAdvance", SETUP_OFFSET(m_nRcdAdvance), 180, 1, 730, "%d 天", kAll,
+        number(u"选项", "可提前考勤", "RcdAdvance", SETUP_OFFSET(m_nRcdAdvance), 180, 1, 730, "%d 天", COL_SCHEMES,
                "根据课程表自动生成课堂记录时，只自动生成今天之后该天数之前的课堂记录。");
-        number(u"选项", "课时不足提醒", "WarnRemained", SETUP_OFFSET(m_nWarnRemained), 3, 1, 30, "≤%d 次", kAll,
+        number(u"选项", "课时不足提醒", "WarnRemained", SETUP_OFFSET(m_nWarnRemained), 3, 1, 30, "≤%d 次", COL_SCHEMES,
                "学员某课程剩余课时低于此值将提醒。");
-        number(u"选项", "有试听提醒天数", "DemoWarnDays", SETUP_OFFSET(m_nDemoWarnDays), 60, 1, 730, "≤%d 天", kAll,
-               "学员在此天数之内有试听课程时将提醒。");
+        number(u"选项", "有试听提醒天数", "DemoWarnDays", SETUP_OFFSET(m_nDemoWarnDays), 60, 1, 730, "≤%d 天",
+               COL_SCHEMES, "学员在此天数之内有试听课程时将提醒。");
         number(u"选项", "班级编制", "LtdClassForm", SETUP_OFFSET(m_nLtdClassForm), 0, 0, 0,
-               "默认一对多|默认一对一|仅一对多|仅一对一", kAll, simpler);
-        number(u"选项", "一对多课默认时长", "DefaultDur0", SETUP_OFFSET(m_nDefaultDur0), 90, 1, 1440, "%d 分钟", kAll,
-               simpler);
-        number(u"选项", "一对一课默认时长", "DefaultDur1", SETUP_OFFSET(m_nDefaultDur1), 45, 1, 1440, "%d 分钟", kAll,
-               simpler);
-        text(u"选项", "报名收据编号格式", kWeb, "KeyFmtRcp", SETUP_OFFSET(m_strKeyFmtRcp), QStringLiteral("B[Y][nnnn]"),
-             none, "新建报名收据时将根据此编号格式自动编号。");
-        text(u"选项", "普通收据编号格式", kWeb, "KeyFmtClc", SETUP_OFFSET(m_strKeyFmtClc), QStringLiteral("T[Y][nnnn]"),
-             none, "新建普通收据时将根据此编号格式自动编号。");
-        text(u"选项", "教师默认密码", kWeb, "DefaultPwd0", SETUP_OFFSET(m_strDefaultPwd0), QStringLiteral("583920"),
-             none, "新建教师时的默认密码或原有教师重置密码后的密码。");
-        text(u"选项", "学员默认密码", kWeb, "DefaultPwd1", SETUP_OFFSET(m_strDefaultPwd1), QStringLiteral("740316"),
-             none, "新建学员时的默认密码或原有学员重置密码后的密码。");
-        number(u"选项", "上传图片大小", "ImgSizeMax", SETUP_OFFSET(m_nImgSizeMax), 64, 1, 9999, "≤%d KB", kAll,
+               "默认一对多|默认一对一|仅一对多|仅一对一", COL_SCHEMES, simpler);
+        number(u"选项", "一对多课默认时长", "DefaultDur0", SETUP_OFFSET(m_nDefaultDur0), 90, 1, 1440, "%d 分钟",
+               COL_SCHEMES, simpler);
+        number(u"选项", "一对一课默认时长", "DefaultDur1", SETUP_OFFSET(m_nDefaultDur1), 45, 1, 1440, "%d 分钟",
+               COL_SCHEMES, simpler);
+        text(u"选项", "报名收据编号格式", IN_EDIT | IN_WEB, "KeyFmtRcp", SETUP_OFFSET(m_strKeyFmtRcp),
+             QStringLiteral("B[Y][nnnn]"), none, "新建报名收据时将根据此编号格式自动编号。");
+        text(u"选项", "普通收据编号格式", IN_EDIT | IN_WEB, "KeyFmtClc", SETUP_OFFSET(m_strKeyFmtClc),
+             QStringLiteral("T[Y][nnnn]"), none, "新建普通收据时将根据此编号格式自动编号。");
+        text(u"选项", "教师默认密码", IN_EDIT | IN_WEB, "DefaultPwd0", SETUP_OFFSET(m_strDefaultPwd0),
+             QStringLiteral("583920"), none, "新建教师时的默认密码或原有教师重置密码后的密码。");
+        text(u"选项", "学员默认密码", IN_EDIT | IN_WEB, "DefaultPwd1", SETUP_OFFSET(m_strDefaultPwd1),
+             QStringLiteral("740316"), none, "新建学员时的默认密码或原有学员重置密码后的密码。");
+        number(u"选项", "上传图片大小", "ImgSizeMax", SETUP_OFFSET(m_nImgSizeMax), 64, 1, 9999, "≤%d KB", COL_SCHEMES,
                "上传的照片将自动缩小至此处指定的大小。");
-        number(u"选项", "无操作超时注销", "LoginTimeout", SETUP_OFFSET(m_nLoginTimeout), 5, 1, 60, "%d 分钟", kNone,
+        number(u"选项", "无操作超时注销", "LoginTimeout", SETUP_OFFSET(m_nLoginTimeout), 5, 1, 60, "%d 分钟", 0,
                "已登录至主界面后在此时间内无任何操作时将自动注销退回至登录界面，如果之后在此时间内仍无任何操作将"
                "自动隐藏到系统托盘。");
         number(u"选项", "表格文件打开方式", "OpenWithXls", SETUP_OFFSET(m_nOpenWithXls), 0, 0, 0,
-               "Windows 默认|Excel|WPS|打开所在文件夹并选中", kNone,
+               "Windows 默认|Excel|WPS|打开所在文件夹并选中", 0,
                "软件使用 Excel 文件导入导出数据，可使用 Excel、WPS、写字板等软件编辑。请根据实际软件安装情况或使用"
                "习惯设定该文件的默认打开方式。");
         number(u"选项", "模板文件打开方式", "OpenWithRtf", SETUP_OFFSET(m_nOpenWithRtf), 0, 0, 0,
-               "Windows 默认|Word|WPS|写字板|打开所在文件夹并选中", kNone,
+               "Windows 默认|Word|WPS|写字板|打开所在文件夹并选中", 0,
                "打印模板使用 RTF 格式文件，可使用 Word、WPS、写字板等软件编辑。请根据实际软件安装情况或使用习惯设定"
                "该文件的默认打开方式。");
-        number(u"数据库备份", "备份周期", "BackupDays", SETUP_OFFSET(m_nBackupDays), 1, 1, 365, "%d 天", kAll,
+        number(u"数据库备份", "备份周期", "BackupDays", SETUP_OFFSET(m_nBackupDays), 1, 1, 365, "%d 天", COL_SCHEMES,
                "安装位置下的数据库文件 Lorvan.mdb 将按该周期定期备份。");
-        number(u"数据库备份", "备份保留", "BackupHold", SETUP_OFFSET(m_nBackupHold), 180, 2, 3650, "%d 天", kAll,
+        number(u"数据库备份", "备份保留", "BackupHold", SETUP_OFFSET(m_nBackupHold), 180, 2, 3650, "%d 天", COL_SCHEMES,
                "备份的数据库文件超过备份保留天数后自动删除。");
-        text(u"数据库备份", "备份路径", kEdit, "BackupPath", SETUP_OFFSET(m_strBackupPath), QStringLiteral("backup"),
+        text(u"数据库备份", "备份路径", IN_EDIT, "BackupPath", SETUP_OFFSET(m_strBackupPath), QStringLiteral("backup"),
              QStringLiteral("同软件安装位置"),
              "此处数据库备份路径通常是软件安装位置的相对路径，为空时同软件安装位置。");
         computed(u"数据库备份", "备份路径", &CDBSetup::GetBackupFolder, "数据库实际备份路径。");
-        text(u"集成微信公众号", "AppID", kWeb, "WxAppID", SETUP_OFFSET(m_strWxAppID), none, none,
+        text(u"集成微信公众号", "AppID", IN_EDIT | IN_WEB, "WxAppID", SETUP_OFFSET(m_strWxAppID), none, none,
              "在微信公众号后台 [设置与开发] > [基本配置] > [公众号开发信息] 获取 AppID 填写在此处。");
-        text(u"集成微信公众号", "AppSecret", kWeb, "WxAppSecret", SETUP_OFFSET(m_strWxAppSecret), none, none,
-             "在微信公众号后台 [设置与开发] > [基本配置] > [公众号开发信息] 获取 AppSecret 填写在此处。");
-        text(u"集成微信公众号", "验证文件内容", kEdit, "WxMPverify", SETUP_OFFSET(m_strWxMPverify), none, none,
+        text(u"集成微信公众号", "AppSecret", IN_EDIT | IN_WEB, "WxAppSecret", SETUP_OFFSET(m_strWxAppSecret), none,
+             none, "在微信公众号后台 [设置与开发] > [基本配置] > [公众号开发信息] 获取 AppSecret 填写在此处。");
+        text(u"集成微信公众号", "验证文件内容", IN_EDIT, "WxMPverify", SETUP_OFFSET(m_strWxMPverify), none, none,
              "在微信公众号后台 [设置与开发] > [公众号设置] > [功能设置] > [网页授权域名] > [设置] 按提示下载文件 "
              "“MP_verify_*.txt” 并打开，在此处填写其中的内容。");
         computed(u"集成微信公众号", "网页授权域名", &CDBSetup::GetWxDomain,

@@ -289,7 +289,17 @@ int CHead::GetColumnWidth() const
 
 namespace {
 
-int Bits(unsigned word, int shift, unsigned mask) { return static_cast<int>((word >> shift) & mask); }
+constexpr int Bits(unsigned word, int shift, unsigned mask) { return static_cast<int>((word >> shift) & mask); }
+
+// Each name of RecordConsts.h lands in the member it is named for, with its value.
+static_assert(Bits(IN_WEB, 0, 7) == 1 && Bits(IN_WEB_REQUIRED, 0, 7) == 2);
+static_assert(Bits(IN_EDIT, 3, 7) == 1 && Bits(IN_EDIT_OWN, 3, 7) == 2);
+static_assert(Bits(IN_DUP_WARN, 6, 7) == 1 && Bits(IN_DUP_REFUSE, 6, 7) == 2);
+static_assert(Bits(LIST_SORT_ASC, 0, 7) == 1 && Bits(LIST_SORT_DESC, 0, 7) == 2);
+static_assert(Bits(LIST_GROUP_VIEW, 3, 7) == 1 && Bits(LIST_GROUP_BRIEF, 3, 7) == 2);
+static_assert(Bits(LIST_MARK, 6, 7) == 1 && Bits(LIST_TITLE, 9, 7) == 1);
+static_assert(Bits(COL_DETAIL, 0, 7) == 1 && Bits(COL_VIEW, 3, 1) == 1 && Bits(COL_PRINT, 4, 1) == 1);
+static_assert(Bits(COL_SUB, 6, 7) == 1 && Bits(COL_BRIEF, 9, 7) == 1);
 
 } // namespace
 
@@ -357,7 +367,8 @@ CHead* CHeads::AddHead(const XGroup& group, const QString& caption, unsigned inp
 CHead* CHeads::AddTextHead(const XGroup& group, const QString& caption, unsigned inputWord, const QString& column,
                            int type, int offset, const QString& defText, const QString& empty, const QString& help)
 {
-    CHead* head = AddHead(group, caption, inputWord, column, type, offset, 0, 0, 0, QString(), empty, 0, 521, 0, help);
+    CHead* head =
+        AddHead(group, caption, inputWord, column, type, offset, 0, 0, 0, QString(), empty, 0, COL_SCHEMES, 0, help);
     head->m_strDefault = defText;
     return head;
 }

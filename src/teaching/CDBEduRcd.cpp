@@ -49,8 +49,6 @@ CHeads* CDBEduRcd::StaticHeads()
         const QString none, nothing = QStringLiteral("无"), persons = QStringLiteral("%d 人"),
                             noRecord = QStringLiteral("无记录");
         const XGroup attence(u"考勤"), student(u"学员");
-        // words: input 9 = web 1 + edit, 10 = web 2 + edit, 8 = edit, 1 = web 1; columns
-        // 585 = V D S B, 521 = V D B, 513 = D B, 9 = V D, 1 = D, 64 = S
         const auto count = [&](const XGroup& g, const char16_t* caption, int (C::*fn)() const, unsigned cols,
                                const char16_t* help) {
             heads.AddComputedHead(g, QString::fromUtf16(caption), XIN, CHeads::Getter(fn), persons, nothing, 0, cols, 2,
@@ -58,41 +56,44 @@ CHeads* CDBEduRcd::StaticHeads()
         };
         heads.AddViewColumnHead({}, QStringLiteral("PrimaryKey"), QStringLiteral("ID"), XIN, RCD_OFFSET(m_nID), none,
                                 none, 0, 0, 0, none);
-        heads.AddHead({}, QStringLiteral("日期"), 9, QStringLiteral("ClassDate"), XDT, RCD_OFFSET(m_dtDate), kToday, 0,
-                      0, QStringLiteral("%Y年%#m月%#d日%A"), none, 2 | 512, 585, 0, none);
-        heads.AddHead({}, QStringLiteral("星期"), 1, QString(), XDT, RCD_OFFSET(m_dtDate), kToday, 0, 0,
-                      QStringLiteral("%A"), none, 3 << 3, 1, 0, none);
-        heads.AddComputedHead({}, QStringLiteral("相对日期"), XSW, CHeads::Getter(&C::GetRelativeDay), none, none, 0, 1,
-                              0, none);
-        heads.AddColumnHead({}, QStringLiteral("课程"), 10, QStringLiteral("CourseID"), XLK, RCD_OFFSET(m_course), none,
-                            none, 512, 585, 15, none);
-        heads.AddColumnHead({}, QStringLiteral("编制"), 9, QStringLiteral("ClassForm"), XIN, RCD_OFFSET(m_nClassForm),
-                            QStringLiteral("一对多|一对一"), none, 512, 585, 0,
+        heads.AddHead({}, QStringLiteral("日期"), IN_EDIT | IN_WEB, QStringLiteral("ClassDate"), XDT,
+                      RCD_OFFSET(m_dtDate), kToday, 0, 0, QStringLiteral("%Y年%#m月%#d日%A"), none,
+                      LIST_TITLE | LIST_SORT_DESC, COL_ALL, 0, none);
+        heads.AddHead({}, QStringLiteral("星期"), IN_WEB, QString(), XDT, RCD_OFFSET(m_dtDate), kToday, 0, 0,
+                      QStringLiteral("%A"), none, LIST_GROUP_VIEW | LIST_GROUP_BRIEF, COL_DETAIL, 0, none);
+        heads.AddComputedHead({}, QStringLiteral("相对日期"), XSW, CHeads::Getter(&C::GetRelativeDay), none, none, 0,
+                              COL_DETAIL, 0, none);
+        heads.AddColumnHead({}, QStringLiteral("课程"), IN_EDIT | IN_WEB_REQUIRED, QStringLiteral("CourseID"), XLK,
+                            RCD_OFFSET(m_course), none, none, LIST_TITLE, COL_ALL, 15, none);
+        heads.AddColumnHead({}, QStringLiteral("编制"), IN_EDIT | IN_WEB, QStringLiteral("ClassForm"), XIN,
+                            RCD_OFFSET(m_nClassForm), QStringLiteral("一对多|一对一"), none, LIST_TITLE, COL_ALL, 0,
                             QStringLiteral("一对多课在每次上课时可以有一个或多个学员，如英语课、美术课，一对一课在每次"
                                            "上课时只有一个学员，如乐器培训 ..."));
         heads.AddComputedHead({}, QStringLiteral("计划"), XIN, CHeads::Getter(&C::IsAuto), QStringLiteral("临时|计划"),
-                              QStringLiteral("计划"), 64, 521, 0, none);
+                              QStringLiteral("计划"), LIST_MARK, COL_SCHEMES, 0, none);
         heads.AddComputedHead({}, QStringLiteral("计划时间"), XTS, CHeads::Getter(&C::GetPlannedTime), none, nothing, 0,
-                              1, 0, QStringLiteral("课程表的上下课时间和时长"));
-        heads.AddColumnHead({}, QStringLiteral("时间"), 9, QStringLiteral("TimeSpan"), XTS, RCD_OFFSET(m_timeSpan),
-                            none, QStringLiteral("同课程表"), 0, 521, 0,
+                              COL_DETAIL, 0, QStringLiteral("课程表的上下课时间和时长"));
+        heads.AddColumnHead({}, QStringLiteral("时间"), IN_EDIT | IN_WEB, QStringLiteral("TimeSpan"), XTS,
+                            RCD_OFFSET(m_timeSpan), none, QStringLiteral("同课程表"), 0, COL_SCHEMES, 0,
                             QStringLiteral("实际上下课时间和时长，计划课未调课时与课程表计划时间相同"));
         heads.AddViewColumnHead({}, QStringLiteral("课程表"), QStringLiteral("EduSchID"), XLK, RCD_OFFSET(m_sch), none,
-                                nothing, 0, 513, 0, none);
-        heads.AddColumnHead({}, QStringLiteral("地点"), 8, QStringLiteral("EduLocation"), XSW,
-                            RCD_OFFSET(m_strLocation), none, QStringLiteral("空"), 0, 1, 0, QStringLiteral("地点"));
-        heads.AddColumnHead({}, QStringLiteral("状态"), 8, QStringLiteral("ClassStatus"), XIN,
-                            RCD_OFFSET(m_nClassStatus), QStringLiteral("待定|取消|正常"), QStringLiteral("待定"), 64,
-                            521, 0, none);
-        heads.AddColumnHead({}, QStringLiteral("教师"), 10, QString(), XAR, RCD_OFFSET(m_teachers), none, none, 512,
-                            585, 8, none);
-        heads.AddColumnHead({}, QStringLiteral("学员"), 8, QString(), XAR, RCD_OFFSET(m_students), none, none, 0, 521,
-                            60, none);
-        count({}, u"计划", &C::CountPlanned, 9, u"课程表中的学员数量。学员数=计划+临时+试听");
-        count({}, u"临时", &C::CountTemporary, 9, u"非课程表中的学员数量。学员数=计划+临时+试听");
-        count({}, u"试听", &C::CountTrial, 9, u"试听的学员数量，试听不消课。学员数=计划+临时+试听");
-        count(attence, u"待定", &C::CountPending, 1, u"考勤待定的学员数量。学员数=待定+取消+请假+准时+迟到+缺勤");
-        count(attence, u"取消", &C::CountCancelled, 1,
+                                nothing, 0, COL_BRIEF | COL_DETAIL, 0, none);
+        heads.AddColumnHead({}, QStringLiteral("地点"), IN_EDIT, QStringLiteral("EduLocation"), XSW,
+                            RCD_OFFSET(m_strLocation), none, QStringLiteral("空"), 0, COL_DETAIL, 0,
+                            QStringLiteral("地点"));
+        heads.AddColumnHead({}, QStringLiteral("状态"), IN_EDIT, QStringLiteral("ClassStatus"), XIN,
+                            RCD_OFFSET(m_nClassStatus), QStringLiteral("待定|取消|正常"), QStringLiteral("待定"),
+                            LIST_MARK, COL_SCHEMES, 0, none);
+        heads.AddColumnHead({}, QStringLiteral("教师"), IN_EDIT | IN_WEB_REQUIRED, QString(), XAR,
+                            RCD_OFFSET(m_teachers), none, none, LIST_TITLE, COL_ALL, 8, none);
+        heads.AddColumnHead({}, QStringLiteral("学员"), IN_EDIT, QString(), XAR, RCD_OFFSET(m_students), none, none, 0,
+                            COL_SCHEMES, 60, none);
+        count({}, u"计划", &C::CountPlanned, COL_VIEW | COL_DETAIL, u"课程表中的学员数量。学员数=计划+临时+试听");
+        count({}, u"临时", &C::CountTemporary, COL_VIEW | COL_DETAIL, u"非课程表中的学员数量。学员数=计划+临时+试听");
+        count({}, u"试听", &C::CountTrial, COL_VIEW | COL_DETAIL, u"试听的学员数量，试听不消课。学员数=计划+临时+试听");
+        count(attence, u"待定", &C::CountPending, COL_DETAIL,
+              u"考勤待定的学员数量。学员数=待定+取消+请假+准时+迟到+缺勤");
+        count(attence, u"取消", &C::CountCancelled, COL_DETAIL,
               u"考勤取消的学员数量，不消课。学员数=待定+取消+请假+准时+迟到+缺勤");
         const auto attenceCount = [&](const char16_t* caption, int code, const char16_t* help) {
             heads.AddComputedHead(
@@ -100,35 +101,35 @@ CHeads* CDBEduRcd::StaticHeads()
                 [code](const CXItem& item, int) -> XFieldValue {
                     return static_cast<const C&>(item).CountAttence(code);
                 },
-                persons, nothing, 0, 9, 2, QString::fromUtf16(help));
+                persons, nothing, 0, COL_VIEW | COL_DETAIL, 2, QString::fromUtf16(help));
         };
         attenceCount(u"请假", ATTENCE_LEAVE, u"考勤请假的学员数量，不消课。学员数=待定+取消+请假+准时+迟到+缺勤");
         attenceCount(u"准时", ATTENCE_ONTIME, u"考勤准时的学员数量。学员数=待定+取消+请假+准时+迟到+缺勤");
         attenceCount(u"迟到", ATTENCE_LATE, u"考勤迟到的学员数量。学员数=待定+取消+请假+准时+迟到+缺勤");
         attenceCount(u"缺勤", ATTENCE_ABSENT, u"考勤缺勤的学员数量，缺勤需消课。学员数=待定+取消+请假+准时+迟到+缺勤");
-        count(attence, u"消课", &C::CountConsumed, 9, u"消课数=准时+迟到+缺勤");
-        heads.AddMemberHead(student, QStringLiteral("学员"), XLK, RCD_OFFSET(m_student), none, nothing, 0, 64, 0,
+        count(attence, u"消课", &C::CountConsumed, COL_VIEW | COL_DETAIL, u"消课数=准时+迟到+缺勤");
+        heads.AddMemberHead(student, QStringLiteral("学员"), XLK, RCD_OFFSET(m_student), none, nothing, 0, COL_SUB, 0,
                             QStringLiteral("指定学员"));
         heads.AddComputedHead(student, QStringLiteral("类型"), XSW, CHeads::Getter(&C::GetStudentKinds), none, none, 0,
-                              64, 0, QStringLiteral("指定学员的排课类型：计划、临时、试听"));
+                              COL_SUB, 0, QStringLiteral("指定学员的排课类型：计划、临时、试听"));
         heads.AddComputedHead(student, QStringLiteral("时间"), XTS, CHeads::Getter(&C::GetStudentTime), none, none, 0,
-                              64, 0, QStringLiteral("指定学员的上课时间"));
+                              COL_SUB, 0, QStringLiteral("指定学员的上课时间"));
         heads.AddComputedHead(student, QStringLiteral("状态"), XSW, CHeads::Getter(&C::GetStudentAttence), none, none,
-                              0, 64, 0, QStringLiteral("指定学员的考勤状态：待定、取消、请假、准时、迟到、缺勤"));
+                              0, COL_SUB, 0, QStringLiteral("指定学员的考勤状态：待定、取消、请假、准时、迟到、缺勤"));
         heads.AddComputedHead(student, QStringLiteral("消课收据"), XSW, CHeads::Getter(&C::GetStudentReceipts), none,
-                              nothing, 0, 64, 0, QStringLiteral("指定学员的考勤对应收据"));
+                              nothing, 0, COL_SUB, 0, QStringLiteral("指定学员的考勤对应收据"));
         heads.AddComputedHead(student, QStringLiteral("课时"), XIN, CHeads::Getter(&C::GetStudentRemained), none, none,
-                              0, 64, 10, QStringLiteral("指定学员的课时"));
+                              0, COL_SUB, 10, QStringLiteral("指定学员的课时"));
         heads.AddMemberHead({}, QStringLiteral("指定教师"), XIN, RCD_OFFSET(m_nTeacher), none, none, 0, 0, 0,
                             QStringLiteral("指定教师"));
-        heads.AddColumnHead({}, QStringLiteral("备注"), 8, QStringLiteral("RecordMemo"), XSW, RCD_OFFSET(m_strMemo),
-                            none, QStringLiteral("空"), 0, 521, 0, none);
-        heads.AddMemberHead(ID_REL_EDITLOG, QStringLiteral("新建"), XBS, RCD_OFFSET(m_created), none, noRecord, 0, 1, 0,
-                            QStringLiteral("新建该项目的用户和日期"));
-        heads.AddMemberHead(ID_REL_EDITLOG, QStringLiteral("修改"), XBS, RCD_OFFSET(m_modified), none, noRecord, 0, 1,
-                            0, QStringLiteral("最近修改该项目的用户和日期"));
-        heads.AddMemberHead(ID_REL_EDITLOG, QStringLiteral("通知"), XBS, RCD_OFFSET(m_notified), none, noRecord, 0, 1,
-                            0, QStringLiteral("最近发送微信通知的时间"));
+        heads.AddColumnHead({}, QStringLiteral("备注"), IN_EDIT, QStringLiteral("RecordMemo"), XSW,
+                            RCD_OFFSET(m_strMemo), none, QStringLiteral("空"), 0, COL_SCHEMES, 0, none);
+        heads.AddMemberHead(ID_REL_EDITLOG, QStringLiteral("新建"), XBS, RCD_OFFSET(m_created), none, noRecord, 0,
+                            COL_DETAIL, 0, QStringLiteral("新建该项目的用户和日期"));
+        heads.AddMemberHead(ID_REL_EDITLOG, QStringLiteral("修改"), XBS, RCD_OFFSET(m_modified), none, noRecord, 0,
+                            COL_DETAIL, 0, QStringLiteral("最近修改该项目的用户和日期"));
+        heads.AddMemberHead(ID_REL_EDITLOG, QStringLiteral("通知"), XBS, RCD_OFFSET(m_notified), none, noRecord, 0,
+                            COL_DETAIL, 0, QStringLiteral("最近发送微信通知的时间"));
         // last, so that the web forms' field positions stay as they were
         AddRowVersionHead(heads, RCD_OFFSET(m_nRowVersion));
     });

@@ -92,21 +92,24 @@ CHeads* CDBEduRcdStudent::StaticHeads()
                                 none, 0, 0, 0, none);
         heads.AddViewColumnHead({}, QStringLiteral("ParentID"), QStringLiteral("EduRcdID"), XIN,
                                 STU_OFFSET(m_nParentID), none, none, 0, 0, 0, none);
-        heads.AddColumnHead({}, QStringLiteral("学员"), 10, QStringLiteral("StudentID"), XLK, 0, none, none, 512, 577,
-                            10, none);
+        heads.AddColumnHead({}, QStringLiteral("学员"), IN_EDIT | IN_WEB_REQUIRED, QStringLiteral("StudentID"), XLK, 0,
+                            none, none, LIST_TITLE, COL_BRIEF | COL_DETAIL | COL_SUB, 10, none);
         heads.AddViewColumnHead({}, QStringLiteral("课程表学员.m_nSubID"), QStringLiteral("SchSubID"), XIN,
                                 STU_OFFSET(m_nSchSubID), none, none, 0, 0, 0, none);
         heads.AddComputedHead({}, QStringLiteral("计划时间"), XTS, CHeads::Getter(&C::GetPlannedSpan), none, nothing, 0,
-                              1, 0, QStringLiteral("课程表的上下课时间和时长"));
-        heads.AddColumnHead({}, QStringLiteral("时间"), 9, QStringLiteral("TimeSpan"), XTS, STU_OFFSET(m_timeSpan),
-                            none, none, 1 | 512, 65, 0,
+                              COL_DETAIL, 0, QStringLiteral("课程表的上下课时间和时长"));
+        heads.AddColumnHead({}, QStringLiteral("时间"), IN_EDIT | IN_WEB, QStringLiteral("TimeSpan"), XTS,
+                            STU_OFFSET(m_timeSpan), none, none, LIST_TITLE | LIST_SORT_ASC, COL_DETAIL | COL_SUB, 0,
                             QStringLiteral("实际上下课时间和时长，未调整时与计划上下课时间相同"));
         heads.AddComputedHead({}, QStringLiteral("类型"), XIN, CHeads::Getter(&C::GetKind),
-                              QStringLiteral("临时|计划|试听"), QStringLiteral("计划"), 64, 577, 0, none);
-        heads.AddColumnHead({}, QStringLiteral("试听"), 9, QStringLiteral("LessonType"), XIN, STU_OFFSET(m_nLessonType),
-                            QStringLiteral("正式|试听"), QStringLiteral("正式"), 0, 0, 0, none);
-        heads.AddColumnHead({}, QStringLiteral("考勤"), 8, QStringLiteral("Attence"), XIN, STU_OFFSET(m_nAttence),
-                            kAttence, QStringLiteral("待定"), (3 << 3) | 64, 577, 0, none);
+                              QStringLiteral("临时|计划|试听"), QStringLiteral("计划"), LIST_MARK,
+                              COL_BRIEF | COL_DETAIL | COL_SUB, 0, none);
+        heads.AddColumnHead({}, QStringLiteral("试听"), IN_EDIT | IN_WEB, QStringLiteral("LessonType"), XIN,
+                            STU_OFFSET(m_nLessonType), QStringLiteral("正式|试听"), QStringLiteral("正式"), 0, 0, 0,
+                            none);
+        heads.AddColumnHead({}, QStringLiteral("考勤"), IN_EDIT, QStringLiteral("Attence"), XIN, STU_OFFSET(m_nAttence),
+                            kAttence, QStringLiteral("待定"), LIST_MARK | LIST_GROUP_VIEW | LIST_GROUP_BRIEF,
+                            COL_BRIEF | COL_DETAIL | COL_SUB, 0, none);
         heads.AddViewColumnHead({}, QStringLiteral("总课时"), QStringLiteral("rcpLessonAc"), XIN,
                                 STU_OFFSET(m_rcpLessonAc), times, none, 0, 0, 0,
                                 QStringLiteral("已计入后期变更的有效报名课时"));
@@ -116,23 +119,24 @@ CHeads* CDBEduRcdStudent::StaticHeads()
                                 STU_OFFSET(m_rcpInvalid), times, none, 0, 0, 0,
                                 QStringLiteral("因退费或定期/短期课程超过有效期等原因失效的课时"));
         heads.AddViewColumnHead({}, QStringLiteral("剩余课时"), QStringLiteral("rcpRemained"), XIN,
-                                STU_OFFSET(m_rcpRemained), times, nothing, 0, 585, 10,
+                                STU_OFFSET(m_rcpRemained), times, nothing, 0, COL_ALL, 10,
                                 QStringLiteral("总课时-已消课时-当前消课(上标)±失效课时(下标)=剩余课时"));
         heads.AddViewColumnHead({}, QStringLiteral("有效期"), QStringLiteral("rcpEndMax"), XDT, STU_OFFSET(m_rcpEndMax),
-                                none, QStringLiteral("无记录"), 0, 577, 0,
+                                none, QStringLiteral("无记录"), 0, COL_BRIEF | COL_DETAIL | COL_SUB, 0,
                                 QStringLiteral("计入后期变更的最终有效期，如果已退费，则是退费日期"));
         heads.AddViewColumnHead({}, QStringLiteral("已报名"), QStringLiteral("rcpPayTimes"), XIN,
-                                STU_OFFSET(m_rcpPayTimes), times, nothing, 0, 1, 0, none);
+                                STU_OFFSET(m_rcpPayTimes), times, nothing, 0, COL_DETAIL, 0, none);
         heads.AddColumnHead({}, QStringLiteral("消课收据"), 0, QStringLiteral("ReceiptID"), XLK, STU_OFFSET(m_receipt),
-                            none, nothing, 0, 577, 0, none);
+                            none, nothing, 0, COL_BRIEF | COL_DETAIL | COL_SUB, 0, none);
         // the stored choice comes under a name of its own, so it is never written back
         heads.AddViewColumnHead({}, QStringLiteral("原消课收据"), QStringLiteral("OrgReceiptID"), XIN,
                                 STU_OFFSET(m_nOrgReceiptID), none, none, 0, 0, 0, none);
         heads.AddViewColumnHead({}, QStringLiteral("消课收入"), QStringLiteral("fIncome"), XNU, STU_OFFSET(m_fIncome),
                                 none, nothing, 0, 0, 0,
                                 QStringLiteral("按累计消课课时数和课时包中 “单价” 折算的消课金额"));
-        heads.AddColumnHead({}, QStringLiteral("备注"), 9, QStringLiteral("RecordMemo"), XSW, STU_OFFSET(m_strMemo),
-                            none, QStringLiteral("空"), 0, 577, 0, none);
+        heads.AddColumnHead({}, QStringLiteral("备注"), IN_EDIT | IN_WEB, QStringLiteral("RecordMemo"), XSW,
+                            STU_OFFSET(m_strMemo), none, QStringLiteral("空"), 0, COL_BRIEF | COL_DETAIL | COL_SUB, 0,
+                            none);
     });
 }
 
@@ -498,17 +502,20 @@ CHeads* CDBEduRcdTeacher::StaticHeads()
                                 none, 0, 0, 0, none);
         heads.AddViewColumnHead({}, QStringLiteral("ParentID"), QStringLiteral("EduRcdID"), XIN,
                                 TCH_OFFSET(m_nParentID), none, none, 0, 0, 0, none);
-        heads.AddColumnHead({}, QStringLiteral("教师"), 10, QStringLiteral("TeacherID"), XLK, 0, none, none, 512, 577,
-                            0, none);
+        heads.AddColumnHead({}, QStringLiteral("教师"), IN_EDIT | IN_WEB_REQUIRED, QStringLiteral("TeacherID"), XLK, 0,
+                            none, none, LIST_TITLE, COL_BRIEF | COL_DETAIL | COL_SUB, 0, none);
         heads.AddComputedHead({}, QStringLiteral("类型"), XIN, CHeads::Getter(&CDBEduRcdTeacher::GetKind),
-                              QStringLiteral("临时|计划|试听"), QStringLiteral("计划"), 64, 577, 0, none);
-        heads.AddColumnHead({}, QStringLiteral("试听"), 9, QStringLiteral("LessonType"), XIN, TCH_OFFSET(m_nLessonType),
-                            QStringLiteral("正式|试听"), QStringLiteral("正式"), 0, 0, 0, none);
-        heads.AddColumnHead({}, QStringLiteral("考勤"), 8, QStringLiteral("Attence"), XIN, TCH_OFFSET(m_nAttence),
-                            kAttence, QStringLiteral("待定"), 64, 577, 0, none);
+                              QStringLiteral("临时|计划|试听"), QStringLiteral("计划"), LIST_MARK,
+                              COL_BRIEF | COL_DETAIL | COL_SUB, 0, none);
+        heads.AddColumnHead({}, QStringLiteral("试听"), IN_EDIT | IN_WEB, QStringLiteral("LessonType"), XIN,
+                            TCH_OFFSET(m_nLessonType), QStringLiteral("正式|试听"), QStringLiteral("正式"), 0, 0, 0,
+                            none);
+        heads.AddColumnHead({}, QStringLiteral("考勤"), IN_EDIT, QStringLiteral("Attence"), XIN, TCH_OFFSET(m_nAttence),
+                            kAttence, QStringLiteral("待定"), LIST_MARK, COL_BRIEF | COL_DETAIL | COL_SUB, 0, none);
         heads.AddMemberHead({}, QStringLiteral("工资标准"), XLK, TCH_OFFSET(m_pay), none, none, 0, 0, 0, none);
-        heads.AddColumnHead({}, QStringLiteral("备注"), 8, QStringLiteral("RecordMemo"), XSW, TCH_OFFSET(m_strMemo),
-                            none, QStringLiteral("空"), 0, 577, 0, none);
+        heads.AddColumnHead({}, QStringLiteral("备注"), IN_EDIT, QStringLiteral("RecordMemo"), XSW,
+                            TCH_OFFSET(m_strMemo), none, QStringLiteral("空"), 0, COL_BRIEF | COL_DETAIL | COL_SUB, 0,
+                            none);
     });
 }
 

@@ -81,69 +81,68 @@ CHeads* CDBEduSch::StaticHeads()
         const XGroup rcd(ID_REL_EDURCD), student(u"学员"), log(ID_REL_EDITLOG);
         heads.AddViewColumnHead({}, QStringLiteral("PrimaryKey"), QStringLiteral("ID"), XIN, SCH_OFFSET(m_nID), none,
                                 none, 0, 0, 0, none);
-        heads.AddMemberHead({}, QStringLiteral("日期"), XDR, SCH_OFFSET(m_date), none, none, kTitle, kColS | kColB, 0,
-                            QStringLiteral("开始上课日期～结束上课日期"));
-        heads.AddHead({}, QStringLiteral("开始日期"), kWeb1 | kEdit, QStringLiteral("DateBgn"), XDT,
-                      SCH_OFFSET(m_date.m_begin), kToday, 0, 0, none, none, 0, 2 | kColV, 0,
+        heads.AddMemberHead({}, QStringLiteral("日期"), XDR, SCH_OFFSET(m_date), none, none, LIST_TITLE,
+                            COL_BRIEF | COL_SUB, 0, QStringLiteral("开始上课日期～结束上课日期"));
+        // detail value 2: every reader takes it as set, like 1
+        heads.AddHead({}, QStringLiteral("开始日期"), IN_EDIT | IN_WEB, QStringLiteral("DateBgn"), XDT,
+                      SCH_OFFSET(m_date.m_begin), kToday, 0, 0, none, none, 0, COL_VIEW | 2 * COL_DETAIL, 0,
                       QStringLiteral("开始上课日期"));
-        heads.AddColumnHead({}, QStringLiteral("结束日期"), kWeb1 | kEdit, QStringLiteral("DateEnd"), XDT,
-                            SCH_OFFSET(m_date.m_end), none, QStringLiteral("未结束"), 0, kColV | kColD, 0,
+        heads.AddColumnHead({}, QStringLiteral("结束日期"), IN_EDIT | IN_WEB, QStringLiteral("DateEnd"), XDT,
+                            SCH_OFFSET(m_date.m_end), none, QStringLiteral("未结束"), 0, COL_VIEW | COL_DETAIL, 0,
                             QStringLiteral("结束上课日期"));
-        heads.AddHead({}, QStringLiteral("星期"), kWeb1, QString(), XDT, SCH_OFFSET(m_date.m_begin), kToday, 0, 0,
-                      QStringLiteral("%A"), none, (3 << 3) | kTitle, kColV | kColD | kColS | kColB, 0,
+        heads.AddHead({}, QStringLiteral("星期"), IN_WEB, QString(), XDT, SCH_OFFSET(m_date.m_begin), kToday, 0, 0,
+                      QStringLiteral("%A"), none, LIST_TITLE | LIST_GROUP_VIEW | LIST_GROUP_BRIEF, COL_ALL, 0,
                       QStringLiteral("每个星期的星期几上课"));
-        heads.AddColumnHead({}, QStringLiteral("课程"), kWeb2 | kEdit, QStringLiteral("CourseID"), XLK,
-                            SCH_OFFSET(m_course), none, none, kTitle, kColV | kColD | kColS | kColB, 15, none);
-        heads.AddColumnHead({}, QStringLiteral("编制"), kWeb1 | kEdit, QStringLiteral("ClassForm"), XIN,
-                            SCH_OFFSET(m_nClassForm), QStringLiteral("一对多|一对一"), none, kTitle,
-                            kColV | kColD | kColS | kColB, 0,
+        heads.AddColumnHead({}, QStringLiteral("课程"), IN_EDIT | IN_WEB_REQUIRED, QStringLiteral("CourseID"), XLK,
+                            SCH_OFFSET(m_course), none, none, LIST_TITLE, COL_ALL, 15, none);
+        heads.AddColumnHead({}, QStringLiteral("编制"), IN_EDIT | IN_WEB, QStringLiteral("ClassForm"), XIN,
+                            SCH_OFFSET(m_nClassForm), QStringLiteral("一对多|一对一"), none, LIST_TITLE, COL_ALL, 0,
                             QStringLiteral("一对多课在每次上课时可以有一个或多个学员，如英语课、美术课，一对一课在每次"
                                            "上课时只有一个学员，如乐器培训 ..."));
-        heads.AddColumnHead({}, QStringLiteral("时间"), kWeb1 | kEdit, QStringLiteral("TimeSpan"), XTS,
-                            SCH_OFFSET(m_time), none, none, 0, kColV | kColD | kColB, 0,
-                            QStringLiteral("上下课时间和时长"));
-        heads.AddColumnHead({}, QStringLiteral("地点"), kEdit, QStringLiteral("EduLocation"), XSW,
-                            SCH_OFFSET(m_strLocation), none, empty, 0, kColD, 0, QStringLiteral("地点"));
-        heads.AddColumnHead({}, QStringLiteral("教师"), kWeb2 | kEdit, QString(), XAR, SCH_OFFSET(m_teachers), none,
-                            none, kTitle, kColV | kColD | kColS | kColB, 8, none);
-        heads.AddColumnHead({}, QStringLiteral("学员"), kEdit, QString(), XAR, SCH_OFFSET(m_students), none, none, 0,
-                            kColV | kColD | kColB, 60, QStringLiteral("全部上课学员，含已结课学员"));
+        heads.AddColumnHead({}, QStringLiteral("时间"), IN_EDIT | IN_WEB, QStringLiteral("TimeSpan"), XTS,
+                            SCH_OFFSET(m_time), none, none, 0, COL_SCHEMES, 0, QStringLiteral("上下课时间和时长"));
+        heads.AddColumnHead({}, QStringLiteral("地点"), IN_EDIT, QStringLiteral("EduLocation"), XSW,
+                            SCH_OFFSET(m_strLocation), none, empty, 0, COL_DETAIL, 0, QStringLiteral("地点"));
+        heads.AddColumnHead({}, QStringLiteral("教师"), IN_EDIT | IN_WEB_REQUIRED, QString(), XAR,
+                            SCH_OFFSET(m_teachers), none, none, LIST_TITLE, COL_ALL, 8, none);
+        heads.AddColumnHead({}, QStringLiteral("学员"), IN_EDIT, QString(), XAR, SCH_OFFSET(m_students), none, none, 0,
+                            COL_SCHEMES, 60, QStringLiteral("全部上课学员，含已结课学员"));
         heads.AddComputedHead({}, QStringLiteral("状态"), XIN, CHeads::Getter(&CDBEduSch::GetStatus), states, none,
-                              kMark, kColV | kColD | kColB, 0, none);
+                              LIST_MARK, COL_SCHEMES, 0, none);
         heads.AddComputedHead(rcd, QStringLiteral("已排课"), XIN, CHeads::Getter(&CDBEduSch::GetScheduled), times,
-                              nothing, 0, kColV | kColD, 3, none);
+                              nothing, 0, COL_VIEW | COL_DETAIL, 3, none);
         heads.AddViewColumnHead(rcd, QStringLiteral("已考勤"), QStringLiteral("rcdTimes"), XIN, SCH_OFFSET(m_nRcdTimes),
-                                times, nothing, 0, kColV | kColD, 3,
+                                times, nothing, 0, COL_VIEW | COL_DETAIL, 3,
                                 QStringLiteral("有考勤记录的课堂记录次数，可能包括今天之后的课堂记录"));
         heads.AddViewColumnHead(rcd, QStringLiteral("已上课"), QStringLiteral("rcdCountIn"), XIN,
-                                SCH_OFFSET(m_nRcdCountIn), times, nothing, 0, kColV | kColD, 3,
+                                SCH_OFFSET(m_nRcdCountIn), times, nothing, 0, COL_VIEW | COL_DETAIL, 3,
                                 QStringLiteral("有考勤记录且实际上课的课堂记录次数，可能包括今天之后的课堂记录，如果小"
                                                "于已考勤数，表示有对应课堂记录已取消"));
         heads.AddViewColumnHead(rcd, QStringLiteral("首次考勤"), QStringLiteral("rcdMin"), XDT,
-                                SCH_OFFSET(m_rcd.m_begin), none, noRecord, 0, kColD, 0, none);
+                                SCH_OFFSET(m_rcd.m_begin), none, noRecord, 0, COL_DETAIL, 0, none);
         heads.AddViewColumnHead(rcd, QStringLiteral("最近考勤"), QStringLiteral("rcdMax"), XDT, SCH_OFFSET(m_rcd.m_end),
-                                none, noRecord, 0, kColD, 0, none);
-        heads.AddMemberHead(student, QStringLiteral("学员"), XLK, SCH_OFFSET(m_student), none, none, 0, kColS, 0,
+                                none, noRecord, 0, COL_DETAIL, 0, none);
+        heads.AddMemberHead(student, QStringLiteral("学员"), XLK, SCH_OFFSET(m_student), none, none, 0, COL_SUB, 0,
                             QStringLiteral("当前指定学员"));
         heads.AddComputedHead(student, QStringLiteral("日期"), XSW, CHeads::Getter(&CDBEduSch::GetStudentPeriod), none,
-                              none, 0, kColS, 0, QStringLiteral("当前指定学员在本课程表中的排课日期"));
+                              none, 0, COL_SUB, 0, QStringLiteral("当前指定学员在本课程表中的排课日期"));
         heads.AddComputedHead(student, QStringLiteral("时间"), XTS, CHeads::Getter(&CDBEduSch::GetStudentTime), none,
-                              none, 0, kColS, 0, QStringLiteral("当前指定学员在本课程表中的排课时间"));
+                              none, 0, COL_SUB, 0, QStringLiteral("当前指定学员在本课程表中的排课时间"));
         heads.AddComputedHead(student, QStringLiteral("状态"), XIN, CHeads::Getter(&CDBEduSch::GetStudentStatus),
-                              states, none, 0, kColS, 0, QStringLiteral("当前指定学员在本课程表中的排课状态"));
+                              states, none, 0, COL_SUB, 0, QStringLiteral("当前指定学员在本课程表中的排课状态"));
         heads.AddComputedHead(rcd, QStringLiteral("已排课"), XIN, CHeads::Getter(&CDBEduSch::GetStudentScheduled),
-                              times, none, 0, kColS, 0, QStringLiteral("当前指定学员在本课程表中已排课次数"));
+                              times, none, 0, COL_SUB, 0, QStringLiteral("当前指定学员在本课程表中已排课次数"));
         heads.AddComputedHead(rcd, QStringLiteral("已考勤"), XIN, CHeads::Getter(&CDBEduSch::GetStudentRcdTimes), times,
-                              none, 0, kColS, 0, QStringLiteral("当前指定学员在本课程表中已考勤次数"));
+                              none, 0, COL_SUB, 0, QStringLiteral("当前指定学员在本课程表中已考勤次数"));
         heads.AddComputedHead(rcd, QStringLiteral("已消课"), XIN, CHeads::Getter(&CDBEduSch::GetStudentRcdCountIn),
-                              times, none, 0, kColS, 0, QStringLiteral("当前指定学员在本课程表中已消课次数"));
-        heads.AddColumnHead({}, QStringLiteral("备注"), kEdit, QStringLiteral("RecordMemo"), XSW, SCH_OFFSET(m_strMemo),
-                            none, empty, 0, kColV | kColD | kColB, 0, none);
-        heads.AddMemberHead(log, QStringLiteral("新建"), XBS, SCH_OFFSET(m_created), none, noRecord, 0, kColD, 0,
+                              times, none, 0, COL_SUB, 0, QStringLiteral("当前指定学员在本课程表中已消课次数"));
+        heads.AddColumnHead({}, QStringLiteral("备注"), IN_EDIT, QStringLiteral("RecordMemo"), XSW,
+                            SCH_OFFSET(m_strMemo), none, empty, 0, COL_SCHEMES, 0, none);
+        heads.AddMemberHead(log, QStringLiteral("新建"), XBS, SCH_OFFSET(m_created), none, noRecord, 0, COL_DETAIL, 0,
                             QStringLiteral("新建该项目的用户和日期"));
-        heads.AddMemberHead(log, QStringLiteral("修改"), XBS, SCH_OFFSET(m_modified), none, noRecord, 0, kColD, 0,
+        heads.AddMemberHead(log, QStringLiteral("修改"), XBS, SCH_OFFSET(m_modified), none, noRecord, 0, COL_DETAIL, 0,
                             QStringLiteral("最近修改该项目的用户和日期"));
-        heads.AddMemberHead(log, QStringLiteral("通知"), XBS, SCH_OFFSET(m_notified), none, noRecord, 0, kColD, 0,
+        heads.AddMemberHead(log, QStringLiteral("通知"), XBS, SCH_OFFSET(m_notified), none, noRecord, 0, COL_DETAIL, 0,
                             QStringLiteral("最近发送微信通知的时间"));
     });
 }

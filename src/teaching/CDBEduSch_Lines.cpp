@@ -101,40 +101,41 @@ CHeads* CDBEduSchStudent::StaticHeads()
                                 none, 0, 0, 0, none);
         heads.AddViewColumnHead({}, QStringLiteral("ParentID"), QStringLiteral("EduSchID"), XIN,
                                 STU_OFFSET(m_nParentID), none, none, 0, 0, 0, none);
-        heads.AddColumnHead({}, QStringLiteral("学员"), kWeb2 | kEdit, QStringLiteral("StudentID"), XLK, 0, none, none,
-                            kTitle, kColD | kColS | kColB, 0, none);
-        heads.AddColumnHead({}, QStringLiteral("开始日期"), kWeb1 | kEdit, QStringLiteral("EduBgn"), XDT,
-                            STU_OFFSET(m_edu.m_begin), none, asSch, 0, kColD | kColS | kColB, 0, none);
+        heads.AddColumnHead({}, QStringLiteral("学员"), IN_EDIT | IN_WEB_REQUIRED, QStringLiteral("StudentID"), XLK, 0,
+                            none, none, LIST_TITLE, COL_BRIEF | COL_DETAIL | COL_SUB, 0, none);
+        heads.AddColumnHead({}, QStringLiteral("开始日期"), IN_EDIT | IN_WEB, QStringLiteral("EduBgn"), XDT,
+                            STU_OFFSET(m_edu.m_begin), none, asSch, 0, COL_BRIEF | COL_DETAIL | COL_SUB, 0, none);
         heads.AddComputedHead({}, QStringLiteral("开课日期"), XSW, CHeads::Getter(&CDBEduSchStudent::GetBeginText),
-                              none, none, 0, kColD, 0, none);
+                              none, none, 0, COL_DETAIL, 0, none);
         // the weekday of the first lesson: EduBgn 0 is the timetable's first day
         heads.AddComputedHead({}, QStringLiteral("星期"), XDT, CHeads::Getter(&CDBEduSchStudent::GetEffectiveBegin),
                               QStringLiteral("%A"), none, 0, 0, 0, QStringLiteral("每个星期的星期几上课"));
-        heads.AddColumnHead({}, QStringLiteral("结束日期"), kWeb1 | kEdit, QStringLiteral("EduEnd"), XDT,
-                            STU_OFFSET(m_edu.m_end), none, asSch, 0, kColD | kColS | kColB, 0, none);
+        heads.AddColumnHead({}, QStringLiteral("结束日期"), IN_EDIT | IN_WEB, QStringLiteral("EduEnd"), XDT,
+                            STU_OFFSET(m_edu.m_end), none, asSch, 0, COL_BRIEF | COL_DETAIL | COL_SUB, 0, none);
         heads.AddComputedHead({}, QStringLiteral("相对日期"), XSW, CHeads::Getter(&CDBEduSchStudent::GetRelativeDay),
-                              none, none, 0, kColD, 0, none);
-        heads.AddColumnHead({}, QStringLiteral("时间"), kWeb1 | kEdit, QStringLiteral("TimeSpan"), XTS,
-                            STU_OFFSET(m_time), none, none, 1 | kTitle, kColV | kColD | kColS, 0,
-                            QStringLiteral("上下课时间和时长"));
+                              none, none, 0, COL_DETAIL, 0, none);
+        heads.AddColumnHead({}, QStringLiteral("时间"), IN_EDIT | IN_WEB, QStringLiteral("TimeSpan"), XTS,
+                            STU_OFFSET(m_time), none, none, LIST_TITLE | LIST_SORT_ASC, COL_VIEW | COL_DETAIL | COL_SUB,
+                            0, QStringLiteral("上下课时间和时长"));
         heads.AddComputedHead({}, QStringLiteral("状态"), XIN, CHeads::Getter(&CDBEduSchStudent::GetStatus),
-                              QStringLiteral("结课|排课"), QStringLiteral("结课"), 2 | (3 << 3) | kMark,
-                              kColD | kColS | kColB, 0, none);
+                              QStringLiteral("结课|排课"), QStringLiteral("结课"),
+                              LIST_MARK | LIST_GROUP_VIEW | LIST_GROUP_BRIEF | LIST_SORT_DESC,
+                              COL_BRIEF | COL_DETAIL | COL_SUB, 0, none);
         heads.AddComputedHead({}, QStringLiteral("已排课"), XIN, CHeads::Getter(&CDBEduSchStudent::GetScheduled), times,
-                              nothing, 0, kColD, 0, none);
+                              nothing, 0, COL_DETAIL, 0, none);
         heads.AddViewColumnHead({}, QStringLiteral("已考勤"), QStringLiteral("rcdTimes"), XIN, STU_OFFSET(m_nRcdTimes),
-                                times, nothing, 0, kColD, 0,
+                                times, nothing, 0, COL_DETAIL, 0,
                                 QStringLiteral("有考勤记录的课堂记录次数，可能包括今天之后的课堂记录"));
         heads.AddViewColumnHead({}, QStringLiteral("已消课"), QStringLiteral("rcdCountIn"), XIN,
-                                STU_OFFSET(m_nRcdCountIn), times, nothing, 0, kColD, 0,
+                                STU_OFFSET(m_nRcdCountIn), times, nothing, 0, COL_DETAIL, 0,
                                 QStringLiteral("有考勤记录且实际授课的课堂记录次数，可能包括今天之后的课堂记录，如果小"
                                                "于已考勤数，表示有对应课堂记录未授课"));
         heads.AddViewColumnHead(rcd, QStringLiteral("首次考勤"), QStringLiteral("rcdMin"), XDT,
-                                STU_OFFSET(m_rcd.m_begin), none, noRecord, 0, kColD, 0, none);
+                                STU_OFFSET(m_rcd.m_begin), none, noRecord, 0, COL_DETAIL, 0, none);
         heads.AddViewColumnHead(rcd, QStringLiteral("最近考勤"), QStringLiteral("rcdMax"), XDT, STU_OFFSET(m_rcd.m_end),
-                                none, noRecord, 0, kColD, 0, none);
+                                none, noRecord, 0, COL_DETAIL, 0, none);
         heads.AddViewColumnHead({}, QStringLiteral("已报名"), QStringLiteral("rcpPayTimes"), XIN,
-                                STU_OFFSET(m_nRcpPayTimes), times, nothing, 0, kColD, 0, none);
+                                STU_OFFSET(m_nRcpPayTimes), times, nothing, 0, COL_DETAIL, 0, none);
         heads.AddViewColumnHead({}, QStringLiteral("总课时"), QStringLiteral("rcpLessonAc"), XIN,
                                 STU_OFFSET(m_nRcpLessonAc), times, none, 0, 0, 0,
                                 QStringLiteral("已计入后期变更的有效报名课时"));
@@ -144,15 +145,15 @@ CHeads* CDBEduSchStudent::StaticHeads()
                                 STU_OFFSET(m_nRcpInvalid), times, none, 0, 0, 0,
                                 QStringLiteral("因退费或定期/短期课程超过有效期等原因失效的课时"));
         heads.AddViewColumnHead({}, QStringLiteral("剩余课时"), QStringLiteral("rcpRemained"), XIN,
-                                STU_OFFSET(m_nRcpRemained), times, nothing, 0, kColV | kColD | kColS | kColB, 10,
+                                STU_OFFSET(m_nRcpRemained), times, nothing, 0, COL_ALL, 10,
                                 QStringLiteral("总课时-已消课时-当前消课(上标)±失效课时(下标)=剩余课时"));
         heads.AddViewColumnHead({}, QStringLiteral("有效期"), QStringLiteral("rcpEndMax"), XDT,
-                                STU_OFFSET(m_dtRcpEndMax), none, nothing, 0, kColD, 0,
+                                STU_OFFSET(m_dtRcpEndMax), none, nothing, 0, COL_DETAIL, 0,
                                 QStringLiteral("计入后期变更的最终有效期，如果已退费，则是退费日期"));
         heads.AddColumnHead({}, QStringLiteral("全部收据"), 0, QString(), XAR, STU_OFFSET(m_receipts), none, none, 0, 0,
                             0, none);
-        heads.AddColumnHead({}, QStringLiteral("备注"), kWeb1 | kEdit, QStringLiteral("RecordMemo"), XSW,
-                            STU_OFFSET(m_strMemo), none, empty, 0, kColD | kColS | kColB, 0, none);
+        heads.AddColumnHead({}, QStringLiteral("备注"), IN_EDIT | IN_WEB, QStringLiteral("RecordMemo"), XSW,
+                            STU_OFFSET(m_strMemo), none, empty, 0, COL_BRIEF | COL_DETAIL | COL_SUB, 0, none);
     });
 }
 
@@ -323,16 +324,16 @@ CHeads* CDBEduSchTeacher::StaticHeads()
                                 none, 0, 0, 0, none);
         heads.AddViewColumnHead({}, QStringLiteral("ParentID"), QStringLiteral("EduSchID"), XIN,
                                 TCH_OFFSET(m_nParentID), none, none, 0, 0, 0, none);
-        heads.AddColumnHead({}, QStringLiteral("教师"), kWeb2 | kEdit, QStringLiteral("TeacherID"), XLK, 0, none, none,
-                            kTitle, kColD | kColS | kColB, 0, none);
-        heads.AddColumnHead({}, QStringLiteral("开始日期"), kEdit, QStringLiteral("EduBgn"), XDT,
-                            TCH_OFFSET(m_edu.m_begin), none, asSch, 0, kColD | kColS | kColB, 0,
+        heads.AddColumnHead({}, QStringLiteral("教师"), IN_EDIT | IN_WEB_REQUIRED, QStringLiteral("TeacherID"), XLK, 0,
+                            none, none, LIST_TITLE, COL_BRIEF | COL_DETAIL | COL_SUB, 0, none);
+        heads.AddColumnHead({}, QStringLiteral("开始日期"), IN_EDIT, QStringLiteral("EduBgn"), XDT,
+                            TCH_OFFSET(m_edu.m_begin), none, asSch, 0, COL_BRIEF | COL_DETAIL | COL_SUB, 0,
                             QStringLiteral("开始排课日期"));
-        heads.AddColumnHead({}, QStringLiteral("结束日期"), kEdit, QStringLiteral("EduEnd"), XDT,
-                            TCH_OFFSET(m_edu.m_end), none, asSch, 0, kColD | kColS | kColB, 0,
+        heads.AddColumnHead({}, QStringLiteral("结束日期"), IN_EDIT, QStringLiteral("EduEnd"), XDT,
+                            TCH_OFFSET(m_edu.m_end), none, asSch, 0, COL_BRIEF | COL_DETAIL | COL_SUB, 0,
                             QStringLiteral("结束排课日期"));
         heads.AddComputedHead({}, QStringLiteral("状态"), XIN, CHeads::Getter(&CDBEduSchTeacher::GetStatus),
-                              QStringLiteral("结课|排课"), none, kMark, kColD | kColS | kColB, 0, none);
+                              QStringLiteral("结课|排课"), none, LIST_MARK, COL_BRIEF | COL_DETAIL | COL_SUB, 0, none);
         heads.AddComputedHead({}, QStringLiteral("已排课"), XIN, CHeads::Getter(&CDBEduSchTeacher::GetScheduled), times,
                               nothing, 0, 0, 0, none);
         heads.AddViewColumnHead({}, QStringLiteral("已考勤"), QStringLiteral("rcdTimes"), XIN, TCH_OFFSET(m_nRcdTimes),
@@ -343,11 +344,11 @@ CHeads* CDBEduSchTeacher::StaticHeads()
                                 QStringLiteral("有考勤记录且实际授课的课堂记录次数，可能包括今天之后的课堂记录，如果小"
                                                "于已考勤数，表示有对应课堂记录未授课"));
         heads.AddViewColumnHead(rcd, QStringLiteral("首次考勤"), QStringLiteral("rcdMin"), XDT,
-                                TCH_OFFSET(m_rcd.m_begin), none, noRecord, 0, kColD, 0, none);
+                                TCH_OFFSET(m_rcd.m_begin), none, noRecord, 0, COL_DETAIL, 0, none);
         heads.AddViewColumnHead(rcd, QStringLiteral("最近考勤"), QStringLiteral("rcdMax"), XDT, TCH_OFFSET(m_rcd.m_end),
-                                none, noRecord, 0, kColD, 0, none);
-        heads.AddColumnHead({}, QStringLiteral("备注"), kEdit, QStringLiteral("RecordMemo"), XSW, TCH_OFFSET(m_strMemo),
-                            none, empty, 0, kColD | kColS | kColB, 0, none);
+                                none, noRecord, 0, COL_DETAIL, 0, none);
+        heads.AddColumnHead({}, QStringLiteral("备注"), IN_EDIT, QStringLiteral("RecordMemo"), XSW,
+                            TCH_OFFSET(m_strMemo), none, empty, 0, COL_BRIEF | COL_DETAIL | COL_SUB, 0, none);
     });
 }
 

@@ -56,23 +56,23 @@ CHeads* CDBWages::StaticHeads()
         heads.m_strItemType = QStringLiteral("应发工资");
         heads.m_strItemUnit = QStringLiteral("项");
         heads.m_bGoodStatus = 1;
-        // lists: 512 title, 8 group 1; columns: 1 D, 8 V, 512 B
         const QString none, nothing = QStringLiteral("无"), month = QStringLiteral("%Y年%#m月"),
                             times = QStringLiteral("%d 次"), minus = QStringLiteral("¥-%1.2f");
         const XGroup standard(u"工资标准"), classes(ID_REL_EDURCD), lessons(u"课时工资"), owed(u"应发工资");
-        heads.AddMemberHead({}, QStringLiteral("统计月份"), XDT, W_OFFSET(m_dtDate), month, none, 512 | 8, 521, 0,
+        heads.AddMemberHead({}, QStringLiteral("统计月份"), XDT, W_OFFSET(m_dtDate), month, none,
+                            LIST_TITLE | LIST_GROUP_VIEW, COL_SCHEMES, 0, none);
+        heads.AddMemberHead({}, QStringLiteral("教师"), XLK, W_OFFSET(m_pay), none, none, LIST_TITLE, COL_SCHEMES, 0,
                             none);
-        heads.AddMemberHead({}, QStringLiteral("教师"), XLK, W_OFFSET(m_pay), none, none, 512, 521, 0, none);
         heads.AddComputedHead(
             standard, QStringLiteral("标准生效日期"), XDT,
             [](const CXItem& item, int) -> XFieldValue { return static_cast<const C&>(item).m_pay.m_validity.m_begin; },
-            month, none, 0, 521, 0, QStringLiteral("本月核算工资所使用工资标准的生效日期"));
+            month, none, 0, COL_SCHEMES, 0, QStringLiteral("本月核算工资所使用工资标准的生效日期"));
         const auto rate = [&](const char16_t* caption, double CDBTeacherPay::*member, const char16_t* format,
                               const char16_t* help) {
             heads.AddComputedHead(
                 standard, QString::fromUtf16(caption), XNU,
                 [member](const CXItem& item, int) -> XFieldValue { return static_cast<const C&>(item).m_pay.*member; },
-                QString::fromUtf16(format), nothing, 0, 1, 0, QString::fromUtf16(help));
+                QString::fromUtf16(format), nothing, 0, COL_DETAIL, 0, QString::fromUtf16(help));
         };
         rate(u"固定工资标准", &CDBTeacherPay::m_fMonthlyPay, u"¥%1.2f /月", u"每个月固定发放的工资，多是全职教师");
         rate(u"全勤奖标准", &CDBTeacherPay::m_fFullWork, u"¥%1.2f /月",
@@ -90,24 +90,28 @@ CHeads* CDBWages::StaticHeads()
             heads.AddComputedHead(classes, QString::fromUtf16(caption), XIN, std::move(getter), times, nothing, 0, cols,
                                   2, QString::fromUtf16(help));
         };
-        count(u"计划", CHeads::Getter(&C::CountPlanned), 1, u"教师排计划课次数，含未授课。总上课数=计划+临时+试听");
-        count(u"临时", CHeads::Getter(&C::CountTemporary), 1, u"教师排临时课次数，含未授课。总上课数=计划+临时+试听");
-        count(u"试听", CHeads::Getter(&C::CountTrial), 1,
+        count(u"计划", CHeads::Getter(&C::CountPlanned), COL_DETAIL,
+              u"教师排计划课次数，含未授课。总上课数=计划+临时+试听");
+        count(u"临时", CHeads::Getter(&C::CountTemporary), COL_DETAIL,
+              u"教师排临时课次数，含未授课。总上课数=计划+临时+试听");
+        count(u"试听", CHeads::Getter(&C::CountTrial), COL_DETAIL,
               u"教师排试听课次数，含未授课。总上课数=计划+临时+试听。试听课不参与核算教师课时工资。");
-        count(u"待定", CHeads::Getter(&C::CountPending), 9, u"教师考勤待定次数。待定不参与核算教师课时工资");
-        count(u"取消", CHeads::Getter(&C::CountCancelled), 9, u"教师考勤取消次数。取消不参与核算教师课时工资");
+        count(u"待定", CHeads::Getter(&C::CountPending), COL_VIEW | COL_DETAIL,
+              u"教师考勤待定次数。待定不参与核算教师课时工资");
+        count(u"取消", CHeads::Getter(&C::CountCancelled), COL_VIEW | COL_DETAIL,
+              u"教师考勤取消次数。取消不参与核算教师课时工资");
         const auto attence = [](int code) {
             return [code](const CXItem& item, int) -> XFieldValue {
                 return static_cast<const C&>(item).CountAttence(code);
             };
         };
-        count(u"请假", attence(ATTENCE_LEAVE), 9, u"教师考勤请假次数。请假不参与核算教师课时工资");
-        count(u"准时", attence(ATTENCE_ONTIME), 9, u"教师考勤准时次数。");
-        count(u"迟到", attence(ATTENCE_LATE), 9, u"教师考勤迟到次数。");
-        count(u"缺勤", attence(ATTENCE_ABSENT), 9, u"教师考勤缺勤次数。缺勤不参与核算教师课时工资");
-        count(u"消课", CHeads::Getter(&C::CountConsumed), 521, u"教师本月授课累计消课学员课时数");
+        count(u"请假", attence(ATTENCE_LEAVE), COL_VIEW | COL_DETAIL, u"教师考勤请假次数。请假不参与核算教师课时工资");
+        count(u"准时", attence(ATTENCE_ONTIME), COL_VIEW | COL_DETAIL, u"教师考勤准时次数。");
+        count(u"迟到", attence(ATTENCE_LATE), COL_VIEW | COL_DETAIL, u"教师考勤迟到次数。");
+        count(u"缺勤", attence(ATTENCE_ABSENT), COL_VIEW | COL_DETAIL, u"教师考勤缺勤次数。缺勤不参与核算教师课时工资");
+        count(u"消课", CHeads::Getter(&C::CountConsumed), COL_SCHEMES, u"教师本月授课累计消课学员课时数");
         heads.AddComputedHead(classes, QStringLiteral("消课金额"), XNU, CHeads::Getter(&C::GetConsumedAmount), none,
-                              nothing, 0, 9, 0,
+                              nothing, 0, COL_VIEW | COL_DETAIL, 0,
                               QStringLiteral("教师本月授课累计消课学员课时数和课时包 “单价” 折算的消课金额合计"));
 
         const auto amount = [&](const XGroup& g, const char16_t* caption, double (C::*fn)() const,
@@ -115,25 +119,29 @@ CHeads* CDBWages::StaticHeads()
             heads.AddComputedHead(g, QString::fromUtf16(caption), XNU, CHeads::Getter(fn), format, nothing, 0, cols, 0,
                                   QString::fromUtf16(help));
         };
-        amount(lessons, u"人头课时工资", &C::GetPerStudentWage, none, 521,
+        amount(lessons, u"人头课时工资", &C::GetPerStudentWage, none, COL_SCHEMES,
                u"按人头工资标准，每次课中每个消课课时应付的课时工资合计");
-        amount(lessons, u"基数课时工资", &C::GetBaseWage, none, 521, u"按基数工资标准，每次课应付的固定课时工资合计");
-        amount(lessons, u"分成课时工资", &C::GetShareWage, none, 521,
+        amount(lessons, u"基数课时工资", &C::GetBaseWage, none, COL_SCHEMES,
+               u"按基数工资标准，每次课应付的固定课时工资合计");
+        amount(lessons, u"分成课时工资", &C::GetShareWage, none, COL_SCHEMES,
                u"按分成工资标准，按每次课中消课的核算单价和分成工资标准计算的分成工资合计");
-        amount(lessons, u"补足课时工资", &C::GetTopUpWage, none, 521,
+        amount(lessons, u"补足课时工资", &C::GetTopUpWage, none, COL_SCHEMES,
                u"按最低工资标准，每次课核算的课时工资低于最低工资时补发的工资合计");
-        amount(lessons, u"课时工资小计", &C::GetLessonWage, none, 521,
+        amount(lessons, u"课时工资小计", &C::GetLessonWage, none, COL_SCHEMES,
                u"课时工资=人头工资+分成工资+基数工资，如果少于最低工资，则按最低工资标准补足");
-        amount(owed, u"固定工资", &C::GetMonthlyPay, none, 521, u"每个月固定发放的工资");
+        amount(owed, u"固定工资", &C::GetMonthlyPay, none, COL_SCHEMES, u"每个月固定发放的工资");
         heads.AddComputedHead(owed, QStringLiteral("全勤"), XIN, CHeads::Getter(&C::IsFullWork),
-                              QStringLiteral("否|是"), none, 0, 1, 0,
+                              QStringLiteral("否|是"), none, 0, COL_DETAIL, 0,
                               QStringLiteral("本月度有授课且无迟到、请假、缺勤"));
-        amount(owed, u"全勤奖", &C::GetFullWorkBonus, none, 1, u"按全勤奖标准，本月度全勤时的奖励工资");
-        amount(owed, u"迟到扣除", &C::GetLateDeduction, minus, 1, u"按每次迟到扣除标准，本月度因迟到扣除的工资");
-        amount(owed, u"请假扣除", &C::GetLeaveDeduction, minus, 1, u"按每次请假扣除标准，本月度因请假扣除的工资");
-        amount(owed, u"缺勤扣除", &C::GetCutDeduction, minus, 1, u"按每次缺勤扣除标准，本月度因缺勤扣除的工资");
-        amount(owed, u"奖惩小计", &C::GetBonusTotal, QStringLiteral("¥%+1.2f"), 521, u"");
-        amount(owed, u"应发合计", &C::GetTotal, none, 521, u"月应发工资合计=固定工资+课时工资小计+奖惩小计");
+        amount(owed, u"全勤奖", &C::GetFullWorkBonus, none, COL_DETAIL, u"按全勤奖标准，本月度全勤时的奖励工资");
+        amount(owed, u"迟到扣除", &C::GetLateDeduction, minus, COL_DETAIL,
+               u"按每次迟到扣除标准，本月度因迟到扣除的工资");
+        amount(owed, u"请假扣除", &C::GetLeaveDeduction, minus, COL_DETAIL,
+               u"按每次请假扣除标准，本月度因请假扣除的工资");
+        amount(owed, u"缺勤扣除", &C::GetCutDeduction, minus, COL_DETAIL,
+               u"按每次缺勤扣除标准，本月度因缺勤扣除的工资");
+        amount(owed, u"奖惩小计", &C::GetBonusTotal, QStringLiteral("¥%+1.2f"), COL_SCHEMES, u"");
+        amount(owed, u"应发合计", &C::GetTotal, none, COL_SCHEMES, u"月应发工资合计=固定工资+课时工资小计+奖惩小计");
         heads.AddMemberHead({}, QStringLiteral("离职日期"), XDT, W_OFFSET(m_dtLeave), none, none, 0, 0, 0, none);
         heads.AddMemberHead({}, QStringLiteral("课堂记录"), XAR, W_OFFSET(m_records), none, none, 0, 0, 0, none);
     });
@@ -162,23 +170,24 @@ CHeads* CDBWages::LessonHeads()
                             minus = QStringLiteral("¥-%1.2f"),
                             total = QStringLiteral("\n总学员数=待定或取消+请假+准时+迟到+缺勤");
         heads.AddMemberHead({}, QStringLiteral("日期"), XDT, XOFFSET(R, m_dtDate), QStringLiteral("%Y年%#m月%#d日%A"),
-                            none, 0, 513, 0, none);
-        heads.AddMemberHead({}, QStringLiteral("星期"), XDT, XOFFSET(R, m_dtDate), QStringLiteral("%A"), none, 3 << 3,
-                            0, 0, none);
-        heads.AddMemberHead({}, QStringLiteral("课程"), XLK, XOFFSET(R, m_course), none, none, 0, 513, 15, none);
+                            none, 0, COL_BRIEF | COL_DETAIL, 0, none);
+        heads.AddMemberHead({}, QStringLiteral("星期"), XDT, XOFFSET(R, m_dtDate), QStringLiteral("%A"), none,
+                            LIST_GROUP_VIEW | LIST_GROUP_BRIEF, 0, 0, none);
+        heads.AddMemberHead({}, QStringLiteral("课程"), XLK, XOFFSET(R, m_course), none, none, 0,
+                            COL_BRIEF | COL_DETAIL, 15, none);
         heads.AddMemberHead({}, QStringLiteral("编制"), XIN, XOFFSET(R, m_nClassForm), QStringLiteral("一对多|一对一"),
-                            none, 0, 513, 0, none);
+                            none, 0, COL_BRIEF | COL_DETAIL, 0, none);
         heads.AddComputedHead({}, QStringLiteral("计划"), XIN, CHeads::Getter(&R::IsAuto), QStringLiteral("临时|计划"),
-                              QStringLiteral("计划"), 0, 513, 0, none);
+                              QStringLiteral("计划"), 0, COL_BRIEF | COL_DETAIL, 0, none);
         heads.AddMemberHead({}, QStringLiteral("状态"), XIN, XOFFSET(R, m_nClassStatus),
-                            QStringLiteral("待定|取消|正常"), none, 64, 513, 0, none);
+                            QStringLiteral("待定|取消|正常"), none, LIST_MARK, COL_BRIEF | COL_DETAIL, 0, none);
         heads.AddComputedHead(
             {}, QStringLiteral("教师考勤"), XIN,
             [](const CXItem& item, int) -> XFieldValue { return TeacherAttence(static_cast<const R&>(item)); },
-            kAttenceCodes, none, 0, 513, 0, none);
+            kAttenceCodes, none, 0, COL_BRIEF | COL_DETAIL, 0, none);
         const auto count = [&](const char16_t* caption, XFieldGetter getter, const QString& help) {
-            heads.AddComputedHead({}, QString::fromUtf16(caption), XIN, std::move(getter), persons, nothing, 0, 513, 0,
-                                  help);
+            heads.AddComputedHead({}, QString::fromUtf16(caption), XIN, std::move(getter), persons, nothing, 0,
+                                  COL_BRIEF | COL_DETAIL, 0, help);
         };
         count(u"待定", CHeads::Getter(&R::CountPending), QStringLiteral("考勤待定或取消的学员数") + total);
         count(u"取消", CHeads::Getter(&R::CountCancelled), QStringLiteral("考勤待定或取消的学员数") + total);
@@ -194,8 +203,8 @@ CHeads* CDBWages::LessonHeads()
         count(u"消课", CHeads::Getter(&R::CountConsumed), QStringLiteral("考勤准时、迟到、缺勤的学员数，不含试听学员"));
         const auto money = [&](const char16_t* caption, XFieldGetter getter, const QString& format,
                                const QString& help) {
-            heads.AddComputedHead({}, QString::fromUtf16(caption), XNU, std::move(getter), format, nothing, 0, 513, 0,
-                                  help);
+            heads.AddComputedHead({}, QString::fromUtf16(caption), XNU, std::move(getter), format, nothing, 0,
+                                  COL_BRIEF | COL_DETAIL, 0, help);
         };
         money(u"人头工资", CHeads::Getter(&R::GetPerStudentWage), none, none);
         money(u"分成工资", CHeads::Getter(&R::GetShareWage), none, none);
@@ -231,20 +240,22 @@ CHeads* CDBWages::ShareHeads()
         heads.m_bGoodStatus = 1;
         const QString none, nothing = QStringLiteral("无");
         heads.AddComputedHead({}, QStringLiteral("日期"), XDT, CHeads::Getter(&S::GetClassDate),
-                              QStringLiteral("%Y年%#m月%#d日%A"), none, 0, 513, 0, none);
+                              QStringLiteral("%Y年%#m月%#d日%A"), none, 0, COL_BRIEF | COL_DETAIL, 0, none);
         heads.AddComputedHead({}, QStringLiteral("星期"), XDT, CHeads::Getter(&S::GetClassDate), QStringLiteral("%A"),
-                              none, 3 << 3, 0, 0, none);
-        heads.AddMemberHead({}, QStringLiteral("时间"), XTS, XOFFSET(S, m_timeSpan), none, none, 0, 513, 0, none);
-        heads.AddMemberHead({}, QStringLiteral("学员"), XLK, 0, none, none, 0, 513, 0, none);
-        heads.AddComputedHead({}, QStringLiteral("课程"), XSW, CHeads::Getter(&S::GetCourseName), none, none, 0, 513, 0,
-                              none);
+                              none, LIST_GROUP_VIEW | LIST_GROUP_BRIEF, 0, 0, none);
+        heads.AddMemberHead({}, QStringLiteral("时间"), XTS, XOFFSET(S, m_timeSpan), none, none, 0,
+                            COL_BRIEF | COL_DETAIL, 0, none);
+        heads.AddMemberHead({}, QStringLiteral("学员"), XLK, 0, none, none, 0, COL_BRIEF | COL_DETAIL, 0, none);
+        heads.AddComputedHead({}, QStringLiteral("课程"), XSW, CHeads::Getter(&S::GetCourseName), none, none, 0,
+                              COL_BRIEF | COL_DETAIL, 0, none);
         heads.AddMemberHead({}, QStringLiteral("试听"), XIN, XOFFSET(S, m_nLessonType), QStringLiteral("正式|试听"),
-                            QStringLiteral("正式"), 0, 513, 0, none);
-        heads.AddMemberHead({}, QStringLiteral("考勤"), XIN, XOFFSET(S, m_nAttence), kAttenceCodes, none, 64, 513, 0,
-                            none);
-        heads.AddMemberHead({}, QStringLiteral("消课收据"), XLK, XOFFSET(S, m_receipt), none, nothing, 0, 513, 0, none);
+                            QStringLiteral("正式"), 0, COL_BRIEF | COL_DETAIL, 0, none);
+        heads.AddMemberHead({}, QStringLiteral("考勤"), XIN, XOFFSET(S, m_nAttence), kAttenceCodes, none, LIST_MARK,
+                            COL_BRIEF | COL_DETAIL, 0, none);
+        heads.AddMemberHead({}, QStringLiteral("消课收据"), XLK, XOFFSET(S, m_receipt), none, nothing, 0,
+                            COL_BRIEF | COL_DETAIL, 0, none);
         heads.AddComputedHead({}, QStringLiteral("分成工资"), XNU, CHeads::Getter(&S::GetShareWage), none, nothing, 0,
-                              513, 0, none);
+                              COL_BRIEF | COL_DETAIL, 0, none);
     });
 }
 

@@ -14,6 +14,7 @@
 #include "XCmdTarget.h"
 #include "XMainWindow.h"
 #include "XUi.h"
+#include "PersonPages.h"
 #include "XWinStyles.h"
 
 #include <QtCore/QCoreApplication>
@@ -27,42 +28,36 @@ namespace {
 const XDlgTemplate& StudentTemplate()
 {
     using K = XCtrlKind;
-    static const XDlgTemplate t{
-        IDD_EDIT_STUDENT,
-        QStringLiteral("基本信息"),
-        WS_CHILD,
-        {{-1, K::Static, QStringLiteral("姓名："), WS_GROUP, 0, 0},
-         {IDC_REAL_NAME, K::Edit, QString(), WS_TABSTOP, 0, 1},
-         {-1, K::Static, QStringLiteral("别名："), WS_GROUP, 0, 2},
-         {IDC_PETNAME, K::Edit, QString(), WS_TABSTOP, 0, 3},
-         {-1, K::Static, QStringLiteral("性别："), WS_GROUP, 1, 0},
-         {IDC_MALE, K::Radio, QStringLiteral("男"), WS_GROUP | WS_TABSTOP, 1, 1},
-         {IDC_FEMALE, K::Radio, QStringLiteral("女"), 0, 1, 2},
-         {-1, K::Static, QStringLiteral("生日："), WS_GROUP, 2, 0},
-         {IDC_BIRTHDAY, K::Custom, QString(), WS_TABSTOP, 2, 1, 3},
-         {-1, K::Static, QStringLiteral("民族："), WS_GROUP, 3, 0},
-         {IDC_NATION, K::Combo, QString(), WS_TABSTOP | unsigned(CBS_DROPDOWN), 3, 1},
-         {-1, K::Static, QStringLiteral("推荐人："), WS_GROUP, 3, 2},
-         {IDC_REFEREER, K::Combo, QString(), WS_TABSTOP | unsigned(CBS_DROPDOWN), 3, 3},
-         {-1, K::Static, QStringLiteral("登录："), WS_GROUP, 4, 0},
-         {IDC_LOGIN, K::Check, QStringLiteral("允许"), WS_TABSTOP | WS_GROUP, 4, 1},
-         {IDC_RESET_PASSWORD, K::Button, QStringLiteral("重置密码 ..."), WS_TABSTOP | WS_GROUP, 4, 2},
-         {IDC_LOGOUT_ALL, K::Button, QStringLiteral("注销 ..."), WS_TABSTOP, 4, 3},
-         {-1, K::Static, QStringLiteral("身份证号："), WS_GROUP, 5, 0},
-         {IDC_IDCARD, K::Edit, QString(), WS_TABSTOP, 5, 1, 3},
-         {-1, K::Static, QStringLiteral("住址："), WS_GROUP, 6, 0},
-         {IDC_AREA_ADDR, K::Combo, QString(), WS_TABSTOP | unsigned(CBS_DROPDOWN), 6, 1},
-         {-1, K::Static, QStringLiteral("详细住址："), WS_GROUP, 6, 2},
-         {IDC_EXACT_ADDR, K::Edit, QString(), WS_TABSTOP, 6, 3},
-         {-1, K::Static, QStringLiteral("照片："), WS_GROUP, 7, 0},
-         {IDC_IMAGES, K::Custom, QString(), 0, 7, 1, 3},
-         {-1, K::Static, QStringLiteral("手机："), WS_GROUP, 8, 0},
-         {IDC_ACCOUNT_LIST, K::Custom, QString(), WS_TABSTOP, 8, 1, 3},
-         {-1, K::Static, QStringLiteral("简历："), WS_GROUP, 9, 0},
-         {IDC_RESUME_LIST, K::Custom, QString(), WS_TABSTOP, 9, 1, 3},
-         {-1, K::Static, QStringLiteral("备注："), WS_GROUP, 10, 0},
-         {IDC_MEMO, K::Edit, QString(), WS_TABSTOP | WS_GROUP, 10, 1, 3}},
-        {}};
+    static const XDlgTemplate t = [] {
+        XDlgTemplate page{IDD_EDIT_STUDENT, QStringLiteral("基本信息"), WS_CHILD, PersonNameRows(WS_TABSTOP), {}};
+        page.ctrls.insert(
+            page.ctrls.end(),
+            {
+                {-1, K::Static, QStringLiteral("民族："), WS_GROUP, 3, 0},
+                {IDC_NATION, K::Combo, QString(), WS_TABSTOP | unsigned(CBS_DROPDOWN), 3, 1},
+                {-1, K::Static, QStringLiteral("推荐人："), WS_GROUP, 3, 2},
+                {IDC_REFEREER, K::Combo, QString(), WS_TABSTOP | unsigned(CBS_DROPDOWN), 3, 3},
+                {-1, K::Static, QStringLiteral("登录："), WS_GROUP, 4, 0},
+                {IDC_LOGIN, K::Check, QStringLiteral("允许"), WS_TABSTOP | WS_GROUP, 4, 1},
+                {IDC_RESET_PASSWORD, K::Button, QStringLiteral("重置密码 ..."), WS_TABSTOP | WS_GROUP, 4, 2},
+                {IDC_LOGOUT_ALL, K::Button, QStringLiteral("注销 ..."), WS_TABSTOP, 4, 3},
+                {-1, K::Static, QStringLiteral("身份证号："), WS_GROUP, 5, 0},
+                {IDC_IDCARD, K::Edit, QString(), WS_TABSTOP, 5, 1, 3},
+                {-1, K::Static, QStringLiteral("住址："), WS_GROUP, 6, 0},
+                {IDC_AREA_ADDR, K::Combo, QString(), WS_TABSTOP | unsigned(CBS_DROPDOWN), 6, 1},
+                {-1, K::Static, QStringLiteral("详细住址："), WS_GROUP, 6, 2},
+                {IDC_EXACT_ADDR, K::Edit, QString(), WS_TABSTOP, 6, 3},
+                {-1, K::Static, QStringLiteral("照片："), WS_GROUP, 7, 0},
+                {IDC_IMAGES, K::Custom, QString(), 0, 7, 1, 3},
+                {-1, K::Static, QStringLiteral("手机："), WS_GROUP, 8, 0},
+                {IDC_ACCOUNT_LIST, K::Custom, QString(), WS_TABSTOP, 8, 1, 3},
+                {-1, K::Static, QStringLiteral("简历："), WS_GROUP, 9, 0},
+                {IDC_RESUME_LIST, K::Custom, QString(), WS_TABSTOP, 9, 1, 3},
+                {-1, K::Static, QStringLiteral("备注："), WS_GROUP, 10, 0},
+                {IDC_MEMO, K::Edit, QString(), WS_TABSTOP | WS_GROUP, 10, 1, 3},
+            });
+        return page;
+    }();
     return t;
 }
 

@@ -1,13 +1,10 @@
 #pragma once
 
-#include "CommandIds.h"
-
 #include "CDBStudentAccount.h"
-#include "CXDialogEx.h"
+#include "CDlgEditAccount.h"
 
-// One phone account of a student: the number and whose phone it is, on its own copy of the
-// line (a bad number is refused on OK).
-class CDlgEditStudentAccount : public CXDialogEx
+// One phone account of a student.
+class CDlgEditStudentAccount : public CDlgEditAccount
 {
     Q_OBJECT
 public:
@@ -18,5 +15,5 @@ public:
     CDBStudentAccount m_account;
 
 protected:
-    void DoDataExchange(XDataExchange& dx) override;
+    QString& Relation() override { return m_account.m_strRelation; }
 };

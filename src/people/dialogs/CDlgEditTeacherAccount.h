@@ -1,13 +1,11 @@
 #pragma once
 
-#include "CommandIds.h"
-
 #include "CDBTeacherAccount.h"
-#include "CXDialogEx.h"
+#include "CDlgEditAccount.h"
 
-// A teacher's phone account line: number and owner, on a copy of the line (a new line when
-// there is no source; a new line copied from a source gets a row of its own).
-class CDlgEditTeacherAccount : public CXDialogEx
+// A teacher's phone account line, on a copy of the line (a new line when there is no
+// source; a new line copied from a source gets a row of its own).
+class CDlgEditTeacherAccount : public CDlgEditAccount
 {
     Q_OBJECT
 public:
@@ -16,5 +14,5 @@ public:
     CDBTeacherAccount m_line;
 
 protected:
-    void DoDataExchange(XDataExchange& dx) override;
+    QString& Relation() override { return m_line.m_strRelation; }
 };

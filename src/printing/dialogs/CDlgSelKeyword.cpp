@@ -60,23 +60,23 @@ CDlgSelKeyword::CDlgSelKeyword(int mduId, QWidget* parent)
     const QString none;
     m_heads.AddComputedHead(
         {}, QStringLiteral("关键词"), XSW,
-        [](const CXItem& r, int) -> XFieldValue { return u'[' + Row(r).m_strName + u']'; }, none, none, 0, 585, 15,
+        [](const CXItem& r, int) -> XFieldValue { return u'[' + Row(r).m_strName + u']'; }, none, none, 0, COL_ALL, 15,
         none);
     m_heads.AddComputedHead(
         {}, QStringLiteral("示例"), XSW,
         [](const CXItem& r, int) -> XFieldValue {
             return Row(r).m_strSample.isEmpty() ? QStringLiteral("...") : Row(r).m_strSample;
         },
-        none, none, 0, 585, 40, none);
+        none, none, 0, COL_ALL, 40, none);
     m_heads.AddComputedHead(
         {}, QStringLiteral("单位"), XSW, [](const CXItem& r, int) -> XFieldValue { return Row(r).m_strUnit; }, none,
-        none, 0, 585, 6, none);
+        none, 0, COL_ALL, 6, none);
     m_heads.AddComputedHead(
         {}, QStringLiteral("说明"), XSW, [](const CXItem& r, int) -> XFieldValue { return Row(r).m_strMemo; }, none,
-        none, 0, 585, -1, none);
+        none, 0, COL_ALL, -1, none);
     m_heads.AddComputedHead(
         {}, QStringLiteral("分组"), XSW, [](const CXItem& r, int) -> XFieldValue { return Row(r).m_strGroup; }, none,
-        none, 16, 0, 0, none);
+        none, LIST_GROUP_BRIEF, 0, 0, none);
     BuildRows(mduId, m_rows);
 }
 

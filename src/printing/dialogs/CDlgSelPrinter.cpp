@@ -48,9 +48,9 @@ CDlgSelPrinter::CDlgSelPrinter(QWidget* parent) : CXDialogEx(false, &SelPrinterT
     const QString none;
     m_heads.AddComputedHead(
         {}, QStringLiteral("名称"), XSW, [](const CXItem& p, int) -> XFieldValue { return p.m_strName; }, none, none, 0,
-        585, 20, none);
-    m_heads.AddComputedHead({}, QStringLiteral("任务队列"), XSW, JobsText, none, none, 0, 585, 6, none);
-    m_heads.AddComputedHead({}, QStringLiteral("状态"), XSW, StateText, none, none, 0, 585, -1, none);
+        COL_ALL, 20, none);
+    m_heads.AddComputedHead({}, QStringLiteral("任务队列"), XSW, JobsText, none, none, 0, COL_ALL, 6, none);
+    m_heads.AddComputedHead({}, QStringLiteral("状态"), XSW, StateText, none, none, 0, COL_ALL, -1, none);
 }
 
 bool CDlgSelPrinter::OnInitDialog()

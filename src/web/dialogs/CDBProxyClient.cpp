@@ -10,7 +10,6 @@
 
 namespace {
 
-constexpr unsigned kAllColumns = 585; // brief, view, sub and detail lists
 constexpr const char* kTimeFormat = "%y-%#m-%#d %#H:%M:%S";
 
 void BuildHeads(CHeads& h)
@@ -24,30 +23,28 @@ void BuildHeads(CHeads& h)
     const XGroup basic;
     const XGroup state(QStringLiteral("状态"));
     using C = CDBProxyClient;
-    h.AddMemberHead(basic, QStringLiteral("ID"), XSW, XOFFSET(C, m_strLtdId), {}, {}, 0, kAllColumns, 0, {});
-    h.AddMemberHead(basic, QStringLiteral("名称"), XSW, XOFFSET(C, m_strLtdName), {}, none, 0, kAllColumns, 16, {});
-    h.AddMemberHead(basic, QStringLiteral("简称"), XSW, XOFFSET(C, m_strLtdSign), {}, none, 0, kAllColumns, 0, {});
-    h.AddMemberHead(basic, QStringLiteral("地址"), XSW, XOFFSET(C, m_strLocation), {}, unregistered, 0, kAllColumns, 0,
+    h.AddMemberHead(basic, QStringLiteral("ID"), XSW, XOFFSET(C, m_strLtdId), {}, {}, 0, COL_ALL, 0, {});
+    h.AddMemberHead(basic, QStringLiteral("名称"), XSW, XOFFSET(C, m_strLtdName), {}, none, 0, COL_ALL, 16, {});
+    h.AddMemberHead(basic, QStringLiteral("简称"), XSW, XOFFSET(C, m_strLtdSign), {}, none, 0, COL_ALL, 0, {});
+    h.AddMemberHead(basic, QStringLiteral("地址"), XSW, XOFFSET(C, m_strLocation), {}, unregistered, 0, COL_ALL, 0, {});
+    h.AddMemberHead(basic, QStringLiteral("联系方式"), XSW, XOFFSET(C, m_strContact), {}, unregistered, 0, COL_ALL, 0,
                     {});
-    h.AddMemberHead(basic, QStringLiteral("联系方式"), XSW, XOFFSET(C, m_strContact), {}, unregistered, 0, kAllColumns,
-                    0, {});
-    h.AddMemberHead(basic, QStringLiteral("主页"), XSW, XOFFSET(C, m_strUrl), {}, {}, 0, kAllColumns, 0, {});
-    h.AddMemberHead(basic, QStringLiteral("网站标题"), XSW, XOFFSET(C, m_strTitle), {}, {}, 0, kAllColumns, 0, {});
-    h.AddMemberHead(basic, QStringLiteral("版本"), XSW, XOFFSET(C, m_strVersion), {}, {}, 0, kAllColumns, 0, {});
-    h.AddMemberHead(state, QStringLiteral("IP"), XSW, XOFFSET(C, m_strIpv4), {}, {}, 0, kAllColumns, 15, {});
-    h.AddMemberHead(state, QStringLiteral("首次连接"), XDT, XOFFSET(C, m_dtFirstConnect), time, none, 0, kAllColumns, 0,
+    h.AddMemberHead(basic, QStringLiteral("主页"), XSW, XOFFSET(C, m_strUrl), {}, {}, 0, COL_ALL, 0, {});
+    h.AddMemberHead(basic, QStringLiteral("网站标题"), XSW, XOFFSET(C, m_strTitle), {}, {}, 0, COL_ALL, 0, {});
+    h.AddMemberHead(basic, QStringLiteral("版本"), XSW, XOFFSET(C, m_strVersion), {}, {}, 0, COL_ALL, 0, {});
+    h.AddMemberHead(state, QStringLiteral("IP"), XSW, XOFFSET(C, m_strIpv4), {}, {}, 0, COL_ALL, 15, {});
+    h.AddMemberHead(state, QStringLiteral("首次连接"), XDT, XOFFSET(C, m_dtFirstConnect), time, none, 0, COL_ALL, 0,
                     {});
-    h.AddMemberHead(state, QStringLiteral("最近活动"), XDT, XOFFSET(C, m_dtLastActive), time, none, 0, kAllColumns, 0,
-                    {});
+    h.AddMemberHead(state, QStringLiteral("最近活动"), XDT, XOFFSET(C, m_dtLastActive), time, none, 0, COL_ALL, 0, {});
     h.AddMemberHead(state, QStringLiteral("累计连接"), XIN, XOFFSET(C, m_nConnectTotal), QStringLiteral("%d 次"), none,
-                    0, kAllColumns, 0, {});
+                    0, COL_ALL, 0, {});
     h.AddMemberHead(state, QStringLiteral("累计请求"), XIN, XOFFSET(C, m_nRequestTotal), QStringLiteral("%d 次"), none,
-                    0, kAllColumns, 0, {});
+                    0, COL_ALL, 0, {});
     h.AddMemberHead(state, QStringLiteral("累计发送"), XNU, XOFFSET(C, m_fSentKb), QStringLiteral("%1.1f KB"), none, 0,
-                    kAllColumns, 0, {});
+                    COL_ALL, 0, {});
     h.AddMemberHead(state, QStringLiteral("累计短信"), XIN, XOFFSET(C, m_nSmsTotal), QStringLiteral("%d 次"), none, 0,
-                    kAllColumns, 0, {});
-    h.AddMemberHead(state, QStringLiteral("活动连接"), XIN, XOFFSET(C, m_nConnects), {}, {}, 0, kAllColumns, 0, {});
+                    COL_ALL, 0, {});
+    h.AddMemberHead(state, QStringLiteral("活动连接"), XIN, XOFFSET(C, m_nConnects), {}, {}, 0, COL_ALL, 0, {});
 }
 
 } // namespace

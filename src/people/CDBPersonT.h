@@ -1,0 +1,60 @@
+#pragma once
+
+#include "CHead.h"
+#include "CXItem.h"
+#include "IdentityChecks.h"
+#include "ReferenceTables.h"
+
+// What a student and a teacher share as people, over the person members each class
+// declares (m_strRealName, m_strPetname, m_nRptCount, m_nSex, m_dtBirthday, m_bBirthApprox,
+// m_strIDCard): the title, the age and native place, and the rules of an approximate
+// birthday and of the sex and birthday a valid identity-card number gives.
+template <int MduId, class Derived> class CDBPersonT : public CXItemT<MduId>
+{
+public:
+    // A valid identity-card number gives the sex and the birthday: they are not edited.
+    int GetAccess(const CHead* head, const CXItem* user) const override
+    {
+        if (head &&
+            (head->m_nOffset == XOFFSET(Derived, m_nSex) || head->m_nOffset == XOFFSET(Derived, m_dtBirthday)) &&
+            CheckIdCardNumber(Self().m_strIDCard))
+            return 0;
+        return CXItem::GetAccess(head, user);
+    }
+    // An approximate birthday is known to the month.
+    QString GetFormat(const CHead* head) const override
+    {
+        if (head && head->m_nOffset == XOFFSET(Derived, m_dtBirthday) && Self().m_bBirthApprox)
+            return QStringLiteral("%Y年%#m月");
+        return CXItem::GetFormat(head);
+    }
+    // The age of an approximate birthday is approximate.
+    QString GetPrefix(const CHead* head) const override
+    {
+        if (head && head->m_pfnGet && head->m_strName == QStringLiteral("年龄"))
+            return Self().m_bBirthApprox ? QStringLiteral("≈") : QString();
+        return CXItem::GetPrefix(head);
+    }
+
+    // "RealName (Petname)" when the name repeats and a pet name tells them apart.
+    QString MakeTitle() const
+    {
+        const Derived& p = Self();
+        if (p.m_nRptCount > 0 && !p.m_strPetname.isEmpty())
+            return p.m_strRealName + QStringLiteral(" (") + p.m_strPetname + u')';
+        return p.m_strRealName;
+    }
+
+    // Computed fields.
+    double GetAge() const { return (XDateTime::Today().Day() - Self().m_dtBirthday.Day()) / 365.24; }
+    int HasIdCard() const { return Self().m_strIDCard.isEmpty() ? 0 : 1; }
+    QString GetNativePlace() const
+    {
+        const QString& card = Self().m_strIDCard;
+        return card.size() >= 6 ? GetAreaName(card.left(6)) : QString();
+    }
+    int GetPhotoCount() const { return Self().m_photos.GetSize(); }
+
+private:
+    const Derived& Self() const { return static_cast<const Derived&>(*this); }
+};

@@ -1,0 +1,18 @@
+#include "PersonPages.h"
+
+#include "CommandIds.h"
+#include "XWinStyles.h"
+
+std::vector<XCtrlDef> PersonNameRows(unsigned birthdayStyle)
+{
+    using K = XCtrlKind;
+    return {{-1, K::Static, QStringLiteral("姓名："), WS_GROUP, 0, 0},
+            {IDC_REAL_NAME, K::Edit, QString(), WS_TABSTOP, 0, 1},
+            {-1, K::Static, QStringLiteral("别名："), WS_GROUP, 0, 2},
+            {IDC_PETNAME, K::Edit, QString(), WS_TABSTOP, 0, 3},
+            {-1, K::Static, QStringLiteral("性别："), WS_GROUP, 1, 0},
+            {IDC_MALE, K::Radio, QStringLiteral("男"), WS_GROUP | WS_TABSTOP, 1, 1},
+            {IDC_FEMALE, K::Radio, QStringLiteral("女"), 0, 1, 2},
+            {-1, K::Static, QStringLiteral("生日："), WS_GROUP, 2, 0},
+            {IDC_BIRTHDAY, K::Custom, QString(), birthdayStyle, 2, 1, 3}};
+}
