@@ -155,6 +155,8 @@ EXTRA = [
     # Query-map keys: the ids of the query form's controls that hold them.
     ("QKEY_DATE_FROM", 1047),  # the first day of a date-range query
     ("QKEY_DATE_TO", 1048),  # its last day (none: open to the end)
+    ("QKEY_END_FROM", 1126),  # the first day of a query on the records' end dates
+    ("QKEY_END_TO", 1127),  # its last day
     ("IDC_ENABLED", 1064),  # the enabled check box, and the query key "1" for enabled records only
     ("QKEY_OPER_TYPE", 1071),
     ("QKEY_MODULE", 1074),  # the module a scheme or template query is for
@@ -182,6 +184,23 @@ EXTRA = [
     ("IDD_EDIT_OPERLOG", 407),
     # Numbered resources (resources/<type>/<id>-....): SQL, CSV, PNG and web files.
     ("IDR_SQL_RECEIPT_VIEW", 339),
+    ("IDR_SQL_CHARGE", 431),
+    ("IDR_SQL_COURSE", 432),
+    ("IDR_SQL_EDURCD_STUDENT", 433),
+    ("IDR_SQL_EDUSCH", 434),
+    ("IDR_SQL_EDUSCH_STUDENT", 435),
+    ("IDR_SQL_EDUSCH_TEACHER", 436),
+    ("IDR_SQL_RECEIPT", 437),
+    ("IDR_SQL_STUDENT", 438),
+    ("IDR_SQL_STUDENT_COURSE", 439),
+    ("IDR_SQL_STUDENT_STATUS", 440),
+    ("IDR_SQL_TEACHER", 441),
+    ("IDR_SQL_TEACHER_COURSE", 442),
+    ("IDR_SQL_TEACHER_PAY", 443),
+    ("IDR_SQL_EDURCD_TITLE", 445),
+    ("IDR_SQL_EDUSCH_TITLE", 446),
+    ("IDR_SQL_RECEIPT_COURSE", 448),
+    ("IDR_SQL_RECEIPT_VIEW_SCHOOL", 40000),  # the receipt view computed for the whole school at once
     ("IDR_PNG_NO_PHOTO", 425),
     ("IDR_CSV_AREAS", 429),
     ("IDR_CSV_PAPERS", 430),

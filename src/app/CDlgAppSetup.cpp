@@ -46,7 +46,7 @@ CDlgAppSetup::CDlgAppSetup(QWidget* parent) : CXDialogEx(false, &SetupTemplate()
 bool CDlgAppSetup::CanEdit() const
 {
     const CXItem* user = AppServices().User();
-    return user && user->m_nRightRole == 2;
+    return user && user->m_nRightRole == ROLE_ADMIN;
 }
 
 bool CDlgAppSetup::OnInitDialog()

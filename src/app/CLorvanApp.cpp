@@ -53,7 +53,7 @@ CLorvanApp::CLorvanApp() : m_hWxRefresh(WxRefreshEvent()), m_hWxRefreshed(WxRefr
     m_admin.m_nMduID = MDU_TEACHER;
     m_admin.m_nID = 0;
     m_admin.m_strName = QStringLiteral("Admin");
-    m_admin.m_nRightRole = 2;
+    m_admin.m_nRightRole = ROLE_ADMIN;
     theApp = this;
 }
 
@@ -239,7 +239,7 @@ void CLorvanApp::ForgetUser()
     std::lock_guard lock(m_mutex);
     m_user.m_nID = 0;
     m_user.m_strName.clear();
-    m_user.m_nRightRole = 0;
+    m_user.m_nRightRole = ROLE_USER;
     m_user.m_strRightData.clear();
     m_user.m_strPassword.clear();
     ++m_nLoginGeneration;

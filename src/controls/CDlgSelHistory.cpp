@@ -74,7 +74,7 @@ QTreeWidget* CDlgSelHistory::List() const { return qobject_cast<QTreeWidget*>(Ge
 bool CDlgSelHistory::IsAdmin() const
 {
     const CXItem* user = AppServices().User();
-    return user && user->m_nRightRole == 2;
+    return user && user->m_nRightRole == ROLE_ADMIN;
 }
 
 bool CDlgSelHistory::OnInitDialog()

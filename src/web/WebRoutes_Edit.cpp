@@ -83,7 +83,7 @@ void DropForbiddenParams(const CXItem& item, XParamMap& params, int prefix, int 
     if (!heads)
         return;
     auto refused = [&](const CHead* head, const CHead* list) {
-        if (role != 2 && IsAdminOnlyField(item, head))
+        if (role != ROLE_ADMIN && IsAdminOnlyField(item, head))
             return true;
         if (!webFormOnly)
             return false;
@@ -150,7 +150,7 @@ enum class XRead { Ok, Failed, NotFound, Several };
 // records, as in the lists: anything else reads as not found.
 XRead ReadOne(CModule& module, CXMap query, std::unique_ptr<CXItem>& record, const CXItem* user = nullptr)
 {
-    if (user && user->m_nRightRole == 0) {
+    if (user && user->m_nRightRole == ROLE_USER) {
         // narrowing its own module would replace the record asked for by the user's own
         if (user->m_nMduID == module.GetMduID() && SingleRecordId(query) != user->m_nID)
             return XRead::NotFound;
@@ -201,7 +201,7 @@ XStore ValidateAndStore(CHttpRequest& request, CXItem& record, CXItem& earlier, 
 {
     const CXItem& user = request.m_user;
     const int level = validate ? record.Validate(&user, true) : ST_NONE;
-    if (validate && user.m_nRightRole != 2 && IsAccountRecord(record)) {
+    if (validate && user.m_nRightRole != ROLE_ADMIN && IsAccountRecord(record)) {
         std::unique_ptr<CXItem> baseline(earlier.CopyTo(nullptr));
         baseline->Validate(&user, false);
         if (!SameLogin(*baseline, record)) {
@@ -429,7 +429,7 @@ void CHttpRequest::OnAddNew()
             FillItemFromParams(*cached, fields, 0);
         }
         cached->Validate(&m_user, false);
-        if (m_user.m_nRightRole != 2 && IsAccountRecord(*cached)) {
+        if (m_user.m_nRightRole != ROLE_ADMIN && IsAccountRecord(*cached)) {
             before->Validate(&m_user, false);
             if (!SameLogin(*before, *cached)) {
                 before->CopyTo(cached);
@@ -502,7 +502,7 @@ void CHttpRequest::OnAddNew()
         doc.SetAttribute(root, QStringLiteral("username"), record->GetTitleText());
         // the default password opens every account still using it: administrators only
         doc.SetAttribute(root, QStringLiteral("defaultpwd"),
-                         m_user.m_nRightRole == 2 ? module->GetDefaultPassword() : QString());
+                         m_user.m_nRightRole == ROLE_ADMIN ? module->GetDefaultPassword() : QString());
         doc.SetAttribute(root, QStringLiteral("query"), record->GetRelateQuery(nullptr, nullptr).ToXml());
     }
     AfterRootChildren(doc);
@@ -752,7 +752,7 @@ void CHttpRequest::OnDelSub()
         }
         std::unique_ptr<CXItem> baseline(record.CopyTo(nullptr));
         lines.RemoveAt(index);
-        if (m_user.m_nRightRole != 2 && IsAccountRecord(record)) {
+        if (m_user.m_nRightRole != ROLE_ADMIN && IsAccountRecord(record)) {
             // a teacher's rights follow their rights lines
             baseline->Validate(&m_user, false);
             record.Validate(&m_user, false);
@@ -881,7 +881,7 @@ void CHttpRequest::OnPrint()
 
 void CHttpRequest::OnSetup()
 {
-    if (m_user.m_nRightRole != 2) {
+    if (m_user.m_nRightRole != ROLE_ADMIN) {
         AnswerStatus(*this, 400);
         return;
     }
@@ -964,7 +964,7 @@ void CHttpRequest::OnSetup()
 
 void CHttpRequest::OnUpdate()
 {
-    if (m_user.m_nRightRole != 2) {
+    if (m_user.m_nRightRole != ROLE_ADMIN) {
         AnswerStatus(*this, 400);
         return;
     }
