@@ -2,7 +2,8 @@
 
 #include "CDlgAppSetupPage.h"
 #include "CXListBox.h"
-#include "CommandIds.h"
+#include "DialogIds.h"
+#include "DialogIds_App.h"
 #include "XIconStatic.h"
 #include "XWinStyles.h"
 

@@ -7,6 +7,7 @@
 #include "CXImageCtrl.h"
 #include "CommandIds.h"
 #include "DatabaseBackup.h"
+#include "DialogIds_App.h"
 #include "FormatString.h"
 #include "ProgramPaths.h"
 #include "Version.h"

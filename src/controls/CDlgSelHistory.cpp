@@ -2,6 +2,8 @@
 
 #include "CXItem.h"
 #include "CommandIds.h"
+#include "DialogIds.h"
+#include "DialogIds_Controls.h"
 #include "RecordLookups.h"
 #include "RecordWriter.h"
 #include "XBalloonTip.h"

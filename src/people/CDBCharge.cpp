@@ -1,8 +1,10 @@
 #include "CDBCharge.h"
 
-#include "RecordCopy.h"
 #include "CommandIds.h"
+#include "QueryKeys.h"
+#include "RecordCopy.h"
 #include "FormatString.h"
+#include "ResourceIds.h"
 #include "Resources.h"
 
 #include <algorithm>

@@ -2,6 +2,7 @@
 
 #include "CommandIds.h"
 #include "FormatString.h"
+#include "ResourceIds.h"
 #include "Resources.h"
 #include "TextUtils.h"
 

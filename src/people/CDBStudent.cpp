@@ -2,10 +2,10 @@
 #include "RecordWriter.h"
 
 #include "RecordCopy.h"
-#include "CommandIds.h"
 #include "FormatString.h"
 #include "IdentityChecks.h"
 #include "ReferenceTables.h"
+#include "ResourceIds.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,7 @@
 #include "CDBStudentCourse.h"
 
-#include "CommandIds.h"
 #include "FormatString.h"
+#include "ResourceIds.h"
 #include "TextUtils.h"
 #include "XAppServices.h"
 

@@ -1,14 +1,15 @@
 #include "CDBTeacher.h"
 #include "RecordWriter.h"
 
+#include "CommandIds.h"
 #include "RecordCopy.h"
 #include "CDBStudentAccount.h"
 #include "CModule.h"
-#include "CommandIds.h"
 #include "FormatString.h"
 #include "IdentityChecks.h"
 #include "RecordLookups.h"
 #include "ReferenceTables.h"
+#include "ResourceIds.h"
 
 #include <cmath>
 #include <vector>

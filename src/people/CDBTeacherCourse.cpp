@@ -1,6 +1,6 @@
 #include "CDBTeacherCourse.h"
 
-#include "CommandIds.h"
+#include "ResourceIds.h"
 
 CHeads* CDBTeacherCourse::StaticHeads()
 {

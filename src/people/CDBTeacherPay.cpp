@@ -1,7 +1,7 @@
 #include "CDBTeacherPay.h"
 
 #include "CXArray.h"
-#include "CommandIds.h"
+#include "ResourceIds.h"
 
 #include <cmath>
 

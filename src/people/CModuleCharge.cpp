@@ -4,6 +4,7 @@
 #include "CXDBSession.h"
 #include "CommandIds.h"
 #include "FormatString.h"
+#include "QueryKeys.h"
 #include "TextUtils.h"
 
 CModuleCharge::CModuleCharge()

@@ -5,6 +5,8 @@
 #include "CommandIds.h"
 #include "FormatString.h"
 #include "PersonLookups.h"
+#include "QueryKeys.h"
+#include "ResourceIds.h"
 #include "Resources.h"
 #include "SqlPrepare.h"
 #include "TeacherModule.h"

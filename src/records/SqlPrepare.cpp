@@ -1,7 +1,7 @@
 #include "SqlPrepare.h"
 
-#include "CommandIds.h"
 #include "RecordConsts.h"
+#include "ResourceIds.h"
 #include "Resources.h"
 #include "CodePages.h"
 

@@ -6,6 +6,7 @@
 #include "CModule.h"
 #include "CommandIds.h"
 #include "FormatString.h"
+#include "QueryKeys.h"
 #include "TextUtils.h"
 #include "XAppServices.h"
 

@@ -5,6 +5,8 @@
 #include "CModule.h"
 #include "CXMap.h"
 #include "FormatString.h"
+#include "QueryKeys.h"
+#include "ResourceIds.h"
 #include "TextUtils.h"
 
 #include <algorithm>

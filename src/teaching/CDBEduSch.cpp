@@ -4,6 +4,8 @@
 #include "CModule.h"
 #include "CommandIds.h"
 #include "FormatString.h"
+#include "QueryKeys.h"
+#include "ResourceIds.h"
 #include "Resources.h"
 #include "TextUtils.h"
 #include "XAppServices.h"

@@ -5,6 +5,7 @@
 #include "CModule.h"
 #include "CommandIds.h"
 #include "FormatString.h"
+#include "ResourceIds.h"
 #include "Resources.h"
 #include "TextUtils.h"
 

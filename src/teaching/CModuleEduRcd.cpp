@@ -2,8 +2,11 @@
 
 #include "ClassRecordPlan.h"
 #include "CXDBSession.h"
+#include "CommandIds.h"
 #include "FormatString.h"
 #include "OperLog.h"
+#include "QueryKeys.h"
+#include "ResourceIds.h"
 #include "Resources.h"
 #include "CodePages.h"
 #include "TextUtils.h"

@@ -14,6 +14,7 @@
 #include "CXAccessor.h"
 #include "CXDBSession.h"
 #include "FormatString.h"
+#include "QueryKeys.h"
 #include "RecordSql.h"
 #include "SqlPrepare.h"
 

@@ -6,6 +6,8 @@
 #include "CommandIds.h"
 #include "FormatString.h"
 #include "OperLog.h"
+#include "QueryKeys.h"
+#include "ResourceIds.h"
 #include "Resources.h"
 #include "TextUtils.h"
 

@@ -15,6 +15,7 @@
 #include "HttpParse.h"
 #include "LoginThrottle.h"
 #include "OperLog.h"
+#include "QueryKeys.h"
 #include "RecordConsts.h"
 #include "Resources.h"
 #include "Settings.h"

@@ -13,6 +13,7 @@
 #include "CXPrintTask.h"
 #include "CXXmlDoc.h"
 #include "OperLog.h"
+#include "QueryKeys.h"
 #include "RecordSql.h"
 #include "RecordWriter.h"
 #include "Resources.h"

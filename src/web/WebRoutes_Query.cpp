@@ -11,6 +11,7 @@
 #include "CXItem.h"
 #include "CXXmlDoc.h"
 #include "OperLog.h"
+#include "QueryKeys.h"
 #include "RecordLookups.h"
 #include "Resources.h"
 #include "TextUtils.h"

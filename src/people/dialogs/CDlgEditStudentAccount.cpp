@@ -1,5 +1,7 @@
 #include "CDlgEditStudentAccount.h"
 
+#include "DialogIds.h"
+#include "DialogIds_People.h"
 #include "XWinStyles.h"
 
 namespace {

@@ -1,5 +1,7 @@
 #include "CDlgEditTeacherAccount.h"
 
+#include "DialogIds.h"
+#include "DialogIds_People.h"
 #include "TeacherDialogs.h"
 #include "XWinStyles.h"
 
