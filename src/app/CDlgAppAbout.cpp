@@ -1,7 +1,7 @@
 #include "CDlgAppAbout.h"
 
 #include "CDlgAppLogin.h"
-#include "CommandIds.h"
+#include "DialogIds_App.h"
 #include "FormatString.h"
 #include "Version.h"
 #include "VersionDocument.h"

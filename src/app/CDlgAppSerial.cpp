@@ -1,7 +1,7 @@
 #include "CDlgAppSerial.h"
 
 #include "CXItem.h"
-#include "CommandIds.h"
+#include "DialogIds_App.h"
 #include "FormatString.h"
 #include "LoginRules.h"
 #include "XAppServices.h"

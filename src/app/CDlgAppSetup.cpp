@@ -2,7 +2,8 @@
 
 #include "CDlgAppSetupPage.h"
 #include "CXListBox.h"
-#include "CommandIds.h"
+#include "DialogIds.h"
+#include "DialogIds_App.h"
 #include "XIconStatic.h"
 #include "XWinStyles.h"
 
@@ -46,7 +47,7 @@ CDlgAppSetup::CDlgAppSetup(QWidget* parent) : CXDialogEx(false, &SetupTemplate()
 bool CDlgAppSetup::CanEdit() const
 {
     const CXItem* user = AppServices().User();
-    return user && user->m_nRightRole == 2;
+    return user && user->m_nRightRole == ROLE_ADMIN;
 }
 
 bool CDlgAppSetup::OnInitDialog()

@@ -7,6 +7,7 @@
 #include "CXImageCtrl.h"
 #include "CommandIds.h"
 #include "DatabaseBackup.h"
+#include "DialogIds_App.h"
 #include "FormatString.h"
 #include "ProgramPaths.h"
 #include "Version.h"
@@ -310,7 +311,7 @@ void CDlgAppSetupPage::UpdateDerived()
 bool CDlgAppSetupPage::CanEdit() const
 {
     const CXItem* user = AppServices().User();
-    return user && user->m_nRightRole == 2 && !IsWndReadOnly(this);
+    return user && user->m_nRightRole == ROLE_ADMIN && !IsWndReadOnly(this);
 }
 
 void CDlgAppSetupPage::OnUpdateEditing(XCmdUI* ui) { ui->Enable(CanEdit()); }

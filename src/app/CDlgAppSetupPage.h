@@ -2,7 +2,7 @@
 
 #include "CDBSetup.h"
 #include "CXDialogEx.h"
-#include "CommandIds.h"
+#include "DialogIds_App.h"
 
 #include <QtCore/QList>
 

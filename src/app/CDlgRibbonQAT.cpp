@@ -1,7 +1,7 @@
 #include "CDlgRibbonQAT.h"
 
 #include "CXRibbonBar.h"
-#include "CommandIds.h"
+#include "DialogIds_App.h"
 #include "Resources.h"
 #include "XAppServices.h"
 #include "XWinStyles.h"

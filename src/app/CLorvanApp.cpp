@@ -9,11 +9,12 @@
 #include "CInstanceGuard.h"
 #include "CMainFrame.h"
 #include "CommandIcons.h"
-#include "CommandIds.h"
 #include "CXMap.h"
+#include "CommandIds.h"
 #include "OperLog.h"
 #include "ProgramSeams.h"
 #include "CWxTmpl.h"
+#include "QueryKeys.h"
 #include "XWxEditServices.h"
 #include "Settings.h"
 #include "Resources.h"
@@ -53,7 +54,7 @@ CLorvanApp::CLorvanApp() : m_hWxRefresh(WxRefreshEvent()), m_hWxRefreshed(WxRefr
     m_admin.m_nMduID = MDU_TEACHER;
     m_admin.m_nID = 0;
     m_admin.m_strName = QStringLiteral("Admin");
-    m_admin.m_nRightRole = 2;
+    m_admin.m_nRightRole = ROLE_ADMIN;
     theApp = this;
 }
 
@@ -239,7 +240,7 @@ void CLorvanApp::ForgetUser()
     std::lock_guard lock(m_mutex);
     m_user.m_nID = 0;
     m_user.m_strName.clear();
-    m_user.m_nRightRole = 0;
+    m_user.m_nRightRole = ROLE_USER;
     m_user.m_strRightData.clear();
     m_user.m_strPassword.clear();
     ++m_nLoginGeneration;

@@ -7,6 +7,7 @@
 #include "LayoutKeys.h"
 #include "RecordConsts.h"
 #include "RecordLookups.h"
+#include "ResourceIds.h"
 #include "Resources.h"
 #include "Settings.h"
 #include "XAppServices.h"

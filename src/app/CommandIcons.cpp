@@ -3,6 +3,7 @@
 #include "CLorvanApp.h"
 #include "CommandIds.h"
 #include "RecordConsts.h"
+#include "ResourceIds.h"
 
 #include <QtGui/QImage>
 

@@ -2,6 +2,8 @@
 
 #include "CXItem.h"
 #include "CommandIds.h"
+#include "DialogIds.h"
+#include "DialogIds_Controls.h"
 #include "RecordLookups.h"
 #include "RecordWriter.h"
 #include "XBalloonTip.h"
@@ -74,7 +76,7 @@ QTreeWidget* CDlgSelHistory::List() const { return qobject_cast<QTreeWidget*>(Ge
 bool CDlgSelHistory::IsAdmin() const
 {
     const CXItem* user = AppServices().User();
-    return user && user->m_nRightRole == 2;
+    return user && user->m_nRightRole == ROLE_ADMIN;
 }
 
 bool CDlgSelHistory::OnInitDialog()

@@ -3,6 +3,7 @@
 #include "CModule.h"
 #include "CXImage.h"
 #include "CommandIds.h"
+#include "ResourceIds.h"
 #include "TextUtils.h"
 #include "XAppServices.h"
 #include "XCmdTarget.h"

@@ -1,6 +1,6 @@
 #include "CXEditCtrl.h"
 
-#include "CommandIds.h"
+#include "DialogIds.h"
 #include "ReferenceTables.h"
 #include "XCtrlProps.h"
 #include "XDrawing.h"

@@ -8,6 +8,7 @@
 #include "CXItem.h"
 #include "CommandIds.h"
 #include "ProgramPaths.h"
+#include "ResourceIds.h"
 #include "Resources.h"
 #include "XCmdRow.h"
 #include "XDrawing.h"

@@ -1,7 +1,7 @@
 #include "CXTimeSpanCtrl.h"
 
 #include "CXDialogEx.h"
-#include "CommandIds.h"
+#include "DialogIds_Controls.h"
 #include "XDrawing.h"
 
 #include <QtGui/QPainter>

@@ -1,6 +1,7 @@
 #include "XDialogLogic.h"
 
 #include "CommandIds.h"
+#include "DialogIds.h"
 #include "FormatString.h"
 #include "RecordConsts.h"
 #include "XWinStyles.h"

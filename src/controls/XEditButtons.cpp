@@ -7,6 +7,7 @@
 #include "CommandIds.h"
 #include "ProgramPaths.h"
 #include "RecordLookups.h"
+#include "ResourceIds.h"
 #include "Resources.h"
 #include "XCmdRow.h"
 #include "XCtrlProps.h"

@@ -1,6 +1,6 @@
 #include "XIconStatic.h"
 
-#include "CommandIds.h"
+#include "ResourceIds.h"
 #include "XAppServices.h"
 
 #include <QtGui/QPainter>

@@ -8,7 +8,10 @@
 #include "CXXmlDoc.h"
 #include "CodePages.h"
 #include "CommandIds.h"
+#include "DialogIds.h"
+#include "DialogIds_Modules.h"
 #include "RecordWriter.h"
+#include "ResourceIds.h"
 #include "Resources.h"
 #include "TransformXsl.h"
 #include "XDrawing.h"
@@ -184,7 +187,7 @@ void CDlgEdit::UpdateControls()
     if (module->m_nCaps & RIGHT_PRT) {
         const bool placed = PlacedInMainWindow();
         if (QWidget* w = GetDlgItem(IDC_EDIT_REEDIT))
-            w->setEnabled(placed && IsWndReadOnly(this) && user && user->m_nRightRole == 2);
+            w->setEnabled(placed && IsWndReadOnly(this) && user && user->m_nRightRole == ROLE_ADMIN);
         GetDlgItem(IDC_PROOF_PREVIEW)->setEnabled(m_templs.GetSize() > 0);
         GetDlgItem(IDC_PROOF_PRINT)
             ->setEnabled(placed && m_templs.GetSize() > 0 && user && module->HasRight(*user, RIGHT_PRT));

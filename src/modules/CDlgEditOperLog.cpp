@@ -4,7 +4,7 @@
 #include "CHtmlCtrl.h"
 #include "CModuleOperLog.h"
 #include "CXXmlDoc.h"
-#include "CommandIds.h"
+#include "DialogIds_Modules.h"
 #include "TransformXsl.h"
 #include "XAppServices.h"
 #include "XReadOnly.h"

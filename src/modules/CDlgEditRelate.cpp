@@ -4,6 +4,8 @@
 #include "CXCmd.h"
 #include "CXListCtrl.h"
 #include "CommandIds.h"
+#include "DialogIds.h"
+#include "DialogIds_Modules.h"
 #include "Resources.h"
 #include "XWinStyles.h"
 

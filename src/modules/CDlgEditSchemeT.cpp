@@ -1,5 +1,7 @@
 #include "CDlgEditSchemeT.h"
 
+#include "DialogIds.h"
+#include "DialogIds_Modules.h"
 #include "XWinStyles.h"
 
 #include <QtWidgets/QLineEdit>

@@ -3,7 +3,8 @@
 #include "CDBPrjOrder.h"
 #include "CDBPrjQuery.h"
 #include "CXDialogEx.h"
-#include "CommandIds.h"
+#include "DialogIds.h"
+#include "DialogIds_Modules.h"
 
 // The template of a scheme's edit page: name, on top, the scheme's description, memo.
 const XDlgTemplate& SchemePageTemplate(int id, const QString& caption);

@@ -3,7 +3,7 @@
 #include "CHtmlCtrl.h"
 #include "CXItem.h"
 #include "CXXmlDoc.h"
-#include "CommandIds.h"
+#include "DialogIds_Modules.h"
 #include "Resources.h"
 #include "TransformXsl.h"
 #include "XWinStyles.h"

@@ -2,12 +2,14 @@
 
 #include "CDBPrjOrder.h"
 #include "CDlgSelOne.h"
+#include "DialogIds.h"
+#include "DialogIds_Modules.h"
 #include "EditFrame.h"
-#include "CommandIds.h"
 #include "CModule.h"
 #include "CXListCtrl.h"
 #include "PickerFind.h"
 #include "FormatString.h"
+#include "QueryKeys.h"
 #include "TextUtils.h"
 #include "XWinStyles.h"
 

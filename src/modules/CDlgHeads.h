@@ -2,7 +2,8 @@
 
 #include "CHead.h"
 #include "CXDialogEx.h"
-#include "CommandIds.h"
+#include "DialogIds.h"
+#include "DialogIds_Modules.h"
 
 class CXListCtrl;
 

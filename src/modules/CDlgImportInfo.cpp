@@ -1,6 +1,8 @@
 #include "CDlgImportInfo.h"
 
 #include "CommandIds.h"
+#include "DialogIds.h"
+#include "ResourceIds.h"
 
 #include "CModule.h"
 #include "CXItem.h"

@@ -2,7 +2,8 @@
 
 #include "CXDialogEx.h"
 #include "CXMap.h"
-#include "CommandIds.h"
+#include "DialogIds.h"
+#include "DialogIds_Modules.h"
 
 #include <vector>
 

@@ -1,6 +1,8 @@
 #include "CDlgSelModule.h"
 
 #include "CommandIds.h"
+#include "DialogIds.h"
+#include "DialogIds_Modules.h"
 
 #include "CModule.h"
 #include "CXItem.h"

@@ -5,6 +5,8 @@
 #include "CXItem.h"
 #include "CXListCtrl.h"
 #include "CommandIds.h"
+#include "DialogIds.h"
+#include "DialogIds_Modules.h"
 #include "FormatString.h"
 #include "PickerFind.h"
 #include "XAppServices.h"

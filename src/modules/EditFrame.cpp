@@ -8,6 +8,7 @@
 #include "CHead.h"
 #include "CModule.h"
 #include "CXItem.h"
+#include "QueryKeys.h"
 #include "Resources.h"
 #include "XMainWindow.h"
 #include "XReadOnly.h"

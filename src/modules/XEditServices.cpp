@@ -1,5 +1,5 @@
+#include "QueryKeys.h"
 #include "XEditServices.h"
-#include "CommandIds.h"
 
 #include "CModule.h"
 #include "CXArray.h"

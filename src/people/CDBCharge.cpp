@@ -1,8 +1,10 @@
 #include "CDBCharge.h"
 
-#include "RecordCopy.h"
 #include "CommandIds.h"
+#include "QueryKeys.h"
+#include "RecordCopy.h"
 #include "FormatString.h"
+#include "ResourceIds.h"
 #include "Resources.h"
 
 #include <algorithm>
@@ -16,7 +18,7 @@ CHeads* CDBCharge::StaticHeads()
         heads.m_strItemUnit = QStringLiteral("项");
         heads.m_strTable = QStringLiteral("TB_CHARGE");
         heads.m_bGoodStatus = 1;
-        heads.SetSqlResource(431);
+        heads.SetSqlResource(IDR_SQL_CHARGE);
         const QString none;
         const QString noRecord = QStringLiteral("无记录");
         const QString nothing = QStringLiteral("无");

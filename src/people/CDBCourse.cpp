@@ -2,6 +2,7 @@
 
 #include "CommandIds.h"
 #include "FormatString.h"
+#include "ResourceIds.h"
 #include "Resources.h"
 #include "TextUtils.h"
 
@@ -14,7 +15,7 @@ CHeads* CDBCourse::StaticHeads()
         heads.m_strItemUnit = QStringLiteral("门");
         heads.m_strTable = QStringLiteral("TB_COURSE");
         heads.m_bGoodStatus = 1;
-        heads.SetSqlResource(432);
+        heads.SetSqlResource(IDR_SQL_COURSE);
         const QString none;
         const QString noRecord = QStringLiteral("无记录");
         const QString nothing = QStringLiteral("无");

@@ -3,6 +3,8 @@
 #include "CModule.h"
 #include "CommandIds.h"
 #include "FormatString.h"
+#include "QueryKeys.h"
+#include "ResourceIds.h"
 #include "Resources.h"
 #include "TextUtils.h"
 
@@ -49,7 +51,7 @@ CHeads* CDBReceipt::StaticHeads()
         heads.m_strItemUnit = QStringLiteral("项");
         heads.m_strTable = QStringLiteral("TB_RECEIPT");
         heads.m_bGoodStatus = 1;
-        heads.SetSqlResource(437);
+        heads.SetSqlResource(IDR_SQL_RECEIPT);
         const QString none, nothing = QStringLiteral("无"), empty = QStringLiteral("空"),
                             noRecord = QStringLiteral("无记录"), pending = QStringLiteral("..."),
                             longTerm = QStringLiteral("长期"), lessons = QStringLiteral("%d 次"),
@@ -370,7 +372,7 @@ int CDBReceipt::GetAccess(const CHead* head, const CXItem* user) const
         return hasCharge ? access : -1;
     for (const XAdjust& a : kAdjusts) {
         if (offset == a.flag) {
-            if ((user && user->m_nRightRole == 0) || !hasCharge)
+            if ((user && user->m_nRightRole == ROLE_USER) || !hasCharge)
                 return -1;
             return access;
         }
@@ -402,8 +404,8 @@ CXMap CDBReceipt::GetRelateQuery(const CHead* head, const CXMap* base) const
     if (!head || head->m_pfnGet || head->m_nOffset != RCP_OFFSET(m_charge))
         return query;
     // packages on sale on the payment day: effective by then, closing the day after or later
-    query.SetDate(1048, XDateTime(static_cast<double>(WholeDay(m_dtDate))));
-    query.SetDate(1126, XDateTime(static_cast<double>(WholeDay(m_dtDate) + 1)));
+    query.SetDate(QKEY_DATE_TO, XDateTime(static_cast<double>(WholeDay(m_dtDate))));
+    query.SetDate(QKEY_END_FROM, XDateTime(static_cast<double>(WholeDay(m_dtDate) + 1)));
     // lessons already consumed or scheduled bind the receipt to its courses
     if (m_nCountIn > 0 || m_nSchCur > 0) {
         QStringList ids;

@@ -1,5 +1,7 @@
 #include "CDBReceipt.h"
 
+#include "ResourceIds.h"
+
 #include <algorithm>
 
 #define ALT_OFFSET(member) XOFFSET(CDBReceiptAlter, member)
@@ -9,7 +11,7 @@ CHeads* CDBReceiptCourse::StaticHeads()
     return BuildHeadsOnce<CDBReceiptCourse>([](CHeads& heads) {
         heads.m_strItemType = QStringLiteral("课程");
         heads.m_strItemUnit = QStringLiteral("门");
-        heads.SetSqlResource(448);
+        heads.SetSqlResource(IDR_SQL_RECEIPT_COURSE);
         const QString none;
         heads.AddViewColumnHead({}, QStringLiteral("ParentID"), QStringLiteral("ID"), XIN,
                                 XOFFSET(CDBReceiptCourse, m_nParentID), none, none, 0, 0, 0, none);

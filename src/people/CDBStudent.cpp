@@ -5,6 +5,7 @@
 #include "FormatString.h"
 #include "IdentityChecks.h"
 #include "ReferenceTables.h"
+#include "ResourceIds.h"
 
 #include <algorithm>
 #include <cmath>
@@ -33,7 +34,7 @@ CHeads* CDBStudent::StaticHeads()
         heads.m_strItemUnit = QStringLiteral("名");
         heads.m_strTable = QStringLiteral("TB_STUDENT");
         heads.m_bGoodStatus = 1;
-        heads.SetSqlResource(438);
+        heads.SetSqlResource(IDR_SQL_STUDENT);
         const QString none, nil = QStringLiteral("无"), noRecord = QStringLiteral("无记录"),
                             unknown = QStringLiteral("未登记"), times = QStringLiteral("%d 次");
         const XGroup rcp(32892), sch(32890), rcd(32889), oper(32891), edit(32886), stat(u"统计");

@@ -1,6 +1,7 @@
 #include "CDBStudentCourse.h"
 
 #include "FormatString.h"
+#include "ResourceIds.h"
 #include "TextUtils.h"
 #include "XAppServices.h"
 
@@ -43,7 +44,7 @@ CHeads* CDBStudentCourse::StaticHeads()
         heads.m_strItemType = QStringLiteral("课程");
         heads.m_strItemUnit = QStringLiteral("门");
         heads.m_bGoodStatus = 1;
-        heads.SetSqlResource(439);
+        heads.SetSqlResource(IDR_SQL_STUDENT_COURSE);
         const QString none, noRecord = QStringLiteral("无记录"), nil = QStringLiteral("无"),
                             times = QStringLiteral("%d 次");
         const XGroup rcp(32892), sch(32890), rcd(32889);

@@ -1,14 +1,15 @@
 #include "CDBTeacher.h"
 #include "RecordWriter.h"
 
+#include "CommandIds.h"
 #include "RecordCopy.h"
 #include "CDBStudentAccount.h"
 #include "CModule.h"
-#include "CommandIds.h"
 #include "FormatString.h"
 #include "IdentityChecks.h"
 #include "RecordLookups.h"
 #include "ReferenceTables.h"
+#include "ResourceIds.h"
 
 #include <cmath>
 #include <vector>
@@ -43,7 +44,7 @@ CHeads* CDBTeacher::StaticHeads()
         heads.m_strItemUnit = QStringLiteral("名");
         heads.m_strTable = QStringLiteral("TB_TEACHER");
         heads.m_bGoodStatus = 1;
-        heads.SetSqlResource(441);
+        heads.SetSqlResource(IDR_SQL_TEACHER);
         const QString none, nil = QStringLiteral("无"), noRecord = QStringLiteral("无记录"),
                             unknown = QStringLiteral("未登记"), unsure = QStringLiteral("未知"),
                             times = QStringLiteral("%d 次"), perWeek = QStringLiteral("%d 次/周");
@@ -321,10 +322,10 @@ void CDBTeacher::SyncRights(const CXItem* user)
     if (!m_rights.IsEmpty()) {
         // grants on modules this program run has no row for (not built here) are kept, so
         // saving a teacher never drops them
-        CXMap map(m_nRightRole == 1 ? m_strRightData : QString());
+        CXMap map(m_nRightRole == ROLE_OPERATOR ? m_strRightData : QString());
         for (CDBTeacherRight* row : Lines(m_rights)) {
             row->Validate(user, false);
-            if (m_nRightRole == 1)
+            if (m_nRightRole == ROLE_OPERATOR)
                 map.SetText(row->m_nMduID, QString::number(row->GetBits()));
         }
         m_strRightData = map.ToXml();
@@ -337,7 +338,7 @@ void CDBTeacher::SyncRights(const CXItem* user)
         CDBTeacherRight* row = m_rights.CreateTyped();
         row->m_nMduID = row->m_nID = module->GetMduID();
         row->m_nParentID = m_nID;
-        if (m_nRightRole == 1)
+        if (m_nRightRole == ROLE_OPERATOR)
             row->SetBits(map.GetInt(module->GetMduID()));
         m_rights.Add(row);
         row->Validate(user, false);
@@ -392,7 +393,7 @@ int CDBTeacher::Validate(const CXItem* user, bool bCheckDuplicates)
 
 int CDBTeacher::GetAccess(const CHead* head, const CXItem* user) const
 {
-    if (head && head->m_nOffset == T_OFFSET(m_rights) && m_nRightRole != 1)
+    if (head && head->m_nOffset == T_OFFSET(m_rights) && m_nRightRole != ROLE_OPERATOR)
         return 0;
     return CDBPersonT::GetAccess(head, user);
 }
@@ -400,8 +401,8 @@ int CDBTeacher::GetAccess(const CHead* head, const CXItem* user) const
 QString CDBTeacher::GetEmptyText(const CHead* head) const
 {
     if (head && head->m_nOffset == T_OFFSET(m_rights))
-        return m_nRightRole == 0   ? QStringLiteral("...")
-               : m_nRightRole == 1 ? QStringLiteral("无")
+        return m_nRightRole == ROLE_USER   ? QStringLiteral("...")
+               : m_nRightRole == ROLE_OPERATOR ? QStringLiteral("无")
                                    : QStringLiteral("全部");
     return CXItem::GetEmptyText(head);
 }

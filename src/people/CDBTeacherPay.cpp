@@ -1,6 +1,7 @@
 #include "CDBTeacherPay.h"
 
 #include "CXArray.h"
+#include "ResourceIds.h"
 
 #include <cmath>
 
@@ -19,7 +20,7 @@ CHeads* CDBTeacherPay::StaticHeads()
         heads.m_strItemUnit = QStringLiteral("项");
         heads.m_strTable = QStringLiteral("TB_TEACHER_PAY");
         heads.m_bGoodStatus = 1;
-        heads.SetSqlResource(443);
+        heads.SetSqlResource(IDR_SQL_TEACHER_PAY);
         const QString none, nil = QStringLiteral("无"), month = QStringLiteral("%Y年%#m月");
         heads.AddViewColumnHead({}, QStringLiteral("PrimaryKey"), QStringLiteral("ID"), XIN, P_OFFSET(m_nSubID), none,
                                 none, 0, 0, 0, none);

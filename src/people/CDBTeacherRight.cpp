@@ -13,12 +13,12 @@
 int NormaliseRights(int role, int bits, int caps, int teacherRights)
 {
     switch (role) {
-    case 1: {
+    case ROLE_OPERATOR: {
         if (!(bits & caps & RIGHT_QRY))
             return 0;
         return bits & caps;
     }
-    case 2:
+    case ROLE_ADMIN:
         return caps;
     default:
         return teacherRights;
@@ -29,14 +29,14 @@ int RightFlagAccess(int role, int bits, int caps, int bit)
 {
     if (!(caps & bit))
         return -1;
-    if (role != 1 || (bit != RIGHT_QRY && !(bits & RIGHT_QRY)))
+    if (role != ROLE_OPERATOR || (bit != RIGHT_QRY && !(bits & RIGHT_QRY)))
         return 0;
     return 1;
 }
 
 int ClickRightCell(int role, bool readOnly, int column, int bits, int caps)
 {
-    if (readOnly || role != 1 || column < 1 || column > 6)
+    if (readOnly || role != ROLE_OPERATOR || column < 1 || column > 6)
         return bits;
     return NormaliseRights(role, bits ^ kRightColumnBits[column - 1], caps, 0);
 }
@@ -87,7 +87,7 @@ void CDBTeacherRight::SetBits(int bits)
 int CDBTeacherRight::GetRole() const
 {
     const CXItem* teacher = m_pArray ? m_pArray->m_pParent : nullptr;
-    return teacher ? teacher->m_nRightRole : 1;
+    return teacher ? teacher->m_nRightRole : ROLE_OPERATOR;
 }
 
 int CDBTeacherRight::GetCaps() const

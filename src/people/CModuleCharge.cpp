@@ -4,6 +4,7 @@
 #include "CXDBSession.h"
 #include "CommandIds.h"
 #include "FormatString.h"
+#include "QueryKeys.h"
 #include "TextUtils.h"
 
 CModuleCharge::CModuleCharge()
@@ -11,10 +12,10 @@ CModuleCharge::CModuleCharge()
     SetDefaultRightsWords(*this);
     const auto add = [this](auto&&... args) { m_options.push_back(std::make_unique<CXQueryOption>(args...)); };
     add(QUERY_FIND, ID_FIND_WHAT);
-    add(QUERY_MONTH, 1047, 0, QStringLiteral("生效日期≥"));
-    add(QUERY_MONTH, 1048, 0, QStringLiteral("生效日期≤"));
-    add(QUERY_MONTH, 1126, 0, QStringLiteral("截止日期≥"));
-    add(QUERY_MONTH, 1127, 0, QStringLiteral("截止日期≤"));
+    add(QUERY_MONTH, QKEY_DATE_FROM, 0, QStringLiteral("生效日期≥"));
+    add(QUERY_MONTH, QKEY_DATE_TO, 0, QStringLiteral("生效日期≤"));
+    add(QUERY_MONTH, QKEY_END_FROM, 0, QStringLiteral("截止日期≥"));
+    add(QUERY_MONTH, QKEY_END_TO, 0, QStringLiteral("截止日期≤"));
     add(QUERY_ITEM, MDU_COURSE);
     add(QUERY_OPTION, 1038, 0, QStringLiteral("计费方式"), QStringLiteral("计次|定期"));
     add(QUERY_OPTION, 1042, 0, QStringLiteral("排课方式"), QStringLiteral("长期|短期"));
@@ -27,8 +28,8 @@ void CModuleCharge::AddQuickQueries(CXArray& schemes)
     const XDateTime tomorrow = today.AddDays(1);
     CXMap q;
     const auto onSale = [&] {
-        q.SetDate(1048, today);
-        q.SetDate(1126, tomorrow);
+        q.SetDate(QKEY_DATE_TO, today);
+        q.SetDate(QKEY_END_FROM, tomorrow);
     };
     const auto add = [&](const QString& name, const QString& memo, bool separator) {
         AddQueryScheme(schemes, q, 0, name, memo, separator);
@@ -36,15 +37,15 @@ void CModuleCharge::AddQuickQueries(CXArray& schemes)
     onSale();
     add(QStringLiteral("可报名"), QStringLiteral("可报名（生效日期在今天及之前、截止日期在明天及之后）的课时包"),
         false);
-    q.SetDate(1127, today);
+    q.SetDate(QKEY_END_TO, today);
     add(QStringLiteral("已截止"), QStringLiteral("已截止（截止日期在今天及之前）的课时包"), false);
-    q.SetDate(1126, tomorrow);
+    q.SetDate(QKEY_END_FROM, tomorrow);
     add(QStringLiteral("未截止"), QStringLiteral("未截止（截止日期在明天及之后）的课时包"), false);
-    q.SetDate(1047, tomorrow);
+    q.SetDate(QKEY_DATE_FROM, tomorrow);
     add(QStringLiteral("未生效"), QStringLiteral("未生效（生效日期在明天及之后）的课时包"), true);
-    q.SetDate(1126, today.AddDays(-30));
+    q.SetDate(QKEY_END_FROM, today.AddDays(-30));
     add(QStringLiteral("近一个月"), QStringLiteral("最近一个月内截止或未截止的课时包"), false);
-    q.SetDate(1126, today.AddDays(-91));
+    q.SetDate(QKEY_END_FROM, today.AddDays(-91));
     add(QStringLiteral("近三个月"), QStringLiteral("最近三个月内截止或未截止的课时包"), true);
     q.SetText(1038, QStringLiteral("0"));
     onSale();
@@ -64,14 +65,14 @@ void CModuleCharge::AddQuickQueries(CXArray& schemes)
 void CModuleCharge::AddChargeConditions(QStringList& conditions, const CXMap& query)
 {
     const auto day = [&query](int key) { return static_cast<int>(query.GetDate(key).Day()); };
-    if (query.Has(1047))
-        conditions << FormatString(u"CheckBgn>=%d", day(1047));
-    if (query.Has(1048))
-        conditions << FormatString(u"CheckBgn<=%d", day(1048));
-    if (query.Has(1126))
-        conditions << FormatString(u"(CheckEnd=0 OR CheckEnd>=%d)", day(1126));
-    if (query.Has(1127))
-        conditions << FormatString(u"(CheckEnd<>0 AND CheckEnd<=%d)", day(1127));
+    if (query.Has(QKEY_DATE_FROM))
+        conditions << FormatString(u"CheckBgn>=%d", day(QKEY_DATE_FROM));
+    if (query.Has(QKEY_DATE_TO))
+        conditions << FormatString(u"CheckBgn<=%d", day(QKEY_DATE_TO));
+    if (query.Has(QKEY_END_FROM))
+        conditions << FormatString(u"(CheckEnd=0 OR CheckEnd>=%d)", day(QKEY_END_FROM));
+    if (query.Has(QKEY_END_TO))
+        conditions << FormatString(u"(CheckEnd<>0 AND CheckEnd<=%d)", day(QKEY_END_TO));
     if (query.Has(MDU_COURSE)) {
         // Links from the desktop, plain ID lists from the web: only integers reach the SQL.
         QList<int> ids;

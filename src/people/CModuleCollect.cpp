@@ -3,6 +3,7 @@
 #include "CXDBSession.h"
 #include "CommandIds.h"
 #include "FormatString.h"
+#include "QueryKeys.h"
 #include "TextUtils.h"
 #include "XAppServices.h"
 

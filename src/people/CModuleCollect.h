@@ -2,6 +2,7 @@
 
 #include "CDBCollect.h"
 #include "CModule.h"
+#include "CommandIds.h"
 
 // The general receipts: numbered by the preference KeyFmtClc, queried by date and by the
 // users who issued them.

@@ -4,6 +4,7 @@
 #include "CXDBSession.h"
 #include "CommandIds.h"
 #include "FormatString.h"
+#include "QueryKeys.h"
 #include "TextUtils.h"
 #include "XAppServices.h"
 
@@ -44,8 +45,8 @@ CModuleReceipt::CModuleReceipt()
     SetDefaultRightsWords(*this);
     const auto add = [this](auto&&... args) { m_options.push_back(std::make_unique<CXQueryOption>(args...)); };
     add(QUERY_FIND, ID_FIND_WHAT);
-    add(QUERY_DATE, 1047, 0, QStringLiteral("日期 ≥"));
-    add(QUERY_DATE, 1048, 0, QStringLiteral("日期 ≤"));
+    add(QUERY_DATE, QKEY_DATE_FROM, 0, QStringLiteral("日期 ≥"));
+    add(QUERY_DATE, QKEY_DATE_TO, 0, QStringLiteral("日期 ≤"));
     add(QUERY_ITEM, MDU_STUDENT);
     add(QUERY_ITEM, MDU_COURSE);
     add(QUERY_ITEM, MDU_CHARGE);
@@ -78,13 +79,13 @@ void CModuleReceipt::AddQuickQueries(CXArray& schemes)
     const int year = today.Year();
     CXMap q;
     const auto range = [&](const XDateTime& from, const XDateTime& to) {
-        q.SetDate(1047, from);
-        q.SetDate(1048, to);
+        q.SetDate(QKEY_DATE_FROM, from);
+        q.SetDate(QKEY_DATE_TO, to);
     };
     const auto add = [&](const char* name, const char* memo, bool separator, int users = 0) {
         AddQueryScheme(schemes, q, users, QString::fromUtf8(name), QString::fromUtf8(memo), separator);
     };
-    q.SetDate(1047, today.AddDays(-31));
+    q.SetDate(QKEY_DATE_FROM, today.AddDays(-31));
     add("近一个月", "最近一个月开具的报名收据", false);
     range(today.AddDays(-2), today);
     add("近三天", "最近三天开具的报名收据", false);
@@ -110,10 +111,10 @@ void CModuleReceipt::AddQuickQueries(CXArray& schemes)
 void CModuleReceipt::AddReceiptConditions(QStringList& conditions, const CXMap& query)
 {
     const auto day = [&query](int key) { return static_cast<int>(query.GetDate(key).Day()); };
-    if (query.Has(1047))
-        conditions << FormatString(u"PayDate>=%d", day(1047));
-    if (query.Has(1048))
-        conditions << FormatString(u"PayDate<=%d", day(1048));
+    if (query.Has(QKEY_DATE_FROM))
+        conditions << FormatString(u"PayDate>=%d", day(QKEY_DATE_FROM));
+    if (query.Has(QKEY_DATE_TO))
+        conditions << FormatString(u"PayDate<=%d", day(QKEY_DATE_TO));
     if (query.Has(MDU_STUDENT))
         conditions << IdCondition(query, MDU_STUDENT, u"StudentID IN (%s)");
     if (query.Has(MDU_COURSE))

@@ -1,13 +1,15 @@
 #include "CModuleStudent.h"
 
-#include "CommandIds.h"
 #include "CXAccessor.h"
 #include "CodePages.h"
+#include "CommandIds.h"
 #include "OperLog.h"
 #include "PersonLookups.h"
 #include "CXDBSession.h"
 #include "FormatString.h"
 #include "IdentityChecks.h"
+#include "QueryKeys.h"
+#include "ResourceIds.h"
 #include "Resources.h"
 #include "StudentModule.h"
 #include "TextUtils.h"
@@ -34,7 +36,7 @@ int FirstOfNextMonth(const XDateTime& date)
 
 } // namespace
 
-QString CModuleStudent::CourseLineSql() { return PrepareSql(LoadResourceText(440, RT_SQL, CP_UTF8)); }
+QString CModuleStudent::CourseLineSql() { return PrepareSql(LoadResourceText(IDR_SQL_STUDENT_STATUS, RT_SQL, CP_UTF8)); }
 
 std::unique_ptr<CModule> CreateStudentModule() { return std::make_unique<CModuleStudent>(); }
 
@@ -44,8 +46,8 @@ CModuleStudent::CModuleStudent()
     const XDateTime today = XDateTime::Today();
     const auto add = [this](auto&&... args) { m_options.push_back(std::make_unique<CXQueryOption>(args...)); };
     add(QUERY_FIND, 33208);
-    add(QUERY_MONTH, 1047, 0, QStringLiteral("最近活动≥"), QString(), QString(), today);
-    add(QUERY_MONTH, 1048, 0, QStringLiteral("最近活动≤"), QString(), QString(), today);
+    add(QUERY_MONTH, QKEY_DATE_FROM, 0, QStringLiteral("最近活动≥"), QString(), QString(), today);
+    add(QUERY_MONTH, QKEY_DATE_TO, 0, QStringLiteral("最近活动≤"), QString(), QString(), today);
     add(QUERY_OPTION, 1200, 0, QStringLiteral("性别"), QStringLiteral("男|女"));
     add(QUERY_MONTH, 1034, 0, QStringLiteral("生日≥"), QString(), QString(), XDateTime(today.Day() - 6574.32));
     add(QUERY_MONTH, 1036, 0, QStringLiteral("生日≤"), QString(), QString(), XDateTime(today.Day() - 1095.72));
@@ -70,8 +72,8 @@ void CModuleStudent::AddQuickQueries(CXArray& schemes)
         bool separator;
     };
     static const Scheme table[] = {
-        {"近一年有活动", "最近一年的有任何活动记录的学员", 1047, nullptr, false},
-        {"近一年无活动", "最近一年的无任何活动记录的学员", 1048, nullptr, true},
+        {"近一年有活动", "最近一年的有任何活动记录的学员", QKEY_DATE_FROM, nullptr, false},
+        {"近一年无活动", "最近一年的无任何活动记录的学员", QKEY_DATE_TO, nullptr, true},
         {"幼儿", "幼儿园或之前的学员", 1201, "0,1,2,3,4", false},
         {"小学生", "小学生学员", 1201, "5,6,7,8,9,10", false},
         {"中学生", "中学生学员", 1201, "11,12,13,14,15,16", false},
@@ -97,11 +99,11 @@ void CModuleStudent::AddQuickQueries(CXArray& schemes)
 
 void CModuleStudent::AddStudentConditions(QStringList& conditions, const CXMap& query)
 {
-    if (query.Has(1047))
-        conditions << FormatString(u"LastActive>=%d", FirstOfMonth(query.GetDate(1047)));
+    if (query.Has(QKEY_DATE_FROM))
+        conditions << FormatString(u"LastActive>=%d", FirstOfMonth(query.GetDate(QKEY_DATE_FROM)));
     // the whole last month, whatever activity code the day's fraction carries
-    if (query.Has(1048))
-        conditions << FormatString(u"LastActive<%d", FirstOfNextMonth(query.GetDate(1048)));
+    if (query.Has(QKEY_DATE_TO))
+        conditions << FormatString(u"LastActive<%d", FirstOfNextMonth(query.GetDate(QKEY_DATE_TO)));
     if (query.Has(1200))
         conditions << FormatString(u"Sex=%d", query.GetInt(1200));
     if (query.Has(1034))

@@ -5,6 +5,8 @@
 #include "CommandIds.h"
 #include "FormatString.h"
 #include "PersonLookups.h"
+#include "QueryKeys.h"
+#include "ResourceIds.h"
 #include "Resources.h"
 #include "SqlPrepare.h"
 #include "TeacherModule.h"
@@ -30,7 +32,7 @@ const char16_t* const kEmploymentEnd = u"MAX(CASE WHEN DateEnd=0 THEN 999999 ELS
 
 std::unique_ptr<CModule> CreateTeacherModule() { return std::make_unique<CModuleTeacher>(); }
 
-QString CModuleTeacher::TeacherCourseSql() { return PrepareSql(LoadResourceText(442, RT_SQL, CP_UTF8)); }
+QString CModuleTeacher::TeacherCourseSql() { return PrepareSql(LoadResourceText(IDR_SQL_TEACHER_COURSE, RT_SQL, CP_UTF8)); }
 
 CModuleTeacher::CModuleTeacher()
 {
@@ -42,10 +44,10 @@ CModuleTeacher::CModuleTeacher()
     add(QUERY_OPTION, 1200, 0, QStringLiteral("性别"), QStringLiteral("男|女"));
     add(QUERY_MONTH, 1034, 0, QStringLiteral("生日≥"), QString(), QString(), twentyYearsAgo);
     add(QUERY_MONTH, 1036, 0, QStringLiteral("生日≤"), QString(), QString(), twentyYearsAgo);
-    add(QUERY_MONTH, 1047, 0, QStringLiteral("入职日期≥"), QString(), QString(), today);
-    add(QUERY_MONTH, 1048, 0, QStringLiteral("入职日期≤"), QString(), QString(), today);
-    add(QUERY_MONTH, 1126, 0, QStringLiteral("离职日期≥"), QString(), QString(), today);
-    add(QUERY_MONTH, 1127, 0, QStringLiteral("离职日期≤"), QString(), QString(), today);
+    add(QUERY_MONTH, QKEY_DATE_FROM, 0, QStringLiteral("入职日期≥"), QString(), QString(), today);
+    add(QUERY_MONTH, QKEY_DATE_TO, 0, QStringLiteral("入职日期≤"), QString(), QString(), today);
+    add(QUERY_MONTH, QKEY_END_FROM, 0, QStringLiteral("离职日期≥"), QString(), QString(), today);
+    add(QUERY_MONTH, QKEY_END_TO, 0, QStringLiteral("离职日期≤"), QString(), QString(), today);
     add(QUERY_OPTION, 1160, 0, QStringLiteral("角色"), QStringLiteral("普通用户|操作员|管理员"));
     add(QUERY_OPTION, 1252, 0, QStringLiteral("登录"), QStringLiteral("禁止登录|允许登录"));
     add(QUERY_OPTION, 32903, 0, QStringLiteral("微信"), QStringLiteral("未绑定|已绑定"));
@@ -62,20 +64,20 @@ void CModuleTeacher::AddQuickQueries(CXArray& schemes)
     const XDateTime tomorrow(DayOf(today) + 1);
     const auto employedIn = [&](int yearsAgo, const char* name, const char* memo, bool separator) {
         CXMap query;
-        query.SetDate(1048, XDateTime(today.Year() - yearsAgo, 12, 31));
-        query.SetDate(1126, XDateTime(today.Year() - yearsAgo, 1, 1));
+        query.SetDate(QKEY_DATE_TO, XDateTime(today.Year() - yearsAgo, 12, 31));
+        query.SetDate(QKEY_END_FROM, XDateTime(today.Year() - yearsAgo, 1, 1));
         AddQueryScheme(schemes, query, 0, QString::fromUtf8(name), QString::fromUtf8(memo), separator);
     };
     CXMap query;
-    query.SetDate(1126, tomorrow);
+    query.SetDate(QKEY_END_FROM, tomorrow);
     AddQueryScheme(schemes, query, 0, QStringLiteral("在职"), QStringLiteral("未离职或离职日期在今天之后的教师"),
                    false);
-    query.SetDate(1127, today);
+    query.SetDate(QKEY_END_TO, today);
     AddQueryScheme(schemes, query, 0, QStringLiteral("离职"), QStringLiteral("离职日期在今天及之前的教师"), false);
     employedIn(0, "今年在职", "今年在职的教师", false);
     employedIn(1, "去年在职", "去年在职的教师", false);
     employedIn(2, "前年在职", "前年在职的教师", true);
-    query.SetDate(1126, tomorrow);
+    query.SetDate(QKEY_END_FROM, tomorrow);
     query.SetText(1160, QStringLiteral("1,2"));
     AddQueryScheme(schemes, query, 0, QStringLiteral("操作员或管理员"), QStringLiteral("在职操作员或管理员"), true);
     AddQueryScheme(schemes, query, 0, QStringLiteral("全部"), QStringLiteral("全部"), false);
@@ -95,14 +97,14 @@ void CModuleTeacher::AddTeacherConditions(QStringList& conditions, const CXMap& 
         conditions << FormatString(u"Birthday<=%d", LastOfMonth(query.GetDate(1036)));
 
     QStringList having;
-    if (query.Has(1047))
-        having << FormatString(u"MIN(DateBgn)>=%d", DayOf(query.GetDate(1047)));
-    if (query.Has(1048))
-        having << FormatString(u"MIN(DateBgn)<=%d", DayOf(query.GetDate(1048)));
-    if (query.Has(1126))
-        having << FormatString(u"%s=999999 OR %s>=%d", kEmploymentEnd, kEmploymentEnd, DayOf(query.GetDate(1126)));
-    if (query.Has(1127))
-        having << FormatString(u"%s<>999999 AND %s<=%d", kEmploymentEnd, kEmploymentEnd, DayOf(query.GetDate(1127)));
+    if (query.Has(QKEY_DATE_FROM))
+        having << FormatString(u"MIN(DateBgn)>=%d", DayOf(query.GetDate(QKEY_DATE_FROM)));
+    if (query.Has(QKEY_DATE_TO))
+        having << FormatString(u"MIN(DateBgn)<=%d", DayOf(query.GetDate(QKEY_DATE_TO)));
+    if (query.Has(QKEY_END_FROM))
+        having << FormatString(u"%s=999999 OR %s>=%d", kEmploymentEnd, kEmploymentEnd, DayOf(query.GetDate(QKEY_END_FROM)));
+    if (query.Has(QKEY_END_TO))
+        having << FormatString(u"%s<>999999 AND %s<=%d", kEmploymentEnd, kEmploymentEnd, DayOf(query.GetDate(QKEY_END_TO)));
     if (!having.isEmpty())
         conditions << FormatString(u"ID IN(SELECT TeacherID FROM TB_TEACHER_RESUME WHERE LEN(Unit)=0 AND Stage>=7 "
                                    u"GROUP BY TeacherID HAVING (%s))",
@@ -184,7 +186,7 @@ CXMap CModuleTeacher::LoginQuery(const QString& userText)
     CXMap query;
     query.SetText(1160, QStringLiteral("1,2"));
     query.SetText(1252, QStringLiteral("1"));
-    query.SetDate(1126, XDateTime(DayOf(XDateTime::Today()) + 1));
+    query.SetDate(QKEY_END_FROM, XDateTime(DayOf(XDateTime::Today()) + 1));
     if (!userText.isEmpty())
         query.SetPlainText(1135, userText);
     return query;
@@ -197,7 +199,7 @@ bool CModuleTeacher::ReadLoginUsers(CXArray& users, const QString& userText)
 
 bool CModuleTeacher::CanLogIn(const CDBTeacher& teacher)
 {
-    if ((teacher.m_nRightRole != 1 && teacher.m_nRightRole != 2) || !teacher.m_bEnabled)
+    if ((teacher.m_nRightRole != ROLE_OPERATOR && teacher.m_nRightRole != ROLE_ADMIN) || !teacher.m_bEnabled)
         return false;
     const double end = teacher.GetEmploymentEnd();
     return end == 0 || (end > 0 && DayOf(XDateTime(end)) > DayOf(XDateTime::Today()));

@@ -3,6 +3,7 @@
 #include "CXDBSession.h"
 #include "CommandIds.h"
 #include "FormatString.h"
+#include "QueryKeys.h"
 #include "Resources.h"
 #include "TextUtils.h"
 

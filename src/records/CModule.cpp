@@ -7,8 +7,10 @@
 #include "CHead.h"
 #include "CXDBSession.h"
 #include "CXItem.h"
+#include "CommandIds.h"
 #include "FormatString.h"
 #include "ModuleGone.h"
+#include "QueryKeys.h"
 #include "Resources.h"
 #include "TextUtils.h"
 #include "XService.h"
@@ -136,15 +138,15 @@ bool CModule::HasRight(const CXItem& user, int bits) const
     if ((bits & m_nCaps) != bits)
         return false;
     switch (user.m_nRightRole) {
-    case 2:
+    case ROLE_ADMIN:
         return true;
-    case 0:
+    case ROLE_USER:
         if (user.m_nMduID == MDU_STUDENT)
             return (bits & m_nStudentRights) == bits;
         if (user.m_nMduID == MDU_TEACHER)
             return (bits & m_nTeacherRights) == bits;
         return false;
-    case 1: {
+    case ROLE_OPERATOR: {
         const int granted = CXMap(user.m_strRightData).GetInt(m_nMduID);
         return (bits & granted) == bits;
     }

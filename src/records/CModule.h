@@ -3,7 +3,6 @@
 #include "CXArray.h"
 #include "CXMap.h"
 #include "CXQueryOption.h"
-#include "CommandIds.h"
 #include "RecordConsts.h"
 #include "SqlPrepare.h"
 #include "XMenuSpec.h"
@@ -254,7 +253,7 @@ void InvalidateQuerySchemes();
 inline constexpr int kMaxReadItems = 100000;
 
 // Query-map keys the reading itself understands. Keys that are the ids of query-form
-// controls (QKEY_MODULE, QKEY_DATE_FROM, ...) are named in CommandIds.h; the quick-find
+// controls (QKEY_MODULE, QKEY_DATE_FROM, ...) are named in QueryKeys.h; the quick-find
 // text is kept under the id of the find edit, ID_FIND_WHAT.
 enum : int {
     QKEY_IDS = 1,     // only these IDs

@@ -6,6 +6,7 @@
 #include "CommandIds.h"
 #include "FormatString.h"
 #include "OperLog.h"
+#include "QueryKeys.h"
 #include "SqlPrepare.h"
 #include "TextUtils.h"
 

@@ -4,6 +4,7 @@
 #include "CXItem.h"
 #include "FormatString.h"
 #include "OperLog.h"
+#include "QueryKeys.h"
 #include "XAppServices.h"
 
 #include <QtCore/QDate>

@@ -1,7 +1,8 @@
 #include "CModule.h"
 
-#include "CommandIds.h"
 #include "CXItem.h"
+#include "CommandIds.h"
+#include "QueryKeys.h"
 #include "TextUtils.h"
 
 int CModule::GetRelModuleId(int command)

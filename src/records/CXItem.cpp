@@ -143,7 +143,7 @@ void CXItem::Reset()
     m_strPassword.clear();
     m_strSession.clear();
     m_strIP.clear();
-    m_nRightRole = 0;
+    m_nRightRole = ROLE_USER;
     m_strRightData.clear();
     m_image.Destroy();
     m_rcCell = QRect();
@@ -491,7 +491,7 @@ QString CXItem::GetDeleteError(const CXItem* user) const
     if (!IsModuleItem())
         return QString();
     const CModule* module = FindModule(m_nMduID);
-    if ((module->m_nCaps & RIGHT_PRT) && (!user || user->m_nRightRole != 2))
+    if ((module->m_nCaps & RIGHT_PRT) && (!user || user->m_nRightRole != ROLE_ADMIN))
         return FormatString(u"仅管理员可删除已保存的%s！", GetModuleName());
     if (m_nID < 0)
         return FormatString(u"内置%s不可删除！", GetModuleName());
@@ -518,7 +518,7 @@ int CXItem::GetAccess(const CHead* head, const CXItem* user) const
     if (access != 1)
         return access;
     const bool moduleItem = IsModuleItem();
-    if (user && user->m_nRightRole == 0 && moduleItem && head->m_nType == XLK && head->m_nOffset &&
+    if (user && user->m_nRightRole == ROLE_USER && moduleItem && head->m_nType == XLK && head->m_nOffset &&
         Member<CXBase>(head->m_nOffset).m_nMduID == user->m_nMduID)
         access = 0;
     if (IsUiThread())
@@ -803,7 +803,7 @@ int CXItem::Validate(const CXItem* user, bool bCheckDuplicates)
         if (heads->m_bGoodStatus && GetStatusLevel() <= ST_NONE)
             AddStatusText(ST_GOOD, nullptr, QString());
     }
-    if (user && user->m_nRightRole == 0 && IsModuleItem()) {
+    if (user && user->m_nRightRole == ROLE_USER && IsModuleItem()) {
         // a record an ordinary user creates belongs to that user
         for (int i = 0; i < heads->GetSize(); ++i) {
             const CHead* h = heads->GetAt(i);

@@ -3,7 +3,7 @@
 
 #include "CHead.h"
 #include "CXArray.h"
-#include "CommandIds.h"
+#include "ResourceIds.h"
 #include "TextUtils.h"
 #include "XAppServices.h"
 #include "XCellDraw.h"

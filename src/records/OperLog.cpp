@@ -87,7 +87,7 @@ const CXItem& BuiltInAdmin()
         item->m_nMduID = MDU_TEACHER;
         item->m_nID = 0;
         item->m_strName = QStringLiteral("Admin");
-        item->m_nRightRole = 2;
+        item->m_nRightRole = ROLE_ADMIN;
         return item;
     }();
     return *fallback;

@@ -40,7 +40,7 @@ private:
 // report is being written is dropped by the reporter, so a broken database never chains.
 void ShowOrLogError(const XErrorReport& report);
 
-// The built-in administrator: the application's, or module 322, ID 0, "Admin", role 2.
+// The built-in administrator: the application's, or module 322, ID 0, "Admin", with the administrator role.
 const CXItem& BuiltInAdmin();
 // Whether the record is the built-in administrator: the teacher module's record 0. The
 // name says nothing: a student or teacher may be called "Admin" too.

@@ -127,3 +127,12 @@ enum : int {
     RIGHT_PRT = 0x40,
     RIGHT_MSG = 0x80,
 };
+
+// What a user's rights word means (the stored RightRole): an account sees its own records
+// through the module's student or teacher rights, an operator has the per-module rights
+// granted in RightData, an administrator may do everything the module can.
+enum : int {
+    ROLE_USER = 0,
+    ROLE_OPERATOR = 1,
+    ROLE_ADMIN = 2,
+};

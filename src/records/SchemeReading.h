@@ -5,6 +5,7 @@
 #include "CXItem.h"
 #include "FormatString.h"
 #include "OperLog.h"
+#include "QueryKeys.h"
 #include "TextUtils.h"
 
 #include <algorithm>

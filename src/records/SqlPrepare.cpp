@@ -1,7 +1,7 @@
 #include "SqlPrepare.h"
 
-#include "CommandIds.h"
 #include "RecordConsts.h"
+#include "ResourceIds.h"
 #include "Resources.h"
 #include "CodePages.h"
 
@@ -84,16 +84,13 @@ bool IsSqlSpace(QChar c)
     return u == u' ' || (u >= 0x09 && u <= 0x0D) || c.isSpace();
 }
 
-// The SQL resource of the receipt view computed for the whole school at once.
-constexpr int kReceiptViewSchool = 40000;
-
-// "(" + prepared view + ") AS V_RECEIPT ", built from SQL resource 339, or from its
-// whole-school form.
+// "(" + prepared view + ") AS V_RECEIPT ", built from the receipt view's SQL resource, or
+// from its whole-school form.
 QString ReceiptView(const XSqlNameMap* names, bool school)
 {
     auto build = [school](const XSqlNameMap* n) {
         return QStringLiteral("(") +
-               PrepareSql(LoadResourceText(school ? kReceiptViewSchool : IDR_SQL_RECEIPT_VIEW, RT_SQL, CP_UTF8), n) +
+               PrepareSql(LoadResourceText(school ? IDR_SQL_RECEIPT_VIEW_SCHOOL : IDR_SQL_RECEIPT_VIEW, RT_SQL, CP_UTF8), n) +
                QStringLiteral(") AS V_RECEIPT ");
     };
     // Only the plain views are kept: a view narrowed by one caller's name map must not serve

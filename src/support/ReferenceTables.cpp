@@ -1,7 +1,7 @@
 #include "ReferenceTables.h"
 
 #include "CodePages.h"
-#include "CommandIds.h"
+#include "ResourceIds.h"
 #include "Resources.h"
 #include "TextUtils.h"
 

@@ -6,6 +6,7 @@
 #include "CModule.h"
 #include "CommandIds.h"
 #include "FormatString.h"
+#include "QueryKeys.h"
 #include "TextUtils.h"
 #include "XAppServices.h"
 
@@ -390,15 +391,15 @@ CXMap CDBEduRcd::GetRelateQuery(const CHead* head, const CXMap* base) const
         // a planned record not stored yet is found among the generated ones
         CXMap result = base ? *base : CXMap();
         result.SetText(MDU_EDUSCH, QString::number(m_sch.m_nID));
-        result.SetDate(1047, m_dtDate.DateOnly());
-        result.SetDate(1048, m_dtDate.DateOnly());
+        result.SetDate(QKEY_DATE_FROM, m_dtDate.DateOnly());
+        result.SetDate(QKEY_DATE_TO, m_dtDate.DateOnly());
         return result;
     }
     if (head && head->m_nType == XAR && head->m_nOffset == RCD_OFFSET(m_students) && IsOneToOne())
         return base ? *base : CXMap(); // a one-to-one class may have the same student twice
     if (head && head->m_nType == XAR && head->m_nOffset == RCD_OFFSET(m_teachers)) {
         CXMap result = CXItem::GetRelateQuery(head, base);
-        result.SetDate(1126, m_dtDate.DateOnly().AddDays(1));
+        result.SetDate(QKEY_END_FROM, m_dtDate.DateOnly().AddDays(1));
         return result;
     }
     if (head && head->m_nType == XLK && head->m_nOffset == RCD_OFFSET(m_course)) {

@@ -5,6 +5,8 @@
 #include "CModule.h"
 #include "CXMap.h"
 #include "FormatString.h"
+#include "QueryKeys.h"
+#include "ResourceIds.h"
 #include "TextUtils.h"
 
 #include <algorithm>
@@ -86,7 +88,7 @@ CHeads* CDBEduRcdStudent::StaticHeads()
         heads.m_strItemUnit = QStringLiteral("名");
         heads.m_strTable = QStringLiteral("TB_EDURCD_STUDENT");
         heads.m_bGoodStatus = 1;
-        heads.SetSqlResource(433);
+        heads.SetSqlResource(IDR_SQL_EDURCD_STUDENT);
         const QString none, nothing = QStringLiteral("无"), times = QStringLiteral("%d 次");
         heads.AddViewColumnHead({}, QStringLiteral("PrimaryKey"), QStringLiteral("ID"), XIN, STU_OFFSET(m_nSubID), none,
                                 none, 0, 0, 0, none);
@@ -589,7 +591,7 @@ CXMap CDBEduRcdTeacher::GetRelateQuery(const CHead* head, const CXMap* base) con
     if (!head) {
         const CDBEduRcd* owner = GetOwner();
         const XDateTime day = owner ? owner->m_dtDate.DateOnly() : XDateTime::Today();
-        result.SetDate(1126, day.AddDays(1));
+        result.SetDate(QKEY_END_FROM, day.AddDays(1));
     }
     return result;
 }

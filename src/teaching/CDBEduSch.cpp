@@ -4,6 +4,8 @@
 #include "CModule.h"
 #include "CommandIds.h"
 #include "FormatString.h"
+#include "QueryKeys.h"
+#include "ResourceIds.h"
 #include "Resources.h"
 #include "TextUtils.h"
 #include "XAppServices.h"
@@ -74,7 +76,7 @@ CHeads* CDBEduSch::StaticHeads()
         heads.m_strItemUnit = QStringLiteral("项");
         heads.m_strTable = QStringLiteral("TB_EDUSCH");
         heads.m_bGoodStatus = 1;
-        heads.SetSqlResource(434);
+        heads.SetSqlResource(IDR_SQL_EDUSCH);
         const QString none, nothing = QStringLiteral("无"), empty = QStringLiteral("空"),
                             noRecord = QStringLiteral("无记录"), times = QStringLiteral("%d 次"),
                             states = QStringLiteral("结课|排课");
@@ -321,7 +323,7 @@ CXMap CDBEduSch::GetRelateQuery(const CHead* head, const CXMap* base) const
     if (head->m_nType == XAR && head->m_nOffset == SCH_OFFSET(m_teachers)) {
         // teachers employed after the first lesson day
         const int bgn = EduSch::DayOf(m_date.m_begin);
-        query.SetDate(1126, XDateTime(static_cast<double>((bgn != 0 ? bgn : EduSch::Today()) + 1)));
+        query.SetDate(QKEY_END_FROM, XDateTime(static_cast<double>((bgn != 0 ? bgn : EduSch::Today()) + 1)));
         return CXItem::GetRelateQuery(head, &query);
     }
     if (head->m_nType == XAR && head->m_nOffset == SCH_OFFSET(m_students) && m_course.m_nID != 0) {

@@ -5,6 +5,7 @@
 #include "CModule.h"
 #include "CommandIds.h"
 #include "FormatString.h"
+#include "ResourceIds.h"
 #include "Resources.h"
 #include "TextUtils.h"
 
@@ -92,7 +93,7 @@ CHeads* CDBEduSchStudent::StaticHeads()
         heads.m_strItemUnit = QStringLiteral("名");
         heads.m_strTable = QStringLiteral("TB_EDUSCH_STUDENT");
         heads.m_bGoodStatus = 1;
-        heads.SetSqlResource(435);
+        heads.SetSqlResource(IDR_SQL_EDUSCH_STUDENT);
         const QString none, nothing = QStringLiteral("无"), empty = QStringLiteral("空"),
                             noRecord = QStringLiteral("无记录"), times = QStringLiteral("%d 次"),
                             asSch = QStringLiteral("同课程表");
@@ -315,7 +316,7 @@ CHeads* CDBEduSchTeacher::StaticHeads()
         heads.m_strItemUnit = QStringLiteral("名");
         heads.m_strTable = QStringLiteral("TB_EDUSCH_TEACHER");
         heads.m_bGoodStatus = 1;
-        heads.SetSqlResource(436);
+        heads.SetSqlResource(IDR_SQL_EDUSCH_TEACHER);
         const QString none, nothing = QStringLiteral("无"), empty = QStringLiteral("空"),
                             noRecord = QStringLiteral("无记录"), times = QStringLiteral("%d 次"),
                             asSch = QStringLiteral("同课程表");

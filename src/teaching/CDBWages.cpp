@@ -2,6 +2,7 @@
 
 #include "CommandIds.h"
 #include "FormatString.h"
+#include "QueryKeys.h"
 #include "TypedLines.h"
 
 #include <cmath>

@@ -2,8 +2,11 @@
 
 #include "ClassRecordPlan.h"
 #include "CXDBSession.h"
+#include "CommandIds.h"
 #include "FormatString.h"
 #include "OperLog.h"
+#include "QueryKeys.h"
+#include "ResourceIds.h"
 #include "Resources.h"
 #include "CodePages.h"
 #include "TextUtils.h"
@@ -36,8 +39,8 @@ CModuleEduRcd::CModuleEduRcd()
     SetDefaultRightsWords(*this);
     const auto add = [this](auto&&... args) { m_options.push_back(std::make_unique<CXQueryOption>(args...)); };
     add(QUERY_FIND, ID_FIND_WHAT);
-    add(QUERY_DATE, 1047, 0, QStringLiteral("日期≥"));
-    add(QUERY_DATE, 1048, 0, QStringLiteral("日期≤"));
+    add(QUERY_DATE, QKEY_DATE_FROM, 0, QStringLiteral("日期≥"));
+    add(QUERY_DATE, QKEY_DATE_TO, 0, QStringLiteral("日期≤"));
     add(QUERY_OPTION, 1242, 0, QStringLiteral("星期"),
         QStringLiteral("星期一|星期二|星期三|星期四|星期五|星期六|星期日"), QStringLiteral("0|1|2|3|4|5|6"));
     add(QUERY_OPTION, 1254, 0, QStringLiteral("编制"), QStringLiteral("一对多|一对一"));
@@ -53,7 +56,7 @@ CModuleEduRcd::CModuleEduRcd()
 
 int CModuleEduRcd::GetMaxQueryDate() const { return WholeDay(XDateTime::Today()) + GetRcdAdvance(); }
 
-QString CModuleEduRcd::GetItemTitleSql() const { return LoadResourceText(445, RT_SQL, CP_UTF8); }
+QString CModuleEduRcd::GetItemTitleSql() const { return LoadResourceText(IDR_SQL_EDURCD_TITLE, RT_SQL, CP_UTF8); }
 
 bool CModuleEduRcd::IsChildListQuery(const CXMap& query) const
 {
@@ -75,8 +78,8 @@ void CModuleEduRcd::AddQuickQueries(CXArray& schemes)
     CXMap q;
     const auto add = [&](const char* name, const char* memo, int from, int to, int users, bool separator) {
         // no scheme reaches past the days attendance may be taken in advance
-        q.SetDate(1047, XDateTime(static_cast<double>(std::min(from, maxDay))));
-        q.SetDate(1048, XDateTime(static_cast<double>(std::min(to, maxDay))));
+        q.SetDate(QKEY_DATE_FROM, XDateTime(static_cast<double>(std::min(from, maxDay))));
+        q.SetDate(QKEY_DATE_TO, XDateTime(static_cast<double>(std::min(to, maxDay))));
         AddQueryScheme(schemes, q, users, QString::fromUtf8(name), QString::fromUtf8(memo), separator);
     };
     add("本周", "本周的课堂记录", monday, monday + 6, 2, false);
@@ -94,9 +97,9 @@ QStringList CModuleEduRcd::BuildConditions(const CXMap& query, int* designated) 
 {
     QStringList conditions;
     BuildQueryConditions(conditions, query);
-    if (query.Has(1047))
-        conditions << FormatString(u"ClassDate>=%d", WholeDay(query.GetDate(1047)));
-    int end = query.Has(1048) ? WholeDay(query.GetDate(1048)) : 0;
+    if (query.Has(QKEY_DATE_FROM))
+        conditions << FormatString(u"ClassDate>=%d", WholeDay(query.GetDate(QKEY_DATE_FROM)));
+    int end = query.Has(QKEY_DATE_TO) ? WholeDay(query.GetDate(QKEY_DATE_TO)) : 0;
     if (end <= 0 || end > GetMaxQueryDate())
         end = GetMaxQueryDate();
     conditions << FormatString(u"ClassDate<=%d", end);
@@ -147,12 +150,12 @@ CXMap CModuleEduRcd::TimetableQuery(const CXMap& query, int designated)
     CXMap result;
     for (const auto& [key, text] : query) {
         // the kind filter is this module's; key 2 names class records, never timetables
-        if (key == 1072 || key == QKEY_NOT_IDS || key == 1047 || key == QKEY_IDS || key == MDU_EDUSCH)
+        if (key == 1072 || key == QKEY_NOT_IDS || key == QKEY_DATE_FROM || key == QKEY_IDS || key == MDU_EDUSCH)
             continue;
         result.SetPlainText(key, text);
     }
-    if (query.Has(1047))
-        result.SetDate(1126, query.GetDate(1047));
+    if (query.Has(QKEY_DATE_FROM))
+        result.SetDate(QKEY_END_FROM, query.GetDate(QKEY_DATE_FROM));
     if (query.Has(QKEY_IDS))
         result.SetPlainText(MDU_EDURCD, query.GetText(QKEY_IDS));
     if (query.Has(MDU_EDUSCH))
@@ -185,10 +188,10 @@ bool CModuleEduRcd::QueryItems(CXArray& items, CXMap query, bool bNoImages, bool
             CXArray schs(nullptr, true);
             if (!timetables->QueryItems(schs, TimetableQuery(query, designatedId), true, false))
                 return false;
-            int end = query.Has(1048) ? WholeDay(query.GetDate(1048)) : 0;
+            int end = query.Has(QKEY_DATE_TO) ? WholeDay(query.GetDate(QKEY_DATE_TO)) : 0;
             if (end <= 0 || end > GetMaxQueryDate())
                 end = GetMaxQueryDate();
-            GenerateClassRecords(schs, query.Has(1047) ? WholeDay(query.GetDate(1047)) : 0, end, generated);
+            GenerateClassRecords(schs, query.Has(QKEY_DATE_FROM) ? WholeDay(query.GetDate(QKEY_DATE_FROM)) : 0, end, generated);
         }
     }
     MergeAndFilterClassRecords(generated, stored, designatedId, query);

@@ -2,6 +2,7 @@
 
 #include "CDBEduRcd.h"
 #include "CModule.h"
+#include "CommandIds.h"
 
 // The class records: a query reads the stored records of the period, generates the planned
 // ones from the timetables that apply and lays the stored ones over them. Planned records are

@@ -14,6 +14,7 @@
 #include "CXAccessor.h"
 #include "CXDBSession.h"
 #include "FormatString.h"
+#include "QueryKeys.h"
 #include "RecordSql.h"
 #include "SqlPrepare.h"
 
@@ -151,7 +152,7 @@ bool CModuleEduRcd::ListDays(const CXMap& query, QList<int>& days) const
             QStringLiteral("StudentID<>0")))
         return false;
 
-    int end = query.Has(1048) ? WholeDay(query.GetDate(1048)) : 0;
+    int end = query.Has(QKEY_DATE_TO) ? WholeDay(query.GetDate(QKEY_DATE_TO)) : 0;
     if (end <= 0 || end > GetMaxQueryDate())
         end = GetMaxQueryDate();
     CXArrayT<CDBEduRcd, true> generated;
@@ -178,7 +179,7 @@ bool CModuleEduRcd::ListDays(const CXMap& query, QList<int>& days) const
             !ReadLightLines(
                 session, byId, [](CXItem& s) -> CXArray& { return static_cast<CDBEduSch&>(s).m_students; }, students))
             return false;
-        GenerateClassRecords(schs, query.Has(1047) ? WholeDay(query.GetDate(1047)) : 0, end, generated);
+        GenerateClassRecords(schs, query.Has(QKEY_DATE_FROM) ? WholeDay(query.GetDate(QKEY_DATE_FROM)) : 0, end, generated);
     }
     MergeAndFilterClassRecords(generated, stored, designated, query);
     days.clear();
@@ -202,8 +203,8 @@ bool CModuleEduRcd::QueryPage(CXArray& items, const CXMap& query, XListPage& pag
     // the list from the earliest day of the page on: the page's records lead it in order
     const int earliest = days[to - 1];
     CXMap narrowed = query;
-    if (!query.Has(1047) || WholeDay(query.GetDate(1047)) < earliest)
-        narrowed.SetDate(1047, XDateTime(static_cast<double>(earliest)));
+    if (!query.Has(QKEY_DATE_FROM) || WholeDay(query.GetDate(QKEY_DATE_FROM)) < earliest)
+        narrowed.SetDate(QKEY_DATE_FROM, XDateTime(static_cast<double>(earliest)));
     CXArray all(nullptr, true);
     if (!QueryItems(all, narrowed, false, false))
         return false;

@@ -6,6 +6,8 @@
 #include "CommandIds.h"
 #include "FormatString.h"
 #include "OperLog.h"
+#include "QueryKeys.h"
+#include "ResourceIds.h"
 #include "Resources.h"
 #include "TextUtils.h"
 
@@ -49,10 +51,10 @@ CModuleEduSch::CModuleEduSch()
     SetDefaultRightsWords(*this);
     const auto add = [this](auto&&... args) { m_options.push_back(std::make_unique<CXQueryOption>(args...)); };
     add(QUERY_FIND, ID_FIND_WHAT);
-    add(QUERY_MONTH, 1047, 0, QStringLiteral("开课日期≥"));
-    add(QUERY_MONTH, 1048, 0, QStringLiteral("开课日期≤"));
-    add(QUERY_MONTH, 1126, 0, QStringLiteral("结课日期≥"));
-    add(QUERY_MONTH, 1127, 0, QStringLiteral("结课日期≤"));
+    add(QUERY_MONTH, QKEY_DATE_FROM, 0, QStringLiteral("开课日期≥"));
+    add(QUERY_MONTH, QKEY_DATE_TO, 0, QStringLiteral("开课日期≤"));
+    add(QUERY_MONTH, QKEY_END_FROM, 0, QStringLiteral("结课日期≥"));
+    add(QUERY_MONTH, QKEY_END_TO, 0, QStringLiteral("结课日期≤"));
     add(QUERY_OPTION, 1242, 0, QStringLiteral("星期"),
         QStringLiteral("星期一|星期二|星期三|星期四|星期五|星期六|星期日"));
     add(QUERY_OPTION, 1254, 0, QStringLiteral("编制"), QStringLiteral("一对多|一对一"));
@@ -76,14 +78,14 @@ bool CModuleEduSch::IsChildListQuery(const CXMap& query) const { return SingleSt
 void CModuleEduSch::AddEduSchConditions(QStringList& conditions, const CXMap& query, bool bLight)
 {
     const auto day = [&query](int key) { return static_cast<int>(query.GetDate(key).Day()); };
-    if (query.Has(1047))
-        conditions << FormatString(u"DateBgn>=%d", day(1047));
-    if (query.Has(1048))
-        conditions << FormatString(u"DateBgn<=%d", day(1048));
-    if (query.Has(1126))
-        conditions << FormatString(u"(DateEnd=0 OR DateEnd>=%d)", day(1126));
-    if (query.Has(1127))
-        conditions << FormatString(u"(DateEnd<>0 AND DateEnd<=%d)", day(1127));
+    if (query.Has(QKEY_DATE_FROM))
+        conditions << FormatString(u"DateBgn>=%d", day(QKEY_DATE_FROM));
+    if (query.Has(QKEY_DATE_TO))
+        conditions << FormatString(u"DateBgn<=%d", day(QKEY_DATE_TO));
+    if (query.Has(QKEY_END_FROM))
+        conditions << FormatString(u"(DateEnd=0 OR DateEnd>=%d)", day(QKEY_END_FROM));
+    if (query.Has(QKEY_END_TO))
+        conditions << FormatString(u"(DateEnd<>0 AND DateEnd<=%d)", day(QKEY_END_TO));
     if (query.Has(1242)) {
         // the weekday of a day number, Monday 0: day 0 (1899-12-30) was a Saturday
         const QString days = ChoiceList(query, 1242, 7);
@@ -173,31 +175,31 @@ void CModuleEduSch::AddQuickQueries(CXArray& schemes)
     const auto add = [&](const char* name, const char* memo, int users, bool separator) {
         AddQueryScheme(schemes, q, users, QString::fromUtf8(name), QString::fromUtf8(memo), separator);
     };
-    q.SetDate(1126, today.AddDays(-30));
+    q.SetDate(QKEY_END_FROM, today.AddDays(-30));
     add("近一个月", "最近一个月内结课或未结课的课程表", 0, false);
-    q.SetDate(1126, today.AddDays(-91));
+    q.SetDate(QKEY_END_FROM, today.AddDays(-91));
     add("近三个月", "最近三个月内结课或未结课的课程表", 0, true);
-    q.SetDate(1126, tomorrow);
+    q.SetDate(QKEY_END_FROM, tomorrow);
     add("未结课", "未结束（结课日期在明天及之后）的课程表", 2, false);
-    q.SetDate(1127, today);
+    q.SetDate(QKEY_END_TO, today);
     add("已结课", "已结课（结课日期在今天及之前）的课程表", 2, true);
     q.SetText(1254, QStringLiteral("0"));
-    q.SetDate(1126, tomorrow);
+    q.SetDate(QKEY_END_FROM, tomorrow);
     add("一对多", "未结课的一对多课程表", 0, false);
     q.SetText(1254, QStringLiteral("1"));
-    q.SetDate(1126, tomorrow);
+    q.SetDate(QKEY_END_FROM, tomorrow);
     add("一对一", "未结束的一对一课程表", 0, true);
     q.SetText(1242, QStringLiteral("0,1,2,3,4"));
-    q.SetDate(1126, tomorrow);
+    q.SetDate(QKEY_END_FROM, tomorrow);
     add("平时", "开课日期在周一至周五的未结束课程表", 0, false);
     q.SetText(1242, QStringLiteral("5,6"));
-    q.SetDate(1126, tomorrow);
+    q.SetDate(QKEY_END_FROM, tomorrow);
     add("周末", "开课日期在周六和周日的未结束课程表", 0, true);
     const char* names[] = {"今年", "去年", "前年"};
     const char* memos[] = {"今年上课的课程表", "去年上课的课程表", "前年上课的课程表"};
     for (int n = 0; n < 3; ++n) {
-        q.SetDate(1126, XDateTime(year - n, 1, 1));
-        q.SetDate(1048, XDateTime(year - n, 12, 31));
+        q.SetDate(QKEY_END_FROM, XDateTime(year - n, 1, 1));
+        q.SetDate(QKEY_DATE_TO, XDateTime(year - n, 12, 31));
         add(names[n], memos[n], 0, n == 2);
     }
 }
@@ -207,7 +209,7 @@ int CModuleEduSch::GetMaxQueryDate() const
     return EduSch::DayOf(XDateTime::Today()) + EduSch::SetupInt("RcdAdvance", 180);
 }
 
-QString CModuleEduSch::GetItemTitleSql() const { return LoadResourceText(446, RT_SQL, CP_UTF8); }
+QString CModuleEduSch::GetItemTitleSql() const { return LoadResourceText(IDR_SQL_EDUSCH_TITLE, RT_SQL, CP_UTF8); }
 
 CXMap CModuleEduSch::BatchPackageQuery(const CDBEduSch& sch)
 {

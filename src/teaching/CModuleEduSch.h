@@ -2,6 +2,7 @@
 
 #include "CDBEduSch.h"
 #include "CModule.h"
+#include "CommandIds.h"
 
 // The timetables: listed by period, weekday, class form, course, teacher, student, receipt
 // and class record; the class-record module reads them to generate its classes.

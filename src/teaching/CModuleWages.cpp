@@ -3,6 +3,7 @@
 #include "CDBTeacher.h"
 #include "CXDBSession.h"
 #include "CommandIds.h"
+#include "QueryKeys.h"
 #include "TextUtils.h"
 #include "TypedLines.h"
 

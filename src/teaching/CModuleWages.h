@@ -17,7 +17,7 @@ public:
     int MakeRelateQuery(const CXArray& items, int command, CXMap& query, const CXItem& user) const override;
 
     // Builds the rows of the query's months (CDBWages) into items; the period is written
-    // back into the query as whole months (keys 1047, 1048). False when a read failed,
+    // back into the query as whole months (QKEY_DATE_FROM and QKEY_DATE_TO). False when a read failed,
     // with nothing added.
     bool LoadWages(CXArray& items, CXMap& query);
 };

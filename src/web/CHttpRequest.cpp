@@ -272,7 +272,7 @@ void CHttpRequest::AddPageHeader(CXXmlDoc& doc, bool withVersion)
     }
     // The default passwords open every account still using them: only an administrator,
     // who sets them, is told.
-    if (m_user.m_nRightRole != 2)
+    if (m_user.m_nRightRole != ROLE_ADMIN)
         prefs[5] = prefs[6] = QString();
     const WebServiceState state = GetWebServiceState();
     const QString internetUrl = GetInternetUrl();

@@ -1,7 +1,7 @@
 #include "WebRecordQuery.h"
 
 #include "CXXmlDoc.h"
-#include "CommandIds.h"
+#include "QueryKeys.h"
 #include "RecordConsts.h"
 #include "XDateTime.h"
 

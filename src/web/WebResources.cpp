@@ -1,9 +1,8 @@
 #include "WebResources.h"
 
 #include "CodePages.h"
-#include "CommandIds.h"
-#include "CommandIds.h"
 #include "ProgramPaths.h"
+#include "ResourceIds.h"
 #include "Resources.h"
 #include "SqlPrepare.h"
 #include "TransformXsl.h"

@@ -15,6 +15,7 @@
 #include "HttpParse.h"
 #include "LoginThrottle.h"
 #include "OperLog.h"
+#include "QueryKeys.h"
 #include "RecordConsts.h"
 #include "Resources.h"
 #include "Settings.h"
@@ -48,7 +49,7 @@ bool AcceptSmsCode(CHttpRequest& request, const QString& code, const QString& ph
 }
 
 constexpr int kKeyLogin = 1252;    // allowed to log in
-constexpr int kKeyEmployed = 1126; // teachers: still employed on that day
+constexpr int kKeyEmployed = QKEY_END_FROM; // teachers: still employed on that day
 constexpr int kKeyUser = 1135;     // name, identity-card number or phone
 constexpr int kKeyPhone = 1284;    // phone of a contact account
 
@@ -82,7 +83,7 @@ std::unique_ptr<CXItem> LoadAdmin()
     BuiltInAdmin().CopyTo(admin.get());
     admin->m_nMduID = MDU_TEACHER;
     admin->m_nID = 0;
-    admin->m_nRightRole = 2;
+    admin->m_nRightRole = ROLE_ADMIN;
     admin->SetPassword(ReadSetting(QStringLiteral("Global"), QStringLiteral("AdminMD5Pwd"), QString()));
     return admin;
 }
@@ -163,8 +164,8 @@ std::unique_ptr<CXItem> IdentityOf(const CXItem& account)
     identity->m_nMduID = account.m_nMduID;
     identity->m_nID = account.m_nID;
     identity->m_strName = IsBuiltInAdmin(account) ? account.m_strName : RealNameOf(account);
-    identity->m_nRightRole = account.m_nMduID == MDU_TEACHER ? account.m_nRightRole : 0;
-    identity->m_strRightData = identity->m_nRightRole == 1 ? account.m_strRightData : QString();
+    identity->m_nRightRole = account.m_nMduID == MDU_TEACHER ? account.m_nRightRole : ROLE_USER;
+    identity->m_strRightData = identity->m_nRightRole == ROLE_OPERATOR ? account.m_strRightData : QString();
     identity->m_strPassword = account.m_strPassword;
     identity->m_dtDate = XClock::Now();
     return identity;
@@ -391,7 +392,7 @@ void CHttpRequest::OnResetPwd()
         // Another person's password: an administrator of that module only. The answer
         // prints the default password, which opens the account.
         CModule* module = FindModule(mduId);
-        if ((mduId != MDU_STUDENT && mduId != MDU_TEACHER) || !module || m_user.m_nRightRole != 2 ||
+        if ((mduId != MDU_STUDENT && mduId != MDU_TEACHER) || !module || m_user.m_nRightRole != ROLE_ADMIN ||
             !module->HasRight(m_user, RIGHT_MDF))
             return (void)WriteHttpResponse(400, 0, QByteArray(), CACHE_NONE, QString());
         found = ReadRecord(mduId, id, account);
@@ -494,7 +495,7 @@ void CHttpRequest::OnLogout()
     const int id = GetParamInt(QStringLiteral("id"));
     if (mduId && id) {
         // Ending somebody's logins everywhere is an administrator's act.
-        if (!FindModule(mduId) || m_user.m_nRightRole != 2)
+        if (!FindModule(mduId) || m_user.m_nRightRole != ROLE_ADMIN)
             return (void)WriteHttpResponse(400, 0, QByteArray(), CACHE_NONE, QString());
         if (!LogoutUserEverywhere(mduId, id, &m_user))
             return (void)WriteHttpResponse(500, 0, QByteArray(), CACHE_NONE, QString());

@@ -13,6 +13,7 @@
 #include "CXPrintTask.h"
 #include "CXXmlDoc.h"
 #include "OperLog.h"
+#include "QueryKeys.h"
 #include "RecordSql.h"
 #include "RecordWriter.h"
 #include "Resources.h"
@@ -83,7 +84,7 @@ void DropForbiddenParams(const CXItem& item, XParamMap& params, int prefix, int 
     if (!heads)
         return;
     auto refused = [&](const CHead* head, const CHead* list) {
-        if (role != 2 && IsAdminOnlyField(item, head))
+        if (role != ROLE_ADMIN && IsAdminOnlyField(item, head))
             return true;
         if (!webFormOnly)
             return false;
@@ -150,7 +151,7 @@ enum class XRead { Ok, Failed, NotFound, Several };
 // records, as in the lists: anything else reads as not found.
 XRead ReadOne(CModule& module, CXMap query, std::unique_ptr<CXItem>& record, const CXItem* user = nullptr)
 {
-    if (user && user->m_nRightRole == 0) {
+    if (user && user->m_nRightRole == ROLE_USER) {
         // narrowing its own module would replace the record asked for by the user's own
         if (user->m_nMduID == module.GetMduID() && SingleRecordId(query) != user->m_nID)
             return XRead::NotFound;
@@ -223,7 +224,7 @@ XStore ValidateAndStore(CHttpRequest& request, CXItem& record, CXItem& earlier, 
         request.WriteXmlResult(ERR_FailMsg, ChangedMeanwhileText(), 0);
         return XStore::Answered;
     }
-    if (validate && user.m_nRightRole != 2 && IsAccountRecord(record)) {
+    if (validate && user.m_nRightRole != ROLE_ADMIN && IsAccountRecord(record)) {
         std::unique_ptr<CXItem> baseline(earlier.CopyTo(nullptr));
         baseline->Validate(&user, false);
         if (!SameLogin(*baseline, record)) {
@@ -455,7 +456,7 @@ void CHttpRequest::OnAddNew()
             FillItemFromParams(*cached, fields, 0);
         }
         cached->Validate(&m_user, false);
-        if (m_user.m_nRightRole != 2 && IsAccountRecord(*cached)) {
+        if (m_user.m_nRightRole != ROLE_ADMIN && IsAccountRecord(*cached)) {
             before->Validate(&m_user, false);
             if (!SameLogin(*before, *cached)) {
                 before->CopyTo(cached);
@@ -528,7 +529,7 @@ void CHttpRequest::OnAddNew()
         doc.SetAttribute(root, QStringLiteral("username"), record->GetTitleText());
         // the default password opens every account still using it: administrators only
         doc.SetAttribute(root, QStringLiteral("defaultpwd"),
-                         m_user.m_nRightRole == 2 ? module->GetDefaultPassword() : QString());
+                         m_user.m_nRightRole == ROLE_ADMIN ? module->GetDefaultPassword() : QString());
         doc.SetAttribute(root, QStringLiteral("query"), record->GetRelateQuery(nullptr, nullptr).ToXml());
     }
     AfterRootChildren(doc);
@@ -792,7 +793,7 @@ void CHttpRequest::OnDelSub()
         }
         std::unique_ptr<CXItem> baseline(record.CopyTo(nullptr));
         lines.RemoveAt(index);
-        if (m_user.m_nRightRole != 2 && IsAccountRecord(record)) {
+        if (m_user.m_nRightRole != ROLE_ADMIN && IsAccountRecord(record)) {
             // a teacher's rights follow their rights lines
             baseline->Validate(&m_user, false);
             record.Validate(&m_user, false);
@@ -929,7 +930,7 @@ void CHttpRequest::OnPrint()
 
 void CHttpRequest::OnSetup()
 {
-    if (m_user.m_nRightRole != 2) {
+    if (m_user.m_nRightRole != ROLE_ADMIN) {
         AnswerStatus(*this, 400);
         return;
     }
@@ -1012,7 +1013,7 @@ void CHttpRequest::OnSetup()
 
 void CHttpRequest::OnUpdate()
 {
-    if (m_user.m_nRightRole != 2) {
+    if (m_user.m_nRightRole != ROLE_ADMIN) {
         AnswerStatus(*this, 400);
         return;
     }

@@ -11,6 +11,7 @@
 #include "CXItem.h"
 #include "CXXmlDoc.h"
 #include "OperLog.h"
+#include "QueryKeys.h"
 #include "RecordLookups.h"
 #include "Resources.h"
 #include "TextUtils.h"
@@ -69,7 +70,7 @@ void AnswerBare(CHttpRequest& request, int status)
 // 1 student and teacher accounts.
 bool SchemeFitsRole(int audience, int role)
 {
-    return audience == 2 || (audience == 0 && role != 0) || (audience == 1 && role == 0);
+    return audience == 2 || (audience == 0 && role != ROLE_USER) || (audience == 1 && role == ROLE_USER);
 }
 
 void AvailableSchemes(CModule& module, int role, CXArray& out)
@@ -326,7 +327,7 @@ void CHttpRequest::OnQuery()
         doc.SetAttribute(root, QString::fromLatin1(name), value);
     };
     // the default password opens every account still using it: administrators only
-    attr("defaultpwd", m_user.m_nRightRole == 2 ? module->GetDefaultPassword() : QString());
+    attr("defaultpwd", m_user.m_nRightRole == ROLE_ADMIN ? module->GetDefaultPassword() : QString());
     attr("mduid", QString::number(module->GetMduID()));
     attr("itemtype", LoadCommandText(module->GetMduID()));
     attr("itemunit", heads ? heads->m_strItemUnit : QString());

@@ -6,9 +6,8 @@
 #include "CModule.h"
 #include "CXImage.h"
 #include "CodePages.h"
-#include "CommandIds.h"
-#include "CommandIds.h"
 #include "RecordConsts.h"
+#include "ResourceIds.h"
 #include "Resources.h"
 #include "SqlPrepare.h"
 #include "WebResources.h"
@@ -443,7 +442,7 @@ void CHttpRequest::OnUploadImg()
     bool allowed = false;
     if (LoggedIn(*this)) {
         if (mduid == 0 && personid == 0)
-            allowed = m_user.m_nRightRole == 2;
+            allowed = m_user.m_nRightRole == ROLE_ADMIN;
         else if (mduid != 0 && m_user.m_nMduID == mduid && m_user.m_nID == personid && personid != 0)
             allowed = true;
         else if (const CModule* module = FindModule(mduid))

@@ -11,6 +11,7 @@
 #include "CXListBox.h"
 #include "CommandIds.h"
 #include "DatabaseBackup.h"
+#include "DialogIds_App.h"
 #include "FixtureSchool.h"
 #include "ProgramPaths.h"
 #include "RecordConsts.h"

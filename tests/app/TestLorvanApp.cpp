@@ -1,6 +1,7 @@
 #include "CLorvanApp.h"
 #include "CommandIcons.h"
 #include "CommandIds.h"
+#include "ResourceIds.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>

@@ -18,6 +18,8 @@
 #include "CXDBSession.h"
 #include "CXListCtrl.h"
 #include "CommandIds.h"
+#include "DialogIds.h"
+#include "DialogIds_People.h"
 #include "FixtureSchool.h"
 #include "OpenDatabase.h"
 #include "ProgramModules.h"

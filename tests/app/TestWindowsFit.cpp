@@ -34,7 +34,6 @@
 #include "CDlgSelMul.h"
 #include "CDlgSelOne.h"
 #include "CXListCtrl.h"
-#include "CommandIds.h"
 #include "EditFrame.h"
 #include "FrameFixture.h"
 #include "Settings.h"

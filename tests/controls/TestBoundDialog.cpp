@@ -2,7 +2,8 @@
 // dependent enabling, read-only dialogs, balloons on invalid fields and refusal on OK.
 #include "CXButton.h"
 #include "CXEditNumber.h"
-#include "CommandIds.h"
+#include "DialogIds.h"
+#include "DialogIds_Modules.h"
 #include "TestDialogRecord.h"
 #include "TestSupport.h"
 #include "XAppServices.h"

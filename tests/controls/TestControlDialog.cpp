@@ -2,6 +2,7 @@
 
 #include "CXDBSession.h"
 #include "CommandIds.h"
+#include "DialogIds.h"
 #include "OpenDatabase.h"
 #include "XWinStyles.h"
 

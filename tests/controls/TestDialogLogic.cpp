@@ -1,7 +1,7 @@
 // The pure decisions of the dialog base: update-pass rules, labels, sizes, scrolling and
 // validation, case by case.
 #include "CXEditNumber.h"
-#include "CommandIds.h"
+#include "DialogIds.h"
 #include "RecordConsts.h"
 #include "TestSupport.h"
 #include "XDialogLogic.h"

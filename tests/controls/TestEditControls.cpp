@@ -6,6 +6,7 @@
 #include "CXEditCtrl.h"
 #include "CommandIds.h"
 #include "RecordLookups.h"
+#include "ResourceIds.h"
 #include "TestControlDialog.h"
 #include "XCmdRow.h"
 #include "XCtrlProps.h"

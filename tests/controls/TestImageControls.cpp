@@ -4,6 +4,7 @@
 #include "CXImageList.h"
 #include "CXImagesCtrl.h"
 #include "CommandIds.h"
+#include "DialogIds.h"
 #include "ProgramPaths.h"
 #include "TestControlDialog.h"
 #include "XCmdRow.h"

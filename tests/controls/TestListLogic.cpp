@@ -1,4 +1,5 @@
 #include "CommandIds.h"
+#include "DialogIds.h"
 #include "TestListRecord.h"
 #include "TestSupport.h"
 #include "XListLogic.h"

@@ -1,7 +1,7 @@
 // The binders of dates, time spans and lists over stand-in controls.
 #include "CXDialogEx.h"
 #include "CXItem.h"
-#include "CommandIds.h"
+#include "DialogIds.h"
 #include "TestDialogRecord.h"
 #include "TestFakeControls.h"
 #include "TestSupport.h"

@@ -5,7 +5,7 @@
 #include "BinaryColumns.h"
 #include "CDBSetup.h"
 #include "CXPrintView.h"
-#include "CommandIds.h"
+#include "ResourceIds.h"
 
 #include <QtGui/QGuiApplication>
 #include <QtGui/QImage>

@@ -3,6 +3,7 @@
 #include "CXListCtrl.h"
 #include "CommandIds.h"
 #include "ModuleWindowFixture.h"
+#include "QueryKeys.h"
 
 namespace {
 

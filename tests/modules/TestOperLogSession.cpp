@@ -3,10 +3,11 @@
 #include "CFakeAppServices.h"
 #include "CHttpSession.h"
 #include "CModuleOperLog.h"
-#include "CommandIds.h"
 #include "DbTestSupport.h"
+#include "DialogIds_Modules.h"
 #include "EditFrame.h"
 #include "OpenDatabase.h"
+#include "QueryKeys.h"
 #include "XReadOnly.h"
 #include "XUi.h"
 

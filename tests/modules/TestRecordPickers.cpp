@@ -4,6 +4,7 @@
 #include "CXLinkCtrl.h"
 #include "CXListCtrl.h"
 #include "CommandIds.h"
+#include "DialogIds_Modules.h"
 #include "XCtrlProps.h"
 #include "XWinStyles.h"
 #include "CDialogPickers.h"

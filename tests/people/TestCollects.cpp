@@ -4,6 +4,7 @@
 #include "RecordWriter.h"
 
 #include "CommandIds.h"
+#include "QueryKeys.h"
 
 #include <gtest/gtest.h>
 

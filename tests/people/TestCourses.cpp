@@ -4,6 +4,7 @@
 #include "TextUtils.h"
 
 #include "CommandIds.h"
+#include "QueryKeys.h"
 
 #include <gtest/gtest.h>
 

@@ -2,6 +2,7 @@
 // own read and save paths.
 #include "CDBStudent.h"
 #include "CXDBSession.h"
+#include "CommandIds.h"
 #include "FixtureSchool.h"
 #include "FormatString.h"
 #include "OperLog.h"

@@ -4,7 +4,6 @@
 #include "CFakeAppServices.h"
 #include "CMD5.h"
 #include "CModuleTeacher.h"
-#include "CommandIds.h"
 #include "LoginRules.h"
 #include "PeopleTestSupport.h"
 #include "RecordWriter.h"

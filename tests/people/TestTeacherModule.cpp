@@ -4,6 +4,7 @@
 #include "CModuleTeacher.h"
 #include "CommandIds.h"
 #include "PeopleTestSupport.h"
+#include "QueryKeys.h"
 
 #include "StandInModule.h"
 

@@ -8,6 +8,7 @@
 #include "CXCmd.h"
 #include "CXListCtrl.h"
 #include "CommandIds.h"
+#include "DialogIds.h"
 #include "EditFrame.h"
 #include "FixtureSchool.h"
 #include "PeopleDialogs.h"

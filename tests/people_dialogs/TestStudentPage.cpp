@@ -7,6 +7,8 @@
 #include "CXCmd.h"
 #include "CXListCtrl.h"
 #include "CommandIds.h"
+#include "DialogIds.h"
+#include "DialogIds_People.h"
 #include "EditFrame.h"
 #include "FixtureSchool.h"
 #include "FormatString.h"

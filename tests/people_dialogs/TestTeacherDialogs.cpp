@@ -9,6 +9,8 @@
 #include "CFakeAppServices.h"
 #include "CXListCtrl.h"
 #include "CommandIds.h"
+#include "DialogIds.h"
+#include "DialogIds_People.h"
 #include "EditFrame.h"
 #include "FixtureSchool.h"
 #include "TeacherDialogs.h"

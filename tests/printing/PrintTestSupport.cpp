@@ -1,6 +1,5 @@
 #include "PrintTestSupport.h"
 
-#include "CommandIds.h"
 #include "CXDBSession.h"
 #include "OpenDatabase.h"
 

@@ -3,7 +3,6 @@
 #include "CDBReceipt.h"
 #include "CDBSetup.h"
 #include "CXPrintView.h"
-#include "CommandIds.h"
 #include "PrintTestSupport.h"
 
 #include <gtest/gtest.h>

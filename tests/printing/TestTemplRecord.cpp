@@ -2,6 +2,7 @@
 // schemes.
 #include "CModuleTempl.h"
 #include "PrintTestSupport.h"
+#include "QueryKeys.h"
 #include "RecordWriter.h"
 #include "XPdfFileCatalog.h"
 

@@ -2,7 +2,7 @@
 #include "CFakeAppServices.h"
 #include "CHead.h"
 #include "CModule.h"
-#include "CommandIds.h"
+#include "ResourceIds.h"
 #include "TestSupport.h"
 #include "XCellDraw.h"
 #include "XDateTime.h"

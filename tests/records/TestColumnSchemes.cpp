@@ -4,6 +4,7 @@
 #include "CDBPrjOrder.h"
 #include "CDBPrjQuery.h"
 #include "CModulePrjOrder.h"
+#include "QueryKeys.h"
 
 namespace {
 

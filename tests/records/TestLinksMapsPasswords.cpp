@@ -1,6 +1,6 @@
 #include "CMD5.h"
 #include "CXMap.h"
-#include "CommandIds.h"
+#include "QueryKeys.h"
 #include "TestRecordClasses.h"
 #include "TestSupport.h"
 

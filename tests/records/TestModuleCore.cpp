@@ -3,6 +3,7 @@
 #include "CDBOperLog.h"
 #include "CDBPrjOrder.h"
 #include "CDBPrjQuery.h"
+#include "QueryKeys.h"
 #include "RecordWriter.h"
 
 #include <QtCore/QObject>

@@ -6,6 +6,7 @@
 #include "DbTestSupport.h"
 #include "FormatString.h"
 #include "OpenDatabase.h"
+#include "QueryKeys.h"
 #include "RecordDbFixture.h"
 #include "XDateTime.h"
 

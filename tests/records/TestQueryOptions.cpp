@@ -2,6 +2,7 @@
 
 #include "CXQueryOption.h"
 #include "CommandIds.h"
+#include "QueryKeys.h"
 
 using namespace Qt::Literals::StringLiterals;
 

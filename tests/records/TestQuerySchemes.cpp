@@ -6,6 +6,7 @@
 #include "CModulePrjQuery.h"
 #include "CXQueryOption.h"
 #include "CommandIds.h"
+#include "QueryKeys.h"
 #include "RecordWriter.h"
 
 namespace {

@@ -1,6 +1,6 @@
 // The default record operations, validation and the record arrays.
 #include "CXMap.h"
-#include "CommandIds.h"
+#include "QueryKeys.h"
 #include "TestRecordClasses.h"
 #include "TestSupport.h"
 #include "XThread.h"

@@ -5,6 +5,7 @@
 #include "CModule.h"
 #include "CXXmlDoc.h"
 #include "CommandIds.h"
+#include "QueryKeys.h"
 #include "TestSupport.h"
 #include "XDateTime.h"
 

@@ -6,6 +6,7 @@
 #include "CDBEduRcd.h"
 #include "CModuleEduRcd.h"
 #include "CXXmlDoc.h"
+#include "CommandIds.h"
 #include "FixtureSchool.h"
 #include "FormatString.h"
 #include "TeachingModules.h"

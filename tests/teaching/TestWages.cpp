@@ -7,6 +7,7 @@
 #include "CommandIds.h"
 #include "FebruaryTaughtTest.h"
 #include "FormatString.h"
+#include "QueryKeys.h"
 #include "TextUtils.h"
 #include "TypedLines.h"
 

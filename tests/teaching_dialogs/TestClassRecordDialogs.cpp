@@ -1,6 +1,8 @@
 // The class-record page and its line dialogs, headless on the fixture school: attendance
 // taken with "全部正常", the reset to the plan, the receipt choice in the student dialog.
 #include "CDBEduRcd.h"
+#include "DialogIds.h"
+#include "DialogIds_Teaching.h"
 #include "TeachingModules.h"
 #include "CDlgEdit.h"
 #include "CDlgEditEduRcd.h"
@@ -9,7 +11,6 @@
 #include "CModuleEduRcd.h"
 #include "CModuleEduSch.h"
 #include "CXListCtrl.h"
-#include "CommandIds.h"
 #include "EditFrame.h"
 #include "FixtureSchool.h"
 #include "FormatString.h"

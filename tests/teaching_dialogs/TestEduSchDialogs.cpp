@@ -7,8 +7,12 @@
 #include "CXDateCtrl.h"
 #include "CXLinkCtrl.h"
 #include "CXTimeSpanCtrl.h"
+#include "DialogIds.h"
+#include "DialogIds_Controls.h"
+#include "DialogIds_Teaching.h"
 #include "EditFrame.h"
 #include "PeopleTestSupport.h"
+#include "QueryKeys.h"
 #include "XDrawing.h"
 #include "XReadOnly.h"
 

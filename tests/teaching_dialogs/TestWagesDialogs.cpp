@@ -9,6 +9,7 @@
 #include "CXListCtrl.h"
 #include "EditFrame.h"
 #include "FebruaryTaughtTest.h"
+#include "QueryKeys.h"
 #include "TypedLines.h"
 #include "XUi.h"
 

@@ -28,6 +28,7 @@
 #include "XPdfFileCatalog.h"
 
 #include "CFakeAppServices.h"
+#include "QueryKeys.h"
 
 #include <gtest/gtest.h>
 

@@ -13,6 +13,7 @@
 #include "OpenDatabase.h"
 #include "ProgramModules.h"
 #include "ProgramSeams.h"
+#include "QueryKeys.h"
 #include "SqlPrepare.h"
 #include "XDateTime.h"
 

@@ -3,6 +3,7 @@
 #include "CModule.h"
 #include "CXDBSession.h"
 #include "OpenDatabase.h"
+#include "QueryKeys.h"
 #include "XDateTime.h"
 
 #include <algorithm>

@@ -17,6 +17,7 @@
 #include "CModulePrjQuery.h"
 #include "OpenDatabase.h"
 #include "PeopleModules.h"
+#include "QueryKeys.h"
 #include "StudentModule.h"
 #include "TeacherModule.h"
 #include "WebService.h"

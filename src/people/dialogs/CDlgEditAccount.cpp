@@ -1,6 +1,8 @@
 #include "CDlgEditAccount.h"
 
 #include "CXItem.h"
+#include "DialogIds.h"
+#include "DialogIds_People.h"
 #include "XWinStyles.h"
 
 namespace {

@@ -5,7 +5,10 @@
 #include "CXEditNumber.h"
 #include "CXListCtrl.h"
 #include "CommandIds.h"
+#include "DialogIds.h"
+#include "DialogIds_People.h"
 #include "EditFrame.h"
+#include "QueryKeys.h"
 #include "XRecordPickers.h"
 #include "XWinStyles.h"
 

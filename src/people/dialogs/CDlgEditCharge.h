@@ -1,7 +1,5 @@
 #pragma once
 
-#include "CommandIds.h"
-
 #include "CDBCharge.h"
 #include "CXDialogEx.h"
 #include "CXListCtrl.h"

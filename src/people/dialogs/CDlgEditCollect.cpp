@@ -3,6 +3,8 @@
 #include "CDlgEditCollectItem.h"
 #include "CXCmd.h"
 #include "CommandIds.h"
+#include "DialogIds.h"
+#include "DialogIds_People.h"
 #include "XWinStyles.h"
 
 #include <QtWidgets/QLabel>

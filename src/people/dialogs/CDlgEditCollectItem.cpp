@@ -1,6 +1,7 @@
 #include "CDlgEditCollectItem.h"
 
-#include "CommandIds.h"
+#include "DialogIds.h"
+#include "DialogIds_People.h"
 #include "XWinStyles.h"
 
 #include <QtWidgets/QLineEdit>

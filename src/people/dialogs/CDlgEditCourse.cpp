@@ -1,5 +1,7 @@
 #include "CDlgEditCourse.h"
-#include "CommandIds.h"
+#include "DialogIds.h"
+#include "DialogIds_People.h"
+#include "QueryKeys.h"
 
 #include "XWinStyles.h"
 

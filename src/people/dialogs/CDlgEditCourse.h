@@ -1,7 +1,5 @@
 #pragma once
 
-#include "CommandIds.h"
-
 #include "CDBCourse.h"
 #include "CXDialogEx.h"
 

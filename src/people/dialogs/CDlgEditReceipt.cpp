@@ -1,7 +1,8 @@
 #include "CDlgEditReceipt.h"
 
 #include "CDlgEditReceiptAlt.h"
-#include "CommandIds.h"
+#include "DialogIds.h"
+#include "DialogIds_People.h"
 #include "RecordCopy.h"
 #include "XWinStyles.h"
 

@@ -5,6 +5,8 @@
 #include "CDlgEditReceiptAltItem.h"
 #include "CModule.h"
 #include "CommandIds.h"
+#include "DialogIds.h"
+#include "DialogIds_People.h"
 #include "XUi.h"
 #include "XWinStyles.h"
 

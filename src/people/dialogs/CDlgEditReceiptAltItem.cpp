@@ -1,7 +1,8 @@
 #include "CDlgEditReceiptAltItem.h"
 
 #include "CXArray.h"
-#include "CommandIds.h"
+#include "DialogIds.h"
+#include "DialogIds_People.h"
 #include "XWinStyles.h"
 
 namespace {

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "CommandIds.h"
-
 #include "CDBStudent.h"
 #include "CXDialogEx.h"
 #include "CXListCtrl.h"

@@ -1,5 +1,7 @@
 #include "CDlgEditStudentResume.h"
 
+#include "DialogIds.h"
+#include "DialogIds_People.h"
 #include "StudentTexts.h"
 #include "XBoundControls.h"
 #include "XWinStyles.h"

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "CommandIds.h"
-
 #include "CDBStudentResume.h"
 #include "CXDialogEx.h"
 

@@ -1,6 +1,9 @@
 #include "CDlgEditTeacherPay.h"
 
 #include "CXArray.h"
+#include "DialogIds.h"
+#include "DialogIds_People.h"
+#include "QueryKeys.h"
 #include "TeacherDialogs.h"
 #include "XWinStyles.h"
 

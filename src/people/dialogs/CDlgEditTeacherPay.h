@@ -1,7 +1,5 @@
 #pragma once
 
-#include "CommandIds.h"
-
 #include "CDBTeacherPay.h"
 #include "CXDialogEx.h"
 

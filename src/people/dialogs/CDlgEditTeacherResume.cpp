@@ -1,5 +1,7 @@
 #include "CDlgEditTeacherResume.h"
 
+#include "DialogIds_People.h"
+#include "QueryKeys.h"
 #include "TeacherDialogs.h"
 #include "XWinStyles.h"
 

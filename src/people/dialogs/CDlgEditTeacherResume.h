@@ -1,7 +1,5 @@
 #pragma once
 
-#include "CommandIds.h"
-
 #include "CDBTeacherResume.h"
 #include "CXDialogEx.h"
 

@@ -3,6 +3,9 @@
 #include "CDBTeacher.h"
 #include "CModule.h"
 #include "CTeacherLineList.h"
+#include "CommandIds.h"
+#include "DialogIds.h"
+#include "DialogIds_People.h"
 #include "XAppServices.h"
 #include "XReadOnly.h"
 #include "XWinStyles.h"
@@ -117,14 +120,14 @@ bool CDlgEditTeacherRight::eventFilter(QObject* watched, QEvent* event)
 void CDlgEditTeacherRight::OnUpdateRowButtons(XCmdUI* ui)
 {
     const CDBTeacher* t = Teacher();
-    ui->Enable(t && t->m_nRightRole == 1 && !IsWndReadOnly(this));
+    ui->Enable(t && t->m_nRightRole == ROLE_OPERATOR && !IsWndReadOnly(this));
 }
 
 void CDlgEditTeacherRight::OnUpdateSwallow(XCmdUI* ui) { ui->Enable(false); }
 
 void CDlgEditTeacherRight::OnSelectAll()
 {
-    if (CDBTeacher* t = Teacher(); t && t->m_nRightRole == 1) {
+    if (CDBTeacher* t = Teacher(); t && t->m_nRightRole == ROLE_OPERATOR) {
         for (CXItem* item : t->m_rights) {
             auto* row = static_cast<CDBTeacherRight*>(item);
             row->SetBits(row->GetCaps());
@@ -135,7 +138,7 @@ void CDlgEditTeacherRight::OnSelectAll()
 
 void CDlgEditTeacherRight::OnClearAll()
 {
-    if (CDBTeacher* t = Teacher(); t && t->m_nRightRole == 1) {
+    if (CDBTeacher* t = Teacher(); t && t->m_nRightRole == ROLE_OPERATOR) {
         for (CXItem* row : t->m_rights)
             row->AutoReset();
         Redraw();
@@ -144,7 +147,7 @@ void CDlgEditTeacherRight::OnClearAll()
 
 void CDlgEditTeacherRight::OnResetAll()
 {
-    if (CDBTeacher* t = Teacher(); t && t->m_nRightRole == 1) {
+    if (CDBTeacher* t = Teacher(); t && t->m_nRightRole == ROLE_OPERATOR) {
         for (CXItem* row : t->m_rights)
             row->AutoSet();
         Redraw();

@@ -1,5 +1,7 @@
 #include "CDlgMergeRepeat.h"
-#include "CommandIds.h"
+#include "DialogIds.h"
+#include "DialogIds_People.h"
+#include "ResourceIds.h"
 
 #include "CHtmlCtrl.h"
 #include "CXArray.h"

@@ -1,6 +1,8 @@
 #include "CDlgEditTempl.h"
 
-#include "CommandIds.h"
+#include "DialogIds.h"
+#include "DialogIds_Printing.h"
+#include "QueryKeys.h"
 #include "XWinStyles.h"
 
 #include <QtWidgets/QComboBox>

@@ -2,7 +2,7 @@
 
 #include "CDBTempl.h"
 #include "CXRichEditCtrl.h"
-#include "CommandIds.h"
+#include "DialogIds_Printing.h"
 #include "Resources.h"
 #include "RtfStreams.h"
 #include "XUi.h"

@@ -3,6 +3,8 @@
 #include "CXItem.h"
 #include "CXListCtrl.h"
 #include "CommandIds.h"
+#include "DialogIds.h"
+#include "DialogIds_Printing.h"
 #include "PickerFind.h"
 #include "XChooserLayout.h"
 #include "XWinStyles.h"

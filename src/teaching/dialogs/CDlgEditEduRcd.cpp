@@ -6,6 +6,8 @@
 #include "CXCmd.h"
 #include "CXDBSession.h"
 #include "CommandIds.h"
+#include "DialogIds.h"
+#include "DialogIds_Teaching.h"
 #include "EditFrame.h"
 #include "CDlgEdit.h"
 #include "RecordCopy.h"

@@ -1,7 +1,8 @@
 #include "CDlgEditEduRcdStudent.h"
 
 #include "CDlgEditEduRcd.h"
-#include "CommandIds.h"
+#include "DialogIds.h"
+#include "DialogIds_Teaching.h"
 #include "XWinStyles.h"
 
 #include <QtWidgets/QAbstractButton>

@@ -4,6 +4,9 @@
 
 #include "CXCmd.h"
 #include "CommandIds.h"
+#include "DialogIds.h"
+#include "DialogIds_Teaching.h"
+#include "QueryKeys.h"
 #include "XDrawing.h"
 #include "XLayoutFit.h"
 #include "XWinStyles.h"

@@ -3,6 +3,8 @@
 #include "CDlgEditViewItems.h"
 #include "CModule.h"
 #include "CommandIds.h"
+#include "DialogIds.h"
+#include "DialogIds_Teaching.h"
 #include "EditFrame.h"
 #include "TypedLines.h"
 #include "XWinStyles.h"

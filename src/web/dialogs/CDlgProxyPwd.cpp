@@ -1,6 +1,7 @@
 #include "CDlgProxyPwd.h"
 
-#include "CommandIds.h"
+#include "DialogIds.h"
+#include "DialogIds_Web.h"
 #include "XWinStyles.h"
 
 #include <QtWidgets/QLineEdit>
