@@ -1,7 +1,6 @@
 #include "CDBCharge.h"
 
 #include "CommandIds.h"
-#include "QueryKeys.h"
 #include "RecordCopy.h"
 #include "FormatString.h"
 #include "ResourceIds.h"

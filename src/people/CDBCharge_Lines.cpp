@@ -1,6 +1,6 @@
 #include "CDBCharge.h"
 
-#include "CommandIds.h"
+#include "QueryKeys.h"
 
 CHeads* CDBChargeCourse::StaticHeads()
 {

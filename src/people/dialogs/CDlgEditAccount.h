@@ -1,7 +1,5 @@
 #pragma once
 
-#include "CommandIds.h"
-
 #include "CXDialogEx.h"
 
 // The phone-account line page of a student or a teacher: the number and whose phone it

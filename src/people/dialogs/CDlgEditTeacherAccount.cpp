@@ -1,7 +1,5 @@
 #include "CDlgEditTeacherAccount.h"
 
-#include "DialogIds.h"
-#include "DialogIds_People.h"
 #include "TeacherDialogs.h"
 
 // The teacher's line pages copy their lines the one way (PrepareLineCopy).

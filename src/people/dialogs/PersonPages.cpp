@@ -1,6 +1,7 @@
 #include "PersonPages.h"
 
-#include "CommandIds.h"
+#include "DialogIds.h"
+#include "DialogIds_People.h"
 #include "XWinStyles.h"
 
 std::vector<XCtrlDef> PersonNameRows(unsigned birthdayStyle)
