@@ -2,6 +2,7 @@
 
 #include "CModule.h"
 #include "CommandIds.h"
+#include "QueryKeys.h"
 
 #include <QtCore/QStringList>
 
