@@ -10,6 +10,7 @@
 #include "CXListCtrl.h"
 #include "CXPrintView.h"
 #include "CommandIds.h"
+#include "DialogIds.h"
 #include "FormatString.h"
 #include "FrameFixture.h"
 #include "RecordWriter.h"
