@@ -41,11 +41,27 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <functional>
 #include <thread>
 
 using namespace xInternet;
 
 namespace {
+
+// Runs both on threads of their own, released at the same moment, and waits for both.
+void RunTogether(const std::function<void()>& first, const std::function<void()>& second)
+{
+    std::atomic<int> ready{0};
+    auto start = [&ready](const std::function<void()>& work) {
+        ready.fetch_add(1);
+        while (ready.load() < 2)
+            std::this_thread::yield();
+        work();
+    };
+    std::thread a(start, std::cref(first)), b(start, std::cref(second));
+    a.join();
+    b.join();
+}
 
 // What one writer changes; each writer has targets of its own, except the shared line.
 enum class Kind { Record, SameLine, OtherLine, Attendance, AddLine, DeleteLine };
@@ -417,18 +433,12 @@ protected:
             ASSERT_TRUE(before) << name;
             Outcome outcome[2];
             QString why[2];
-            std::atomic<int> ready{0};
             auto run = [&](int w) {
-                ready.fetch_add(1);
-                while (ready.load() < 2)
-                    std::this_thread::yield();
                 outcome[w] = paths[w] == Path::Desktop
                                  ? ByDesktop(w, kinds[w], id, round, why[w])
                                  : ByPhone(w, kinds[w], id, round, *before, why[w], paths[w] == Path::Web);
             };
-            std::thread first(run, 0), second(run, 1);
-            first.join();
-            second.join();
+            RunTogether([&] { run(0); }, [&] { run(1); });
 
             std::unique_ptr<CDBEduRcd> stored = ReadClass(id);
             ASSERT_TRUE(stored) << name;
@@ -598,26 +608,15 @@ TEST_F(ConcurrentEdits, AttendanceConsumesALessonOnlyWhenItIsStored)
                 at = i + 1;
         QString answer, why;
         Outcome desk = Outcome::Failed;
-        std::atomic<int> ready{0};
-        auto go = [&ready] {
-            ready.fetch_add(1);
-            while (ready.load() < 2)
-                std::this_thread::yield();
-        };
-        std::thread phone([&] {
-            go();
-            answer = Call(0, "setcol",
-                          {{"mduid", QString::number(MDU_EDURCD)},
-                           {"query", QStringLiteral("<r><x id=\"1\">%1</x></r>").arg(id)},
-                           {"key", QStringLiteral("%1_%2_%3").arg(list).arg(at).arg(attendance)}},
-                          QByteArray::number(ATTENCE_ONTIME));
-        });
-        std::thread office([&] {
-            go();
-            desk = ByDesktop(1, Kind::Record, id, round, why);
-        });
-        phone.join();
-        office.join();
+        RunTogether(
+            [&] {
+                answer = Call(0, "setcol",
+                              {{"mduid", QString::number(MDU_EDURCD)},
+                               {"query", QStringLiteral("<r><x id=\"1\">%1</x></r>").arg(id)},
+                               {"key", QStringLiteral("%1_%2_%3").arg(list).arg(at).arg(attendance)}},
+                              QByteArray::number(ATTENCE_ONTIME));
+            },
+            [&] { desk = ByDesktop(1, Kind::Record, id, round, why); });
         ASSERT_TRUE(answer.contains(QStringLiteral("errid=\"%1\"").arg(ERR_OK))) << answer.toStdString();
         ASSERT_NE(desk, Outcome::Failed) << why.toStdString();
         std::unique_ptr<CDBEduRcd> stored = ReadClass(id);
@@ -698,22 +697,7 @@ TEST_F(ConcurrentEdits, AttendanceACancellationUndoesIsRefusedNotToldSaved)
         ASSERT_TRUE(shown && desk);
         QString answer, why;
         Outcome office = Outcome::Failed;
-        std::atomic<int> ready{0};
-        auto go = [&ready] {
-            ready.fetch_add(1);
-            while (ready.load() < 2)
-                std::this_thread::yield();
-        };
-        std::thread phone([&] {
-            go();
-            answer = post(id, *shown, ATTENCE_ONTIME);
-        });
-        std::thread desktop([&] {
-            go();
-            office = cancel(*desk, why);
-        });
-        phone.join();
-        desktop.join();
+        RunTogether([&] { answer = post(id, *shown, ATTENCE_ONTIME); }, [&] { office = cancel(*desk, why); });
         ASSERT_NE(office, Outcome::Failed) << why.toStdString();
         const bool taken = answer.contains(ok);
         if (!taken) {
@@ -743,34 +727,25 @@ TEST_F(ConcurrentEdits, AutomaticAttendanceKeepsOtherChangesAndNoCancellation)
             const int id = NewClass();
             QString answer, why;
             Outcome office = Outcome::Failed;
-            std::atomic<int> ready{0};
-            auto go = [&ready] {
-                ready.fetch_add(1);
-                while (ready.load() < 2)
-                    std::this_thread::yield();
-            };
-            std::thread phone([&] {
-                go();
-                answer = Call(0, "autoset", {{"mduid", QString::number(MDU_EDURCD)}},
-                              QStringLiteral("<r><x id=\"1\">%1</x></r>").arg(id).toUtf8());
-            });
-            std::thread desktop([&] {
-                go();
-                std::unique_ptr<CDBEduRcd> record = ReadClass(id);
-                if (!record)
-                    return;
-                std::unique_ptr<CXItem> earlier(record->CopyTo(nullptr));
-                if (cancels)
-                    record->m_nClassStatus = CLASS_CANCELLED;
-                else
-                    record->m_strMemo = Value(1, round);
-                record->Validate(&FixtureUser(), true);
-                office = SaveItem(nullptr, record.get(), earlier.get(), FixtureUser())
-                             ? Outcome::Saved
-                             : (SaveRefusedAsChanged() ? Outcome::Refused : Outcome::Failed);
-            });
-            phone.join();
-            desktop.join();
+            RunTogether(
+                [&] {
+                    answer = Call(0, "autoset", {{"mduid", QString::number(MDU_EDURCD)}},
+                                  QStringLiteral("<r><x id=\"1\">%1</x></r>").arg(id).toUtf8());
+                },
+                [&] {
+                    std::unique_ptr<CDBEduRcd> record = ReadClass(id);
+                    if (!record)
+                        return;
+                    std::unique_ptr<CXItem> earlier(record->CopyTo(nullptr));
+                    if (cancels)
+                        record->m_nClassStatus = CLASS_CANCELLED;
+                    else
+                        record->m_strMemo = Value(1, round);
+                    record->Validate(&FixtureUser(), true);
+                    office = SaveItem(nullptr, record.get(), earlier.get(), FixtureUser())
+                                 ? Outcome::Saved
+                                 : (SaveRefusedAsChanged() ? Outcome::Refused : Outcome::Failed);
+                });
             ASSERT_NE(office, Outcome::Failed) << name;
             const bool taken = answer.contains(ok);
             if (!taken) {
