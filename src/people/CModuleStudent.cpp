@@ -183,9 +183,9 @@ int CModuleStudent::HasRelated(const CDBStudent& student, int command) const
 
 QString CModuleStudent::GetItemTitleSql() const
 {
-    return QStringLiteral("SELECT S.ID, CASE WHEN R.RptCount>0 AND S.Petname<>'' THEN S.RealName||' ('||S.Petname||')' "
-                          "ELSE S.RealName END AS ItemTitle "
-                          "FROM TB_STUDENT AS S INNER JOIN (SELECT RealName, COUNT(*)-1 AS RptCount FROM TB_STUDENT "
-                          "GROUP BY RealName) AS R "
-                          "ON R.RealName=S.RealName");
+    // The petname tells apart people who share a name. Asked per row through the name index:
+    // counting every name of the school first cost as much as the rows' own reading.
+    return QStringLiteral("SELECT S.ID, CASE WHEN S.Petname<>'' AND EXISTS (SELECT 1 FROM TB_STUDENT AS D "
+                          "WHERE D.RealName=S.RealName AND D.ID<>S.ID) THEN S.RealName||' ('||S.Petname||')' "
+                          "ELSE S.RealName END AS ItemTitle FROM TB_STUDENT AS S");
 }

@@ -174,11 +174,11 @@ void CModuleTeacher::AddRelateDates(int command, CXMap& query) const
 
 QString CModuleTeacher::GetItemTitleSql() const
 {
-    return QStringLiteral("SELECT T.ID, CASE WHEN R.RptCount>0 AND T.Petname<>'' THEN T.RealName||' ('||T.Petname||')' "
-                          "ELSE T.RealName END AS ItemTitle "
-                          "FROM TB_TEACHER AS T INNER JOIN (SELECT RealName, COUNT(*)-1 AS RptCount FROM TB_TEACHER "
-                          "GROUP BY RealName) AS R "
-                          "ON R.RealName=T.RealName");
+    // The petname tells apart people who share a name. Asked per row through the name index:
+    // counting every name of the school first cost as much as the rows' own reading.
+    return QStringLiteral("SELECT T.ID, CASE WHEN T.Petname<>'' AND EXISTS (SELECT 1 FROM TB_TEACHER AS D "
+                          "WHERE D.RealName=T.RealName AND D.ID<>T.ID) THEN T.RealName||' ('||T.Petname||')' "
+                          "ELSE T.RealName END AS ItemTitle FROM TB_TEACHER AS T");
 }
 
 CXMap CModuleTeacher::LoginQuery(const QString& userText)

@@ -57,12 +57,14 @@ std::chrono::milliseconds HeadDeadline() { return std::chrono::milliseconds(g_he
 
 // Every thread allocates in a heap arena of the C library, which keeps what a busy moment made
 // it take; the page threads (XPageTurns) hold the most. Giving the free memory back to the
-// system is itself costly (every arena is walked and each returned range makes every processor
-// drop its address cache), far more than a page when a phone's requests come one connection
-// at a time, so it is done by the listener, not by the connection that ends: once the
-// connections have all ended and none has ended for a second, or at most every few seconds
-// while others still run (pooled relay connections stay open).
-std::atomic<long long> g_lastConnectionEnd{0}; // steady milliseconds; 0: nothing to give back
+// system is itself costly (every arena is walked under its lock, and each returned range makes
+// every processor drop its address cache: on a loaded machine the listener waits a long time
+// for the others to answer), far more than a page, so it is done by the listener and only once
+// the service has fallen quiet: no request in hand and none for a second. While requests keep
+// coming the memory is in use again at once; kept-alive connections that send nothing (phones,
+// pooled relay connections) do not keep the service from being quiet.
+std::atomic<int> g_requestsInHand{0};
+std::atomic<long long> g_lastRequestEnd{0}; // steady milliseconds; 0: nothing to give back
 long long SteadyMs()
 {
     return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now().time_since_epoch()).count();
@@ -70,19 +72,24 @@ long long SteadyMs()
 
 void GiveBackFreeMemoryWhenQuiet()
 {
-    static long long s_lastTrim = 0; // the listener's thread alone
-    long long ended = g_lastConnectionEnd.load();
-    if (ended == 0)
+    long long ended = g_lastRequestEnd.load();
+    if (ended == 0 || g_requestsInHand.load() != 0 || SteadyMs() - ended < 1000)
         return;
-    const long long now = SteadyMs();
-    const bool quiet = g_liveConnections.load() == 0 && now - ended >= 1000;
-    if (!quiet && now - s_lastTrim < 5000)
-        return;
-    // (a connection that ends meanwhile asks for the next one)
-    g_lastConnectionEnd.compare_exchange_strong(ended, 0);
-    s_lastTrim = now;
-    malloc_trim(0);
+    // (a request that ends meanwhile asks for the next one)
+    if (g_lastRequestEnd.compare_exchange_strong(ended, 0))
+        malloc_trim(0);
 }
+
+// Counts a request from its head to its answer.
+struct XRequestInHand
+{
+    XRequestInHand() { ++g_requestsInHand; }
+    ~XRequestInHand()
+    {
+        g_lastRequestEnd = std::max<long long>(SteadyMs(), 1);
+        --g_requestsInHand;
+    }
+};
 
 std::shared_ptr<XPageTurns> g_turns;
 std::mutex g_turnsLock;
@@ -97,11 +104,7 @@ std::shared_ptr<XPageTurns> PageTurns()
 struct XLiveCount
 {
     XLiveCount() { ++g_liveConnections; }
-    ~XLiveCount()
-    {
-        --g_liveConnections;
-        g_lastConnectionEnd = std::max<long long>(SteadyMs(), 1);
-    }
+    ~XLiveCount() { --g_liveConnections; }
 };
 
 void LogProxy(const QString& memo)
@@ -598,6 +601,7 @@ void HttpConnThread(int socket, XConnKind kind)
             return;
         }
         lastActivity = Clock::now();
+        const XRequestInHand inHand;
 
         if (kind == XConnKind::Relay) {
             if (head.compare("xPiNgPoNg\r\n\r\n", Qt::CaseInsensitive) == 0) {

@@ -5,7 +5,10 @@
 // holds the same records, written the same, in the same order, and the same count.
 #include "CDBEduRcd.h"
 #include "CModuleEduRcd.h"
+#include "CXAccessor.h"
+#include "CXDBSession.h"
 #include "CXXmlDoc.h"
+#include "SqlPrepare.h"
 #include "CommandIds.h"
 #include "FixtureSchool.h"
 #include "FormatString.h"
@@ -270,6 +273,77 @@ TEST_F(ListPages, OfficeListPagesAreThoseOfTheWholeList)
         c.set(query);
         for (int perPage : {30, 7})
             ExpectSamePages(c.mduId, query, perPage);
+    }
+}
+
+// The titles a list shows for its links, as the statements asked by ID read them, against the
+// statements that counted every name and timetable line of the school first: on the generated
+// school (repeated names, with and without petnames) and teachers who share names.
+TEST_F(ListPages, LinkTitlesAreThoseOfTheWholeSchoolCounts)
+{
+    // (names compare without case; a petname of a name nobody shares is not shown)
+    for (const char* values : {"'甲', '小甲'", "'甲', ''", "'乙', '小乙'", "'乙', '二'", "'Ann', 'A'", "'ann', ''", "'丙', '小丙'"})
+        for (const char* table : {"TB_TEACHER", "TB_STUDENT"})
+            ASSERT_TRUE(Exec(QStringLiteral("INSERT INTO %1 (RealName, Petname) VALUES (%2)")
+                                 .arg(QLatin1String(table), QString::fromUtf8(values))));
+    ASSERT_TRUE(Exec(QStringLiteral("UPDATE TB_EDUSCH_TEACHER SET TeacherID=(SELECT ID FROM TB_TEACHER WHERE "
+                                    "Petname='A') WHERE ID IN (SELECT MIN(ID) FROM TB_EDUSCH_TEACHER GROUP BY EduSchID "
+                                    "LIMIT 3)")));
+    const auto person = [](const char* table) {
+        return QStringLiteral("SELECT P.ID, CASE WHEN R.RptCount>0 AND P.Petname<>'' THEN P.RealName||' ('||P.Petname||')' "
+                              "ELSE P.RealName END AS ItemTitle FROM %1 AS P INNER JOIN (SELECT RealName, COUNT(*)-1 "
+                              "AS RptCount FROM %1 GROUP BY RealName) AS R ON R.RealName=P.RealName")
+            .arg(QLatin1String(table));
+    };
+    const QString timetable = QString::fromUtf8(
+        "SELECT * FROM ( "
+        "  SELECT E.ID, "
+        "    FORMATDATE(E.DateBgn, '%Y年%#m月%#d日') || "
+        "    CASE WHEN E.DateEnd = 0 THEN '起' ELSE '至' || FORMATDATE(E.DateEnd, '%Y年%#m月%#d日') END || "
+        "    ' ' || FORMATDATE(E.DateBgn, '%A') || IFNULL(' ' || C.RecordName, '') || "
+        "    IFNULL(' ' || CASE WHEN TN.RptCount > 0 AND T.Petname <> '' THEN T.RealName || ' (' || T.Petname || ')' "
+        "                       ELSE T.RealName END, '') || "
+        "    CASE WHEN IFNULL(TC.LineCount, 0) > 1 THEN '等' ELSE '' END AS ItemTitle "
+        "  FROM TB_EDUSCH AS E "
+        "  LEFT JOIN TB_COURSE AS C ON C.ID = E.CourseID "
+        "  LEFT JOIN (SELECT EduSchID, MIN(ID) AS FirstID, COUNT(*) AS LineCount FROM TB_EDUSCH_TEACHER GROUP BY EduSchID) AS TC "
+        "    ON TC.EduSchID = E.ID "
+        "  LEFT JOIN TB_EDUSCH_TEACHER AS ET ON ET.ID = TC.FirstID "
+        "  LEFT JOIN TB_TEACHER AS T ON T.ID = ET.TeacherID "
+        "  LEFT JOIN (SELECT RealName, COUNT(*) - 1 AS RptCount FROM TB_TEACHER GROUP BY RealName) AS TN "
+        "    ON TN.RealName = T.RealName "
+        ") AS EDUSCH_TITLES ");
+    const auto titles = [](const QString& sql) {
+        QMap<int, QString> read;
+        CXDBSession session;
+        session.Connect();
+        CXAccessor cmd;
+        EXPECT_TRUE(cmd.Open(session, PrepareSql(sql))) << sql.toStdString();
+        while (cmd.MoveNext())
+            read.insert(static_cast<int>(cmd.GetNumber(1)), cmd.GetText(2));
+        EXPECT_FALSE(cmd.Failed());
+        return read;
+    };
+    const struct
+    {
+        int mduId;
+        const char* table;
+        QString before;
+    } cases[] = {{MDU_STUDENT, "TB_STUDENT", person("TB_STUDENT")},
+                 {MDU_TEACHER, "TB_TEACHER", person("TB_TEACHER")},
+                 {MDU_EDUSCH, "TB_EDUSCH", timetable}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.table);
+        const QString now = FindModule(c.mduId)->GetItemTitleSql();
+        const QMap<int, QString> whole = titles(c.before);
+        ASSERT_GT(whole.size(), 3);
+        EXPECT_EQ(titles(now), whole);
+        // as a list asks for them: some IDs, one missing
+        const QString some = QStringLiteral(" WHERE ID IN(%1,%2,%3,999999)")
+                                 .arg(whole.firstKey())
+                                 .arg(std::prev(whole.end(), 2).key())
+                                 .arg(whole.lastKey());
+        EXPECT_EQ(titles(now + some), titles(c.before + some));
     }
 }
 
