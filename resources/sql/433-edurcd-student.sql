@@ -6,7 +6,8 @@
 -- by student and a page of lines costs what its students have. "/*AND StudentID=?*/" narrows
 -- the receipt figures to the one student a query is about; the lines themselves are never
 -- narrowed: a class record read without its other students' lines and then saved would
--- delete their attendance.
+-- delete their attendance. A read for list rows, which show no receipt figure, puts "AND 0"
+-- where "/*AND RECEIPT FIGURES*/" stands: the lines are the same, their figures none.
 SELECT S.ID, S.EduRcdID, S.StudentID, S.SchSubID, S.TimeSpan, S.LessonType, S.Attence, S.ReceiptID,
     S.ReceiptID AS OrgReceiptID, S.RecordMemo, R.CourseID,
     CASE WHEN S.Attence > 1 AND S.LessonType = 0 AND S.ReceiptID <> 0 THEN IFNULL(CHG.UnitPrice, 0.0)
@@ -28,7 +29,7 @@ LEFT JOIN (
     INNER JOIN TB_CHARGE_COURSE AS CC ON CC.ChargeID = V_RECEIPT.ChargeID
     WHERE V_RECEIPT.StudentID IN (
         SELECT S.StudentID FROM TB_EDURCD_STUDENT AS S INNER JOIN TB_EDURCD AS R ON R.ID = S.EduRcdID
-        WHERE S.StudentID <> 0 /*AND CONDITIONS*/) /*AND StudentID=?*/
+        WHERE S.StudentID <> 0 /*AND CONDITIONS*/) /*AND StudentID=?*/ /*AND RECEIPT FIGURES*/
     GROUP BY V_RECEIPT.StudentID, CC.CourseID
 ) AS ST ON ST.StudentID = S.StudentID AND ST.CourseID = R.CourseID
 WHERE S.StudentID <> 0

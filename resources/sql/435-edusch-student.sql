@@ -6,7 +6,9 @@
 -- repeated where "/*AND CONDITIONS*/" stands, picking the lines before the figures are
 -- summed. The receipts are then found by student, and the class-record lines taken on a
 -- timetable line by its student and its ID together (the index by student), so a line
--- costs its own classes, not the school's.
+-- costs its own classes, not the school's. A read for planning class records puts "AND 0"
+-- where "/*AND CLASS FIGURES*/" stands: the planned lines carry the receipt figures alone,
+-- and a read for list rows, which show none, "AND 0" where "/*AND RECEIPT FIGURES*/" does.
 SELECT * FROM (
   SELECT S.ID, S.EduSchID, S.StudentID, S.EduBgn, S.EduEnd, S.TimeSpan, S.RecordMemo,
     IFNULL(RC.rcdTimes, 0) AS rcdTimes, IFNULL(RC.rcdCountIn, 0) AS rcdCountIn,
@@ -20,7 +22,7 @@ SELECT * FROM (
                SUM(CASE WHEN RS.Attence >= 2 THEN 1 ELSE 0 END) AS rcdCountIn,
                MIN(RD.ClassDate) AS rcdMin, MAX(RD.ClassDate) AS rcdMax
              FROM TB_EDURCD_STUDENT AS RS INNER JOIN TB_EDURCD AS RD ON RD.ID = RS.EduRcdID
-             WHERE RD.EduSchID <> 0 AND RS.SchSubID <> 0 /*AND StudentID=?*/
+             WHERE RD.EduSchID <> 0 AND RS.SchSubID <> 0 /*AND CLASS FIGURES*/ /*AND StudentID=?*/
                AND (RS.StudentID, RS.SchSubID) IN (
                    SELECT L.StudentID, L.ID FROM (SELECT S.ID, S.EduSchID, S.StudentID, S.EduBgn, S.EduEnd,
                                                     S.TimeSpan, S.RecordMemo, E.CourseID
@@ -37,7 +39,7 @@ SELECT * FROM (
                                             S.RecordMemo, E.CourseID
                                           FROM TB_EDUSCH_STUDENT AS S
                                           INNER JOIN TB_EDUSCH AS E ON E.ID = S.EduSchID) AS L
-                 WHERE L.StudentID <> 0 /*AND CONDITIONS*/) /*AND StudentID=?*/
+                 WHERE L.StudentID <> 0 /*AND CONDITIONS*/) /*AND StudentID=?*/ /*AND RECEIPT FIGURES*/
              GROUP BY V_RECEIPT.StudentID, CC.CourseID) AS RP ON RP.RpStudentID = S.StudentID AND RP.CourseID = E.CourseID
   WHERE S.StudentID <> 0 /*AND StudentID=?*/
 ) AS EDUSCH_STUDENTS

@@ -33,6 +33,15 @@
        change the value are encoded; the browser encodes the rest of the address itself. -->
   <xsl:template name="param">
     <xsl:param name="text"/>
+    <xsl:choose>
+      <!-- (most maps have none of those characters: the text as it is, without four passes) -->
+      <xsl:when test="translate($text, '%&amp;#+', '') = $text"><xsl:value-of select="$text"/></xsl:when>
+      <xsl:otherwise><xsl:call-template name="encode"><xsl:with-param name="text" select="$text"/></xsl:call-template></xsl:otherwise>
+    </xsl:choose>
+  </xsl:template>
+
+  <xsl:template name="encode">
+    <xsl:param name="text"/>
     <xsl:variable name="pct">
       <xsl:call-template name="replace">
         <xsl:with-param name="text" select="$text"/><xsl:with-param name="from" select="'%'"/><xsl:with-param name="to" select="'%25'"/>

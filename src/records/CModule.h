@@ -51,6 +51,9 @@ struct XListPage
     int page = 0; // asked for; the clamped index once read
     int perPage = 30;
     int total = 0; // the records of the whole list
+    // The records are shown as list rows alone (the built-in list sheet): a module may leave
+    // out of its read the figures no list row shows, as long as every row reads the same.
+    bool rowsOnly = false;
 };
 
 // A kind of record the school keeps: one module per kind, created once at start-up in a

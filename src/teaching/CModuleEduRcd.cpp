@@ -1,5 +1,6 @@
 #include "CModuleEduRcd.h"
 
+#include "CModuleEduSch.h"
 #include "ClassRecordPlan.h"
 #include "CXDBSession.h"
 #include "CommandIds.h"
@@ -167,26 +168,35 @@ CXMap CModuleEduRcd::TimetableQuery(const CXMap& query, int designated)
 
 bool CModuleEduRcd::QueryItems(CXArray& items, CXMap query, bool bNoImages, bool bExpectOne)
 {
+    return ReadList(items, query, bNoImages, bExpectOne, true);
+}
+
+bool CModuleEduRcd::ReadList(CXArray& items, const CXMap& query, bool bNoImages, bool bExpectOne,
+                             bool bReceiptFigures)
+{
     int designatedId = 0;
     const QStringList conditions = BuildConditions(query, &designatedId);
     XSqlNameMap names;
     if (designatedId)
         names[QStringLiteral("/*AND StudentID=?*/")] = FormatString(u"AND StudentID=%d", designatedId);
+    // (the receipts are then summed over no rows: the same lines, in the same order)
+    if (!bReceiptFigures)
+        names[QStringLiteral("/*AND RECEIPT FIGURES*/")] = QStringLiteral("AND 0");
 
     CXDBSession session;
     session.Connect();
     CXArrayT<CDBEduRcd, true> stored;
-    if (!ReadItems(session, stored, conditions, bNoImages, false, designatedId ? &names : nullptr,
+    if (!ReadItems(session, stored, conditions, bNoImages, false, names.empty() ? nullptr : &names,
                    query.GetText(ID_FIND_WHAT)))
         return false;
 
     const int first = items.GetSize();
     CXArrayT<CDBEduRcd, true> generated;
     if (PlanKindsOf(query).planned) {
-        CModule* timetables = FindModule(MDU_EDUSCH);
+        auto* timetables = dynamic_cast<CModuleEduSch*>(FindModule(MDU_EDUSCH));
         if (timetables) {
             CXArray schs(nullptr, true);
-            if (!timetables->QueryItems(schs, TimetableQuery(query, designatedId), true, false))
+            if (!timetables->QueryToPlan(schs, TimetableQuery(query, designatedId), bReceiptFigures))
                 return false;
             int end = query.Has(QKEY_DATE_TO) ? WholeDay(query.GetDate(QKEY_DATE_TO)) : 0;
             if (end <= 0 || end > GetMaxQueryDate())

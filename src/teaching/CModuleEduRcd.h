@@ -28,4 +28,9 @@ public:
     // timetables' own rows and the people of their lines; false when that cannot be done
     // here (a find text, a failed read): the whole list is read then.
     bool ListDays(const CXMap& query, QList<int>& days) const;
+
+private:
+    // QueryItems; without the receipt figures of the student lines (which read as none) when
+    // bReceiptFigures is false: no list row of a class record shows them.
+    bool ReadList(CXArray& items, const CXMap& query, bool bNoImages, bool bExpectOne, bool bReceiptFigures);
 };

@@ -206,7 +206,8 @@ bool CModuleEduRcd::QueryPage(CXArray& items, const CXMap& query, XListPage& pag
     if (!query.Has(QKEY_DATE_FROM) || WholeDay(query.GetDate(QKEY_DATE_FROM)) < earliest)
         narrowed.SetDate(QKEY_DATE_FROM, XDateTime(static_cast<double>(earliest)));
     CXArray all(nullptr, true);
-    if (!QueryItems(all, narrowed, false, false))
+    // rows of the built-in list sheet show no receipt figure, unless the list is one student's
+    if (!ReadList(all, narrowed, false, false, !page.rowsOnly || IsChildListQuery(query)))
         return false;
     const auto later = std::count_if(days.begin(), days.end(), [earliest](int day) { return day >= earliest; });
     if (all.GetSize() != later) // the light rows disagree with the records: read the whole list

@@ -123,6 +123,17 @@ void CModuleEduSch::AddEduSchConditions(QStringList& conditions, const CXMap& qu
 
 bool CModuleEduSch::QueryItems(CXArray& items, CXMap query, bool bNoImages, bool bExpectOne)
 {
+    return ReadTimetables(items, query, bNoImages, bExpectOne, true, true);
+}
+
+bool CModuleEduSch::QueryToPlan(CXArray& items, const CXMap& query, bool bReceiptFigures)
+{
+    return ReadTimetables(items, query, true, false, false, bReceiptFigures);
+}
+
+bool CModuleEduSch::ReadTimetables(CXArray& items, const CXMap& query, bool bNoImages, bool bExpectOne,
+                                   bool bClassFigures, bool bReceiptFigures)
+{
     QStringList conditions;
     BuildQueryConditions(conditions, query);
     AddEduSchConditions(conditions, query, bNoImages);
@@ -130,10 +141,15 @@ bool CModuleEduSch::QueryItems(CXArray& items, CXMap query, bool bNoImages, bool
     XSqlNameMap names;
     if (student)
         names[QStringLiteral("/*AND StudentID=?*/")] = FormatString(u"AND StudentID=%d", student);
+    // (the class-record sums then find no rows and read as none)
+    if (!bClassFigures)
+        names[QStringLiteral("/*AND CLASS FIGURES*/")] = QStringLiteral("AND 0");
+    if (!bReceiptFigures)
+        names[QStringLiteral("/*AND RECEIPT FIGURES*/")] = QStringLiteral("AND 0");
     CXDBSession session;
     session.Connect();
     const int first = items.GetSize();
-    if (!ReadItems(session, items, conditions, bNoImages, bExpectOne, student ? &names : nullptr,
+    if (!ReadItems(session, items, conditions, bNoImages, bExpectOne, names.empty() ? nullptr : &names,
                    query.GetText(ID_FIND_WHAT)))
         return false;
     if (student) {

@@ -12,6 +12,12 @@ public:
     CModuleEduSch();
 
     bool QueryItems(CXArray& items, CXMap query, bool bNoImages, bool bExpectOne) override;
+    // The timetables the class records of the query are planned from, read as QueryItems
+    // reads them for that (bNoImages) but without the figures of their own class records
+    // (how many, how many held, the first and the latest), which no class record shows and
+    // which cost a timetable its whole history; the receipt figures of the student lines,
+    // which the planned lines carry, are read unless bReceiptFigures is false.
+    bool QueryToPlan(CXArray& items, const CXMap& query, bool bReceiptFigures = true);
     bool IsChildListQuery(const CXMap& query) const override;
     int MakeRelateQuery(const CXArray& items, int command, CXMap& query, const CXItem& user) const override;
     void AddQuickQueries(CXArray& schemes) override;
@@ -32,6 +38,8 @@ public:
     static CXMap BatchStudentQuery(const CDBEduSch& sch, int chargeId);
 
 protected:
+    bool ReadTimetables(CXArray& items, const CXMap& query, bool bNoImages, bool bExpectOne, bool bClassFigures,
+                        bool bReceiptFigures);
     // no field of the list sorts it: the rows' order is the list's
     bool ReadsPagesDirectly() const override { return true; }
 };

@@ -33,7 +33,12 @@ void WriteWebListRowXml(CXItem& item, CXXmlDoc& doc, int spec, const CXItem* use
         const CHead* head = heads->GetAt(order);
         if ((spec ? head->m_nColSub : head->m_nColBrief) == 0)
             continue;
+        // The sheet shows a column beneath the title only when it is shown, not part of the
+        // title, not a list of lines, and has a text other than its empty text: a column it
+        // would pass over is not written (what it may show is written as it was).
         const bool shown = item.GetAccess(head, user) != -1;
+        if (!shown || head->m_nColTitle || head->m_nType == XAR)
+            continue;
         QString display = item.FormatText(head, true, true, true);
         // a link or stamp shows the title of the record it names, when that has one
         if (head->m_nType == XBS || head->m_nType == XLK) {
@@ -41,13 +46,16 @@ void WriteWebListRowXml(CXItem& item, CXXmlDoc& doc, int spec, const CXItem* use
             if (!ref.m_strName.isEmpty())
                 display = ref.m_strName;
         }
+        const QString gray = item.GetEmptyText(head);
+        if (display.isEmpty() || display == gray)
+            continue;
         doc.AddElement(QStringLiteral("col"), QString(), CXXmlDoc::ADD_AS_CHILD);
         const int col = doc.m_nChildPos;
         doc.SetAttribute(col, u"type", head->m_nType);
         doc.SetAttribute(col, u"name", head->m_strName);
-        doc.SetAttribute(col, u"coltitle", QStringView(shown && head->m_nColTitle ? u"1" : u"0"));
-        doc.SetAttribute(col, u"colbrief", QStringView(shown ? u"1" : u"0"));
+        doc.SetAttribute(col, u"coltitle", QStringView(u"0"));
+        doc.SetAttribute(col, u"colbrief", QStringView(u"1"));
         doc.SetAttribute(col, u"dispval", display);
-        doc.SetAttribute(col, u"gray", item.GetEmptyText(head));
+        doc.SetAttribute(col, u"gray", gray);
     }
 }

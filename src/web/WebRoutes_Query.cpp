@@ -303,6 +303,10 @@ void CHttpRequest::OnQuery()
     XListPage listPage;
     listPage.page = GetParamInt(QStringLiteral("page"));
     listPage.perPage = kPerPage;
+    // a list a browser gets as HTML from the program's own list sheet carries what that
+    // sheet shows of a row, not the fields' details and child lines the XML answer has
+    const bool rowsOnly = !one && RendersBuiltInSheet(QStringLiteral("items"));
+    listPage.rowsOnly = rowsOnly;
     CXArray items(nullptr, true);
     if (NarrowToOwnRecords(*module, m_user, effective)) {
         if (!(one ? module->QueryItems(items, effective, false, true) : module->QueryPage(items, effective, listPage)))
@@ -379,9 +383,6 @@ void CHttpRequest::OnQuery()
         }
     }
 
-    // a list a browser gets as HTML from the program's own list sheet carries what that
-    // sheet shows of a row, not the fields' details and child lines the XML answer has
-    const bool rowsOnly = !one && RendersBuiltInSheet(QStringLiteral("items"));
     ToAppendAfterLastChild(doc, root);
     for (int i = shownFrom; i < shownTo; ++i) {
         if (rowsOnly) {

@@ -4,7 +4,12 @@
 // or start within the period, many records sharing a sort key), every page of every query
 // holds the same records, written the same, in the same order, and the same count.
 #include "CDBEduRcd.h"
+#include "CDBEduRcdStudent.h"
+#include "CDBEduSch.h"
+#include "CDBEduSchStudent.h"
+#include "CDBEduSchTeacher.h"
 #include "CModuleEduRcd.h"
+#include "CModuleEduSch.h"
 #include "CXAccessor.h"
 #include "CXDBSession.h"
 #include "CXXmlDoc.h"
@@ -13,6 +18,7 @@
 #include "FixtureSchool.h"
 #include "FormatString.h"
 #include "TeachingModules.h"
+#include "TypedLines.h"
 
 #include <gtest/gtest.h>
 
@@ -96,12 +102,13 @@ protected:
             ASSERT_TRUE(Exec(QStringLiteral("INSERT INTO TB_EDUSCH_TEACHER (EduSchID, TeacherID) VALUES (%1, %2)")
                                  .arg(sch)
                                  .arg(teachers[t % teachers.size()])));
-            if (t % 3 == 0) // a second teacher who left in February
+            if (t % 3 == 0) { // a second teacher who left in February
                 ASSERT_TRUE(Exec(QStringLiteral("INSERT INTO TB_EDUSCH_TEACHER (EduSchID, TeacherID, EduEnd) VALUES "
                                                 "(%1, %2, %3)")
                                      .arg(sch)
                                      .arg(teachers[(t + 1) % teachers.size()])
                                      .arg(Day(2026, 2, 10))));
+            }
             lines.append(QList<int>());
             for (int n = 1 + pick(3); n > 0; --n) {
                 ASSERT_TRUE(Exec(QStringLiteral("INSERT INTO TB_EDUSCH_STUDENT (EduSchID, StudentID, EduBgn, EduEnd) "
@@ -191,13 +198,22 @@ CXMap Quarter()
     return query;
 }
 
+struct ClassRecordCase
+{
+    const char* name;
+    std::function<void(CXMap&)> set;
+};
+
+// The figures a class-record line shows of its student's receipts, as none.
+void ClearReceiptFigures(CDBEduRcdStudent& line)
+{
+    line.m_rcpPayTimes = line.m_rcpLessonAc = line.m_rcpCountIn = line.m_rcpRemained = line.m_rcpInvalid = 0;
+    line.m_rcpEndMax = XDateTime();
+}
+
 TEST_F(ListPages, ClassRecordPagesAreThoseOfTheWholeList)
 {
-    struct Case
-    {
-        const char* name;
-        std::function<void(CXMap&)> set;
-    };
+    using Case = ClassRecordCase;
     const auto ids = [](const QList<int>& list) {
         QStringList parts;
         for (int id : list)
@@ -246,6 +262,114 @@ TEST_F(ListPages, ClassRecordPagesAreThoseOfTheWholeList)
         if (&c == cases)
             ExpectSamePages(MDU_EDURCD, query, 30);
     }
+}
+
+// The timetables read to plan class records from are those of the full read, line for line
+// and in the same order, but for the figures of their own class records (and, for list rows,
+// the receipt figures of their student lines), which read as none.
+TEST_F(ListPages, TimetablesReadToPlanFromLeaveOutOnlyTheirFigures)
+{
+    auto* timetables = static_cast<CModuleEduSch*>(FindModule(MDU_EDUSCH));
+    const auto clearClassFigures = [](CDBEduSch& sch) {
+        sch.m_nRcdTimes = sch.m_nRcdCountIn = 0;
+        sch.m_rcd = CXDateRange();
+        for (auto* line : Typed(sch.m_students)) {
+            line->m_nRcdTimes = line->m_nRcdCountIn = 0;
+            line->m_rcd = CXDateRange();
+        }
+        for (auto* line : Typed(sch.m_teachers)) {
+            line->m_nRcdTimes = line->m_nRcdCountIn = 0;
+            line->m_rcd = CXDateRange();
+        }
+    };
+    const auto clearReceiptFigures = [](CDBEduSch& sch) {
+        for (auto* line : Typed(sch.m_students)) {
+            line->m_nRcpPayTimes = line->m_nRcpLessonAc = line->m_nRcpCountIn = line->m_nRcpRemained = 0;
+            line->m_nRcpInvalid = 0;
+            line->m_dtRcpEndMax = XDateTime();
+        }
+    };
+    const std::function<void(CXMap&)> sets[] = {
+        [](CXMap&) {},
+        [&](CXMap& q) { q.SetText(MDU_TEACHER, QString::number(m_school.t1)); },
+        [&](CXMap& q) { q.SetText(MDU_STUDENT, QString::number(m_students[3])); },
+        [&](CXMap& q) { q.SetText(MDU_COURSE, QString::number(m_school.piano)); },
+    };
+    int lines = 0, figures = 0;
+    for (const auto& set : sets) {
+        CXMap query = Quarter();
+        set(query);
+        const CXMap plan = CModuleEduRcd::TimetableQuery(query, CModuleEduSch::SingleStudent(query));
+        CXArray full(nullptr, true);
+        ASSERT_TRUE(timetables->QueryItems(full, plan, true, false));
+        for (const bool receipts : {true, false}) {
+            SCOPED_TRACE(receipts ? "with receipt figures" : "without receipt figures");
+            CXArray planned(nullptr, true);
+            ASSERT_TRUE(timetables->QueryToPlan(planned, plan, receipts));
+            ASSERT_EQ(planned.GetSize(), full.GetSize());
+            for (int i = 0; i < full.GetSize(); ++i) {
+                std::unique_ptr<CXItem> expected(full[i]->CopyTo(nullptr));
+                auto& sch = static_cast<CDBEduSch&>(*expected);
+                figures += sch.m_nRcdTimes;
+                lines += sch.m_students.GetSize();
+                clearClassFigures(sch);
+                if (!receipts)
+                    clearReceiptFigures(sch);
+                sch.Validate(nullptr, false);
+                planned[i]->Validate(nullptr, false);
+                EXPECT_EQ(Written(*planned[i]), Written(sch));
+            }
+        }
+    }
+    // (the generated school's timetables have classes and students to leave figures out of)
+    EXPECT_GT(figures, 0);
+    EXPECT_GT(lines, 0);
+}
+
+// A page of class records shown as list rows holds the records of the full page in the same
+// order, their student lines without their receipt figures (none of them shown in a row); a
+// student's own list shows the lessons left, so it is read in full.
+TEST_F(ListPages, ClassRecordRowsLeaveOutOnlyTheReceiptFigures)
+{
+    using Case = ClassRecordCase;
+    const Case cases[] = {
+        {"the quarter", [](CXMap&) {}},
+        {"a teacher", [&](CXMap& q) { q.SetText(MDU_TEACHER, QString::number(m_school.t1)); }},
+        {"held", [](CXMap& q) { q.SetPlainText(1065, QStringLiteral("2")); }},
+        {"one student (read in full)", [&](CXMap& q) { q.SetText(MDU_STUDENT, QString::number(m_students[3])); }},
+    };
+    CModule* classes = FindModule(MDU_EDURCD);
+    int consuming = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CXMap query = Quarter();
+        c.set(query);
+        const bool spec = classes->IsChildListQuery(query);
+        for (const int asked : {0, 1, 3}) {
+            XListPage fullPage, rowPage;
+            fullPage.page = rowPage.page = asked;
+            fullPage.perPage = rowPage.perPage = 7;
+            rowPage.rowsOnly = true;
+            CXArray full(nullptr, true), rows(nullptr, true);
+            ASSERT_TRUE(classes->QueryPage(full, query, fullPage));
+            ASSERT_TRUE(classes->QueryPage(rows, query, rowPage));
+            EXPECT_EQ(rowPage.total, fullPage.total);
+            EXPECT_EQ(rowPage.page, fullPage.page);
+            ASSERT_EQ(rows.GetSize(), full.GetSize());
+            for (int i = 0; i < full.GetSize(); ++i) {
+                auto& record = static_cast<CDBEduRcd&>(*full[i]);
+                for (auto* line : Typed(record.m_students)) {
+                    consuming += line->m_rcpPayTimes;
+                    if (!spec)
+                        ClearReceiptFigures(*line);
+                }
+                record.Validate(nullptr, false);
+                rows[i]->Validate(nullptr, false);
+                EXPECT_EQ(Written(*rows[i]), Written(record));
+            }
+        }
+    }
+    EXPECT_GT(consuming, 0);
 }
 
 TEST_F(ListPages, OfficeListPagesAreThoseOfTheWholeList)
