@@ -33,15 +33,16 @@ bool CXAccessor::Prepare(CXDBSession& session, const QString& sql)
         m_bFailed = true;
         return false;
     }
-    QString text = RewriteJetSql(sql);
     // Lists run the same statements request after request: parsing them again cost more
-    // than reading a page's rows.
+    // than reading a page's rows. They are kept by the text given (rewriting it is the same
+    // every time, and costs as much as finding it).
     std::shared_ptr<XStatementCache> cache = session.Statements();
-    if (cache && (m_stmt = cache->Take(text))) {
+    if (cache && (m_stmt = cache->Take(sql))) {
         m_cache = std::move(cache);
-        m_cacheKey = std::move(text);
+        m_cacheKey = sql;
         return true;
     }
+    const QString text = RewriteJetSql(sql);
     if (sqlite3_prepare16_v2(session.Handle(), text.utf16(), -1, &m_stmt, nullptr) != SQLITE_OK || !m_stmt) {
         SetDbErrorFrom(session.Handle());
         if (m_stmt) {
@@ -52,7 +53,7 @@ bool CXAccessor::Prepare(CXDBSession& session, const QString& sql)
         return false;
     }
     m_cache = std::move(cache);
-    m_cacheKey = std::move(text);
+    m_cacheKey = sql;
     return true;
 }
 

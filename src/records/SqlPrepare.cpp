@@ -5,6 +5,8 @@
 #include "Resources.h"
 #include "CodePages.h"
 
+#include <QtCore/QHash>
+
 #include <mutex>
 
 namespace {
@@ -135,7 +137,9 @@ void ReplaceSqlSymbols(QString& text)
     }
 }
 
-QString PrepareSql(const QString& source, const XSqlNameMap* names)
+namespace {
+
+QString PrepareSqlText(const QString& source, const XSqlNameMap* names)
 {
     QString text = source;
     if (names) {
@@ -200,4 +204,35 @@ QString PrepareSql(const QString& source, const XSqlNameMap* names)
     if (school >= 0)
         out.replace(school, schoolToken.size(), ReceiptView(names, true));
     return out.trimmed();
+}
+
+} // namespace
+
+QString PrepareSql(const QString& source, const XSqlNameMap* names)
+{
+    // A list prepares the same texts on every request (the receipt view alone is some 6 KB):
+    // each thread keeps the last texts it made, a text being made of the source and the
+    // names alone.
+    constexpr int kKept = 64;
+    constexpr qsizetype kLongest = 32 * 1024;
+    thread_local QHash<QString, QString> t_prepared;
+    QString key = source;
+    if (names) {
+        for (const auto& [name, value] : *names) {
+            key += QChar(1);
+            key += name;
+            key += QChar(2);
+            key += value;
+        }
+    }
+    if (key.size() > kLongest)
+        return PrepareSqlText(source, names);
+    const auto found = t_prepared.constFind(key);
+    if (found != t_prepared.cend())
+        return *found;
+    QString out = PrepareSqlText(source, names);
+    if (t_prepared.size() >= kKept)
+        t_prepared.clear();
+    t_prepared.insert(std::move(key), out);
+    return out;
 }
