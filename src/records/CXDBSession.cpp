@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <mutex>
+#include <set>
 
 namespace {
 
@@ -113,12 +114,39 @@ void SetDbErrorFrom(sqlite3* db)
 // ---------------------------------------------------------------------------------------
 // XDBConnection
 
+namespace {
+
+// Every open connection, for ReleaseCachedPages.
+std::mutex g_openLock;
+std::set<sqlite3*> g_open;
+
+} // namespace
+
+void ReleaseCachedPages()
+{
+    std::lock_guard lock(g_openLock);
+    for (sqlite3* db : g_open) {
+        // Only a connection that serialises its own use may be called from another thread,
+        // and one at work is passed over rather than waited for.
+        sqlite3_mutex* mutex = sqlite3_db_mutex(db);
+        if (!mutex || sqlite3_mutex_try(mutex) != SQLITE_OK)
+            continue;
+        sqlite3_db_release_memory(db);
+        sqlite3_mutex_leave(mutex);
+    }
+}
+
 XDBConnection::~XDBConnection()
 {
     if (m_statements)
         m_statements->Close();
-    if (m_db)
+    if (m_db) {
+        {
+            std::lock_guard lock(g_openLock);
+            g_open.erase(m_db);
+        }
         sqlite3_close_v2(m_db);
+    }
 }
 
 bool XDBConnection::StatementsInUse() const
@@ -226,6 +254,8 @@ bool XDBConnection::Open(const QString& path)
     }
     m_db = db;
     m_statements = std::make_shared<XStatementCache>();
+    std::lock_guard lock(g_openLock);
+    g_open.insert(db);
     return true;
 }
 

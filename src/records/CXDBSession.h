@@ -116,6 +116,11 @@ private:
     std::shared_ptr<XDBConnection> m_conn;
 };
 
+// Gives the pages the open connections keep in their caches back to the heap, for a
+// program that has been quiet for a while: every page thread keeps a school's database in
+// its cache otherwise. A connection at work keeps the pages it uses. Safe from any thread.
+void ReleaseCachedPages();
+
 // The provider's text of the calling thread's last database error: SQLite's message and
 // " (0x%X)" with the extended result code; empty when there was none.
 QString GetOleDbErrorText();

@@ -16,8 +16,6 @@
 
 namespace {
 
-QString Flag(bool value) { return value ? QStringLiteral("1") : QStringLiteral("0"); }
-
 QString TimeText(const XDateTime& time)
 {
     return time.Day() != 0 ? time.Format(QStringLiteral("%Y-%#m-%#d %#H:%M")) : QString();

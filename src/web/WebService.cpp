@@ -1,4 +1,6 @@
 #include "WebService.h"
+
+#include "CXDBSession.h"
 #include "WebRoutes.h"
 
 #include "CHttpRequest.h"
@@ -76,8 +78,11 @@ void GiveBackFreeMemoryWhenQuiet()
     if (ended == 0 || g_requestsInHand.load() != 0 || SteadyMs() - ended < 1000)
         return;
     // (a request that ends meanwhile asks for the next one)
-    if (g_lastRequestEnd.compare_exchange_strong(ended, 0))
+    if (g_lastRequestEnd.compare_exchange_strong(ended, 0)) {
+        // the pages the page threads' connections cached first, or the heap keeps them
+        ReleaseCachedPages();
         malloc_trim(0);
+    }
 }
 
 // Counts a request from its head to its answer.

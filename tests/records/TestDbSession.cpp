@@ -12,6 +12,7 @@
 #include <sqlite3.h>
 
 #include <atomic>
+#include <future>
 #include <mutex>
 #include <sys/stat.h>
 #include <thread>
@@ -353,6 +354,59 @@ TEST(CXDBSession, NestedHandlesKeepConnectionsOfTheirOwnFromOneUseToTheNext)
     }
     for (int depth = 0; depth < 3; ++depth)
         EXPECT_EQ(handles[0][depth], handles[1][depth]) << "depth " << depth;
+}
+
+// A quiet program gives back the pages its threads' connections cached, from any thread; a
+// connection at work is passed over rather than waited for.
+TEST(CXDBSession, CachedPagesAreGivenBackFromAnotherThreadUnlessAtWork)
+{
+    TempDatabase db;
+    ASSERT_TRUE(Exec(QStringLiteral("CREATE TABLE T_X (ID INTEGER PRIMARY KEY, T TEXT)")));
+    ASSERT_TRUE(Exec(QStringLiteral("INSERT INTO T_X (T) WITH RECURSIVE N(I) AS (SELECT 1 UNION ALL SELECT I + 1 "
+                                    "FROM N WHERE I < 2000) SELECT printf('%0400d', I) FROM N")));
+    const auto cached = [](sqlite3* handle) {
+        int used = 0, highest = 0;
+        sqlite3_db_status(handle, SQLITE_DBSTATUS_CACHE_USED, &used, &highest, 0);
+        return used;
+    };
+    std::promise<sqlite3*> read;
+    std::promise<void> released, busyReleased;
+    std::promise<int> atWork, afterWork;
+    std::thread worker([&] {
+        CXDBSession s;
+        s.Connect();
+        {
+            CXAccessor cmd;
+            ASSERT_TRUE(cmd.Open(s, QStringLiteral("SELECT SUM(LENGTH(T)) FROM T_X")) && cmd.MoveNext());
+        }
+        read.set_value(s.Handle());
+        released.get_future().wait();
+        // read again, then hold the connection as a statement at work does
+        {
+            CXAccessor cmd;
+            ASSERT_TRUE(cmd.Open(s, QStringLiteral("SELECT SUM(LENGTH(T)) FROM T_X")) && cmd.MoveNext());
+        }
+        sqlite3_mutex_enter(sqlite3_db_mutex(s.Handle()));
+        atWork.set_value(cached(s.Handle()));
+        busyReleased.get_future().wait();
+        afterWork.set_value(cached(s.Handle()));
+        sqlite3_mutex_leave(sqlite3_db_mutex(s.Handle()));
+    });
+    sqlite3* handle = read.get_future().get();
+    ASSERT_NE(sqlite3_db_mutex(handle), nullptr); // (SQLite serialises each connection's use)
+    const int before = cached(handle);
+    EXPECT_GT(before, 500 * 1024);
+    ReleaseCachedPages();
+    EXPECT_LT(cached(handle), before / 4);
+    released.set_value();
+    std::future<int> held = atWork.get_future();
+    const int busy = held.get();
+    EXPECT_GT(busy, 500 * 1024);
+    // (the worker holds its connection until this call has returned)
+    ReleaseCachedPages();
+    busyReleased.set_value();
+    EXPECT_EQ(afterWork.get_future().get(), busy);
+    worker.join();
 }
 
 TEST(CXDBSession, StatementsAreKeptPreparedPerConnection)

@@ -247,8 +247,9 @@ TEST(SetupFields, NumberPatternsNeedACounterPart)
         setup.m_strKeyFmtRcp = QString::fromUtf8(c.pattern);
         const int level = setup.Validate(nullptr, false);
         EXPECT_EQ(level < ST_STOP, c.ok) << c.pattern;
-        if (!c.ok)
+        if (!c.ok) {
             EXPECT_EQ(setup.GetErrorText(), QStringLiteral("应包含一个形同 “[n…]” 的顺序编号部分！")) << c.pattern;
+        }
     }
 }
 
