@@ -168,11 +168,11 @@ CXMap CModuleEduRcd::TimetableQuery(const CXMap& query, int designated)
 
 bool CModuleEduRcd::QueryItems(CXArray& items, CXMap query, bool bNoImages, bool bExpectOne)
 {
-    return ReadList(items, query, bNoImages, bExpectOne, true);
+    return ReadList(items, query, bNoImages, bExpectOne, true, true);
 }
 
 bool CModuleEduRcd::ReadList(CXArray& items, const CXMap& query, bool bNoImages, bool bExpectOne,
-                             bool bReceiptFigures)
+                             bool bReceiptFigures, bool bTitles)
 {
     int designatedId = 0;
     const QStringList conditions = BuildConditions(query, &designatedId);
@@ -220,12 +220,15 @@ bool CModuleEduRcd::ReadList(CXArray& items, const CXMap& query, bool bNoImages,
     CXArray added(nullptr, false);
     for (int i = first; i < items.GetSize(); ++i)
         added.Add(items.GetAt(i));
-    const bool titled = ReadLinkTitles(session, added);
+    // (the titles sort the records by their date field, newest first, as the line below
+    // does: without them the list comes in the same order)
+    const bool titled = !bTitles || ReadLinkTitles(session, added);
     // newest class first, as the date field sorts
     added.Sort(XDT, XOFFSET(CDBEduRcd, m_dtDate), true);
     for (int i = 0; i < added.GetSize(); ++i) {
         items.SetAt(first + i, added.GetAt(i));
-        added.GetAt(i)->Validate(nullptr, false);
+        if (bTitles)
+            added.GetAt(i)->Validate(nullptr, false);
     }
     return titled;
 }

@@ -31,6 +31,15 @@ public:
 
 private:
     // QueryItems; without the receipt figures of the student lines (which read as none) when
-    // bReceiptFigures is false: no list row of a class record shows them.
-    bool ReadList(CXArray& items, const CXMap& query, bool bNoImages, bool bExpectOne, bool bReceiptFigures);
+    // bReceiptFigures is false: no list row of a class record shows them. Without bTitles the
+    // records are in the list's order but neither titled nor validated (TitleRecords does it
+    // for those shown).
+    bool ReadList(CXArray& items, const CXMap& query, bool bNoImages, bool bExpectOne, bool bReceiptFigures,
+                  bool bTitles);
+    // QueryPage for list rows: the whole list read without what no row shows, then the page's
+    // records titled. One pass: the light rows would cost as much as the list itself.
+    bool QueryRowsPage(CXArray& items, const CXMap& query, XListPage& page);
+    // What ReadList does to the records it read once they are in order: their link titles,
+    // their lines' order and their messages.
+    bool TitleRecords(CXArray& records);
 };

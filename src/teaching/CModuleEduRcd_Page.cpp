@@ -191,6 +191,9 @@ bool CModuleEduRcd::ListDays(const CXMap& query, QList<int>& days) const
 
 bool CModuleEduRcd::QueryPage(CXArray& items, const CXMap& query, XListPage& page)
 {
+    // rows of the built-in list sheet show no receipt figure, unless the list is one student's
+    if (page.rowsOnly && !IsChildListQuery(query))
+        return QueryRowsPage(items, query, page);
     QList<int> days;
     if (!ListDays(query, days) || days.isEmpty())
         return CModule::QueryPage(items, query, page);
@@ -206,8 +209,7 @@ bool CModuleEduRcd::QueryPage(CXArray& items, const CXMap& query, XListPage& pag
     if (!query.Has(QKEY_DATE_FROM) || WholeDay(query.GetDate(QKEY_DATE_FROM)) < earliest)
         narrowed.SetDate(QKEY_DATE_FROM, XDateTime(static_cast<double>(earliest)));
     CXArray all(nullptr, true);
-    // rows of the built-in list sheet show no receipt figure, unless the list is one student's
-    if (!ReadList(all, narrowed, false, false, !page.rowsOnly || IsChildListQuery(query)))
+    if (!QueryItems(all, narrowed, false, false))
         return false;
     const auto later = std::count_if(days.begin(), days.end(), [earliest](int day) { return day >= earliest; });
     if (all.GetSize() != later) // the light rows disagree with the records: read the whole list
@@ -217,4 +219,35 @@ bool CModuleEduRcd::QueryPage(CXArray& items, const CXMap& query, XListPage& pag
     for (int i = from; i < to; ++i)
         items.AddAdopted(all.Detach(from));
     return true;
+}
+
+bool CModuleEduRcd::QueryRowsPage(CXArray& items, const CXMap& query, XListPage& page)
+{
+    CXArray all(nullptr, true);
+    if (!ReadList(all, query, false, false, false, false))
+        return false;
+    const int perPage = std::max(1, page.perPage);
+    const int total = all.GetSize();
+    const int pages = (total + perPage - 1) / perPage;
+    page.total = total;
+    page.page = pages ? std::clamp(page.page, 0, pages - 1) : 0;
+    const int from = page.page * perPage, to = std::min(from + perPage, total);
+    const int first = items.GetSize();
+    for (int i = from; i < to; ++i)
+        items.AddAdopted(all.Detach(from));
+    CXArray shown(nullptr, false);
+    for (int i = first; i < items.GetSize(); ++i)
+        shown.Add(items.GetAt(i));
+    return TitleRecords(shown);
+}
+
+bool CModuleEduRcd::TitleRecords(CXArray& records)
+{
+    CXDBSession session;
+    session.Connect();
+    // (the records are in order already: the titles' sort keeps it)
+    const bool titled = ReadLinkTitles(session, records);
+    for (CXItem* record : records)
+        record->Validate(nullptr, false);
+    return titled;
 }

@@ -44,6 +44,20 @@ QString Written(CXItem& item)
     return doc.GetDocText();
 }
 
+QString IdText(const QList<int>& list)
+{
+    QStringList parts;
+    for (int id : list)
+        parts << QString::number(id);
+    return parts.join(u',');
+}
+
+struct ClassRecordCase
+{
+    const char* name;
+    std::function<void(CXMap&)> set;
+};
+
 class ListPages : public SchoolTest
 {
 protected:
@@ -186,6 +200,32 @@ protected:
         }
     }
 
+    // Queries of class records: periods, people, states, kinds, weekdays and what finds nothing.
+    std::vector<ClassRecordCase> ClassRecordCases() const
+    {
+        const auto ids = &IdText; // (the cases outlive this call: nothing local is captured)
+        return {
+            {"the quarter", [](CXMap&) {}},
+            {"a teacher", [this](CXMap& q) { q.SetText(MDU_TEACHER, QString::number(m_school.t1)); }},
+            {"a teacher who left a timetable", [this](CXMap& q) { q.SetText(MDU_TEACHER, QString::number(m_school.t2)); }},
+            {"one student", [this](CXMap& q) { q.SetText(MDU_STUDENT, QString::number(m_students[3])); }},
+            {"students", [this, ids](CXMap& q) { q.SetText(MDU_STUDENT, ids(m_students.mid(0, 12))); }},
+            {"receipts", [this, ids](CXMap& q) { q.SetText(MDU_RECEIPT, ids(m_receipts.mid(0, 30))); }},
+            {"timetables", [this, ids](CXMap& q) { q.SetText(MDU_EDUSCH, ids(m_timetables.mid(0, 4))); }},
+            {"a course", [this](CXMap& q) { q.SetText(MDU_COURSE, QString::number(m_school.piano)); }},
+            {"cancelled", [](CXMap& q) { q.SetPlainText(1065, QStringLiteral("1")); }},
+            {"pending or held", [](CXMap& q) { q.SetPlainText(1065, QStringLiteral("0,2")); }},
+            {"planned", [](CXMap& q) { q.SetPlainText(1072, QStringLiteral("1")); }},
+            {"temporary", [](CXMap& q) { q.SetPlainText(1072, QStringLiteral("0")); }},
+            {"Wednesdays and Saturdays", [](CXMap& q) { q.SetPlainText(1242, QStringLiteral("2,5")); }},
+            {"one to one", [](CXMap& q) { q.SetPlainText(1254, QStringLiteral("1")); }},
+            {"not these", [this](CXMap& q) { q.SetText(QKEY_NOT_IDS, QStringLiteral("1,2,3,4,5,6,7,8")); }},
+            {"no first day", [](CXMap& q) { q.Remove(1047); }},
+            {"nothing found", [](CXMap& q) { q.SetText(MDU_STUDENT, QStringLiteral("999999")); }},
+            {"a find text (the whole list read)", [](CXMap& q) { q.SetPlainText(ID_FIND_WHAT, QStringLiteral("琴")); }},
+        };
+    }
+
     XTeachingModules m_teaching;
     QList<int> m_students, m_receipts, m_timetables;
 };
@@ -198,12 +238,6 @@ CXMap Quarter()
     return query;
 }
 
-struct ClassRecordCase
-{
-    const char* name;
-    std::function<void(CXMap&)> set;
-};
-
 // The figures a class-record line shows of its student's receipts, as none.
 void ClearReceiptFigures(CDBEduRcdStudent& line)
 {
@@ -213,35 +247,9 @@ void ClearReceiptFigures(CDBEduRcdStudent& line)
 
 TEST_F(ListPages, ClassRecordPagesAreThoseOfTheWholeList)
 {
-    using Case = ClassRecordCase;
-    const auto ids = [](const QList<int>& list) {
-        QStringList parts;
-        for (int id : list)
-            parts << QString::number(id);
-        return parts.join(u',');
-    };
-    const Case cases[] = {
-        {"the quarter", [](CXMap&) {}},
-        {"a teacher", [&](CXMap& q) { q.SetText(MDU_TEACHER, QString::number(m_school.t1)); }},
-        {"a teacher who left a timetable", [&](CXMap& q) { q.SetText(MDU_TEACHER, QString::number(m_school.t2)); }},
-        {"one student", [&](CXMap& q) { q.SetText(MDU_STUDENT, QString::number(m_students[3])); }},
-        {"students", [&](CXMap& q) { q.SetText(MDU_STUDENT, ids(m_students.mid(0, 12))); }},
-        {"receipts", [&](CXMap& q) { q.SetText(MDU_RECEIPT, ids(m_receipts.mid(0, 30))); }},
-        {"timetables", [&](CXMap& q) { q.SetText(MDU_EDUSCH, ids(m_timetables.mid(0, 4))); }},
-        {"a course", [&](CXMap& q) { q.SetText(MDU_COURSE, QString::number(m_school.piano)); }},
-        {"cancelled", [](CXMap& q) { q.SetPlainText(1065, QStringLiteral("1")); }},
-        {"pending or held", [](CXMap& q) { q.SetPlainText(1065, QStringLiteral("0,2")); }},
-        {"planned", [](CXMap& q) { q.SetPlainText(1072, QStringLiteral("1")); }},
-        {"temporary", [](CXMap& q) { q.SetPlainText(1072, QStringLiteral("0")); }},
-        {"Wednesdays and Saturdays", [](CXMap& q) { q.SetPlainText(1242, QStringLiteral("2,5")); }},
-        {"one to one", [](CXMap& q) { q.SetPlainText(1254, QStringLiteral("1")); }},
-        {"not these", [&](CXMap& q) { q.SetText(QKEY_NOT_IDS, QStringLiteral("1,2,3,4,5,6,7,8")); }},
-        {"no first day", [](CXMap& q) { q.Remove(1047); }},
-        {"nothing found", [](CXMap& q) { q.SetText(MDU_STUDENT, QStringLiteral("999999")); }},
-        {"a find text (the whole list read)", [](CXMap& q) { q.SetPlainText(ID_FIND_WHAT, QStringLiteral("琴")); }},
-    };
+    const std::vector<ClassRecordCase> cases = ClassRecordCases();
     auto* classes = static_cast<CModuleEduRcd*>(FindModule(MDU_EDURCD));
-    for (const Case& c : cases) {
+    for (const ClassRecordCase& c : cases) {
         SCOPED_TRACE(c.name);
         CXMap query = Quarter();
         c.set(query);
@@ -259,7 +267,7 @@ TEST_F(ListPages, ClassRecordPagesAreThoseOfTheWholeList)
         }
         // (pages of 7 put more pages' edges among classes of one day)
         ExpectSamePages(MDU_EDURCD, query, 7);
-        if (&c == cases)
+        if (&c == &cases.front())
             ExpectSamePages(MDU_EDURCD, query, 30);
     }
 }
@@ -291,9 +299,9 @@ TEST_F(ListPages, TimetablesReadToPlanFromLeaveOutOnlyTheirFigures)
     };
     const std::function<void(CXMap&)> sets[] = {
         [](CXMap&) {},
-        [&](CXMap& q) { q.SetText(MDU_TEACHER, QString::number(m_school.t1)); },
-        [&](CXMap& q) { q.SetText(MDU_STUDENT, QString::number(m_students[3])); },
-        [&](CXMap& q) { q.SetText(MDU_COURSE, QString::number(m_school.piano)); },
+        [this](CXMap& q) { q.SetText(MDU_TEACHER, QString::number(m_school.t1)); },
+        [this](CXMap& q) { q.SetText(MDU_STUDENT, QString::number(m_students[3])); },
+        [this](CXMap& q) { q.SetText(MDU_COURSE, QString::number(m_school.piano)); },
     };
     int lines = 0, figures = 0;
     for (const auto& set : sets) {
@@ -331,21 +339,15 @@ TEST_F(ListPages, TimetablesReadToPlanFromLeaveOutOnlyTheirFigures)
 // student's own list shows the lessons left, so it is read in full.
 TEST_F(ListPages, ClassRecordRowsLeaveOutOnlyTheReceiptFigures)
 {
-    using Case = ClassRecordCase;
-    const Case cases[] = {
-        {"the quarter", [](CXMap&) {}},
-        {"a teacher", [&](CXMap& q) { q.SetText(MDU_TEACHER, QString::number(m_school.t1)); }},
-        {"held", [](CXMap& q) { q.SetPlainText(1065, QStringLiteral("2")); }},
-        {"one student (read in full)", [&](CXMap& q) { q.SetText(MDU_STUDENT, QString::number(m_students[3])); }},
-    };
+    const std::vector<ClassRecordCase> cases = ClassRecordCases();
     CModule* classes = FindModule(MDU_EDURCD);
     int consuming = 0;
-    for (const Case& c : cases) {
+    for (const ClassRecordCase& c : cases) {
         SCOPED_TRACE(c.name);
         CXMap query = Quarter();
         c.set(query);
         const bool spec = classes->IsChildListQuery(query);
-        for (const int asked : {0, 1, 3}) {
+        for (const int asked : {-1, 0, 1, 3, 99}) {
             XListPage fullPage, rowPage;
             fullPage.page = rowPage.page = asked;
             fullPage.perPage = rowPage.perPage = 7;
@@ -384,7 +386,7 @@ TEST_F(ListPages, OfficeListPagesAreThoseOfTheWholeList)
         {MDU_STUDENT, "every student", [](CXMap&) {}},
         {MDU_STUDENT, "a name found", [](CXMap& q) { q.SetPlainText(ID_FIND_WHAT, QStringLiteral("学员3")); }},
         {MDU_RECEIPT, "every receipt", [](CXMap&) {}},
-        {MDU_RECEIPT, "a student's", [&](CXMap& q) { q.SetText(MDU_STUDENT, QString::number(m_students[1])); }},
+        {MDU_RECEIPT, "a student's", [this](CXMap& q) { q.SetText(MDU_STUDENT, QString::number(m_students[1])); }},
         {MDU_TEACHER, "every teacher", [](CXMap&) {}},
         {MDU_COURSE, "every course", [](CXMap&) {}},
         {MDU_CHARGE, "every package", [](CXMap&) {}},
