@@ -215,8 +215,18 @@ bool XStatementCache::Keeps(sqlite3_stmt* stmt) const
     return m_keptSet.count(stmt) != 0;
 }
 
+void PrepareSqliteLibrary()
+{
+    // SQLite counts its memory under one lock of the whole process by default, taken on every
+    // allocation of every connection: the page threads waited on each other for it. Nothing
+    // here reads the count. (Set before the library is first used; later it changes nothing.)
+    static std::once_flag once;
+    std::call_once(once, [] { sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0); });
+}
+
 bool XDBConnection::Open(const QString& path)
 {
+    PrepareSqliteLibrary();
     m_path = path;
     const QByteArray file = path.toUtf8();
     sqlite3* db = nullptr;

@@ -116,6 +116,9 @@ private:
     std::shared_ptr<XDBConnection> m_conn;
 };
 
+// Sets SQLite up for the program before its first use (any opening of a file calls it).
+void PrepareSqliteLibrary();
+
 // Gives the pages the open connections keep in their caches back to the heap, for a
 // program that has been quiet for a while: every page thread keeps a school's database in
 // its cache otherwise. A connection at work keeps the pages it uses. Safe from any thread.

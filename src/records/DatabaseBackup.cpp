@@ -52,6 +52,7 @@ private:
 // Opens an existing file; null with the error text set.
 sqlite3* OpenExisting(const QString& path, int flags)
 {
+    PrepareSqliteLibrary();
     sqlite3* db = nullptr;
     if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, flags, nullptr) != SQLITE_OK) {
         SetDbErrorFrom(db);

@@ -67,6 +67,7 @@ bool BuildSchema(const QString& file)
         SetDbErrorText(QStringLiteral("schema.sql 资源缺失"));
         return false;
     }
+    PrepareSqliteLibrary();
     sqlite3* db = nullptr;
     if (sqlite3_open_v2(QFile::encodeName(file).constData(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
         SetDbErrorFrom(db);
