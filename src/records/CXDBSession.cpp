@@ -116,16 +116,27 @@ void SetDbErrorFrom(sqlite3* db)
 
 namespace {
 
-// Every open connection, for ReleaseCachedPages.
-std::mutex g_openLock;
-std::set<sqlite3*> g_open;
+// Every open connection, for ReleaseCachedPages. Never destroyed: the shared connection and
+// the threads' own close after the program's static objects have gone.
+struct XOpenConnections
+{
+    std::mutex lock;
+    std::set<sqlite3*> handles;
+};
+
+XOpenConnections& OpenConnections()
+{
+    static auto* const open = new XOpenConnections;
+    return *open;
+}
 
 } // namespace
 
 void ReleaseCachedPages()
 {
-    std::lock_guard lock(g_openLock);
-    for (sqlite3* db : g_open) {
+    XOpenConnections& open = OpenConnections();
+    std::lock_guard lock(open.lock);
+    for (sqlite3* db : open.handles) {
         // Only a connection that serialises its own use may be called from another thread,
         // and one at work is passed over rather than waited for.
         sqlite3_mutex* mutex = sqlite3_db_mutex(db);
@@ -142,8 +153,9 @@ XDBConnection::~XDBConnection()
         m_statements->Close();
     if (m_db) {
         {
-            std::lock_guard lock(g_openLock);
-            g_open.erase(m_db);
+            XOpenConnections& open = OpenConnections();
+            std::lock_guard lock(open.lock);
+            open.handles.erase(m_db);
         }
         sqlite3_close_v2(m_db);
     }
@@ -264,8 +276,9 @@ bool XDBConnection::Open(const QString& path)
     }
     m_db = db;
     m_statements = std::make_shared<XStatementCache>();
-    std::lock_guard lock(g_openLock);
-    g_open.insert(db);
+    XOpenConnections& open = OpenConnections();
+    std::lock_guard lock(open.lock);
+    open.handles.insert(db);
     return true;
 }
 

@@ -409,6 +409,28 @@ TEST(CXDBSession, CachedPagesAreGivenBackFromAnotherThreadUnlessAtWork)
     worker.join();
 }
 
+// A program may end with its shared connection still open (a web service's threads end after
+// the program's static objects too): closing it then must not touch what has gone.
+TEST(CXDBSession, AConnectionOpenAtTheEndClosesCleanly)
+{
+    TempDatabase db;
+    EXPECT_EXIT(
+        {
+            {
+                CXDBSession s;
+                s.Connect();
+                CXAccessor cmd;
+                if (!cmd.Open(s, QStringLiteral("SELECT COUNT(*) FROM sqlite_master")) || !cmd.MoveNext())
+                    std::_Exit(3);
+            }
+            // (the test's thread is the program's: its connection is the shared one, kept)
+            if (!CXDBSession::Shared().IsConnected())
+                std::_Exit(4);
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
 TEST(CXDBSession, StatementsAreKeptPreparedPerConnection)
 {
     TempDatabase db;
