@@ -212,10 +212,12 @@ QString PrepareSql(const QString& source, const XSqlNameMap* names)
 {
     // A list prepares the same texts on every request (the receipt view alone is some 6 KB):
     // each thread keeps the last texts it made, a text being made of the source and the
-    // names alone.
-    constexpr int kKept = 64;
+    // names alone; at most about half a megabyte of them, so that a service's many threads
+    // stay small.
+    constexpr qsizetype kKeptChars = 256 * 1024;
     constexpr qsizetype kLongest = 32 * 1024;
     thread_local QHash<QString, QString> t_prepared;
+    thread_local qsizetype t_preparedChars = 0;
     QString key = source;
     if (names) {
         for (const auto& [name, value] : *names) {
@@ -231,8 +233,12 @@ QString PrepareSql(const QString& source, const XSqlNameMap* names)
     if (found != t_prepared.cend())
         return *found;
     QString out = PrepareSqlText(source, names);
-    if (t_prepared.size() >= kKept)
+    const qsizetype chars = key.size() + out.size();
+    if (t_preparedChars + chars > kKeptChars) {
         t_prepared.clear();
+        t_preparedChars = 0;
+    }
+    t_preparedChars += chars;
     t_prepared.insert(std::move(key), out);
     return out;
 }
