@@ -13,7 +13,8 @@ public:
     CModuleEduRcd();
 
     bool QueryItems(CXArray& items, CXMap query, bool bNoImages, bool bExpectOne) override;
-    // Reads the list in full only from the earliest day the page shows on.
+    // Reads the list in full only from the earliest day the page shows on; a page of list rows
+    // reads the list once without what its rows do not show.
     bool QueryPage(CXArray& items, const CXMap& query, XListPage& page) override;
     bool IsChildListQuery(const CXMap& query) const override;
     void AddQuickQueries(CXArray& schemes) override;

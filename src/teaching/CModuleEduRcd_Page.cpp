@@ -4,6 +4,9 @@
 // that is, and how many records the whole list has, comes from light rows: the stored
 // records' and the timetables' own columns and the people of their lines, without the
 // figures summed for them, run through the same generation, merge and filter as a full read.
+// A page shown as rows of the built-in list sheet needs neither the figures nor the titles of
+// the records it does not show: its list is read once without them, and the page's records
+// are then titled and checked.
 #include "CModuleEduRcd.h"
 
 #include "CDBEduRcd.h"
