@@ -205,6 +205,9 @@ protected:
     // from the rows as they are (validation changes none of them): then a page's records
     // are known, and in order, from the main rows alone.
     virtual bool ReadsPagesDirectly() const { return false; }
+    // Moves the records of the page asked for from the whole list, in its order, to the end
+    // of items, and sets the page's index and the list's count.
+    static void TakePage(CXArray& all, CXArray& items, XListPage& page);
 
 private:
     int m_nMduID;

@@ -749,7 +749,6 @@ bool CModule::ReadLinkTitles(CXDBSession& session, CXArray& items)
 
 bool CModule::QueryPage(CXArray& items, const CXMap& query, XListPage& page)
 {
-    const int perPage = std::max(1, page.perPage);
     CXArray all(nullptr, true);
     if (ReadsPagesDirectly()) {
         XPageRead read{this, &page};
@@ -766,6 +765,13 @@ bool CModule::QueryPage(CXArray& items, const CXMap& query, XListPage& page)
     } else if (!QueryItems(all, query, false, false)) {
         return false;
     }
+    TakePage(all, items, page);
+    return true;
+}
+
+void CModule::TakePage(CXArray& all, CXArray& items, XListPage& page)
+{
+    const int perPage = std::max(1, page.perPage);
     const int n = all.GetSize();
     const int pages = (n + perPage - 1) / perPage;
     page.total = n;
@@ -773,5 +779,4 @@ bool CModule::QueryPage(CXArray& items, const CXMap& query, XListPage& page)
     const int from = page.page * perPage;
     for (int i = from; i < std::min(from + perPage, n); ++i)
         items.AddAdopted(all.Detach(from));
-    return true;
 }

@@ -220,15 +220,17 @@ bool CModuleEduRcd::ReadList(CXArray& items, const CXMap& query, bool bNoImages,
     CXArray added(nullptr, false);
     for (int i = first; i < items.GetSize(); ++i)
         added.Add(items.GetAt(i));
-    // (the titles sort the records by their date field, newest first, as the line below
-    // does: without them the list comes in the same order)
-    const bool titled = !bTitles || ReadLinkTitles(session, added);
-    // newest class first, as the date field sorts
+    // newest class first, as the date field sorts (the titles' sort by it then keeps the order)
     added.Sort(XDT, XOFFSET(CDBEduRcd, m_dtDate), true);
-    for (int i = 0; i < added.GetSize(); ++i) {
+    for (int i = 0; i < added.GetSize(); ++i)
         items.SetAt(first + i, added.GetAt(i));
-        if (bTitles)
-            added.GetAt(i)->Validate(nullptr, false);
-    }
+    return !bTitles || TitleRecords(session, added);
+}
+
+bool CModuleEduRcd::TitleRecords(CXDBSession& session, CXArray& records)
+{
+    const bool titled = ReadLinkTitles(session, records);
+    for (CXItem* record : records)
+        record->Validate(nullptr, false);
     return titled;
 }

@@ -42,5 +42,5 @@ private:
     bool QueryRowsPage(CXArray& items, const CXMap& query, XListPage& page);
     // What ReadList does to the records it read once they are in order: their link titles,
     // their lines' order and their messages.
-    bool TitleRecords(CXArray& records);
+    bool TitleRecords(CXDBSession& session, CXArray& records);
 };

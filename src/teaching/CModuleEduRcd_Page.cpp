@@ -229,28 +229,12 @@ bool CModuleEduRcd::QueryRowsPage(CXArray& items, const CXMap& query, XListPage&
     CXArray all(nullptr, true);
     if (!ReadList(all, query, false, false, false, false))
         return false;
-    const int perPage = std::max(1, page.perPage);
-    const int total = all.GetSize();
-    const int pages = (total + perPage - 1) / perPage;
-    page.total = total;
-    page.page = pages ? std::clamp(page.page, 0, pages - 1) : 0;
-    const int from = page.page * perPage, to = std::min(from + perPage, total);
     const int first = items.GetSize();
-    for (int i = from; i < to; ++i)
-        items.AddAdopted(all.Detach(from));
+    TakePage(all, items, page);
     CXArray shown(nullptr, false);
     for (int i = first; i < items.GetSize(); ++i)
         shown.Add(items.GetAt(i));
-    return TitleRecords(shown);
-}
-
-bool CModuleEduRcd::TitleRecords(CXArray& records)
-{
     CXDBSession session;
     session.Connect();
-    // (the records are in order already: the titles' sort keeps it)
-    const bool titled = ReadLinkTitles(session, records);
-    for (CXItem* record : records)
-        record->Validate(nullptr, false);
-    return titled;
+    return TitleRecords(session, shown);
 }
