@@ -159,7 +159,7 @@ void CXImagesCtrl::paintEvent(QPaintEvent* e)
     QPainter p(this);
     const QRect client(0, 0, width(), height() - RowHeight() - 2);
     if (CXItem* photo = m_model.Current()) {
-        photo->m_image.Paint(&p, client, false);
+        photo->Image().Paint(&p, client, false);
         if (photo->m_dtDate.Day() != 0) {
             const QRect r = client.adjusted(3, 1, -3, -1);
             const QString text = fontMetrics().elidedText(
@@ -243,7 +243,7 @@ void CXImagesCtrl::AddPhoto()
     CXItem* photo = m_model.Array()->CreateItem();
     if (!photo)
         return;
-    photo->m_image.CopyFrom(image);
+    photo->Image().CopyFrom(image);
     m_model.Append(photo);
 }
 
@@ -268,14 +268,14 @@ QString CXImagesCtrl::ViewFileName(const XDateTime& now)
 void CXImagesCtrl::ViewPhoto()
 {
     CXItem* photo = m_model.Current();
-    if (!photo || photo->m_image.IsNull())
+    if (!photo || photo->Image().IsNull())
         return;
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
     CreateDirectoryPath(GetExePath(u'\\', QStringLiteral("\\Temp")));
     const QString path = ViewFileName(XDateTime::Now());
     QFile file(path);
     const bool saved =
-        file.open(QIODevice::WriteOnly | QIODevice::Truncate) && photo->m_image.SaveStream(&file, XImageFormat::Jpeg);
+        file.open(QIODevice::WriteOnly | QIODevice::Truncate) && photo->Image().SaveStream(&file, XImageFormat::Jpeg);
     file.close();
     QGuiApplication::restoreOverrideCursor();
     if (!saved) {

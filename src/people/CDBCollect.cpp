@@ -67,11 +67,11 @@ CHeads* CDBCollect::StaticHeads()
                               COL_PRINT, 0, none);
         heads.AddColumnHead({}, QStringLiteral("备注"), IN_EDIT | IN_WEB, QStringLiteral("RecordMemo"), XSW,
                             COLLECT_OFFSET(m_strMemo), none, empty, 0, COL_BRIEF | COL_DETAIL | COL_PRINT, 0, none);
-        heads.AddMemberHead(ID_REL_EDITLOG, QStringLiteral("新建"), XBS, COLLECT_OFFSET(m_created), none, noRecord, 0,
+        heads.AddMemberHead(ID_REL_EDITLOG, QStringLiteral("新建"), XBS, XRARE(m_created), none, noRecord, 0,
                             COL_DETAIL, 0, QStringLiteral("新建该项目的用户和日期"));
-        heads.AddMemberHead(ID_REL_EDITLOG, QStringLiteral("打印"), XBS, COLLECT_OFFSET(m_printed), none, noRecord, 0,
+        heads.AddMemberHead(ID_REL_EDITLOG, QStringLiteral("打印"), XBS, XRARE(m_printed), none, noRecord, 0,
                             COL_DETAIL, 0, QStringLiteral("最近打印该项目的用户和日期"));
-        heads.AddMemberHead(ID_REL_EDITLOG, QStringLiteral("修改"), XBS, COLLECT_OFFSET(m_modified), none, noRecord, 0,
+        heads.AddMemberHead(ID_REL_EDITLOG, QStringLiteral("修改"), XBS, XRARE(m_modified), none, noRecord, 0,
                             COL_DETAIL, 0, QStringLiteral("最近修改该项目的用户和日期"));
     });
 }
@@ -173,10 +173,10 @@ void CDBCollect::MakeDemo(const CXItem* user)
     m_strPayType = QStringLiteral("支付宝");
     m_strMemo = QStringLiteral("演示收据");
     if (user) {
-        m_created.CopyBase(*user);
-        m_created.m_pArray = nullptr;
+        Created().CopyBase(*user);
+        Created().m_pArray = nullptr;
     }
-    m_created.m_dtDate = XDateTime::Now();
+    Created().m_dtDate = XDateTime::Now();
     const struct
     {
         const char16_t* content;

@@ -19,7 +19,7 @@ public:
                                               QStringLiteral("TB_PHOTO"));
             const QString none;
             heads.AddColumnHead({}, QStringLiteral("照片"), IN_EDIT | IN_WEB, QStringLiteral("Photo"), XIM,
-                                XOFFSET(Derived, m_image), none, none, 0, COL_BRIEF | COL_DETAIL, 0, none);
+                                XRARE(m_image), none, none, 0, COL_BRIEF | COL_DETAIL, 0, none);
             heads.AddColumnHead({}, QStringLiteral("创建日期"), 0, QStringLiteral("RecordDate"), XDT,
                                 XOFFSET(Derived, m_dtDate), none, none, LIST_TITLE, COL_BRIEF | COL_DETAIL, 0, none);
             // ascending, so the photos keep their display order

@@ -172,18 +172,18 @@ CHeads* CDBStudent::StaticHeads()
                                 S_OFFSET(m_nActiveType), QStringLiteral("无记录|登记|报名|变更|上课|试听"), noRecord, 0,
                                 0, 0, none);
         heads.AddViewColumnHead(oper, QStringLiteral("首次操作"), QStringLiteral("OperMin"), XDT,
-                                S_OFFSET(m_oper.m_begin), QStringLiteral("%Y-%#m-%#d %#H:%M"), noRecord, 0, COL_DETAIL,
+                                XRARE(m_oper.m_begin), QStringLiteral("%Y-%#m-%#d %#H:%M"), noRecord, 0, COL_DETAIL,
                                 0, QStringLiteral("首次操作日期"));
         heads.AddViewColumnHead(oper, QStringLiteral("最近操作"), QStringLiteral("OperMax"), XDT,
-                                S_OFFSET(m_oper.m_end), QStringLiteral("%Y-%#m-%#d %#H:%M"), noRecord, 0, COL_DETAIL, 0,
+                                XRARE(m_oper.m_end), QStringLiteral("%Y-%#m-%#d %#H:%M"), noRecord, 0, COL_DETAIL, 0,
                                 QStringLiteral("最近操作日期"));
         heads.AddColumnHead({}, QStringLiteral("简历"), IN_EDIT | IN_WEB_REQUIRED, none, XAR, S_OFFSET(m_resumes), none,
                             none, 0, 0, 0, none);
         heads.AddColumnHead({}, QStringLiteral("课程"), 0, none, XAR, S_OFFSET(m_courses), none, none, 0,
                             COL_BRIEF | COL_DETAIL, 0, none);
-        heads.AddMemberHead(edit, QStringLiteral("新建"), XBS, S_OFFSET(m_created), none, noRecord, 0, COL_DETAIL, 0,
+        heads.AddMemberHead(edit, QStringLiteral("新建"), XBS, XRARE(m_created), none, noRecord, 0, COL_DETAIL, 0,
                             QStringLiteral("新建该项目的用户和日期"));
-        heads.AddMemberHead(edit, QStringLiteral("修改"), XBS, S_OFFSET(m_modified), none, noRecord, 0, COL_DETAIL, 0,
+        heads.AddMemberHead(edit, QStringLiteral("修改"), XBS, XRARE(m_modified), none, noRecord, 0, COL_DETAIL, 0,
                             QStringLiteral("最近修改该项目的用户和日期"));
         // not shown: whether timetable or class-record lines name the student (delete check)
         heads.AddViewColumnHead({}, QStringLiteral("课程表或课堂记录"), QStringLiteral("LessonLines"), XIN,
@@ -218,7 +218,7 @@ void CDBStudent::MakeNewCopy()
     m_nLessonRemained = fresh.m_nLessonRemained;
     m_dtLastActive = fresh.m_dtLastActive;
     m_nActiveType = 0;
-    m_oper = fresh.m_oper;
+    Oper() = fresh.Oper();
 }
 
 const CDBStudentResume* CDBStudent::GetNewestResume() const

@@ -172,14 +172,14 @@ CHeads* CDBTeacher::StaticHeads()
         heads.AddColumnHead({}, QStringLiteral("备注"), IN_EDIT, QStringLiteral("RecordMemo"), XSW, T_OFFSET(m_strMemo),
                             none, QStringLiteral("空"), 0, COL_SCHEMES, 0, none);
         heads.AddViewColumnHead(oper, QStringLiteral("首次操作"), QStringLiteral("OperMin"), XDT,
-                                T_OFFSET(m_oper.m_begin), QStringLiteral("%Y-%#m-%#d %#H:%M"), noRecord, 0, COL_DETAIL,
+                                XRARE(m_oper.m_begin), QStringLiteral("%Y-%#m-%#d %#H:%M"), noRecord, 0, COL_DETAIL,
                                 0, QStringLiteral("首次操作日期"));
         heads.AddViewColumnHead(oper, QStringLiteral("最近操作"), QStringLiteral("OperMax"), XDT,
-                                T_OFFSET(m_oper.m_end), QStringLiteral("%Y-%#m-%#d %#H:%M"), noRecord, LIST_SORT_DESC,
+                                XRARE(m_oper.m_end), QStringLiteral("%Y-%#m-%#d %#H:%M"), noRecord, LIST_SORT_DESC,
                                 COL_DETAIL, 0, QStringLiteral("最近操作日期"));
-        heads.AddMemberHead(edit, QStringLiteral("新建"), XBS, T_OFFSET(m_created), none, noRecord, 0, COL_DETAIL, 0,
+        heads.AddMemberHead(edit, QStringLiteral("新建"), XBS, XRARE(m_created), none, noRecord, 0, COL_DETAIL, 0,
                             QStringLiteral("新建该项目的用户和日期"));
-        heads.AddMemberHead(edit, QStringLiteral("修改"), XBS, T_OFFSET(m_modified), none, noRecord, 0, COL_DETAIL, 0,
+        heads.AddMemberHead(edit, QStringLiteral("修改"), XBS, XRARE(m_modified), none, noRecord, 0, COL_DETAIL, 0,
                             QStringLiteral("最近修改该项目的用户和日期"));
         AddRowVersionHead(heads, T_OFFSET(m_nRowVersion));
     });
@@ -410,7 +410,7 @@ QString CDBTeacher::GetEmptyText(const CHead* head) const
 QString CDBTeacher::GetDeleteError(const CXItem* user) const
 {
     QStringList names;
-    if (m_oper.m_end.Day() != 0)
+    if (Oper().m_end.Day() != 0)
         names << QStringLiteral("操作记录");
     if (m_nSchAll > 0)
         names << QStringLiteral("课程表");
@@ -429,7 +429,7 @@ void CDBTeacher::MakeNewCopy()
     m_strPassword.clear();
     m_nRptCount = 0;
     m_nWxBinds = 0;
-    m_oper = CXDateRange();
+    Oper() = CXDateRange();
     m_dtSchBgn = m_dtSchEnd = m_dtRcdMin = m_dtRcdMax = XDateTime(0.0);
     m_nSchAll = m_nSchCur = m_nSchRcd = 0;
     m_nRcdTimes = m_nRcdUncert = m_nRcdCountIn = m_nRcdLeave = m_nRcdMormal = m_nRcdLate = m_nRcdAbsent = m_nRcdCancel =

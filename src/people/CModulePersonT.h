@@ -30,7 +30,7 @@ public:
             if (!link.isEmpty() && !links.contains(link))
                 links << link;
             if (command == ID_REL_OPERLOG) {
-                operMax = std::max(operMax, person->m_oper.m_end.Day());
+                operMax = std::max(operMax, person->Oper().m_end.Day());
                 continue;
             }
             const int has = HasRelated(*person, command);

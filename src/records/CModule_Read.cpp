@@ -603,16 +603,16 @@ bool CModule::ReadItems(CXDBSession& session, CXArray& items, const QStringList&
         CXBase* stamp = nullptr;
         switch (static_cast<int>(log.GetNumber(1))) {
         case OPER_ADD:
-            stamp = &item->m_created;
+            stamp = &item->Created();
             break;
         case OPER_MDF:
-            stamp = &item->m_modified;
+            stamp = &item->Modified();
             break;
         case OPER_PRT:
-            stamp = &item->m_printed;
+            stamp = &item->Printed();
             break;
         case OPER_MSG:
-            stamp = &item->m_notified;
+            stamp = &item->Notified();
             break;
         default:
             continue;
@@ -646,10 +646,13 @@ void CollectLinks(CXItem& item, std::map<int, std::vector<CXBase*>>& groups)
             groups[link.m_nMduID].push_back(&link);
     };
     add(item);
-    add(item.m_created);
-    add(item.m_modified);
-    add(item.m_printed);
-    add(item.m_notified);
+    if (item.RareIfAny()) { // most rows never had a stamp written: nothing to title
+        CXItemRare& rare = item.Rare();
+        add(rare.m_created);
+        add(rare.m_modified);
+        add(rare.m_printed);
+        add(rare.m_notified);
+    }
     const CHeads* heads = item.GetHeads();
     if (!heads)
         return;

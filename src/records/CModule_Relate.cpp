@@ -53,7 +53,7 @@ int CModule::MakeRelateQuery(const CXArray& items, int command, CXMap& query, co
         const QString link = item->GetLink();
         if (!link.isEmpty() && !links.contains(link))
             links.append(link);
-        for (const CXBase* stamp : {&item->m_created, &item->m_modified, &item->m_printed, &item->m_notified})
+        for (const CXBase* stamp : {&item->Created(), &item->Modified(), &item->Printed(), &item->Notified()})
             stamped = stamped || stamp->m_dtDate.Day() != 0;
     }
     query.SetText(QKEY_MODULE, QString::number(m_nMduID));

@@ -131,7 +131,39 @@ void* CXItem::operator new(std::size_t size) { return XRecordBulk::Allocate(size
 
 void CXItem::operator delete(void* record) noexcept { XRecordBulk::Release(record); }
 
-CXItem::~CXItem() = default;
+CXItem::~CXItem() { delete m_rare.load(std::memory_order_acquire); }
+
+CXItemRare& CXItem::Rare()
+{
+    CXItemRare* rare = m_rare.load(std::memory_order_acquire);
+    if (rare)
+        return *rare;
+    auto* made = new CXItemRare;
+    if (m_rare.compare_exchange_strong(rare, made, std::memory_order_acq_rel))
+        return *made;
+    delete made; // another thread made it first
+    return *rare;
+}
+
+const CXItemRare& CXItem::Rare() const
+{
+    static const CXItemRare empty;
+    const CXItemRare* rare = m_rare.load(std::memory_order_acquire);
+    return rare ? *rare : empty;
+}
+
+int CXItem::MemberOffset(const void* member) const
+{
+    if (!member)
+        return 0;
+    const char* at = static_cast<const char*>(member);
+    if (const CXItemRare* rare = RareIfAny()) {
+        const char* base = reinterpret_cast<const char*>(rare);
+        if (at >= base && at < base + sizeof(CXItemRare))
+            return kRareOffset + static_cast<int>(at - base);
+    }
+    return static_cast<int>(at - reinterpret_cast<const char*>(this));
+}
 
 void CXItem::Reset()
 {
@@ -145,8 +177,10 @@ void CXItem::Reset()
     m_strIP.clear();
     m_nRightRole = ROLE_USER;
     m_strRightData.clear();
-    m_image.Destroy();
-    m_rcCell = QRect();
+    if (CXItemRare* rare = m_rare.load(std::memory_order_acquire)) {
+        rare->m_image.Destroy();
+        rare->m_rcCell = QRect();
+    }
     ResetFields();
 }
 
@@ -156,6 +190,10 @@ void CXItem::ResetFields()
     if (!heads)
         return;
     ForOwnMembers(*heads, [this](const CHead* h, int type, int off) {
+        // a record without its rare part holds the reset values there already; making the
+        // part just to clear it would cost every teacher and student row its memory
+        if (off >= kRareOffset && !RareIfAny() && (type != XDT || GetDefault(h) == 0))
+            return;
         switch (type) {
         case XIN:
         case XTS:
@@ -198,10 +236,6 @@ CXItem* CXItem::CopyTo(CXItem* target) const
     target->m_strMemo = m_strMemo;
     target->m_nMduID = m_nMduID;
     target->m_dtDate = m_dtDate;
-    target->m_created.CopyBase(m_created);
-    target->m_modified.CopyBase(m_modified);
-    target->m_printed.CopyBase(m_printed);
-    target->m_notified.CopyBase(m_notified);
     target->m_bEnabled = m_bEnabled;
     target->m_bSelected = m_bSelected;
     target->m_bOrgSelected = m_bOrgSelected;
@@ -210,11 +244,21 @@ CXItem* CXItem::CopyTo(CXItem* target) const
     target->m_strIP = m_strIP;
     target->m_nRightRole = m_nRightRole;
     target->m_strRightData = m_strRightData;
-    target->m_image.CopyFrom(m_image);
-    target->m_rcCell = m_rcCell;
-    target->m_oper.m_strText = m_oper.m_strText;
-    target->m_oper.m_begin = m_oper.m_begin;
-    target->m_oper.m_end = m_oper.m_end;
+    // a record without the rare part copies the empty one, so the target's stamps, photo and
+    // range are cleared as any copy would clear them
+    if (RareIfAny() || target->RareIfAny()) {
+        const CXItemRare& from = Rare();
+        CXItemRare& to = target->Rare();
+        to.m_created.CopyBase(from.m_created);
+        to.m_modified.CopyBase(from.m_modified);
+        to.m_printed.CopyBase(from.m_printed);
+        to.m_notified.CopyBase(from.m_notified);
+        to.m_image.CopyFrom(from.m_image);
+        to.m_rcCell = from.m_rcCell;
+        to.m_oper.m_strText = from.m_oper.m_strText;
+        to.m_oper.m_begin = from.m_oper.m_begin;
+        to.m_oper.m_end = from.m_oper.m_end;
+    }
     CopyFields(target);
     return target;
 }
@@ -226,6 +270,8 @@ void CXItem::CopyFields(CXItem* target) const
         return;
     target->m_status = m_status;
     ForOwnMembers(*heads, [this, target](const CHead*, int type, int off) {
+        if (off >= kRareOffset)
+            return; // CopyTo copied the whole rare part
         switch (type) {
         case XIN:
         case XTS:
@@ -495,16 +541,16 @@ QString CXItem::GetDeleteError(const CXItem* user) const
         return FormatString(u"仅管理员可删除已保存的%s！", GetModuleName());
     if (m_nID < 0)
         return FormatString(u"内置%s不可删除！", GetModuleName());
-    if (m_notified.m_dtDate.Day() != 0)
+    if (Notified().m_dtDate.Day() != 0)
         return FormatString(u"已发送微信通知的%s不可删除或重置！", GetModuleName());
     return QString();
 }
 
 QString CXItem::GetDeleteWarning() const
 {
-    if (m_printed.m_dtDate.Day() != 0)
+    if (Printed().m_dtDate.Day() != 0)
         return FormatString(u"该%s已于%s由%s打印，请谨慎删除！", GetModuleName(),
-                            m_printed.m_dtDate.Format(QStringLiteral("%Y年%#m月%#d日")), m_printed.m_strName);
+                            Printed().m_dtDate.Format(QStringLiteral("%Y年%#m月%#d日")), Printed().m_strName);
     if (IsAuto())
         return FormatString(u"%s是自动生成项目，不能直接删除，删除时将清空其数据恢复到自动生成状态！", m_strName);
     return QString();
@@ -608,7 +654,7 @@ CXMap CXItem::GetRelateQuery(const CHead* head, const CXMap* base) const
     return result;
 }
 
-bool CXItem::IsAutoEmpty() const { return IsAuto() && m_strMemo.isEmpty() && m_notified.m_dtDate.Day() == 0; }
+bool CXItem::IsAutoEmpty() const { return IsAuto() && m_strMemo.isEmpty() && Notified().m_dtDate.Day() == 0; }
 
 // ---------------------------------------------------------------------------------------
 // Texts built on the operations

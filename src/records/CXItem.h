@@ -12,6 +12,7 @@
 #include <QtCore/QStringList>
 #include <QtGui/QColor>
 
+#include <atomic>
 #include <cstddef>
 #include <functional>
 #include <utility>
@@ -72,6 +73,26 @@ struct CXStatus
     int m_nMember = 0;
     QString m_strText;
 };
+
+// The parts of a record that most records of a list never fill: who created, changed,
+// printed and notified it, a photo, a list cell's rectangle and a user's operating range.
+// A record makes this part on first write (CXItem::Rare), so that the 100,000 rows of a log
+// or an export carry one pointer instead of some 450 bytes each.
+struct CXItemRare
+{
+    CXBase m_created;
+    CXBase m_modified;
+    CXBase m_printed;
+    CXBase m_notified;
+    CXImage m_image;
+    QRect m_rcCell;
+    CXDateRange m_oper;
+};
+
+// Field tables address a member of the rare part by this offset: far beyond any record's
+// own size, so Member tells the two apart.
+constexpr int kRareOffset = 1 << 24;
+#define XRARE(member) (kRareOffset + static_cast<int>(offsetof(CXItemRare, member)))
 
 // The record base class. A record class describes its members in a static field table
 // (GetHeads) and overrides the virtual operations where its kind differs; everything else
@@ -174,22 +195,45 @@ public:
     QString GetErrorText() const;
 
     // The value of a field, by the field table's offset (offset 0 is the record's own base).
-    template <class T> T& Member(int offset) { return *reinterpret_cast<T*>(reinterpret_cast<char*>(this) + offset); }
+    // A member of the rare part is made writable by making the part.
+    template <class T> T& Member(int offset)
+    {
+        if (offset >= kRareOffset)
+            return *reinterpret_cast<T*>(reinterpret_cast<char*>(&Rare()) + (offset - kRareOffset));
+        return *reinterpret_cast<T*>(reinterpret_cast<char*>(this) + offset);
+    }
     template <class T> const T& Member(int offset) const
     {
+        if (offset >= kRareOffset)
+            return *reinterpret_cast<const T*>(reinterpret_cast<const char*>(&Rare()) + (offset - kRareOffset));
         return *reinterpret_cast<const T*>(reinterpret_cast<const char*>(this) + offset);
     }
-    int MemberOffset(const void* member) const
-    {
-        return member ? static_cast<int>(static_cast<const char*>(member) - reinterpret_cast<const char*>(this)) : 0;
-    }
+    int MemberOffset(const void* member) const;
+
+    // The rare part: made on first use through a writable record (safely, should two threads
+    // read one record at once); a record without one reads the empty part that all share.
+    CXItemRare& Rare();
+    const CXItemRare& Rare() const;
+    // The part when the record has made one, else null (for loops that only read it).
+    const CXItemRare* RareIfAny() const { return m_rare.load(std::memory_order_acquire); }
+
+    CXBase& Created() { return Rare().m_created; }
+    const CXBase& Created() const { return Rare().m_created; }
+    CXBase& Modified() { return Rare().m_modified; }
+    const CXBase& Modified() const { return Rare().m_modified; }
+    CXBase& Printed() { return Rare().m_printed; }
+    const CXBase& Printed() const { return Rare().m_printed; }
+    CXBase& Notified() { return Rare().m_notified; }
+    const CXBase& Notified() const { return Rare().m_notified; }
+    CXImage& Image() { return Rare().m_image; }
+    const CXImage& Image() const { return Rare().m_image; }
+    QRect& CellRect() { return Rare().m_rcCell; }
+    const QRect& CellRect() const { return Rare().m_rcCell; }
+    CXDateRange& Oper() { return Rare().m_oper; }
+    const CXDateRange& Oper() const { return Rare().m_oper; }
 
     QString m_strMemo;
     QList<CXStatus> m_status;
-    CXBase m_created;
-    CXBase m_modified;
-    CXBase m_printed;
-    CXBase m_notified;
     int m_nDispOrder = -1;
     int m_bSelected = 0;
     int m_bOrgSelected = 0;
@@ -198,14 +242,14 @@ public:
     QString m_strIP;
     int m_nRightRole = 0;
     QString m_strRightData;
-    CXImage m_image;
-    QRect m_rcCell;
-    CXDateRange m_oper;
 
 protected:
     // Step 2 of Reset and of CopyTo: the fields of the record's own table.
     void ResetFields();
     void CopyFields(CXItem* target) const;
+
+private:
+    std::atomic<CXItemRare*> m_rare{nullptr};
 };
 
 // A record of one module: the template argument is the module id.

@@ -54,7 +54,7 @@ void CXItem::FillPrintKeywords(XPrintKeywords& keywords, int kind, const CXItem*
         }
     }
 
-    keywords.insert(QStringLiteral("[打印人]"), user ? user->m_strName : m_created.m_strName);
+    keywords.insert(QStringLiteral("[打印人]"), user ? user->m_strName : Created().m_strName);
     const XDateTime now = XDateTime::Now();
     keywords.insert(QStringLiteral("[打印日期]"), now.Format(QStringLiteral("%Y年%#m月%#d日")));
     keywords.insert(QStringLiteral("[打印时间]"), now.Format(QStringLiteral("%#H:%M")));

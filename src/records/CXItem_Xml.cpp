@@ -92,8 +92,8 @@ void CXItem::WriteXml(CXXmlDoc& doc, int mode, int spec, const CXItem* user)
         item("isautoempty", IsAutoEmpty());
         item("canautoset", CanAutoSet());
         item("isdefaultpwd", GetPassword(true).isEmpty());
-        item("opermin", TimeText(m_oper.m_begin));
-        item("opermax", TimeText(m_oper.m_end));
+        item("opermin", TimeText(std::as_const(*this).Oper().m_begin));
+        item("opermax", TimeText(std::as_const(*this).Oper().m_end));
     }
 
     for (int order = 0; order < heads->GetSize(); ++order) {

@@ -10,10 +10,12 @@ namespace {
 
 void ClearStamps(CXItem& item)
 {
-    item.m_created.Reset();
-    item.m_modified.Reset();
-    item.m_printed.Reset();
-    item.m_notified.Reset();
+    if (!item.RareIfAny())
+        return; // no stamp was ever written
+    item.Created().Reset();
+    item.Modified().Reset();
+    item.Printed().Reset();
+    item.Notified().Reset();
 }
 
 } // namespace

@@ -375,8 +375,8 @@ bool SaveItem(CXDBSession* given, CXItem* item, CXItem* earlier, const CXItem& u
 
     if (item->IsAutoEmpty()) {
         // an untouched automatic record is not stored; a stored one goes
-        item->m_created.Reset();
-        item->m_modified.Reset();
+        item->Created().Reset();
+        item->Modified().Reset();
         const bool ok = rowId <= 0 || DeleteItem(&session, item, user);
         return scope.Finish(ok);
     }
@@ -444,11 +444,11 @@ bool SaveItem(CXDBSession* given, CXItem* item, CXItem* earlier, const CXItem& u
             if (compared)
                 item->CopyTo(earlier);
             if (!earlier || !description.isEmpty())
-                SetStamp(item->m_modified, user);
+                SetStamp(item->Modified(), user);
         } else {
             if (!LogChange(session, OPER_ADD, user, *item, QString(), task))
                 return fail();
-            SetStamp(item->m_created, user);
+            SetStamp(item->Created(), user);
         }
     }
     if (!scope.Finish(true)) {

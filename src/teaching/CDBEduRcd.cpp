@@ -125,11 +125,11 @@ CHeads* CDBEduRcd::StaticHeads()
                             QStringLiteral("指定教师"));
         heads.AddColumnHead({}, QStringLiteral("备注"), IN_EDIT, QStringLiteral("RecordMemo"), XSW,
                             RCD_OFFSET(m_strMemo), none, QStringLiteral("空"), 0, COL_SCHEMES, 0, none);
-        heads.AddMemberHead(ID_REL_EDITLOG, QStringLiteral("新建"), XBS, RCD_OFFSET(m_created), none, noRecord, 0,
+        heads.AddMemberHead(ID_REL_EDITLOG, QStringLiteral("新建"), XBS, XRARE(m_created), none, noRecord, 0,
                             COL_DETAIL, 0, QStringLiteral("新建该项目的用户和日期"));
-        heads.AddMemberHead(ID_REL_EDITLOG, QStringLiteral("修改"), XBS, RCD_OFFSET(m_modified), none, noRecord, 0,
+        heads.AddMemberHead(ID_REL_EDITLOG, QStringLiteral("修改"), XBS, XRARE(m_modified), none, noRecord, 0,
                             COL_DETAIL, 0, QStringLiteral("最近修改该项目的用户和日期"));
-        heads.AddMemberHead(ID_REL_EDITLOG, QStringLiteral("通知"), XBS, RCD_OFFSET(m_notified), none, noRecord, 0,
+        heads.AddMemberHead(ID_REL_EDITLOG, QStringLiteral("通知"), XBS, XRARE(m_notified), none, noRecord, 0,
                             COL_DETAIL, 0, QStringLiteral("最近发送微信通知的时间"));
         // last, so that the web forms' field positions stay as they were
         AddRowVersionHead(heads, RCD_OFFSET(m_nRowVersion));

@@ -140,11 +140,11 @@ CHeads* CDBEduSch::StaticHeads()
                               times, none, 0, COL_SUB, 0, QStringLiteral("当前指定学员在本课程表中已消课次数"));
         heads.AddColumnHead({}, QStringLiteral("备注"), IN_EDIT, QStringLiteral("RecordMemo"), XSW,
                             SCH_OFFSET(m_strMemo), none, empty, 0, COL_SCHEMES, 0, none);
-        heads.AddMemberHead(log, QStringLiteral("新建"), XBS, SCH_OFFSET(m_created), none, noRecord, 0, COL_DETAIL, 0,
+        heads.AddMemberHead(log, QStringLiteral("新建"), XBS, XRARE(m_created), none, noRecord, 0, COL_DETAIL, 0,
                             QStringLiteral("新建该项目的用户和日期"));
-        heads.AddMemberHead(log, QStringLiteral("修改"), XBS, SCH_OFFSET(m_modified), none, noRecord, 0, COL_DETAIL, 0,
+        heads.AddMemberHead(log, QStringLiteral("修改"), XBS, XRARE(m_modified), none, noRecord, 0, COL_DETAIL, 0,
                             QStringLiteral("最近修改该项目的用户和日期"));
-        heads.AddMemberHead(log, QStringLiteral("通知"), XBS, SCH_OFFSET(m_notified), none, noRecord, 0, COL_DETAIL, 0,
+        heads.AddMemberHead(log, QStringLiteral("通知"), XBS, XRARE(m_notified), none, noRecord, 0, COL_DETAIL, 0,
                             QStringLiteral("最近发送微信通知的时间"));
     });
 }

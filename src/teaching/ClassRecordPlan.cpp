@@ -85,10 +85,12 @@ void MergeStoredRecords(CXArray& result, CXArray& stored, const CXBase& designat
         record->m_strMemo = s->m_strMemo;
         record->m_strLocation = s->m_strLocation;
         record->m_nRowVersion = s->m_nRowVersion; // a save from this copy writes over the stored one only
-        record->m_created.CopyBase(s->m_created);
-        record->m_modified.CopyBase(s->m_modified);
-        record->m_printed.CopyBase(s->m_printed);
-        record->m_notified.CopyBase(s->m_notified);
+        if (s->RareIfAny() || record->RareIfAny()) {
+            record->Created().CopyBase(s->Created());
+            record->Modified().CopyBase(s->Modified());
+            record->Printed().CopyBase(s->Printed());
+            record->Notified().CopyBase(s->Notified());
+        }
         for (const auto* line : Typed(s->m_teachers)) {
             CDBEduRcdTeacher* target = nullptr;
             for (auto* t : Typed(record->m_teachers))

@@ -219,7 +219,7 @@ bool SendWxTmplMsg(QString& result, CXItem& record, const QString& shortId, cons
         return false;
     }
     if (!record.m_nID) {
-        record.m_notified.m_dtDate = XDateTime::Now();
+        record.Notified().m_dtDate = XDateTime::Now();
         if (!SaveItem(nullptr, &record, nullptr, user)) {
             result = QStringLiteral("保存项目失败！");
             return false;

@@ -29,7 +29,7 @@ protected:
             p->m_strName = QString::number(i + 1);
             QImage img(20, 20, QImage::Format_RGB888);
             img.fill(Qt::blue);
-            p->m_image.SetImage(img);
+            p->Image().SetImage(img);
             p->m_dtDate = XDateTime(2026, 12, i + 1);
             person.m_photos.Add(p);
         }
@@ -106,7 +106,7 @@ TEST_F(ImageControls, AddDeleteAndView)
         << filter.toStdString();
     EXPECT_TRUE(filter.contains(QStringLiteral("*.png")) && filter.contains(QStringLiteral("*.PNG")));
     ASSERT_EQ(person.m_photos.GetSize(), 1);
-    EXPECT_EQ(person.m_photos[0]->m_image.GetWidth(), 40);
+    EXPECT_EQ(person.m_photos[0]->Image().GetWidth(), 40);
     EXPECT_EQ(person.m_photos[0]->m_pArray, &person.m_photos);
     EXPECT_EQ(strip->Model().Position(), 1);
 
@@ -186,7 +186,7 @@ TEST(ControlsScreenshot, DISABLED_PersonDialog)
     CXItem* photo = person.m_photos.CreateItem();
     QImage img(160, 120, QImage::Format_RGB888);
     img.fill(QColor(120, 170, 220));
-    photo->m_image.SetImage(img);
+    photo->Image().SetImage(img);
     photo->m_dtDate = XDateTime(2026, 9, 1);
     person.m_photos.Add(photo);
     QImage logo(48, 48, QImage::Format_ARGB32);

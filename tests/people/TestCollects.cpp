@@ -201,8 +201,8 @@ TEST_F(Collects, FixtureReceiptsAreNumberedAndReadBackWhole)
         EXPECT_EQ(r->m_strName, QString::fromUtf8(e.number));
         EXPECT_EQ(Text(*r, "金额"), QString::fromUtf8(e.amount));
         EXPECT_EQ(Text(*r, "大写金额"), QString::fromUtf8(e.upper));
-        EXPECT_EQ(r->m_created.m_nMduID, MDU_TEACHER);
-        EXPECT_EQ(r->m_created.m_nID, e.handler);
+        EXPECT_EQ(r->Created().m_nMduID, MDU_TEACHER);
+        EXPECT_EQ(r->Created().m_nID, e.handler);
         EXPECT_EQ(r->m_items.GetSize(), e.lines);
     }
 }
@@ -309,7 +309,7 @@ TEST_F(Collects, CopyAsNewKeepsTheOriginalsItems)
     copy.MakeNewCopy();
     EXPECT_EQ(copy.m_nID, 0);
     EXPECT_TRUE(copy.m_strName.isEmpty());
-    EXPECT_TRUE(copy.m_created.m_strName.isEmpty());
+    EXPECT_TRUE(copy.Created().m_strName.isEmpty());
     copy.m_items.RemoveAt(0);
     ASSERT_TRUE(SaveItem(nullptr, &copy, nullptr, FixtureUser()));
     EXPECT_EQ(copy.m_strName, QStringLiteral("T260005"));
@@ -357,7 +357,7 @@ TEST_F(Collects, JourneyIssueAGeneralReceipt)
     ASSERT_TRUE(row);
     EXPECT_EQ(Text(*row, "金额"), QStringLiteral("¥1,731.00")); // 1680 + 2 x 25.50
     EXPECT_EQ(Text(*row, "大写金额"), QStringLiteral("壹仟柒佰叁拾壹元整"));
-    EXPECT_EQ(row->m_created.m_nID, FixtureUser().m_nID);
+    EXPECT_EQ(row->Created().m_nID, FixtureUser().m_nID);
     EXPECT_EQ(Text(r, "经手人"), QStringLiteral("校长")); // the saved record took the operator's stamp
 }
 

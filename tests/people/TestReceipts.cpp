@@ -310,19 +310,19 @@ TEST_F(Receipts, ChangedAlterationLinesAreJournalled)
     const auto rows = [&] { return static_cast<int>(QueryNumber(QStringLiteral("SELECT COUNT(*)") + where)); };
     const auto latest = [&] { return QueryText(QStringLiteral("SELECT OperMemo") + where + " ORDER BY ID DESC"); };
     const auto save = [&] {
-        r6->m_modified.Reset();
+        r6->Modified().Reset();
         return SaveItem(nullptr, r6.get(), &earlier, FixtureUser());
     };
 
     ASSERT_TRUE(save()); // nothing changed: nothing journalled, the stamp stays
     EXPECT_EQ(rows(), 0);
-    EXPECT_EQ(r6->m_modified.m_nID, 0);
+    EXPECT_EQ(r6->Modified().m_nID, 0);
 
     static_cast<CDBReceiptAlter*>(r6->m_alters.GetAt(0))->m_strInsider = QStringLiteral("本人");
     ASSERT_TRUE(save());
     EXPECT_EQ(rows(), 1);
     EXPECT_EQ(latest(), QStringLiteral("后期变更·知情人：<del>家长</del>本人"));
-    EXPECT_EQ(r6->m_modified.m_nID, FixtureUser().m_nID);
+    EXPECT_EQ(r6->Modified().m_nID, FixtureUser().m_nID);
 
     auto* refund = static_cast<CDBReceiptAlter*>(r6->m_alters.CreateItem());
     refund->m_dtDate = Date(2026, 3, 18);

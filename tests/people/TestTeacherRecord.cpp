@@ -307,7 +307,7 @@ TEST_F(TeacherRecord, DeleteRefusedWhileAnythingRefersToTheTeacher)
 {
     CDBTeacher t;
     EXPECT_EQ(t.GetDeleteError(nullptr), QString());
-    t.m_oper.m_end = XDateTime(2026, 3, 1, 10, 0, 0);
+    t.Oper().m_end = XDateTime(2026, 3, 1, 10, 0, 0);
     EXPECT_EQ(t.GetDeleteError(nullptr), QStringLiteral("已有关联的操作记录。"));
     // only leave or absence lines, no consumed lesson: still referred to
     t.m_nRcdTimes = 2;

@@ -262,7 +262,7 @@ TEST_F(PrintKeywords, FieldsRowsAndCommonKeys)
     record.m_nSpan = 8001000;
     record.m_strRoom = QStringLiteral("A101");
     record.m_rows = {QStringLiteral("钢琴"), QString(), QStringLiteral("乐理")};
-    record.m_created.m_strName = QStringLiteral("李老师");
+    record.Created().m_strName = QStringLiteral("李老师");
     XPrintKeywords keys;
     keys.insert(QStringLiteral("[课时]"), QStringLiteral("override"));
     keys.insert(QStringLiteral("[content.3]"), QStringLiteral("own line"));

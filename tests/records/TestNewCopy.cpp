@@ -22,15 +22,15 @@ TEST_F(NewCopy, ASavedCopyHasLinesOfItsOwnAndLeavesTheOriginalsLines)
     }
     ASSERT_TRUE(SaveItem(nullptr, &original, nullptr, m_user));
     ASSERT_GT(original.m_nID, 0);
-    ASSERT_GT(original.m_created.m_nID, 0);
+    ASSERT_GT(original.Created().m_nID, 0);
 
     CTestCharge copy;
     original.CopyTo(&copy);
     PrepareNewCopy(copy);
     EXPECT_EQ(copy.m_nID, 0);
-    EXPECT_EQ(copy.m_created.m_nID, 0);
-    EXPECT_EQ(copy.m_modified.m_nID, 0);
-    EXPECT_TRUE(copy.m_created.m_strName.isEmpty());
+    EXPECT_EQ(copy.Created().m_nID, 0);
+    EXPECT_EQ(copy.Modified().m_nID, 0);
+    EXPECT_TRUE(copy.Created().m_strName.isEmpty());
     EXPECT_EQ(copy.m_strName, QStringLiteral("春季")); // not a numbered module: the title stays
     ASSERT_EQ(copy.m_lines.GetSize(), 2);
     for (const CXItem* line : copy.m_lines) {

@@ -52,8 +52,11 @@ protected:
         CXArray items(nullptr, true);
         EXPECT_TRUE(m_module.QueryItems(items, query, true, false));
         std::vector<int> ids;
-        for (int i = 0; i < items.GetSize(); ++i)
+        for (int i = 0; i < items.GetSize(); ++i) {
             ids.push_back(items.GetAt(i)->m_nID);
+            // a log row never has a stamp or photo: its read must not make room for them
+            EXPECT_EQ(items.GetAt(i)->RareIfAny(), nullptr);
+        }
         std::sort(ids.begin(), ids.end());
         return ids;
     }

@@ -179,9 +179,9 @@ TEST_F(QuerySchemes, SavedSchemesOfBothKindsShowTheUsersOfTheirStamps)
     EXPECT_TRUE(columnSchemes.QueryItems(columns, For(MDU_WAGES), false, false));
     UnregisterModule(&columnSchemes);
     ASSERT_EQ(queries.GetSize(), 2);
-    EXPECT_EQ(queries[1]->m_created.m_strName, QStringLiteral("王老师"));
-    EXPECT_EQ(queries[1]->m_modified.m_strName, QStringLiteral("赵老师"));
+    EXPECT_EQ(queries[1]->Created().m_strName, QStringLiteral("王老师"));
+    EXPECT_EQ(queries[1]->Modified().m_strName, QStringLiteral("赵老师"));
     ASSERT_GE(columns.GetSize(), 1);
     EXPECT_EQ(columns[columns.GetSize() - 1]->m_strName, QStringLiteral("我的"));
-    EXPECT_EQ(columns[columns.GetSize() - 1]->m_created.m_strName, QStringLiteral("赵老师"));
+    EXPECT_EQ(columns[columns.GetSize() - 1]->Created().m_strName, QStringLiteral("赵老师"));
 }

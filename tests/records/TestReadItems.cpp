@@ -283,7 +283,7 @@ TEST_F(ReadItems, LongTextsStopAtZeroBytesPerPieceAndImagesKeepTheirRow)
     CTestReceipt* b1 = brief[0]->m_nID == 1 ? brief[0] : brief[1];
     EXPECT_TRUE(b1->m_logo.IsNull());
     EXPECT_EQ(b1->m_template, QByteArray(10, 'a') + "tail");
-    EXPECT_EQ(b1->m_created.m_nID, 0);
+    EXPECT_EQ(b1->Created().m_nID, 0);
 }
 
 TEST_F(ReadItems, ChildLinesGoToTheirParents)
@@ -344,7 +344,7 @@ TEST_F(ReadItems, LinesAndStampsReachTheRecordsReadWhateverTheirIds)
             EXPECT_EQ(item->m_lines.GetSize(), lines.value(item->m_nID)) << c.ids << " " << item->m_nID;
             for (const CXItem* line : item->m_lines)
                 EXPECT_EQ(line->m_nParentID, item->m_nID);
-            EXPECT_EQ(item->m_created.m_nID, item->m_nID) << c.ids;
+            EXPECT_EQ(item->Created().m_nID, item->m_nID) << c.ids;
         }
         names.sort();
         EXPECT_EQ(names.join(u','), QString::fromLatin1(c.names));
@@ -384,15 +384,15 @@ TEST_F(ReadItems, StampsTakeTheUserOfTheLatestOperation)
     ASSERT_TRUE(m_course.QueryItems(items, CXMap(), false, false));
     CTestCourse* first = items[0]->m_nID == 1 ? items[0] : items[1];
     CTestCourse* second = items[0]->m_nID == 1 ? items[1] : items[0];
-    EXPECT_EQ(first->m_created.m_nID, 7);
-    EXPECT_EQ(first->m_created.m_strName, QStringLiteral("王老师"));
-    EXPECT_EQ(first->m_modified.m_nID, 9);
-    EXPECT_EQ(first->m_modified.m_nMduID, MDU_TEACHER);
-    EXPECT_DOUBLE_EQ(first->m_modified.m_dtDate.Day(), 45003.5);
-    EXPECT_EQ(first->m_modified.m_strName, QStringLiteral("钱老师"));
-    EXPECT_EQ(second->m_created.m_nID, 0);
-    EXPECT_DOUBLE_EQ(second->m_printed.m_dtDate.Day(), 45004.0);
-    EXPECT_TRUE(second->m_printed.m_strName.isEmpty());
+    EXPECT_EQ(first->Created().m_nID, 7);
+    EXPECT_EQ(first->Created().m_strName, QStringLiteral("王老师"));
+    EXPECT_EQ(first->Modified().m_nID, 9);
+    EXPECT_EQ(first->Modified().m_nMduID, MDU_TEACHER);
+    EXPECT_DOUBLE_EQ(first->Modified().m_dtDate.Day(), 45003.5);
+    EXPECT_EQ(first->Modified().m_strName, QStringLiteral("钱老师"));
+    EXPECT_EQ(second->Created().m_nID, 0);
+    EXPECT_DOUBLE_EQ(second->Printed().m_dtDate.Day(), 45004.0);
+    EXPECT_TRUE(second->Printed().m_strName.isEmpty());
     EXPECT_TRUE(m_errors.reports.empty());
 }
 
@@ -451,7 +451,7 @@ TEST_F(ReadItems, ReadsAHundredThousandRowsAndRefusesOneMore)
     ASSERT_EQ(items.GetSize(), 100000);
     int stamped = 0;
     for (const CXItem* c : items)
-        stamped += c->m_created.m_dtDate.Day() > 0 ? 1 : 0;
+        stamped += c->Created().m_dtDate.Day() > 0 ? 1 : 0;
     EXPECT_EQ(stamped, 100000);
     EXPECT_TRUE(m_errors.reports.empty());
 

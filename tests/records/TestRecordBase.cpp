@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <thread>
 
 namespace {
@@ -89,7 +90,7 @@ TEST_F(RecordTest, CopyClonesLinesAndClearsLineIdsForANewTarget)
     saved.m_teacher.m_strName = QStringLiteral("王老师");
     saved.m_course.m_nMduID = MDU_COURSE;
     saved.m_course.m_nID = 8;
-    saved.m_created.m_strName = QStringLiteral("Admin");
+    saved.Created().m_strName = QStringLiteral("Admin");
     AddLine(saved, 7, 70, "钢琴")->m_nLessons = 20;
     AddLine(saved, 8, 71, "小提琴");
     saved.AddStatusText(ST_WARN, &saved.m_fPrice, QStringLiteral("价格偏高"));
@@ -101,7 +102,7 @@ TEST_F(RecordTest, CopyClonesLinesAndClearsLineIdsForANewTarget)
     EXPECT_TRUE(fresh.m_dtBegin == saved.m_dtBegin);
     EXPECT_EQ(fresh.m_teacher.m_strName, QString::fromUtf8("王老师"));
     EXPECT_EQ(fresh.m_course.m_nID, 8);
-    EXPECT_EQ(fresh.m_created.m_strName, "Admin");
+    EXPECT_EQ(fresh.Created().m_strName, "Admin");
     ASSERT_EQ(fresh.m_status.size(), 1);
     EXPECT_EQ(fresh.m_status[0].m_nMember, XOFFSET(CTestCharge, m_fPrice));
     ASSERT_EQ(fresh.m_lines.GetSize(), 2);
@@ -133,6 +134,53 @@ TEST_F(RecordTest, CopyClonesLinesAndClearsLineIdsForANewTarget)
     auto* typed = dynamic_cast<CTestCharge*>(clone.get());
     ASSERT_NE(typed, nullptr);
     EXPECT_EQ(typed->m_lines.GetSize(), 2);
+}
+
+TEST_F(RecordTest, StampsPhotoAndRangeLiveInAPartMadeOnFirstWrite)
+{
+    CTestCharge plain;
+    const CTestCharge& view = plain;
+    EXPECT_EQ(view.Created().m_nID, 0);
+    EXPECT_TRUE(view.Image().IsNull());
+    plain.Reset();
+    CTestCharge other;
+    plain.CopyTo(&other);
+    EXPECT_EQ(plain.RareIfAny(), nullptr); // reading, resetting and copying made nothing
+    EXPECT_EQ(other.RareIfAny(), nullptr);
+
+    // a field table's offset reaches the same member as the record's own accessor, and a
+    // member's address maps back to that offset (validation messages and bound controls)
+    plain.Member<CXBase>(XRARE(m_modified)).m_nID = 5;
+    plain.Member<XDateTime>(XRARE(m_oper.m_end)) = XDateTime(2026, 3, 18);
+    EXPECT_EQ(plain.Modified().m_nID, 5);
+    EXPECT_TRUE(plain.Oper().m_end == XDateTime(2026, 3, 18));
+    EXPECT_EQ(plain.MemberOffset(&plain.Modified()), XRARE(m_modified));
+    EXPECT_EQ(plain.MemberOffset(&plain.Oper().m_end), XRARE(m_oper.m_end));
+    EXPECT_EQ(plain.MemberOffset(&plain.m_fPrice), XOFFSET(CTestCharge, m_fPrice));
+
+    // a copy from a record without the part clears what the target had
+    CTestCharge stamped;
+    stamped.Created().m_strName = QStringLiteral("Admin");
+    stamped.CellRect() = QRect(1, 2, 3, 4);
+    CTestCharge().CopyTo(&stamped);
+    EXPECT_EQ(stamped.Created().m_strName, "");
+    EXPECT_TRUE(stamped.CellRect().isNull());
+
+    // two threads writing through one record at once end with one part between them
+    CTestCharge shared;
+    std::atomic<int> ready{0};
+    const CXItemRare* seen[2] = {};
+    auto make = [&](int i) {
+        ready.fetch_add(1);
+        while (ready.load() < 2) {
+        }
+        seen[i] = &shared.Rare();
+    };
+    std::thread a(make, 0), b(make, 1);
+    a.join();
+    b.join();
+    EXPECT_EQ(seen[0], seen[1]);
+    EXPECT_EQ(seen[0], shared.RareIfAny());
 }
 
 TEST_F(RecordTest, ModuleItemsAndModuleTexts)

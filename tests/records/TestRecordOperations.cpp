@@ -152,15 +152,15 @@ TEST_F(RecordOperations, DeleteRulesAndWarnings)
     c.m_nID = -1;
     EXPECT_EQ(c.GetDeleteError(&admin), QString::fromUtf8("内置课时包不可删除！"));
     c.m_nID = 4;
-    c.m_notified.m_dtDate = XDateTime(2024, 1, 1);
+    c.Notified().m_dtDate = XDateTime(2024, 1, 1);
     EXPECT_EQ(c.GetDeleteError(&admin), QString::fromUtf8("已发送微信通知的课时包不可删除或重置！"));
     m_charge.m_nCaps = RIGHT_QRY;
     CTestCourseLine line;
     EXPECT_EQ(line.GetDeleteError(&op), ""); // lines are not main records
 
     EXPECT_EQ(CTestCharge().GetDeleteWarning(), "");
-    c.m_printed.m_dtDate = XDateTime(2024, 5, 6, 10);
-    c.m_printed.m_strName = QStringLiteral("李四");
+    c.Printed().m_dtDate = XDateTime(2024, 5, 6, 10);
+    c.Printed().m_strName = QStringLiteral("李四");
     EXPECT_EQ(c.GetDeleteWarning(), QString::fromUtf8("该课时包已于2024年5月6日由李四打印，请谨慎删除！"));
 }
 
@@ -430,7 +430,7 @@ TEST(CXArray, FastSortGivesTheExchangeSortsOrderForNaNAmountsAndDateRanges)
 {
     std::mt19937 rng(20261211);
     const int price = XOFFSET(CTestCourse, m_fPrice);
-    const int range = XOFFSET(CTestCourse, m_oper);
+    const int range = XRARE(m_oper);
     // a NaN amount sorts behind every number and equals another NaN
     const auto byAmount = [](CXItem* x, CXItem* y) {
         const double a = static_cast<CTestCourse*>(x)->m_fPrice, b = static_cast<CTestCourse*>(y)->m_fPrice;
@@ -446,8 +446,8 @@ TEST(CXArray, FastSortGivesTheExchangeSortsOrderForNaNAmountsAndDateRanges)
         return a == b ? 0 : (a < b ? -1 : 1);
     };
     const auto byRange = [&](CXItem* x, CXItem* y) {
-        const CXDateRange& a = x->m_oper;
-        const CXDateRange& b = y->m_oper;
+        const CXDateRange& a = x->Oper();
+        const CXDateRange& b = y->Oper();
         const int c = dateCmp(a.m_begin, b.m_begin);
         return c ? c : dateCmp(a.m_end, b.m_end);
     };
@@ -469,7 +469,7 @@ TEST(CXArray, FastSortGivesTheExchangeSortsOrderForNaNAmountsAndDateRanges)
             auto* c = a.CreateTyped();
             const int v = static_cast<int>(rng() % (distinct + 1));
             c->m_fPrice = v == 0 ? std::nan("") : v / 2.0;
-            c->m_oper = CXDateRange(date(distinct), date(distinct));
+            c->Oper() = CXDateRange(date(distinct), date(distinct));
             a.Add(c);
         }
         std::vector<CXItem*> before(a.begin(), a.end());

@@ -217,8 +217,8 @@ TEST_F(RecordXml, NewRecordFormWritesOnlyItsFieldsAndTheAlwaysAttributes)
 
 TEST_F(RecordXml, FullRecord)
 {
-    m_record.m_created.m_dtDate = XDateTime(2025, 1, 2, 8, 0, 0);
-    m_record.m_oper = CXDateRange(XDateTime(2025, 1, 2, 8, 0, 0), XDateTime(2025, 3, 4, 17, 30, 0));
+    m_record.Created().m_dtDate = XDateTime(2025, 1, 2, 8, 0, 0);
+    m_record.Oper() = CXDateRange(XDateTime(2025, 1, 2, 8, 0, 0), XDateTime(2025, 3, 4, 17, 30, 0));
     auto* line = m_record.m_lines.CreateTyped();
     line->m_nID = 328;
     line->m_strName = QStringLiteral("乐理");
@@ -313,7 +313,7 @@ TEST_F(RecordXml, RelateQueryOfTheEditLog)
     EXPECT_TRUE(query.IsEmpty());
 
     EXPECT_EQ(m_schedules.MakeRelateQuery(items, ID_REL_EDITLOG, query, m_admin), -1) << "no stamps";
-    other.m_printed.m_dtDate = XDateTime(2025, 2, 1, 10, 0, 0);
+    other.Printed().m_dtDate = XDateTime(2025, 2, 1, 10, 0, 0);
     query.RemoveAll();
     EXPECT_EQ(m_schedules.MakeRelateQuery(items, ID_REL_EDITLOG, query, m_admin), 1);
     EXPECT_EQ(query.GetText(QKEY_MODULE), QStringLiteral("333"));

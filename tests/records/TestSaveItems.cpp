@@ -33,9 +33,9 @@ TEST_F(SaveItems, NewNumberedRecordGetsNumberIdStampAndAddRow)
     ASSERT_TRUE(SaveItem(nullptr, &r, nullptr, m_user));
     EXPECT_EQ(r.m_strName, QStringLiteral("B250001"));
     EXPECT_EQ(r.m_nID, 1);
-    EXPECT_EQ(r.m_created.m_nID, 7);
-    EXPECT_EQ(r.m_created.m_strName, QStringLiteral("王老师"));
-    EXPECT_DOUBLE_EQ(r.m_created.m_dtDate.Day(), m_now.Day());
+    EXPECT_EQ(r.Created().m_nID, 7);
+    EXPECT_EQ(r.Created().m_strName, QStringLiteral("王老师"));
+    EXPECT_DOUBLE_EQ(r.Created().m_dtDate.Day(), m_now.Day());
     EXPECT_EQ(Text(QStringLiteral("SELECT KeyName||'|'||Amount FROM TB_TEST_RECEIPT")),
               QStringLiteral("B250001|120.0"));
     EXPECT_EQ(
@@ -78,27 +78,27 @@ TEST_F(SaveItems, ChangesAreDescribedOnlyForListedFields)
     ASSERT_TRUE(SaveItem(nullptr, &r, nullptr, m_user));
     CTestReceipt earlier;
     r.CopyTo(&earlier);
-    r.m_modified.Reset();
+    r.Modified().Reset();
 
     r.m_strNote = QStringLiteral("内部");
     ASSERT_TRUE(SaveItem(nullptr, &r, &earlier, m_user));
     EXPECT_EQ(Text(QStringLiteral("SELECT Note FROM TB_TEST_RECEIPT")), QStringLiteral("内部"));
     EXPECT_EQ(LogRows(OPER_MDF), 0);
-    EXPECT_EQ(r.m_modified.m_nID, 0);
+    EXPECT_EQ(r.Modified().m_nID, 0);
     EXPECT_EQ(earlier.m_strNote, QStringLiteral("内部"));
 
     r.m_strMemo = QString(70, u'b');
     ASSERT_TRUE(SaveItem(nullptr, &r, &earlier, m_user));
     EXPECT_EQ(Text(QStringLiteral("SELECT OperMemo FROM TB_OPERLOG WHERE TypeID=6")),
               QStringLiteral("备注：<del>") + QString(64, u'a') + QStringLiteral("</del>") + QString(64, u'b'));
-    EXPECT_EQ(r.m_modified.m_nID, 7);
+    EXPECT_EQ(r.Modified().m_nID, 7);
     EXPECT_EQ(earlier.m_strMemo, QString(70, u'b'));
 
     // without an earlier copy the stamp moves and nothing is described
-    r.m_modified.Reset();
+    r.Modified().Reset();
     ASSERT_TRUE(SaveItem(nullptr, &r, nullptr, m_user));
     EXPECT_EQ(LogRows(OPER_MDF), 1);
-    EXPECT_EQ(r.m_modified.m_nID, 7);
+    EXPECT_EQ(r.Modified().m_nID, 7);
 }
 
 TEST_F(SaveItems, SavingAStudentPrunesOnlyTheStudentsOwnAccounts)
@@ -218,7 +218,7 @@ TEST_F(SaveItems, ASaveOrDeleteWhoseLogRowFailsStoresNothingAndIsReported)
     EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM TB_TEST_RECEIPT")), 0);
     EXPECT_EQ(r.m_nID, 0);
     EXPECT_TRUE(r.m_strName.isEmpty());
-    EXPECT_EQ(r.m_created.m_nID, 0);
+    EXPECT_EQ(r.Created().m_nID, 0);
     expectOneReport();
 
     // a described change: the row keeps its stored text and the earlier copy stays as stored
@@ -230,7 +230,7 @@ TEST_F(SaveItems, ASaveOrDeleteWhoseLogRowFailsStoresNothingAndIsReported)
     EXPECT_FALSE(SaveItem(nullptr, &r, &earlier, m_user));
     EXPECT_EQ(Text(QStringLiteral("SELECT RecordMemo FROM TB_TEST_RECEIPT")), QStringLiteral("甲"));
     EXPECT_EQ(earlier.m_strMemo, QStringLiteral("甲"));
-    EXPECT_EQ(r.m_modified.m_nID, 0);
+    EXPECT_EQ(r.Modified().m_nID, 0);
     expectOneReport();
 
     // a delete keeps the row
@@ -335,10 +335,10 @@ TEST_F(SaveItems, AutomaticRecordsAreNotStoredAndAFailedDeleteIsAFailure)
     ASSERT_TRUE(Exec(QStringLiteral("INSERT INTO TB_TEST_COURSE (ID,RecordName) VALUES (3,'自动')")));
     CAutoCourse stored;
     stored.m_nID = 3;
-    stored.m_created.m_nID = 7;
+    stored.Created().m_nID = 7;
     EXPECT_TRUE(SaveItem(nullptr, &stored, nullptr, m_user));
     EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM TB_TEST_COURSE")), 0);
-    EXPECT_EQ(stored.m_created.m_nID, 0);
+    EXPECT_EQ(stored.Created().m_nID, 0);
 
     ASSERT_TRUE(Exec(QStringLiteral("ALTER TABLE TB_TEST_COURSE RENAME TO TB_COURSE_OLD")));
     EXPECT_FALSE(SaveItem(nullptr, &stored, nullptr, m_user));

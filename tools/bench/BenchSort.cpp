@@ -49,7 +49,7 @@ void TimeOtherKeys(int n)
         amounts.Add(a);
         auto* r = new CBenchItem;
         const double begin = 45000 + static_cast<double>(rng() % 365);
-        r->m_oper = CXDateRange(XDateTime(begin), XDateTime(begin + static_cast<double>(rng() % 30)));
+        r->Oper() = CXDateRange(XDateTime(begin), XDateTime(begin + static_cast<double>(rng() % 30)));
         ranges.Add(r);
     }
     auto time = [n](const char* label, CXArray& items, int type, int offset) {
@@ -59,7 +59,7 @@ void TimeOtherKeys(int n)
         std::printf("%-28s %8d records  %9.3f s\n", label, n, s);
     };
     time("amounts with one NaN", amounts, XNU, XOFFSET(CBenchItem, m_fAmount));
-    time("date ranges", ranges, XDR, XOFFSET(CBenchItem, m_oper));
+    time("date ranges", ranges, XDR, XRARE(m_oper));
 }
 
 } // namespace
