@@ -224,13 +224,13 @@ std::vector<ColumnRead> ColumnReads(const CHeads& heads, const QList<int>& ordin
 }
 
 // A NULL or a text reads as 0.
-double ColumnNumber(sqlite3_stmt* st, int column)
+double ValueNumber(sqlite3_value* value)
 {
-    switch (sqlite3_column_type(st, column)) {
+    switch (sqlite3_value_type(value)) {
     case SQLITE_INTEGER:
-        return static_cast<double>(sqlite3_column_int64(st, column));
+        return static_cast<double>(sqlite3_value_int64(value));
     case SQLITE_FLOAT:
-        return sqlite3_column_double(st, column);
+        return sqlite3_value_double(value);
     default:
         return 0;
     }
@@ -238,28 +238,34 @@ double ColumnNumber(sqlite3_stmt* st, int column)
 
 void LoadRow(CXItem& item, sqlite3_stmt* st, const std::vector<ColumnRead>& reads)
 {
+    // Every column call takes the connection's lock; holding it for the row makes those
+    // takings the owner's cheap re-entries, and each column's value is fetched once. The
+    // value's own accessors take no lock, so they are called only while it is held.
+    sqlite3_mutex* lock = sqlite3_db_mutex(sqlite3_db_handle(st));
+    sqlite3_mutex_enter(lock);
     for (const ColumnRead& r : reads) {
+        sqlite3_value* value = sqlite3_column_value(st, r.column);
         switch (r.type) {
         case XIN:
         case XTS:
-            item.Member<int>(r.offset) = static_cast<int>(ColumnNumber(st, r.column));
+            item.Member<int>(r.offset) = static_cast<int>(ValueNumber(value));
             break;
         case XNU:
-            item.Member<double>(r.offset) = ColumnNumber(st, r.column);
+            item.Member<double>(r.offset) = ValueNumber(value);
             break;
         case XDT:
-            item.Member<XDateTime>(r.offset) = XDateTime(ColumnNumber(st, r.column));
+            item.Member<XDateTime>(r.offset) = XDateTime(ValueNumber(value));
             break;
         case XLK: {
             CXBase& link = r.offset ? item.Member<CXBase>(r.offset) : item;
-            link.m_nID = static_cast<int>(ColumnNumber(st, r.column));
+            link.m_nID = static_cast<int>(ValueNumber(value));
             break;
         }
         case XSW: {
             QString& target = r.offset ? item.Member<QString>(r.offset) : item.m_strName;
             // the file keeps its texts in UTF-8: decoded here at once, with no copy on the way
-            const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(st, r.column));
-            const int bytes = sqlite3_column_bytes(st, r.column);
+            const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(value));
+            const int bytes = sqlite3_value_bytes(value);
             if (text && bytes > 0)
                 target = QString::fromUtf8(text, bytes);
             else
@@ -270,6 +276,7 @@ void LoadRow(CXItem& item, sqlite3_stmt* st, const std::vector<ColumnRead>& read
             break;
         }
     }
+    sqlite3_mutex_leave(lock);
 }
 
 } // namespace
