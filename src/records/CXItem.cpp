@@ -709,16 +709,27 @@ QString CXItem::GetGroupText(const CHead* head) const
     if (head->m_nType == XDT && !EqualsNoCase(GetFormat(head), u"%A")) {
         const XDateTime value = AsDate(FieldValue(*this, head));
         if (value.Day() > 0) {
-            QString text = value.Format(QStringLiteral("%Y年%#m月"));
-            const XDateTime today = XDateTime::Today();
-            const int months = (value.Year() - today.Year()) * 12 + (value.Month() - today.Month());
-            if (months == 0)
-                text += QStringLiteral(" (本月)");
-            else if (months == -1)
-                text += QStringLiteral(" (上月)");
-            else if (months == 1)
-                text += QStringLiteral(" (下月)");
-            return text;
+            const QDate date = value.ToDate();
+            const QDate today = XDateTime::Today().ToDate();
+            const int months = (date.year() - today.year()) * 12 + (date.month() - today.month());
+            // a list groups its rows in the order shown, so row after row asks for the same
+            // month: its text is made once for the run
+            thread_local int lastYear = 0, lastMonth = 0, lastMonths = 0;
+            thread_local QString lastText;
+            if (lastText.isEmpty() || date.year() != lastYear || date.month() != lastMonth || months != lastMonths) {
+                QString text = value.Format(QStringLiteral("%Y年%#m月"));
+                if (months == 0)
+                    text += QStringLiteral(" (本月)");
+                else if (months == -1)
+                    text += QStringLiteral(" (上月)");
+                else if (months == 1)
+                    text += QStringLiteral(" (下月)");
+                lastYear = date.year();
+                lastMonth = date.month();
+                lastMonths = months;
+                lastText = text;
+            }
+            return lastText;
         }
     }
     const QString text = FormatText(head, true, true, true);
