@@ -435,11 +435,15 @@ namespace {
 template <class Key> void ExactOrderSort(std::vector<CXItem*>& items, const std::vector<Key>& key, bool bDescending)
 {
     const std::size_t n = items.size();
+    const auto ahead = [bDescending](const Key& a, const Key& b) { return bDescending ? b < a : a < b; };
+    // a list read in its order already (the usual case: the statement sorts) is one the
+    // exchange sort leaves as it is, since no record has a later one it should follow
+    if (std::is_sorted(key.begin(), key.end(), ahead))
+        return;
     std::vector<int> order(n);
     for (std::size_t i = 0; i < n; ++i)
         order[i] = static_cast<int>(i);
-    std::stable_sort(order.begin(), order.end(),
-                     [&key, bDescending](int a, int b) { return bDescending ? key[b] < key[a] : key[a] < key[b]; });
+    std::stable_sort(order.begin(), order.end(), [&key, &ahead](int a, int b) { return ahead(key[a], key[b]); });
 
     std::vector<CXItem*> sorted;
     sorted.reserve(n);

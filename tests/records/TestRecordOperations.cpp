@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <thread>
 
@@ -393,15 +394,27 @@ TEST(CXArray, FastSortGivesTheExchangeSortsOrderForEqualKeys)
     for (int round = 0; round < 300; ++round) {
         const int n = 33 + static_cast<int>(rng() % 220);
         const int distinct = 1 + static_cast<int>(rng() % 12);
-        CXArrayT<CTestCourse> a;
-        for (int i = 0; i < n; ++i) {
-            auto* c = a.CreateTyped();
-            c->m_nState = static_cast<int>(rng() % distinct) - 2; // negatives sort last as unsigned
-            c->m_fPrice = static_cast<double>(rng() % distinct) / 2;
-            a.Add(c);
+        std::vector<std::pair<int, double>> values(static_cast<std::size_t>(n));
+        for (auto& [state, price] : values) {
+            state = static_cast<int>(rng() % distinct) - 2; // negatives sort last as unsigned
+            price = static_cast<double>(rng() % distinct) / 2;
         }
         const bool descending = round % 2;
         const bool byInt = round % 3 != 0;
+        if (round % 5 == 4) // a list read in its order already, equal keys among it
+            std::stable_sort(values.begin(), values.end(), [&](const auto& x, const auto& y) {
+                const auto k = [&](const auto& v) {
+                    return byInt ? static_cast<double>(static_cast<unsigned>(v.first)) : v.second;
+                };
+                return descending ? k(y) < k(x) : k(x) < k(y);
+            });
+        CXArrayT<CTestCourse> a;
+        for (const auto& [state, price] : values) {
+            auto* c = a.CreateTyped();
+            c->m_nState = state;
+            c->m_fPrice = price;
+            a.Add(c);
+        }
         std::vector<CXItem*> before(a.begin(), a.end());
         const auto key = [&](CXItem* item) {
             const auto* c = static_cast<CTestCourse*>(item);
