@@ -199,7 +199,7 @@ void CHttpRequest::WriteXmlPage(CXXmlDoc& doc)
     // does not ask for HTML get the XML. A sheet that fails to load leaves the XML.
     if (!sheet.isEmpty() && WantsHtml()) {
         const XSheetParams params = {{QByteArrayLiteral("update"), GetParamText(QStringLiteral("update"))}};
-        QByteArray html = TransformNamedSheet(bytes, sheet + QStringLiteral(".xsl"), params, WebSheets()).toUtf8();
+        QByteArray html = TransformNamedSheetUtf8(bytes, sheet + QStringLiteral(".xsl"), params, WebSheets());
         // a fragment for a partial refresh carries no document type
         if (params[0].second == u"1" && html.startsWith("<!DOCTYPE")) {
             html.remove(0, html.indexOf('>') + 1);

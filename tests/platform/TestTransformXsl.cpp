@@ -126,6 +126,27 @@ TEST(SheetLoader, ImportsIncludesAndDocumentsComeFromTheSourceOnly)
     EXPECT_TRUE(entity.isEmpty() || entity == QStringLiteral("[]")) << entity.toStdString();
 }
 
+TEST(SheetLoader, APageInUtf8IsTheTextOfThePageInUtf8)
+{
+    // a sheet of the school's may write another encoding: the page sent is what reading its
+    // output as text and writing that text out gives, as for any other page
+    XMemorySheets source;
+    const char* const outputs[] = {"", " encoding=\"ISO-8859-1\"", " encoding=\"UTF-16\""};
+    for (const char* output : outputs) {
+        source.files[QStringLiteral("enc.xsl")] =
+            QByteArray("<xsl:stylesheet version=\"1.0\" xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\">"
+                       "<xsl:output method=\"html\"") +
+            output + "/><xsl:template match=\"/\"><p title=\"é &amp; 琴\">é 琴 <xsl:value-of select=\"r/@v\"/></p>"
+                     "</xsl:template></xsl:stylesheet>";
+        source.stamps[QStringLiteral("enc.xsl")]++;
+        const QByteArray xml = "<r v=\"&lt;音&gt;\"/>";
+        const QByteArray bytes = TransformNamedSheetUtf8(xml, QStringLiteral("enc.xsl"), {}, source);
+        EXPECT_FALSE(bytes.isEmpty()) << output;
+        EXPECT_EQ(bytes, TransformNamedSheet(xml, QStringLiteral("enc.xsl"), {}, source).toUtf8()) << output;
+        EXPECT_TRUE(bytes.isValidUtf8()) << output;
+    }
+}
+
 TEST(SheetLoader, ParsedSheetsFollowTheStampsOfEveryFileTheyRead)
 {
     XMemorySheets source;

@@ -160,11 +160,11 @@ SheetPtr ParseSheet(const QByteArray& text, const QString& name)
     return SheetPtr(sheet, SheetFree());
 }
 
-QString Apply(xsltStylesheet* sheet, const QByteArray& xml, const XSheetParams& params)
+QByteArray ApplyUtf8(xsltStylesheet* sheet, const QByteArray& xml, const XSheetParams& params)
 {
     DocPtr source(xmlReadMemory(xml.constData(), static_cast<int>(xml.size()), "page.xml", "UTF-8", kParseOptions));
     if (!source)
-        return QString();
+        return QByteArray();
     std::unique_ptr<xsltSecurityPrefs, PrefsFree> prefs(xsltNewSecurityPrefs());
     for (xsltSecurityOption option :
          {XSLT_SECPREF_READ_FILE, XSLT_SECPREF_WRITE_FILE, XSLT_SECPREF_CREATE_DIRECTORY, XSLT_SECPREF_WRITE_NETWORK})
@@ -173,7 +173,7 @@ QString Apply(xsltStylesheet* sheet, const QByteArray& xml, const XSheetParams& 
     xsltSetSecurityPrefs(prefs.get(), XSLT_SECPREF_READ_NETWORK, AllowOwnNames);
     std::unique_ptr<xsltTransformContext, ContextFree> context(xsltNewTransformContext(sheet, source.get()));
     if (!context || xsltSetCtxtSecurityPrefs(prefs.get(), context.get()) != 0)
-        return QString();
+        return QByteArray();
 
     // values go in as strings, never as expressions of the sender's choosing
     std::vector<QByteArray> texts;
@@ -185,18 +185,27 @@ QString Apply(xsltStylesheet* sheet, const QByteArray& xml, const XSheetParams& 
     }
     list.push_back(nullptr);
     if (!params.empty() && xsltQuoteUserParams(context.get(), list.data()) != 0)
-        return QString();
+        return QByteArray();
 
     DocPtr result(xsltApplyStylesheetUser(sheet, source.get(), nullptr, nullptr, nullptr, context.get()));
     if (!result || context->state != XSLT_STATE_OK)
-        return QString();
+        return QByteArray();
     xmlChar* text = nullptr;
     int length = 0;
     if (xsltSaveResultToString(&text, &length, result.get(), sheet) != 0)
-        return QString();
-    const QString out = text ? QString::fromUtf8(reinterpret_cast<const char*>(text), length) : QString();
+        return QByteArray();
+    QByteArray out = text ? QByteArray(reinterpret_cast<const char*>(text), length) : QByteArray();
     xmlFree(text);
+    // a sheet writing another encoding, or broken bytes, come out as the UTF-8 that reading
+    // them as text and writing that again gives
+    if (!out.isValidUtf8() || out.startsWith("\xEF\xBB\xBF"))
+        out = QString::fromUtf8(out).toUtf8();
     return out;
+}
+
+QString Apply(xsltStylesheet* sheet, const QByteArray& xml, const XSheetParams& params)
+{
+    return QString::fromUtf8(ApplyUtf8(sheet, xml, params));
 }
 
 // The built-in web files by lower-case name (without the "<id>-" of the stored file).
@@ -300,17 +309,23 @@ const XSheetSource& BuiltInSheets()
     return sheets;
 }
 
-QString TransformNamedSheet(const QByteArray& xml, const QString& sheet, const XSheetParams& params,
-                            const XSheetSource& source)
+QByteArray TransformNamedSheetUtf8(const QByteArray& xml, const QString& sheet, const XSheetParams& params,
+                                   const XSheetSource& source)
 {
     InitOnce();
     if (!IsWebFileName(sheet))
-        return QString();
+        return QByteArray();
     const SheetPtr parsed = CachedSheet(sheet, source);
     if (!parsed)
-        return QString();
+        return QByteArray();
     XUseSource use(source, nullptr);
-    return Apply(parsed.get(), xml, params);
+    return ApplyUtf8(parsed.get(), xml, params);
+}
+
+QString TransformNamedSheet(const QByteArray& xml, const QString& sheet, const XSheetParams& params,
+                            const XSheetSource& source)
+{
+    return QString::fromUtf8(TransformNamedSheetUtf8(xml, sheet, params, source));
 }
 
 bool NamedSheetIsBuiltIn(const QString& sheet, const XSheetSource& source)

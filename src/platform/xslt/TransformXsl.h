@@ -47,6 +47,9 @@ using XSheetParams = std::vector<std::pair<QByteArray, QString>>;
 // file they were made from. Empty when the XML, the sheet or the transformation fails.
 QString TransformNamedSheet(const QByteArray& xml, const QString& sheet, const XSheetParams& params,
                             const XSheetSource& source);
+// The same in UTF-8, as a page is sent: without a round trip through text.
+QByteArray TransformNamedSheetUtf8(const QByteArray& xml, const QString& sheet, const XSheetParams& params,
+                                   const XSheetSource& source);
 
 // Whether the named sheet and every file it was made from are the program's own, so that a
 // page may be written with only what the program's sheet reads. False when the sheet does
