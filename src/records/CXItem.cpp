@@ -147,9 +147,10 @@ CXItemRare& CXItem::Rare()
 
 const CXItemRare& CXItem::Rare() const
 {
-    static const CXItemRare empty;
+    // never destroyed: a record that outlives the program's static objects still reads it
+    static const CXItemRare* const empty = new CXItemRare;
     const CXItemRare* rare = m_rare.load(std::memory_order_acquire);
-    return rare ? *rare : empty;
+    return rare ? *rare : *empty;
 }
 
 int CXItem::MemberOffset(const void* member) const
