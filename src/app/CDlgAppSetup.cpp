@@ -47,7 +47,7 @@ CDlgAppSetup::CDlgAppSetup(QWidget* parent) : CXDialogEx(false, &SetupTemplate()
 bool CDlgAppSetup::CanEdit() const
 {
     const CXItem* user = AppServices().User();
-    return user && user->m_nRightRole == ROLE_ADMIN;
+    return user && user->RightRole() == ROLE_ADMIN;
 }
 
 bool CDlgAppSetup::OnInitDialog()

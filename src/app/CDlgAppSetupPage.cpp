@@ -311,7 +311,7 @@ void CDlgAppSetupPage::UpdateDerived()
 bool CDlgAppSetupPage::CanEdit() const
 {
     const CXItem* user = AppServices().User();
-    return user && user->m_nRightRole == ROLE_ADMIN && !IsWndReadOnly(this);
+    return user && user->RightRole() == ROLE_ADMIN && !IsWndReadOnly(this);
 }
 
 void CDlgAppSetupPage::OnUpdateEditing(XCmdUI* ui) { ui->Enable(CanEdit()); }

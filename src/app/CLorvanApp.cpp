@@ -54,7 +54,7 @@ CLorvanApp::CLorvanApp() : m_hWxRefresh(WxRefreshEvent()), m_hWxRefreshed(WxRefr
     m_admin.m_nMduID = MDU_TEACHER;
     m_admin.m_nID = 0;
     m_admin.m_strName = QStringLiteral("Admin");
-    m_admin.m_nRightRole = ROLE_ADMIN;
+    m_admin.RightRole() = ROLE_ADMIN;
     theApp = this;
 }
 
@@ -193,7 +193,7 @@ bool CLorvanApp::OpenModule(int mduId)
     CXArray schemes(nullptr, true);
     module->GetQuerySchemes(schemes);
     if (const auto* first = schemes.IsEmpty() ? nullptr : dynamic_cast<const CDBPrjQuery*>(schemes.GetAt(0)))
-        module->ApplyQuery(CXMap(first->m_strRightData));
+        module->ApplyQuery(CXMap(first->RightData()));
     return true;
 }
 
@@ -240,9 +240,9 @@ void CLorvanApp::ForgetUser()
     std::lock_guard lock(m_mutex);
     m_user.m_nID = 0;
     m_user.m_strName.clear();
-    m_user.m_nRightRole = ROLE_USER;
-    m_user.m_strRightData.clear();
-    m_user.m_strPassword.clear();
+    m_user.RightRole() = ROLE_USER;
+    m_user.RightData().clear();
+    m_user.StoredPassword().clear();
     ++m_nLoginGeneration;
     m_bFrameShown = false;
 }

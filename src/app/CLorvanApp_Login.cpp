@@ -19,9 +19,9 @@ void CLorvanApp::SetUser(const CXItem& user)
     m_user.m_nMduID = user.m_nMduID;
     m_user.m_nID = user.m_nID;
     m_user.m_strName = user.m_strName;
-    m_user.m_nRightRole = user.m_nRightRole;
-    m_user.m_strRightData = user.m_strRightData;
-    m_user.m_strPassword = user.m_strPassword;
+    m_user.RightRole() = user.RightRole();
+    m_user.RightData() = user.RightData();
+    m_user.StoredPassword() = user.StoredPassword();
     ++m_nLoginGeneration;
 }
 
@@ -67,7 +67,7 @@ void CLorvanApp::OnAppSerial()
         user.m_nMduID = m_user.m_nMduID;
         user.m_nID = m_user.m_nID;
         user.m_strName = m_user.m_strName;
-        user.m_strPassword = m_user.m_strPassword;
+        user.StoredPassword() = m_user.StoredPassword();
     }
     const int generation = LoginGeneration();
     CDlgAppSerial dialog(m_pMainWnd.get(), user, m_admin);
@@ -75,7 +75,7 @@ void CLorvanApp::OnAppSerial()
     if (XUi::RunModal(&dialog) != QDialog::Accepted || LoginGeneration() != generation)
         return;
     std::lock_guard lock(m_mutex);
-    m_user.m_strPassword = user.m_strPassword;
+    m_user.StoredPassword() = user.StoredPassword();
 }
 
 XJobHooks ProgramJobHooks()

@@ -76,7 +76,7 @@ QTreeWidget* CDlgSelHistory::List() const { return qobject_cast<QTreeWidget*>(Ge
 bool CDlgSelHistory::IsAdmin() const
 {
     const CXItem* user = AppServices().User();
-    return user && user->m_nRightRole == ROLE_ADMIN;
+    return user && user->RightRole() == ROLE_ADMIN;
 }
 
 bool CDlgSelHistory::OnInitDialog()

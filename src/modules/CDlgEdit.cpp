@@ -187,7 +187,7 @@ void CDlgEdit::UpdateControls()
     if (module->m_nCaps & RIGHT_PRT) {
         const bool placed = PlacedInMainWindow();
         if (QWidget* w = GetDlgItem(IDC_EDIT_REEDIT))
-            w->setEnabled(placed && IsWndReadOnly(this) && user && user->m_nRightRole == ROLE_ADMIN);
+            w->setEnabled(placed && IsWndReadOnly(this) && user && user->RightRole() == ROLE_ADMIN);
         GetDlgItem(IDC_PROOF_PREVIEW)->setEnabled(m_templs.GetSize() > 0);
         GetDlgItem(IDC_PROOF_PRINT)
             ->setEnabled(placed && m_templs.GetSize() > 0 && user && module->HasRight(*user, RIGHT_PRT));

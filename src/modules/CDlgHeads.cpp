@@ -171,7 +171,7 @@ void CDlgHeads::OnButton(int id)
         if (picker.DoModal() != IDOK)
             return;
         if (const auto* scheme = dynamic_cast<const CDBPrjOrder*>(picker.m_pItem.get()))
-            ApplyScheme(scheme->m_strRightData);
+            ApplyScheme(scheme->RightData());
     } else if (id == IDC_SAVEAS) {
         SaveList();
         QStringList positions;
@@ -185,7 +185,7 @@ void CDlgHeads::OnButton(int id)
             return;
         const auto* first = dynamic_cast<const CDBPrjOrder*>(module->m_headSchemes.GetAt(0));
         if (first)
-            ApplyScheme(first->m_strRightData);
+            ApplyScheme(first->RightData());
     }
     UpdateControls();
 }

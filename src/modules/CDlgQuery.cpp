@@ -306,7 +306,7 @@ void CDlgQuery::OnSchemeButton(int id)
         if (picker.DoModal() != IDOK)
             return;
         if (const auto* scheme = dynamic_cast<const CDBPrjQuery*>(picker.m_pItem.get())) {
-            m_query = CXMap(scheme->m_strRightData);
+            m_query = CXMap(scheme->RightData());
             LoadControls();
         }
     } else if (id == IDC_RESET) {
@@ -318,7 +318,7 @@ void CDlgQuery::OnSchemeButton(int id)
         const auto* first = schemes.GetSize() > 0 ? dynamic_cast<const CDBPrjQuery*>(schemes[0]) : nullptr;
         if (!first)
             return;
-        m_query = CXMap(first->m_strRightData);
+        m_query = CXMap(first->RightData());
         LoadControls();
     } else if (id == IDC_SAVEAS) {
         UpdateControls();
@@ -333,7 +333,7 @@ void CDlgQuery::OnSchemeButton(int id)
         if (auto* scheme =
                 dynamic_cast<CDBPrjQuery*>(frame->m_pages.empty() ? nullptr : frame->m_pages.front()->GetItem())) {
             scheme->m_nParentID = m_nMduID;
-            scheme->m_strRightData = m_query.ToXml();
+            scheme->RightData() = m_query.ToXml();
         }
         if (frame->DoModal() == IDOK)
             if (QObject* main = XGetMainWindow())

@@ -205,7 +205,7 @@ bool SaveHeadScheme(int mduId, const QString& setup)
     if (auto* scheme =
             dynamic_cast<CDBPrjOrder*>(frame->m_pages.empty() ? nullptr : frame->m_pages.front()->GetItem())) {
         scheme->m_nParentID = mduId;
-        scheme->m_strRightData = setup;
+        scheme->RightData() = setup;
     }
     if (frame->DoModal() != IDOK)
         return false;

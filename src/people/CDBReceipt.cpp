@@ -372,7 +372,7 @@ int CDBReceipt::GetAccess(const CHead* head, const CXItem* user) const
         return hasCharge ? access : -1;
     for (const XAdjust& a : kAdjusts) {
         if (offset == a.flag) {
-            if ((user && user->m_nRightRole == ROLE_USER) || !hasCharge)
+            if ((user && user->RightRole() == ROLE_USER) || !hasCharge)
                 return -1;
             return access;
         }

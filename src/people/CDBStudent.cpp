@@ -123,7 +123,7 @@ CHeads* CDBStudent::StaticHeads()
                                 QStringLiteral("绑定微信用户数量。"));
         heads.AddColumnHead({}, QStringLiteral("备注"), IN_EDIT, QStringLiteral("RecordMemo"), XSW, S_OFFSET(m_strMemo),
                             none, QStringLiteral("空"), 0, COL_SCHEMES, 0, none);
-        heads.AddColumnHead({}, QStringLiteral("密码"), 0, QStringLiteral("UserPassword"), XSW, S_OFFSET(m_strPassword),
+        heads.AddColumnHead({}, QStringLiteral("密码"), 0, QStringLiteral("UserPassword"), XSW, XRARE(m_strPassword),
                             none, none, 0, 0, 0, none);
 
         range(rcp, u"报名日期", &K::m_rcpPayMin, &K::m_rcpPayMax, QStringLiteral("首次报名日期和最近报名日期"));
@@ -204,7 +204,7 @@ void CDBStudent::MakeNewCopy()
 {
     const CDBStudent fresh;
     PrepareNewCopy(*this);
-    m_strPassword.clear();
+    StoredPassword().clear();
     m_courses.RemoveAll();
     m_nRptCount = 0;
     m_nWxBinds = 0;

@@ -103,10 +103,10 @@ CHeads* CDBTeacher::StaticHeads()
                             QStringLiteral("输入身份证号后自动设定生日和性别。"));
         computed({}, u"籍贯", XSW, CHeads::Getter(&C::GetNativePlace), none, unknown, 0, COL_DETAIL, 0,
                  u"从身份证号（如有）中获取的籍贯。");
-        heads.AddHead({}, QStringLiteral("角色"), IN_EDIT, QStringLiteral("RightRole"), XIN, T_OFFSET(m_nRightRole), 0,
+        heads.AddHead({}, QStringLiteral("角色"), IN_EDIT, QStringLiteral("RightRole"), XIN, XRARE(m_nRightRole), 0,
                       0, 2, QStringLiteral("普通用户|操作员|管理员"), none, 0, COL_SCHEMES, 0, none);
         heads.AddColumnHead({}, QStringLiteral("权限数据"), 0, QStringLiteral("RightData"), XSW,
-                            T_OFFSET(m_strRightData), none, none, 0, 0, 0, none);
+                            XRARE(m_strRightData), none, none, 0, 0, 0, none);
         heads.AddColumnHead({}, QStringLiteral("权限"), IN_EDIT_OWN, none, XAR, T_OFFSET(m_rights), none,
                             QStringLiteral("全部"), 0, 0, 0, none);
         heads.AddHead({}, QStringLiteral("登录"), IN_EDIT, QStringLiteral("IsEnabled"), XIN, T_OFFSET(m_bEnabled), 1, 0,
@@ -163,7 +163,7 @@ CHeads* CDBTeacher::StaticHeads()
         view(rcd, u"取消", "rcdCancel", XIN, T_OFFSET(m_nRcdCancel), times, nil, 0, COL_DETAIL, 0);
         view(rcd, u"待定", "rcdUncert", XIN, T_OFFSET(m_nRcdUncert), times, nil, 0, COL_DETAIL, 0);
 
-        heads.AddColumnHead({}, QStringLiteral("密码"), 0, QStringLiteral("UserPassword"), XSW, T_OFFSET(m_strPassword),
+        heads.AddColumnHead({}, QStringLiteral("密码"), 0, QStringLiteral("UserPassword"), XSW, XRARE(m_strPassword),
                             none, none, 0, 0, 0, none);
         heads.AddColumnHead({}, QStringLiteral("简历"), IN_EDIT | IN_WEB, none, XAR, T_OFFSET(m_resumes), none, none, 0,
                             0, 0, none);
@@ -322,23 +322,23 @@ void CDBTeacher::SyncRights(const CXItem* user)
     if (!m_rights.IsEmpty()) {
         // grants on modules this program run has no row for (not built here) are kept, so
         // saving a teacher never drops them
-        CXMap map(m_nRightRole == ROLE_OPERATOR ? m_strRightData : QString());
+        CXMap map(RightRole() == ROLE_OPERATOR ? RightData() : QString());
         for (CDBTeacherRight* row : Lines(m_rights)) {
             row->Validate(user, false);
-            if (m_nRightRole == ROLE_OPERATOR)
+            if (RightRole() == ROLE_OPERATOR)
                 map.SetText(row->m_nMduID, QString::number(row->GetBits()));
         }
-        m_strRightData = map.ToXml();
+        RightData() = map.ToXml();
         return;
     }
-    const CXMap map(m_strRightData);
+    const CXMap map(RightData());
     for (const CModule* module : GetModules()) {
         if (module->IsHidden())
             continue;
         CDBTeacherRight* row = m_rights.CreateTyped();
         row->m_nMduID = row->m_nID = module->GetMduID();
         row->m_nParentID = m_nID;
-        if (m_nRightRole == ROLE_OPERATOR)
+        if (RightRole() == ROLE_OPERATOR)
             row->SetBits(map.GetInt(module->GetMduID()));
         m_rights.Add(row);
         row->Validate(user, false);
@@ -393,7 +393,7 @@ int CDBTeacher::Validate(const CXItem* user, bool bCheckDuplicates)
 
 int CDBTeacher::GetAccess(const CHead* head, const CXItem* user) const
 {
-    if (head && head->m_nOffset == T_OFFSET(m_rights) && m_nRightRole != ROLE_OPERATOR)
+    if (head && head->m_nOffset == T_OFFSET(m_rights) && RightRole() != ROLE_OPERATOR)
         return 0;
     return CDBPersonT::GetAccess(head, user);
 }
@@ -401,8 +401,8 @@ int CDBTeacher::GetAccess(const CHead* head, const CXItem* user) const
 QString CDBTeacher::GetEmptyText(const CHead* head) const
 {
     if (head && head->m_nOffset == T_OFFSET(m_rights))
-        return m_nRightRole == ROLE_USER   ? QStringLiteral("...")
-               : m_nRightRole == ROLE_OPERATOR ? QStringLiteral("无")
+        return RightRole() == ROLE_USER   ? QStringLiteral("...")
+               : RightRole() == ROLE_OPERATOR ? QStringLiteral("无")
                                    : QStringLiteral("全部");
     return CXItem::GetEmptyText(head);
 }
@@ -426,7 +426,7 @@ QString CDBTeacher::GetDeleteError(const CXItem* user) const
 void CDBTeacher::MakeNewCopy()
 {
     PrepareNewCopy(*this);
-    m_strPassword.clear();
+    StoredPassword().clear();
     m_nRptCount = 0;
     m_nWxBinds = 0;
     Oper() = CXDateRange();

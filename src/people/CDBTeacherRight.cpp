@@ -87,7 +87,7 @@ void CDBTeacherRight::SetBits(int bits)
 int CDBTeacherRight::GetRole() const
 {
     const CXItem* teacher = m_pArray ? m_pArray->m_pParent : nullptr;
-    return teacher ? teacher->m_nRightRole : ROLE_OPERATOR;
+    return teacher ? teacher->RightRole() : ROLE_OPERATOR;
 }
 
 int CDBTeacherRight::GetCaps() const

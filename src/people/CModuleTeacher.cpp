@@ -199,7 +199,7 @@ bool CModuleTeacher::ReadLoginUsers(CXArray& users, const QString& userText)
 
 bool CModuleTeacher::CanLogIn(const CDBTeacher& teacher)
 {
-    if ((teacher.m_nRightRole != ROLE_OPERATOR && teacher.m_nRightRole != ROLE_ADMIN) || !teacher.m_bEnabled)
+    if ((teacher.RightRole() != ROLE_OPERATOR && teacher.RightRole() != ROLE_ADMIN) || !teacher.m_bEnabled)
         return false;
     const double end = teacher.GetEmploymentEnd();
     return end == 0 || (end > 0 && DayOf(XDateTime(end)) > DayOf(XDateTime::Today()));

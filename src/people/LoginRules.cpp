@@ -85,13 +85,13 @@ XPasswordCheck CheckPasswordChange(const QString& oldPassword, const QString& ne
 
 bool ChangePassword(CXItem& user, const QString& newPassword, CXItem& admin)
 {
-    const QString previous = user.m_strPassword;
+    const QString previous = user.StoredPassword();
     user.SetPassword(Md5HexW(newPassword));
     if (!SavePassword(user, user)) {
-        user.m_strPassword = previous;
+        user.StoredPassword() = previous;
         return false;
     }
     if (&user != &admin && IsBuiltInAdmin(user))
-        admin.m_strPassword = user.m_strPassword;
+        admin.StoredPassword() = user.StoredPassword();
     return true;
 }

@@ -23,7 +23,7 @@ QString CDBPrjOrder::GetContentText() const
     const CModule* module = FindModule(m_nParentID);
     const CHeads* heads = module ? module->GetHeads() : nullptr;
     QList<int> positions;
-    SplitInts(m_strRightData, positions);
+    SplitInts(RightData(), positions);
     if (!heads || positions.size() != heads->GetSize())
         return QStringLiteral("无");
     CHeads fields;

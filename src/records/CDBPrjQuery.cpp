@@ -17,7 +17,7 @@ int CDBPrjQuery::Validate(const CXItem* user, bool bCheckDuplicates)
     // schemes are not asked for here: this runs while they are being read.
     if (m_nID >= 0) {
         CModule* module = FindModule(m_nParentID);
-        if (!module || module->GetQueryText(CXMap(m_strRightData), false, true).isEmpty())
+        if (!module || module->GetQueryText(CXMap(RightData()), false, true).isEmpty())
             AddStatusText(ST_STOP, nullptr, QStringLiteral("请设置至少一个有效查询选项！"));
     }
     CXItem::Validate(user, bCheckDuplicates);
@@ -27,5 +27,5 @@ int CDBPrjQuery::Validate(const CXItem* user, bool bCheckDuplicates)
 QString CDBPrjQuery::GetContentText() const
 {
     CModule* module = FindModule(m_nParentID);
-    return module ? module->GetQueryText(CXMap(m_strRightData), false, true) : QStringLiteral("无");
+    return module ? module->GetQueryText(CXMap(RightData()), false, true) : QStringLiteral("无");
 }

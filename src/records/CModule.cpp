@@ -137,7 +137,7 @@ bool CModule::HasRight(const CXItem& user, int bits) const
 {
     if ((bits & m_nCaps) != bits)
         return false;
-    switch (user.m_nRightRole) {
+    switch (user.RightRole()) {
     case ROLE_ADMIN:
         return true;
     case ROLE_USER:
@@ -147,7 +147,7 @@ bool CModule::HasRight(const CXItem& user, int bits) const
             return (bits & m_nTeacherRights) == bits;
         return false;
     case ROLE_OPERATOR: {
-        const int granted = CXMap(user.m_strRightData).GetInt(m_nMduID);
+        const int granted = CXMap(user.RightData()).GetInt(m_nMduID);
         return (bits & granted) == bits;
     }
     default:
@@ -229,7 +229,7 @@ void CModule::AddQueryScheme(CXArray& schemes, CXMap& query, int users, const QS
     scheme->m_nID = -schemes.GetSize() - m_nMduID * 100;
     scheme->m_nParentID = m_nMduID;
     scheme->m_nUsers = users;
-    scheme->m_strRightData = query.ToXml();
+    scheme->RightData() = query.ToXml();
     scheme->m_strName = name;
     scheme->m_strMemo = memo;
     scheme->m_bSeparator = bSeparator ? 1 : 0;
@@ -259,7 +259,7 @@ void CModule::AddBuiltInHeadSchemes(CXArray& schemes) const
         scheme->m_nParentID = m_nMduID;
         scheme->m_strName = QString::fromUtf16(name);
         scheme->m_strMemo = QString::fromUtf16(memo);
-        scheme->m_strRightData = setup;
+        scheme->RightData() = setup;
         schemes.AddAdopted(scheme);
     };
     if (!viewText.isEmpty())

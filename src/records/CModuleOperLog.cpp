@@ -199,8 +199,8 @@ void EndLoginSession(const CDBOperLog& row)
     user.m_nMduID = row.m_user.m_nMduID;
     user.m_nID = row.m_user.m_nID;
     user.m_strName = row.m_user.m_strName;
-    user.m_strSession = row.m_user.m_strSession;
-    user.m_strIP = row.m_user.m_strIP;
+    user.LoginSession() = row.m_user.m_strSession;
+    user.LoginAddress() = row.m_user.m_strIP;
     WriteOperLog(OPER_LOGOUT, user, 0, 0, QString(), QString());
     std::lock_guard lock(xInternet::SessionLock());
     auto& map = xInternet::SessionMap();

@@ -173,16 +173,40 @@ void CXItem::Reset()
     m_status.clear();
     m_bSelected = 0;
     m_bOrgSelected = 0;
-    m_strPassword.clear();
-    m_strSession.clear();
-    m_strIP.clear();
-    m_nRightRole = ROLE_USER;
-    m_strRightData.clear();
     if (CXItemRare* rare = m_rare.load(std::memory_order_acquire)) {
+        rare->m_strPassword.clear();
+        rare->m_strSession.clear();
+        rare->m_strIP.clear();
+        rare->m_nRightRole = ROLE_USER;
+        rare->m_strRightData.clear();
         rare->m_image.Destroy();
         rare->m_rcCell = QRect();
     }
     ResetFields();
+}
+
+bool CXItem::ResetKeepsEmptyPart(const CHead* head, int type, int offset) const
+{
+    switch (type) {
+    case XIN:
+    case XTS:
+        return Member<int>(offset) == GetDefault(head);
+    case XNU:
+        return Member<double>(offset) == GetDefault(head);
+    case XDT:
+        return Member<XDateTime>(offset).Day() == static_cast<double>(GetDefault(head));
+    case XSW: {
+        const QString text = GetDefaultText(head);
+        const QString& now = Member<QString>(offset);
+        return text.isNull() == now.isNull() && text == now;
+    }
+    case XLK:
+    case XAR:
+    case XSA:
+        return false;
+    default:
+        return true; // stamps, images and date ranges are not reset
+    }
 }
 
 void CXItem::ResetFields()
@@ -191,9 +215,9 @@ void CXItem::ResetFields()
     if (!heads)
         return;
     ForOwnMembers(*heads, [this](const CHead* h, int type, int off) {
-        // a record without its rare part holds the reset values there already; making the
-        // part just to clear it would cost every teacher and student row its memory
-        if (off >= kRareOffset && !RareIfAny() && (type != XDT || GetDefault(h) == 0))
+        // a record without its rare part reads the empty one; making the part only to write
+        // what it reads already would cost every row of a list its memory
+        if (off >= kRareOffset && !RareIfAny() && ResetKeepsEmptyPart(h, type, off))
             return;
         switch (type) {
         case XIN:
@@ -240,11 +264,6 @@ CXItem* CXItem::CopyTo(CXItem* target) const
     target->m_bEnabled = m_bEnabled;
     target->m_bSelected = m_bSelected;
     target->m_bOrgSelected = m_bOrgSelected;
-    target->m_strPassword = m_strPassword;
-    target->m_strSession = m_strSession;
-    target->m_strIP = m_strIP;
-    target->m_nRightRole = m_nRightRole;
-    target->m_strRightData = m_strRightData;
     // a record without the rare part copies the empty one, so the target's stamps, photo and
     // range are cleared as any copy would clear them
     if (RareIfAny() || target->RareIfAny()) {
@@ -259,6 +278,11 @@ CXItem* CXItem::CopyTo(CXItem* target) const
         to.m_oper.m_strText = from.m_oper.m_strText;
         to.m_oper.m_begin = from.m_oper.m_begin;
         to.m_oper.m_end = from.m_oper.m_end;
+        to.m_strPassword = from.m_strPassword;
+        to.m_strSession = from.m_strSession;
+        to.m_strIP = from.m_strIP;
+        to.m_nRightRole = from.m_nRightRole;
+        to.m_strRightData = from.m_strRightData;
     }
     CopyFields(target);
     return target;
@@ -538,7 +562,7 @@ QString CXItem::GetDeleteError(const CXItem* user) const
     if (!IsModuleItem())
         return QString();
     const CModule* module = FindModule(m_nMduID);
-    if ((module->m_nCaps & RIGHT_PRT) && (!user || user->m_nRightRole != ROLE_ADMIN))
+    if ((module->m_nCaps & RIGHT_PRT) && (!user || user->RightRole() != ROLE_ADMIN))
         return FormatString(u"仅管理员可删除已保存的%s！", GetModuleName());
     if (m_nID < 0)
         return FormatString(u"内置%s不可删除！", GetModuleName());
@@ -565,7 +589,7 @@ int CXItem::GetAccess(const CHead* head, const CXItem* user) const
     if (access != 1)
         return access;
     const bool moduleItem = IsModuleItem();
-    if (user && user->m_nRightRole == ROLE_USER && moduleItem && head->m_nType == XLK && head->m_nOffset &&
+    if (user && user->RightRole() == ROLE_USER && moduleItem && head->m_nType == XLK && head->m_nOffset &&
         Member<CXBase>(head->m_nOffset).m_nMduID == user->m_nMduID)
         access = 0;
     if (IsUiThread())
@@ -790,22 +814,22 @@ bool CXItem::SetPassword(const QString& digest)
 {
     if (!digest.isEmpty() && !IsPasswordDigest(digest))
         return false; // a digest is what the database and the login compare; nothing else goes in
-    m_strPassword.clear();
+    StoredPassword().clear();
     if (digest.isEmpty())
         return true;
     const QString lower = digest.toLower();
     if (lower != Md5HexW(GetDefaultPassword()))
-        m_strPassword = lower;
+        StoredPassword() = lower;
     return true;
 }
 
 QString CXItem::GetPassword(bool bStoredOnly)
 {
     const QString defaultDigest = Md5HexW(GetDefaultPassword());
-    if (!m_strPassword.isEmpty() && m_strPassword.compare(defaultDigest, Qt::CaseInsensitive) == 0)
-        m_strPassword.clear();
-    if (!m_strPassword.isEmpty())
-        return m_strPassword;
+    if (!StoredPassword().isEmpty() && StoredPassword().compare(defaultDigest, Qt::CaseInsensitive) == 0)
+        StoredPassword().clear();
+    if (!StoredPassword().isEmpty())
+        return StoredPassword();
     return bStoredOnly ? QString() : defaultDigest;
 }
 
@@ -861,7 +885,7 @@ int CXItem::Validate(const CXItem* user, bool bCheckDuplicates)
         if (heads->m_bGoodStatus && GetStatusLevel() <= ST_NONE)
             AddStatusText(ST_GOOD, nullptr, QString());
     }
-    if (user && user->m_nRightRole == ROLE_USER && IsModuleItem()) {
+    if (user && user->RightRole() == ROLE_USER && IsModuleItem()) {
         // a record an ordinary user creates belongs to that user
         for (int i = 0; i < heads->GetSize(); ++i) {
             const CHead* h = heads->GetAt(i);

@@ -75,9 +75,10 @@ struct CXStatus
 };
 
 // The parts of a record that most records of a list never fill: who created, changed,
-// printed and notified it, a photo, a list cell's rectangle and a user's operating range.
+// printed and notified it, a photo, a list cell's rectangle, a user's operating range and
+// the login and rights fields of a user (a query scheme keeps its map in the rights data).
 // A record makes this part on first write (CXItem::Rare), so that the 100,000 rows of a log
-// or an export carry one pointer instead of some 450 bytes each.
+// or an export carry one pointer instead of some 540 bytes each.
 struct CXItemRare
 {
     CXBase m_created;
@@ -87,6 +88,11 @@ struct CXItemRare
     CXImage m_image;
     QRect m_rcCell;
     CXDateRange m_oper;
+    QString m_strPassword;
+    QString m_strSession;
+    QString m_strIP;
+    int m_nRightRole = ROLE_USER;
+    QString m_strRightData;
 };
 
 // Field tables address a member of the rare part by this offset: far beyond any record's
@@ -175,7 +181,11 @@ public:
     QString GetModuleDescription() const;
 
     // The record stands for a user logged in through WeChat (session id "wx_" + at least 8).
-    bool IsWeChatSession() const { return m_strSession.size() >= 11 && m_strSession.startsWith(QLatin1String("wx_")); }
+    bool IsWeChatSession() const
+    {
+        const QString& session = LoginSession();
+        return session.size() >= 11 && session.startsWith(QLatin1String("wx_"));
+    }
 
     // Passwords are MD5 hex digests; an empty stored value is the module's default password,
     // so a changed default applies at once to every user who never set one.
@@ -231,21 +241,30 @@ public:
     const QRect& CellRect() const { return Rare().m_rcCell; }
     CXDateRange& Oper() { return Rare().m_oper; }
     const CXDateRange& Oper() const { return Rare().m_oper; }
+    // A user's stored password digest (empty for the default), session, client address, role
+    // and rights data.
+    QString& StoredPassword() { return Rare().m_strPassword; }
+    const QString& StoredPassword() const { return Rare().m_strPassword; }
+    QString& LoginSession() { return Rare().m_strSession; }
+    const QString& LoginSession() const { return Rare().m_strSession; }
+    QString& LoginAddress() { return Rare().m_strIP; }
+    const QString& LoginAddress() const { return Rare().m_strIP; }
+    int& RightRole() { return Rare().m_nRightRole; }
+    int RightRole() const { return Rare().m_nRightRole; }
+    QString& RightData() { return Rare().m_strRightData; }
+    const QString& RightData() const { return Rare().m_strRightData; }
 
     QString m_strMemo;
     QList<CXStatus> m_status;
     int m_nDispOrder = -1;
     int m_bSelected = 0;
     int m_bOrgSelected = 0;
-    QString m_strPassword;
-    QString m_strSession;
-    QString m_strIP;
-    int m_nRightRole = 0;
-    QString m_strRightData;
 
 protected:
     // Step 2 of Reset and of CopyTo: the fields of the record's own table.
     void ResetFields();
+    // Whether resetting the field would leave it as the empty rare part has it.
+    bool ResetKeepsEmptyPart(const CHead* head, int type, int offset) const;
     void CopyFields(CXItem* target) const;
 
 private:

@@ -87,7 +87,7 @@ const CXItem& BuiltInAdmin()
         item->m_nMduID = MDU_TEACHER;
         item->m_nID = 0;
         item->m_strName = QStringLiteral("Admin");
-        item->m_nRightRole = ROLE_ADMIN;
+        item->RightRole() = ROLE_ADMIN;
         return item;
     }();
     return *fallback;
@@ -107,8 +107,8 @@ bool WriteOperLog(int type, const CXItem& user, int mduId, int itemId, const QSt
     log.m_user.m_nMduID = user.m_nMduID;
     log.m_user.m_nID = user.m_nID;
     log.m_user.m_strName = user.m_strName;
-    log.m_user.m_strSession = user.m_strSession;
-    log.m_user.m_strIP = user.m_strIP;
+    log.m_user.m_strSession = user.LoginSession();
+    log.m_user.m_strIP = user.LoginAddress();
     log.m_user.m_dtDate = XClock::Now();
     log.m_nTypeID = type;
     log.m_item.m_nMduID = mduId;
@@ -122,14 +122,14 @@ bool WriteOperLog(int type, const CXItem& user, int mduId, int itemId, const QSt
     if (!scope.Begin(QStringLiteral("写入操作日志")))
         return false;
     session = &scope.Session();
-    if ((type == OPER_LOGIN || type == OPER_LOGOUT) && !user.m_strSession.isEmpty()) {
+    if ((type == OPER_LOGIN || type == OPER_LOGOUT) && !user.LoginSession().isEmpty()) {
         // The session id comes from a cookie or from WeChat: it is bound, never formatted in.
         const QString sql = PrepareSql(FormatString(
             u"UPDATE TB_OPERLOG SET SessionEnd=1 WHERE UserSession<>'' AND SessionEnd<>1 AND ((UserSession=? AND "
             u"UserMduID=%d AND UserID=%d) OR (LEFT(UserSession,3)<>'wx_' AND OperTime<NOW()-180))",
             user.m_nMduID, user.m_nID));
         CXAccessor cmd;
-        if (!cmd.Prepare(*session, sql) || !cmd.SetParamText(1, user.m_strSession) || !cmd.Execute()) {
+        if (!cmd.Prepare(*session, sql) || !cmd.SetParamText(1, user.LoginSession()) || !cmd.Execute()) {
             ReportDbError(QStringLiteral("注销会话状态"), &cmd, QString());
             return false;
         }

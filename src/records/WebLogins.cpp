@@ -99,20 +99,20 @@ void LoadHttpSessions()
     const ManualResetEvent& stop = xInternet::WebStopEvent();
     while (!stop.IsSet() && cmd.MoveNext()) {
         auto identity = std::make_unique<CXItem>();
-        identity->m_strSession = cmd.GetText(QStringLiteral("UserSession"));
+        identity->LoginSession() = cmd.GetText(QStringLiteral("UserSession"));
         identity->m_nMduID = static_cast<int>(cmd.GetNumber(QStringLiteral("UserMduID")));
         identity->m_nID = static_cast<int>(cmd.GetNumber(QStringLiteral("UserID")));
         identity->m_strName = cmd.GetText(QStringLiteral("RealName"));
         identity->m_dtDate = XDateTime(cmd.GetNumber(QStringLiteral("OperTime")));
-        identity->m_nRightRole = static_cast<int>(cmd.GetNumber(QStringLiteral("RightRole")));
-        identity->m_strRightData = cmd.GetText(QStringLiteral("RightData"));
+        identity->RightRole() = static_cast<int>(cmd.GetNumber(QStringLiteral("RightRole")));
+        identity->RightData() = cmd.GetText(QStringLiteral("RightData"));
         identity->SetPassword(cmd.GetText(QStringLiteral("UserPassword")));
 
         std::lock_guard lock(xInternet::SessionLock());
         auto& map = xInternet::SessionMap();
-        auto it = map.find(identity->m_strSession);
+        auto it = map.find(identity->LoginSession());
         if (it == map.end()) {
-            const QString id = identity->m_strSession;
+            const QString id = identity->LoginSession();
             map.emplace(id, std::make_unique<CHttpSession>(identity.release()));
             continue;
         }

@@ -139,7 +139,7 @@ QByteArray CHttpRequest::BuildResponseHead(int code, qint64 length, const QByteA
     default:
         break;
     }
-    const QString& session = m_user.m_strSession;
+    const QString& session = m_user.LoginSession();
     if ((code == 302 || cache == CACHE_NONE || cache == CACHE_NO) && !session.isEmpty() &&
         (IsGeneratedSessionId(session) || IsWeChatSessionIdForm(session)))
         head += "\r\n" + MakeSessionCookie(session, static_cast<long long>(time(nullptr)), m_bHttps);
@@ -272,7 +272,7 @@ void CHttpRequest::AddPageHeader(CXXmlDoc& doc, bool withVersion)
     }
     // The default passwords open every account still using them: only an administrator,
     // who sets them, is told.
-    if (m_user.m_nRightRole != ROLE_ADMIN)
+    if (m_user.RightRole() != ROLE_ADMIN)
         prefs[5] = prefs[6] = QString();
     const WebServiceState state = GetWebServiceState();
     const QString internetUrl = GetInternetUrl();
@@ -296,14 +296,14 @@ void CHttpRequest::AddPageHeader(CXXmlDoc& doc, bool withVersion)
 
     doc.AddElement(QStringLiteral("session"), QString(), CXXmlDoc::ADD_AS_CHILD);
     const int session = doc.m_nChildPos;
-    doc.SetAttribute(session, QStringLiteral("id"), m_user.m_strSession);
+    doc.SetAttribute(session, QStringLiteral("id"), m_user.LoginSession());
     doc.SetAttribute(session, QStringLiteral("url"), m_strPath);
     doc.m_nParentPos = root;
     doc.m_nMainPos = session;
     doc.m_nChildPos = 0;
     {
         std::lock_guard lock(SessionLock());
-        auto it = SessionMap().find(m_user.m_strSession);
+        auto it = SessionMap().find(m_user.LoginSession());
         if (it != SessionMap().end()) {
             CHttpSession& web = *it->second;
             for (const CXItem* identity : web.Identities()) {
@@ -316,8 +316,8 @@ void CHttpRequest::AddPageHeader(CXXmlDoc& doc, bool withVersion)
                 doc.SetAttribute(u, QStringLiteral("curr"), identity == web.GetCurrent() ? u"1"_qs : u"0"_qs);
                 // each identity's own role: a student beside an administrator in one
                 // session is no administrator; the address is the browser's, shared by all
-                doc.SetAttribute(u, QStringLiteral("role"), QString::number(identity->m_nRightRole));
-                doc.SetAttribute(u, QStringLiteral("IP"), m_user.m_strIP);
+                doc.SetAttribute(u, QStringLiteral("role"), QString::number(identity->RightRole()));
+                doc.SetAttribute(u, QStringLiteral("IP"), m_user.LoginAddress());
             }
         }
     }
@@ -407,7 +407,7 @@ QString CHttpRequest::MakeSessionCode(const QString& alphabet, bool restart, con
     const bool sms = alphabet == kSmsCodeAlphabet;
     const XDateTime now = XDateTime::Now();
     std::lock_guard lock(SessionLock());
-    auto it = SessionMap().find(m_user.m_strSession);
+    auto it = SessionMap().find(m_user.LoginSession());
     if (it == SessionMap().end())
         return QString();
     CHttpSession& web = *it->second;
@@ -432,7 +432,7 @@ XCodeCheck CHttpRequest::CheckSessionCode(const QString& alphabet, const QString
     const bool sms = alphabet == kSmsCodeAlphabet;
     const XDateTime now = XDateTime::Now();
     std::lock_guard lock(SessionLock());
-    auto it = SessionMap().find(m_user.m_strSession);
+    auto it = SessionMap().find(m_user.LoginSession());
     if (it == SessionMap().end())
         return XCodeCheck::Expired;
     CHttpSession::Code& code = sms ? it->second->m_smsCode : it->second->m_artCode;

@@ -151,7 +151,7 @@ std::optional<CXMap> WebQueryMap(const CModule& module, const CXMap& raw)
 
 bool NarrowToOwnRecords(const CModule& module, const CXItem& user, CXMap& query)
 {
-    if (user.m_nRightRole != ROLE_USER)
+    if (user.RightRole() != ROLE_USER)
         return true;
     if (user.m_nMduID == module.GetMduID()) {
         query.SetPlainText(QKEY_IDS, QString::number(user.m_nID));

@@ -83,7 +83,7 @@ std::unique_ptr<CXItem> LoadAdmin()
     BuiltInAdmin().CopyTo(admin.get());
     admin->m_nMduID = MDU_TEACHER;
     admin->m_nID = 0;
-    admin->m_nRightRole = ROLE_ADMIN;
+    admin->RightRole() = ROLE_ADMIN;
     admin->SetPassword(ReadSetting(QStringLiteral("Global"), QStringLiteral("AdminMD5Pwd"), QString()));
     return admin;
 }
@@ -164,9 +164,9 @@ std::unique_ptr<CXItem> IdentityOf(const CXItem& account)
     identity->m_nMduID = account.m_nMduID;
     identity->m_nID = account.m_nID;
     identity->m_strName = IsBuiltInAdmin(account) ? account.m_strName : RealNameOf(account);
-    identity->m_nRightRole = account.m_nMduID == MDU_TEACHER ? account.m_nRightRole : ROLE_USER;
-    identity->m_strRightData = identity->m_nRightRole == ROLE_OPERATOR ? account.m_strRightData : QString();
-    identity->m_strPassword = account.m_strPassword;
+    identity->RightRole() = account.m_nMduID == MDU_TEACHER ? account.RightRole() : ROLE_USER;
+    identity->RightData() = identity->RightRole() == ROLE_OPERATOR ? account.RightData() : QString();
+    identity->StoredPassword() = account.StoredPassword();
     identity->m_dtDate = XClock::Now();
     return identity;
 }
@@ -233,7 +233,7 @@ void CHttpRequest::OnLogin()
     const QString password = GetParamText(QStringLiteral("password")).trimmed();
     const QString phone = GetParamText(QStringLiteral("phone")).trimmed();
     const QString smscode = GetParamText(QStringLiteral("smscode")).trimmed();
-    const QString addressKey = AddressKey(m_user.m_strIP);
+    const QString addressKey = AddressKey(m_user.LoginAddress());
     auto tooMany = [this](int seconds) {
         WriteXmlResult(ERR_FailMsg, QStringLiteral("登录失败次数过多，请 %1 秒后再试。").arg(seconds), 0);
     };
@@ -275,7 +275,7 @@ void CHttpRequest::OnLogin()
             break;
         }
     }
-    const QString accountKey = AccountKey(account->m_nMduID, account->m_nID, m_user.m_strIP);
+    const QString accountKey = AccountKey(account->m_nMduID, account->m_nID, m_user.LoginAddress());
     if (checkPassword) {
         if (const int wait = LoginThrottle().WaitSeconds(accountKey))
             return tooMany(wait);
@@ -291,8 +291,8 @@ void CHttpRequest::OnLogin()
     // id: it is made from the WeChat user and carries a MAC, so nobody can plant it, and the
     // WeChat binding lives by it.
     std::unique_ptr<CXItem> identity = IdentityOf(*account);
-    identity->m_strIP = m_user.m_strIP;
-    const QString oldId = m_user.m_strSession;
+    identity->LoginAddress() = m_user.LoginAddress();
+    const QString oldId = m_user.LoginSession();
     const QString newId = IsGeneratedSessionId(oldId) ? GenerateSessionId() : oldId;
     bool bound = false, missing = false;
     {
@@ -307,10 +307,10 @@ void CHttpRequest::OnLogin()
                 std::unique_ptr<CHttpSession> web = std::move(it->second);
                 SessionMap().erase(it);
                 for (CXItem* other : web->Identities())
-                    other->m_strSession = newId;
-                identity->m_strSession = newId;
+                    other->LoginSession() = newId;
+                identity->LoginSession() = newId;
                 identity->CopyTo(&m_user);
-                m_user.m_strSession = newId;
+                m_user.LoginSession() = newId;
                 CXItem* added = identity.release();
                 web->AddIdentity(added);
                 web->SetCurrent(added);
@@ -350,7 +350,7 @@ void CHttpRequest::OnSendSms()
     const XDateTime now = XClock::Now();
     {
         std::lock_guard lock(SessionLock());
-        auto it = SessionMap().find(m_user.m_strSession);
+        auto it = SessionMap().find(m_user.LoginSession());
         if (it == SessionMap().end())
             return (void)WriteHttpResponse(500, 0, QByteArray(), CACHE_NONE, QString());
         const XDateTime& last = it->second->m_dtLastSms;
@@ -373,7 +373,7 @@ void CHttpRequest::OnSendSms()
     }
     {
         std::lock_guard lock(SessionLock());
-        auto it = SessionMap().find(m_user.m_strSession);
+        auto it = SessionMap().find(m_user.LoginSession());
         if (it != SessionMap().end())
             it->second->m_dtLastSms = now;
     }
@@ -392,7 +392,7 @@ void CHttpRequest::OnResetPwd()
         // Another person's password: an administrator of that module only. The answer
         // prints the default password, which opens the account.
         CModule* module = FindModule(mduId);
-        if ((mduId != MDU_STUDENT && mduId != MDU_TEACHER) || !module || m_user.m_nRightRole != ROLE_ADMIN ||
+        if ((mduId != MDU_STUDENT && mduId != MDU_TEACHER) || !module || m_user.RightRole() != ROLE_ADMIN ||
             !module->HasRight(m_user, RIGHT_MDF))
             return (void)WriteHttpResponse(400, 0, QByteArray(), CACHE_NONE, QString());
         found = ReadRecord(mduId, id, account);
@@ -420,8 +420,8 @@ void CHttpRequest::OnResetPwd()
     // Nobody logged in: the person who proved the phone resets their own password.
     CXItem oper;
     (m_user.m_nMduID ? m_user : *account).CopyTo(&oper);
-    oper.m_strSession = m_user.m_strSession;
-    oper.m_strIP = m_user.m_strIP;
+    oper.LoginSession() = m_user.LoginSession();
+    oper.LoginAddress() = m_user.LoginAddress();
     if (!SavePassword(*account, oper))
         return (void)WriteHttpResponse(500, 0, QByteArray(), CACHE_NONE, QString());
     CXXmlDoc doc;
@@ -475,16 +475,16 @@ void CHttpRequest::OnAlter()
     CXItem now;
     {
         std::lock_guard lock(SessionLock());
-        auto it = SessionMap().find(m_user.m_strSession);
+        auto it = SessionMap().find(m_user.LoginSession());
         if (!number || it == SessionMap().end() || order < 0 || order >= it->second->Identities().GetSize())
             return (void)WriteHttpResponse(400, 0, QByteArray(), CACHE_NONE, QString());
         CXItem* chosen = it->second->Identities()[order];
         it->second->SetCurrent(chosen);
         chosen->CopyTo(&now);
     }
-    now.m_strSession = m_user.m_strSession;
-    if (now.m_strIP.isEmpty())
-        now.m_strIP = m_user.m_strIP;
+    now.LoginSession() = m_user.LoginSession();
+    if (now.LoginAddress().isEmpty())
+        now.LoginAddress() = m_user.LoginAddress();
     WriteOperLog(OPER_LOGIN, now, 0, 0, QString(), QString());
     WriteXmlResult(ERR_OK, QString(), 0);
 }
@@ -495,7 +495,7 @@ void CHttpRequest::OnLogout()
     const int id = GetParamInt(QStringLiteral("id"));
     if (mduId && id) {
         // Ending somebody's logins everywhere is an administrator's act.
-        if (!FindModule(mduId) || m_user.m_nRightRole != ROLE_ADMIN)
+        if (!FindModule(mduId) || m_user.RightRole() != ROLE_ADMIN)
             return (void)WriteHttpResponse(400, 0, QByteArray(), CACHE_NONE, QString());
         if (!LogoutUserEverywhere(mduId, id, &m_user))
             return (void)WriteHttpResponse(500, 0, QByteArray(), CACHE_NONE, QString());
@@ -506,7 +506,7 @@ void CHttpRequest::OnLogout()
     bool hadLeaver = false, hasNext = false;
     {
         std::lock_guard lock(SessionLock());
-        auto it = SessionMap().find(m_user.m_strSession);
+        auto it = SessionMap().find(m_user.LoginSession());
         if (it != SessionMap().end()) {
             CHttpSession& web = *it->second;
             if (CXItem* current = web.GetCurrent()) {
@@ -520,19 +520,19 @@ void CHttpRequest::OnLogout()
             }
         }
     }
-    const QString session = m_user.m_strSession;
-    const QString ip = m_user.m_strIP;
+    const QString session = m_user.LoginSession();
+    const QString ip = m_user.LoginAddress();
     if (hadLeaver && !session.isEmpty()) {
-        left.m_strSession = session;
-        if (left.m_strIP.isEmpty())
-            left.m_strIP = ip;
+        left.LoginSession() = session;
+        if (left.LoginAddress().isEmpty())
+            left.LoginAddress() = ip;
         WriteOperLog(OPER_LOGOUT, left, 0, 0, QString(), QString());
     }
     m_user.Reset();
     if (hasNext)
         next.CopyTo(&m_user);
-    m_user.m_strSession = session;
-    m_user.m_strIP = ip;
+    m_user.LoginSession() = session;
+    m_user.LoginAddress() = ip;
     if (hasNext && !session.isEmpty())
         WriteOperLog(OPER_LOGIN, m_user, 0, 0, QString(), QString());
     WriteXmlResult(ERR_OK, QString(), 0);

@@ -70,8 +70,8 @@ bool IsAdminOnlyField(const CXItem& item, const CHead* head)
 // there shows here too.
 bool SameLogin(const CXItem& a, const CXItem& b)
 {
-    return a.m_nRightRole == b.m_nRightRole && a.m_strRightData == b.m_strRightData &&
-           a.m_strPassword == b.m_strPassword && a.m_bEnabled == b.m_bEnabled;
+    return a.RightRole() == b.RightRole() && a.RightData() == b.RightData() &&
+           a.StoredPassword() == b.StoredPassword() && a.m_bEnabled == b.m_bEnabled;
 }
 
 // Removes the form values the poster may not set, by the field each key names in the record
@@ -151,7 +151,7 @@ enum class XRead { Ok, Failed, NotFound, Several };
 // records, as in the lists: anything else reads as not found.
 XRead ReadOne(CModule& module, CXMap query, std::unique_ptr<CXItem>& record, const CXItem* user = nullptr)
 {
-    if (user && user->m_nRightRole == ROLE_USER) {
+    if (user && user->RightRole() == ROLE_USER) {
         // narrowing its own module would replace the record asked for by the user's own
         if (user->m_nMduID == module.GetMduID() && SingleRecordId(query) != user->m_nID)
             return XRead::NotFound;
@@ -224,7 +224,7 @@ XStore ValidateAndStore(CHttpRequest& request, CXItem& record, CXItem& earlier, 
         request.WriteXmlResult(ERR_FailMsg, ChangedMeanwhileText(), 0);
         return XStore::Answered;
     }
-    if (validate && user.m_nRightRole != ROLE_ADMIN && IsAccountRecord(record)) {
+    if (validate && user.RightRole() != ROLE_ADMIN && IsAccountRecord(record)) {
         std::unique_ptr<CXItem> baseline(earlier.CopyTo(nullptr));
         baseline->Validate(&user, false);
         if (!SameLogin(*baseline, record)) {
@@ -443,7 +443,7 @@ void CHttpRequest::OnAddNew()
     std::unique_ptr<CXItem> record;
     {
         std::lock_guard lock(SessionLock());
-        auto it = SessionMap().find(m_user.m_strSession);
+        auto it = SessionMap().find(m_user.LoginSession());
         CXItem* cached = it != SessionMap().end() ? it->second->GetNewItem(mduId) : nullptr;
         if (!cached) {
             AnswerStatus(*this, 400);
@@ -452,11 +452,11 @@ void CHttpRequest::OnAddNew()
         std::unique_ptr<CXItem> before(cached->CopyTo(nullptr));
         if (HasFormFields(m_params)) {
             XParamMap fields = m_params;
-            DropForbiddenParams(*cached, fields, 0, m_user.m_nRightRole, selfRegistration);
+            DropForbiddenParams(*cached, fields, 0, m_user.RightRole(), selfRegistration);
             FillItemFromParams(*cached, fields, 0);
         }
         cached->Validate(&m_user, false);
-        if (m_user.m_nRightRole != ROLE_ADMIN && IsAccountRecord(*cached)) {
+        if (m_user.RightRole() != ROLE_ADMIN && IsAccountRecord(*cached)) {
             before->Validate(&m_user, false);
             if (!SameLogin(*before, *cached)) {
                 before->CopyTo(cached);
@@ -499,14 +499,14 @@ void CHttpRequest::OnAddNew()
             // the new person is logged in through this session, and the login row carries
             // the session id, so a restart brings the login back
             std::unique_ptr<CXItem> identity(record->CopyTo(nullptr));
-            identity->m_strSession = m_user.m_strSession;
-            identity->m_strIP = m_user.m_strIP;
+            identity->LoginSession() = m_user.LoginSession();
+            identity->LoginAddress() = m_user.LoginAddress();
             CXItem login;
             identity->CopyTo(&login);
             bool bound = false;
             {
                 std::lock_guard lock(SessionLock());
-                auto it = SessionMap().find(m_user.m_strSession);
+                auto it = SessionMap().find(m_user.LoginSession());
                 if (it != SessionMap().end()) {
                     CXItem* added = identity.release();
                     it->second->AddIdentity(added);
@@ -529,7 +529,7 @@ void CHttpRequest::OnAddNew()
         doc.SetAttribute(root, QStringLiteral("username"), record->GetTitleText());
         // the default password opens every account still using it: administrators only
         doc.SetAttribute(root, QStringLiteral("defaultpwd"),
-                         m_user.m_nRightRole == ROLE_ADMIN ? module->GetDefaultPassword() : QString());
+                         m_user.RightRole() == ROLE_ADMIN ? module->GetDefaultPassword() : QString());
         doc.SetAttribute(root, QStringLiteral("query"), record->GetRelateQuery(nullptr, nullptr).ToXml());
     }
     AfterRootChildren(doc);
@@ -557,7 +557,7 @@ void CHttpRequest::OnAddSub()
     bool cached = false;
     {
         std::lock_guard lock(SessionLock());
-        auto it = SessionMap().find(m_user.m_strSession);
+        auto it = SessionMap().find(m_user.LoginSession());
         if (it == SessionMap().end()) {
             AnswerStatus(*this, 400);
             return;
@@ -578,7 +578,7 @@ void CHttpRequest::OnAddSub()
     std::unique_ptr<CXItem> earlier, parent, line;
     {
         std::lock_guard lock(SessionLock());
-        auto it = SessionMap().find(m_user.m_strSession);
+        auto it = SessionMap().find(m_user.LoginSession());
         if (it == SessionMap().end()) {
             AnswerStatus(*this, 400);
             return;
@@ -606,7 +606,7 @@ void CHttpRequest::OnAddSub()
         }
         if (HasFormFields(m_params)) {
             XParamMap fields = m_params;
-            DropForbiddenParams(*web.m_subLine, fields, order, m_user.m_nRightRole, false);
+            DropForbiddenParams(*web.m_subLine, fields, order, m_user.RightRole(), false);
             FillItemFromParams(*web.m_subLine, fields, order);
         }
         line.reset(web.m_subLine->CopyTo(nullptr));
@@ -697,7 +697,7 @@ void CHttpRequest::OnSetCol()
                             : 0;
         field.insert(list ? QStringLiteral("%1_%2_%3").arg(listPos).arg(at).arg(fieldPos) : key,
                      QString::fromUtf8(m_body));
-        DropForbiddenParams(record, field, 0, m_user.m_nRightRole, false);
+        DropForbiddenParams(record, field, 0, m_user.RightRole(), false);
         const bool allowed = !field.isEmpty();
         FillItemFromParams(record, field, 0);
         if (!allowed || !field.isEmpty()) {
@@ -793,7 +793,7 @@ void CHttpRequest::OnDelSub()
         }
         std::unique_ptr<CXItem> baseline(record.CopyTo(nullptr));
         lines.RemoveAt(index);
-        if (m_user.m_nRightRole != ROLE_ADMIN && IsAccountRecord(record)) {
+        if (m_user.RightRole() != ROLE_ADMIN && IsAccountRecord(record)) {
             // a teacher's rights follow their rights lines
             baseline->Validate(&m_user, false);
             record.Validate(&m_user, false);
@@ -930,7 +930,7 @@ void CHttpRequest::OnPrint()
 
 void CHttpRequest::OnSetup()
 {
-    if (m_user.m_nRightRole != ROLE_ADMIN) {
+    if (m_user.RightRole() != ROLE_ADMIN) {
         AnswerStatus(*this, 400);
         return;
     }
@@ -1013,7 +1013,7 @@ void CHttpRequest::OnSetup()
 
 void CHttpRequest::OnUpdate()
 {
-    if (m_user.m_nRightRole != ROLE_ADMIN) {
+    if (m_user.RightRole() != ROLE_ADMIN) {
         AnswerStatus(*this, 400);
         return;
     }

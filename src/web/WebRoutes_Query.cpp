@@ -182,7 +182,7 @@ bool MayPrintSomewhere(const CXItem& user)
 
 bool IsPasswordColumn(const CHead& head)
 {
-    return head.m_nOffset == XOFFSET(CXItem, m_strPassword) ||
+    return head.m_nOffset == XRARE(m_strPassword) ||
            head.m_strColumn.contains(QStringLiteral("password"), Qt::CaseInsensitive);
 }
 
@@ -253,17 +253,17 @@ void CHttpRequest::OnQuery()
         bool switched = false;
         {
             std::lock_guard lock(SessionLock());
-            auto it = SessionMap().find(m_user.m_strSession);
+            auto it = SessionMap().find(m_user.LoginSession());
             if (it != SessionMap().end()) {
                 for (CXItem* identity : it->second->Identities()) {
                     if (identity->m_nMduID != userMdu || identity->m_nID != userId)
                         continue;
-                    const QString session = m_user.m_strSession;
-                    const QString address = m_user.m_strIP;
+                    const QString session = m_user.LoginSession();
+                    const QString address = m_user.LoginAddress();
                     identity->CopyTo(&m_user);
-                    m_user.m_strSession = session;
-                    if (m_user.m_strIP.isEmpty())
-                        m_user.m_strIP = address;
+                    m_user.LoginSession() = session;
+                    if (m_user.LoginAddress().isEmpty())
+                        m_user.LoginAddress() = address;
                     it->second->SetCurrent(identity);
                     switched = true;
                     break;
@@ -290,12 +290,12 @@ void CHttpRequest::OnQuery()
         query.SetPlainText(QKEY_IDS, QString::number(id));
 
     CXArray schemes(nullptr, true);
-    AvailableSchemes(*module, m_user.m_nRightRole, schemes);
+    AvailableSchemes(*module, m_user.RightRole(), schemes);
     if (query.IsEmpty()) {
         if (one)
             return AnswerBare(*this, 400);
         if (!m_params.contains(QStringLiteral("query")) && !schemes.IsEmpty())
-            query = CXMap(static_cast<const CDBPrjQuery*>(schemes[0])->m_strRightData);
+            query = CXMap(static_cast<const CDBPrjQuery*>(schemes[0])->RightData());
     }
 
     CXMap effective = query;
@@ -331,7 +331,7 @@ void CHttpRequest::OnQuery()
         doc.SetAttribute(root, QString::fromLatin1(name), value);
     };
     // the default password opens every account still using it: administrators only
-    attr("defaultpwd", m_user.m_nRightRole == ROLE_ADMIN ? module->GetDefaultPassword() : QString());
+    attr("defaultpwd", m_user.RightRole() == ROLE_ADMIN ? module->GetDefaultPassword() : QString());
     attr("mduid", QString::number(module->GetMduID()));
     attr("itemtype", LoadCommandText(module->GetMduID()));
     attr("itemunit", heads ? heads->m_strItemUnit : QString());
@@ -359,7 +359,7 @@ void CHttpRequest::OnQuery()
         const int list = AddChild(doc, root, QStringLiteral("querys"));
         for (const CXItem* item : schemes) {
             const auto* scheme = static_cast<const CDBPrjQuery*>(item);
-            const CXMap map(scheme->m_strRightData);
+            const CXMap map(scheme->RightData());
             const int q = AddChild(doc, list, QStringLiteral("query"), map.ToXml());
             doc.SetAttribute(q, QStringLiteral("name"), scheme->m_strName);
             doc.SetAttribute(q, QStringLiteral("memo"), scheme->m_strMemo);

@@ -442,7 +442,7 @@ void CHttpRequest::OnUploadImg()
     bool allowed = false;
     if (LoggedIn(*this)) {
         if (mduid == 0 && personid == 0)
-            allowed = m_user.m_nRightRole == ROLE_ADMIN;
+            allowed = m_user.RightRole() == ROLE_ADMIN;
         else if (mduid != 0 && m_user.m_nMduID == mduid && m_user.m_nID == personid && personid != 0)
             allowed = true;
         else if (const CModule* module = FindModule(mduid))

@@ -259,26 +259,26 @@ void AttachSession(CHttpRequest& request)
     // Only ids of our own forms: anything else would reach the log's SQL and the pages.
     if (!id.isEmpty() && !IsGeneratedSessionId(id) && !(IsWeChatSessionIdForm(id) && WxSessionVerifier()(id)))
         id.clear();
-    const QString address = request.m_user.m_strIP;
+    const QString address = request.m_user.LoginAddress();
     std::lock_guard lock(SessionLock());
     auto& map = SessionMap();
     if (!id.isEmpty()) {
         auto it = map.find(id);
         if (it != map.end()) {
-            request.m_user.m_strSession = id;
+            request.m_user.LoginSession() = id;
             it->second->Touch();
             if (CXItem* current = it->second->GetCurrent()) {
                 current->CopyTo(&request.m_user);
                 // the request keeps the session it named, whatever the stored identity carries
-                request.m_user.m_strSession = id;
-                if (request.m_user.m_strIP.isEmpty())
-                    request.m_user.m_strIP = address;
+                request.m_user.LoginSession() = id;
+                if (request.m_user.LoginAddress().isEmpty())
+                    request.m_user.LoginAddress() = address;
             }
             return;
         }
         // a WeChat id (verified above) names its user's session even before it exists
         if (!IsGeneratedSessionId(id)) {
-            request.m_user.m_strSession = id;
+            request.m_user.LoginSession() = id;
             MakeRoomForSession();
             map.emplace(id, std::make_unique<CHttpSession>());
             return;
@@ -287,7 +287,7 @@ void AttachSession(CHttpRequest& request)
     id = GenerateSessionId();
     if (id.isEmpty())
         return;
-    request.m_user.m_strSession = id;
+    request.m_user.LoginSession() = id;
     MakeRoomForSession();
     map.emplace(id, std::make_unique<CHttpSession>());
 }
@@ -295,7 +295,7 @@ void AttachSession(CHttpRequest& request)
 // The WeChat part of a request from the Internet; true when it answered the request.
 bool HandleWeChat(CHttpRequest& request)
 {
-    if (IsPrivateAddress(request.m_user.m_strIP) || GetWxAccessToken().isEmpty())
+    if (IsPrivateAddress(request.m_user.LoginAddress()) || GetWxAccessToken().isEmpty())
         return false;
     if (request.m_strPath.compare(QLatin1String("wxauth"), Qt::CaseInsensitive) == 0) {
         if (!WxAuthRoute())
@@ -304,13 +304,13 @@ bool HandleWeChat(CHttpRequest& request)
         return true;
     }
     const bool weChatBrowser = GetHeaderValue(request.m_strHead, "User-Agent:").toLower().contains("micromessenger");
-    const QString& cookie = request.m_user.m_strSession;
+    const QString& cookie = request.m_user.LoginSession();
     if (!weChatBrowser || (IsWeChatSessionIdForm(cookie) && WxSessionVerifier()(cookie)))
         return false;
     // The authorisation's state is bound to the browser's session id, which the redirect
     // gives it when it has none of ours yet.
     if (!IsGeneratedSessionId(cookie))
-        request.m_user.m_strSession = GenerateSessionId();
+        request.m_user.LoginSession() = GenerateSessionId();
     QString appId;
     {
         std::lock_guard lock(AppServices().Mutex());
@@ -319,7 +319,7 @@ bool HandleWeChat(CHttpRequest& request)
     const QString target =
         QStringLiteral("https://open.weixin.qq.com/connect/oauth2/authorize?appid=%1&redirect_uri=%2"
                        "/wxauth&response_type=code&scope=snsapi_base&state=%3#wechat_redirect")
-            .arg(EncodeForQuery(appId), EncodeForQuery(GetInternetUrl()), MakeWxAuthState(request.m_user.m_strSession));
+            .arg(EncodeForQuery(appId), EncodeForQuery(GetInternetUrl()), MakeWxAuthState(request.m_user.LoginSession()));
     request.WriteHttpResponse(302, 0, QByteArray(), CACHE_NONE, target);
     return true;
 }
@@ -661,13 +661,13 @@ void HttpConnThread(int socket, XConnKind kind)
         }
         ParseQueryParams(parsed.rawQuery, request.m_params);
         if (kind == XConnKind::Relay) {
-            request.m_user.m_strIP = QString::fromUtf8(GetHeaderValue(head, "REMOTE_ADDR:"));
+            request.m_user.LoginAddress() = QString::fromUtf8(GetHeaderValue(head, "REMOTE_ADDR:"));
             // the browser reached the relay over HTTPS: its session cookie may be Secure
             request.m_bHttps = GetWebServiceState().relayHttps != 0;
         }
-        if (request.m_user.m_strIP.isEmpty())
-            request.m_user.m_strIP = PeerAddress(socket);
-        request.m_user.m_strSession = QString::fromUtf8(GetHeaderValue(head, "SESSIONID="));
+        if (request.m_user.LoginAddress().isEmpty())
+            request.m_user.LoginAddress() = PeerAddress(socket);
+        request.m_user.LoginSession() = QString::fromUtf8(GetHeaderValue(head, "SESSIONID="));
 
         if (HandleWeChat(request))
             continue;

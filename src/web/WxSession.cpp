@@ -127,7 +127,7 @@ void OnWxAuth(CHttpRequest& request)
     }
     // The code must come back to the browser the authorisation was started for: the state
     // is bound to the session id that browser held then.
-    const QString state = MakeWxAuthState(request.m_user.m_strSession);
+    const QString state = MakeWxAuthState(request.m_user.LoginSession());
     if (state.isEmpty() || !SameText(state, request.GetParamText(QStringLiteral("state")))) {
         request.WriteHttpResponse(403, 0, QByteArray(), CACHE_NONE, QString());
         return;
@@ -150,7 +150,7 @@ void OnWxAuth(CHttpRequest& request)
     }
     // The browser gets the WeChat session id as its cookie with the redirect; the session
     // itself is made by its next request.
-    request.m_user.m_strSession = sessionId;
+    request.m_user.LoginSession() = sessionId;
     request.WriteHttpResponse(302, 0, QByteArray(), CACHE_NONE, QStringLiteral("/"));
 }
 

@@ -35,7 +35,7 @@ protected:
         ASSERT_TRUE(BuildFixtureSchool(m_school));
         m_user.m_nMduID = MDU_TEACHER;
         m_user.m_strName = QStringLiteral("Admin");
-        m_user.m_nRightRole = 2;
+        m_user.RightRole() = 2;
         CFakeAppServices::Installed().user = &m_user;
         InstallModuleLayerSeams();
         MakeFrame();
@@ -63,8 +63,8 @@ protected:
         CXMap map;
         for (auto [mdu, bits] : rights)
             map.SetText(mdu, QString::number(bits));
-        m_user.m_nRightRole = 1;
-        m_user.m_strRightData = map.ToXml();
+        m_user.RightRole() = 1;
+        m_user.RightData() = map.ToXml();
     }
     static void Pump()
     {

@@ -94,7 +94,7 @@ protected:
         ASSERT_TRUE(BuildFixtureSchool(m_school));
         m_user.m_nMduID = MDU_TEACHER;
         m_user.m_strName = QStringLiteral("Admin");
-        m_user.m_nRightRole = 2;
+        m_user.RightRole() = 2;
         CFakeAppServices::Installed().user = &m_user;
         InstallModuleLayerSeams();
         m_frame = std::make_unique<CMainFrame>();
@@ -238,9 +238,9 @@ TEST_F(MainFrame, AddNewCommandsAreEnabledExactlyByTheAddRight)
     } cases[] = {{2, {}, true}, {1, add.ToXml(), true}, {1, queryOnly.ToXml(), false}, {0, {}, false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.role);
-        m_user.m_nRightRole = c.role;
+        m_user.RightRole() = c.role;
         m_user.m_nMduID = c.role == 0 ? MDU_STUDENT : MDU_TEACHER;
-        m_user.m_strRightData = c.rights;
+        m_user.RightData() = c.rights;
         const XProbeUI ui = Probe(*m_frame, ID_ADDNEW_STUDENT);
         EXPECT_TRUE(ui.m_bEnableChanged);
         EXPECT_EQ(ui.enabled, c.enabled);
@@ -415,7 +415,7 @@ TEST_F(MainFrame, LoginOpensOnlyAModuleTheUserMayQuery)
     const QString section = QStringLiteral("排课员");
     m_user.m_nID = 9;
     m_user.m_strName = section;
-    m_user.m_nRightRole = 1;
+    m_user.RightRole() = 1;
     CXMap teaching;
     for (int mdu : {MDU_EDURCD, MDU_EDUSCH, MDU_WAGES})
         teaching.SetText(mdu, QString::number(RIGHT_QRY));
@@ -434,7 +434,7 @@ TEST_F(MainFrame, LoginOpensOnlyAModuleTheUserMayQuery)
         {"no query right at all", none.ToXml(), MDU_STUDENT, 0},
     };
     for (const auto& c : cases) {
-        m_user.m_strRightData = c.rights;
+        m_user.RightData() = c.rights;
         WriteSetting(section, QStringLiteral("MainFrm.Module"), QString::number(c.stored));
         m_frame->SwitchUser(false);
         Pump();
@@ -542,10 +542,10 @@ TEST_F(MainFrame, ModuleCommandsFollowTheOpenWindowsAndTheQueryRight)
     clerk.m_nMduID = MDU_TEACHER;
     clerk.m_nID = 3;
     clerk.m_strName = QStringLiteral("前台");
-    clerk.m_nRightRole = 1;
+    clerk.RightRole() = 1;
     CXMap rights;
     rights.SetText(MDU_COURSE, QString::number(RIGHT_QRY));
-    clerk.m_strRightData = rights.ToXml();
+    clerk.RightData() = rights.ToXml();
     app.LogIn(clerk);
     ASSERT_NE(Open(MDU_COURSE), nullptr);
     const struct
@@ -908,7 +908,7 @@ TEST_F(MainFrame, OpenCommandPicksAModuleToOpen)
     CLorvanApp app;
     app.m_user.m_nMduID = m_user.m_nMduID;
     app.m_user.m_strName = m_user.m_strName;
-    app.m_user.m_nRightRole = m_user.m_nRightRole;
+    app.m_user.RightRole() = m_user.RightRole();
     m_frame->m_pApp = &app;
     QAction* open = m_frame->Actions()->Action(ID_FILE_OPEN);
     ASSERT_NE(open, nullptr);

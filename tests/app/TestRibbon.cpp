@@ -150,13 +150,13 @@ TEST_F(Ribbon, EveryCommandReachesAHandlerOrIsDisabled)
     m_frame->m_pApp = &app;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.who);
-        m_user.m_nRightRole = c.role;
+        m_user.RightRole() = c.role;
         if (c.role == 1)
             BecomeOperator(c.rights);
         app.m_user.m_nMduID = m_user.m_nMduID;
         app.m_user.m_strName = m_user.m_strName;
-        app.m_user.m_nRightRole = m_user.m_nRightRole;
-        app.m_user.m_strRightData = m_user.m_strRightData;
+        app.m_user.RightRole() = m_user.RightRole();
+        app.m_user.RightData() = m_user.RightData();
         CLorvanApp::OpenModule(MDU_COURSE);
         Pump();
         ASSERT_NE(m_frame->GetActiveModule(), nullptr);
@@ -206,7 +206,7 @@ TEST_F(Ribbon, OneActionPerCommandServesRibbonToolbarAndMenus)
     m_frame->Actions()->Update();
     EXPECT_FALSE(addStudent->isEnabled());
     EXPECT_FALSE(button->isEnabled());
-    m_user.m_nRightRole = 2;
+    m_user.RightRole() = 2;
     m_frame->Actions()->Update();
     EXPECT_TRUE(button->isEnabled());
     // clicking the ribbon button runs the command: the student page opens
@@ -479,7 +479,7 @@ TEST_F(Ribbon, KeyTipsLeadFromAltToACommand)
     CLorvanApp app; // the module commands are the application's
     app.m_user.m_nMduID = m_user.m_nMduID;
     app.m_user.m_strName = m_user.m_strName;
-    app.m_user.m_nRightRole = m_user.m_nRightRole;
+    app.m_user.RightRole() = m_user.RightRole();
     m_frame->m_pApp = &app;
     m_frame->resize(1200, 700);
     m_frame->show();

@@ -82,8 +82,8 @@ bool GrantClassRecordRights(int teacherId)
     if (!teacher)
         return false;
     std::unique_ptr<CXItem> earlier(teacher->CopyTo(nullptr));
-    teacher->m_nRightRole = 1;
-    teacher->m_strRightData = QStringLiteral("<r><x id=\"%1\">%2</x></r>").arg(MDU_EDURCD).arg(RIGHT_QRY | RIGHT_MDF);
+    teacher->RightRole() = 1;
+    teacher->RightData() = QStringLiteral("<r><x id=\"%1\">%2</x></r>").arg(MDU_EDURCD).arg(RIGHT_QRY | RIGHT_MDF);
     teacher->m_rights.RemoveAll(nullptr);
     if (teacher->Validate(&FixtureUser(), true) >= ST_STOP) {
         std::fprintf(stderr, "teacher refused: %s\n", qPrintable(teacher->GetErrorText()));

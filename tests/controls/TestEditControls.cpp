@@ -231,7 +231,7 @@ TEST_F(EditControls, ComboWithoutHistoryKeepsTheText)
 TEST_F(EditControls, AdministratorRenamesAndMergesHistory)
 {
     CTestPerson admin;
-    admin.m_nRightRole = 2;
+    admin.RightRole() = 2;
     CDlgSelHistory h;
     h.m_strTable = QStringLiteral("TB_STUDENT");
     h.m_strColumn = QStringLiteral("City");

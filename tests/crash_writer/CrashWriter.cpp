@@ -35,7 +35,7 @@ const CXItem& Operator()
         u->m_nMduID = MDU_TEACHER;
         u->m_nID = 1;
         u->m_strName = QStringLiteral("校长");
-        u->m_nRightRole = 2;
+        u->RightRole() = 2;
         return u;
     }();
     return *user;

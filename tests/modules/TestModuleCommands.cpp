@@ -44,7 +44,7 @@ protected:
             s->m_strName = QStringLiteral("方案%1").arg(i + 1);
             CXMap q;
             q.SetText(QKEY_IDS, QString::number(i + 1));
-            s->m_strRightData = q.ToXml();
+            s->RightData() = q.ToXml();
             s->m_bSeparator = i == 1;
             m_schemes.schemes.Add(s);
         }

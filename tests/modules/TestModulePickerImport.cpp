@@ -47,10 +47,10 @@ protected:
 TEST_F(PickerImport, ModulePickerListsVisibleModulesAndNeedsOneRow)
 {
     // An operator granted queries on courses only.
-    m_user.m_nRightRole = 1;
+    m_user.RightRole() = 1;
     CXMap rights;
     rights.SetText(MDU_COURSE, QString::number(RIGHT_QRY));
-    m_user.m_strRightData = rights.ToXml();
+    m_user.RightData() = rights.ToXml();
     CDlgSelModule dlg;
     ASSERT_TRUE(dlg.Create());
     QList<int> ids;

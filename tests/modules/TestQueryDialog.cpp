@@ -264,11 +264,11 @@ TEST_F(QueryDialog, ResetTakesTheFirstSchemeAndDoesNothingWithoutOne)
     scheme->m_nID = 1;
     scheme->m_nParentID = MDU_COURSE;
     scheme->m_strName = QStringLiteral("在读");
-    scheme->m_strRightData = QStringLiteral("<r><x id=\"1202\">2</x></r>");
+    scheme->RightData() = QStringLiteral("<r><x id=\"1202\">2</x></r>");
     m_schemes.schemes.Add(scheme);
     InvalidateQuerySchemes();
     dlg.OnSchemeButton(IDC_RESET);
-    EXPECT_EQ(dlg.m_query.ToXml(), scheme->m_strRightData);
+    EXPECT_EQ(dlg.m_query.ToXml(), scheme->RightData());
 }
 
 TEST_F(QueryDialog, CustomQueryCommandAppliesTheFormAndLogsFindTexts)

@@ -228,7 +228,7 @@ TEST_F(Charges, BuiltInSchemesOnTheFixtureDay)
     for (int i = 0; i < 11; ++i) {
         const auto* scheme = static_cast<const CDBPrjQuery*>(schemes.GetAt(i));
         EXPECT_EQ(scheme->m_strName, QString::fromUtf16(expected[i].name));
-        EXPECT_EQ(QueryNames(MDU_CHARGE, CXMap(scheme->m_strRightData)), expected[i].packages)
+        EXPECT_EQ(QueryNames(MDU_CHARGE, CXMap(scheme->RightData())), expected[i].packages)
             << scheme->m_strName.toStdString();
         EXPECT_EQ(scheme->m_bSeparator != 0, expected[i].separator) << scheme->m_strName.toStdString();
     }

@@ -264,11 +264,11 @@ TEST_F(Collects, ModuleWordsOptionsAndSchemes)
     for (int i = 0; i < 4; ++i) {
         const auto* scheme = static_cast<const CDBPrjQuery*>(schemes.GetAt(i));
         EXPECT_EQ(scheme->m_strName, QString::fromUtf16(expected[i].name));
-        EXPECT_EQ(QueryNames(MDU_COLLECT, CXMap(scheme->m_strRightData)), QString::fromUtf16(expected[i].numbers));
+        EXPECT_EQ(QueryNames(MDU_COLLECT, CXMap(scheme->RightData())), QString::fromUtf16(expected[i].numbers));
         EXPECT_EQ(scheme->m_bSeparator != 0, expected[i].separator);
     }
     // 近三个月 has a first day and no last one
-    const CXMap recent(static_cast<const CDBPrjQuery*>(schemes.GetAt(0))->m_strRightData);
+    const CXMap recent(static_cast<const CDBPrjQuery*>(schemes.GetAt(0))->RightData());
     EXPECT_EQ(recent.GetDate(QKEY_DATE_FROM).Day(), XDateTime(2025, 12, 16).Day());
     EXPECT_FALSE(recent.Has(QKEY_DATE_TO));
 }
@@ -349,7 +349,7 @@ TEST_F(Collects, JourneyIssueAGeneralReceipt)
     module->AddQuickQueries(schemes);
     CXArray listed(nullptr, true);
     ASSERT_TRUE(
-        module->QueryItems(listed, CXMap(static_cast<CDBPrjQuery*>(schemes.GetAt(0))->m_strRightData), false, false));
+        module->QueryItems(listed, CXMap(static_cast<CDBPrjQuery*>(schemes.GetAt(0))->RightData()), false, false));
     const CXItem* row = nullptr;
     for (const CXItem* i : listed)
         if (i->m_nID == r.m_nID)

@@ -208,7 +208,7 @@ TEST_F(Courses, ModuleOptionsSchemesAndRelations)
     for (int i = 0; i < 3; ++i) {
         const auto* scheme = static_cast<const CDBPrjQuery*>(schemes.GetAt(i));
         EXPECT_EQ(scheme->m_strName, QString::fromUtf16(expected[i].name));
-        EXPECT_EQ(QueryNames(MDU_COURSE, CXMap(scheme->m_strRightData)), QString::fromUtf16(expected[i].courses));
+        EXPECT_EQ(QueryNames(MDU_COURSE, CXMap(scheme->RightData())), QString::fromUtf16(expected[i].courses));
         EXPECT_EQ(scheme->m_bSeparator != 0, expected[i].separator);
     }
     // the find text combines with the option

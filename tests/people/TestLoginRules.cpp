@@ -22,7 +22,7 @@ protected:
         CFakeAppServices::Installed().setup[QStringLiteral("DefaultPwd0")] = QStringLiteral("583920");
         m_admin.m_nMduID = MDU_TEACHER;
         m_admin.m_strName = QStringLiteral("Admin");
-        m_admin.m_nRightRole = 2;
+        m_admin.RightRole() = 2;
     }
     void TearDown() override
     {
@@ -45,7 +45,7 @@ TEST_F(LoginRules, TheTextNamesOneUserWhosePasswordMustFit)
     // a second login teacher with 刘芳's mobile number
     CDBTeacher twin;
     twin.m_strRealName = QString::fromUtf8("刘芳芳");
-    twin.m_nRightRole = 1;
+    twin.RightRole() = 1;
     CXItem* account = twin.m_accounts.CreateItem();
     account->m_strName = QStringLiteral("13700137000");
     twin.m_accounts.Add(account);
@@ -148,7 +148,7 @@ TEST_F(LoginRules, PasswordChangeChecksInOrderThenTheNewPasswordIsNeeded)
     CXItem user; // the logged-in copy of the administrator
     user.m_nMduID = MDU_TEACHER;
     user.m_strName = QStringLiteral("Admin");
-    user.m_strPassword = m_admin.m_strPassword;
+    user.StoredPassword() = m_admin.StoredPassword();
     ASSERT_TRUE(ChangePassword(user, QStringLiteral("a-new"), m_admin));
     EXPECT_EQ(ReadSetting(QStringLiteral("Global"), QStringLiteral("AdminMD5Pwd"), QString()),
               Md5HexW(QStringLiteral("a-new")));
@@ -159,9 +159,9 @@ TEST_F(LoginRules, PasswordChangeChecksInOrderThenTheNewPasswordIsNeeded)
     ASSERT_EQ(Decide("郑强", "t-new").outcome, XLoginDecision::LoggedIn);
     teacher = m_found.GetAt(0);
     teacher->m_strName = QStringLiteral("ADMIN");
-    const QString adminDigest = m_admin.m_strPassword;
+    const QString adminDigest = m_admin.StoredPassword();
     ASSERT_TRUE(ChangePassword(*teacher, QStringLiteral("t-newer"), m_admin));
-    EXPECT_EQ(m_admin.m_strPassword, adminDigest);
+    EXPECT_EQ(m_admin.StoredPassword(), adminDigest);
     EXPECT_EQ(ReadSetting(QStringLiteral("Global"), QStringLiteral("AdminMD5Pwd"), QString()),
               Md5HexW(QStringLiteral("a-new")));
     EXPECT_EQ(Decide("admin", "a-new").outcome, XLoginDecision::LoggedIn);

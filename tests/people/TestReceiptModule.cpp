@@ -66,7 +66,7 @@ TEST_F(ReceiptModule, SchemesInOrderWithTheirRanges)
     for (const CXItem* scheme : schemes)
         names << scheme->m_strName;
     EXPECT_EQ(names.join(u','), QStringLiteral("近一个月,近三天,今天,本周,上周,本月,上月,今年,去年,异常,全部"));
-    const auto map = [&](int i) { return CXMap(schemes.GetAt(i)->m_strRightData); };
+    const auto map = [&](int i) { return CXMap(schemes.GetAt(i)->RightData()); };
     const auto day = [](int y, int m, int d) { return XDateTime(y, m, d).Day(); };
     // today is Wednesday 2026-03-18
     EXPECT_EQ(map(3).GetDate(1047).Day(), day(2026, 3, 16));

@@ -304,7 +304,7 @@ TEST_F(StudentModuleDb, OperationLogRelationOpensHalfAYearBack)
     RegisterModule(&log);
     CXItem admin;
     admin.m_nMduID = MDU_TEACHER;
-    admin.m_nRightRole = 2;
+    admin.RightRole() = 2;
     CXArray items(nullptr, true);
     ASSERT_NE(Read(s, items), nullptr);
     CXMap query;

@@ -47,7 +47,7 @@ protected:
         module.AddQuickQueries(schemes);
         for (const CXItem* s : schemes)
             if (s->m_strName == name)
-                return CXMap(static_cast<const CDBPrjQuery*>(s)->m_strRightData);
+                return CXMap(static_cast<const CDBPrjQuery*>(s)->RightData());
         ADD_FAILURE() << "no scheme " << name.toStdString();
         return {};
     }
@@ -117,7 +117,7 @@ TEST_F(TeacherModule, RightsOfTheLoginUsers)
     QStringList granted;
     for (int id : kModuleCreationOrder) {
         const CStandInModule module(id);
-        EXPECT_TRUE(admin->m_nRightRole == 2 && module.HasRight(*admin, module.m_nCaps)) << id;
+        EXPECT_TRUE(admin->RightRole() == 2 && module.HasRight(*admin, module.m_nCaps)) << id;
         if (module.HasRight(*oper, RIGHT_QRY))
             granted << QString::number(id);
     }

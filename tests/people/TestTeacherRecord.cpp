@@ -119,8 +119,8 @@ TEST_F(TeacherRecord, OperatorRightsAreWrittenBackForEveryVisibleModule)
 {
     CDBTeacher t;
     t.m_strRealName = QStringLiteral("孙丽");
-    t.m_nRightRole = 1;
-    t.m_strRightData = QStringLiteral("<r><x id=\"331\">6</x><x id=\"334\">2</x></r>");
+    t.RightRole() = 1;
+    t.RightData() = QStringLiteral("<r><x id=\"331\">6</x><x id=\"334\">2</x></r>");
     t.Validate(nullptr, false);
     ASSERT_EQ(t.m_rights.GetSize(), 3);
     EXPECT_EQ(Row(t, MDU_RECEIPT)->GetBits(), 6);
@@ -130,7 +130,7 @@ TEST_F(TeacherRecord, OperatorRightsAreWrittenBackForEveryVisibleModule)
     // 新建 without 查询 is dropped; 打印 where the module cannot print is hidden and dropped
     Row(t, MDU_EDURCD)->SetBits(RIGHT_ADD | RIGHT_PRT);
     t.Validate(nullptr, false);
-    EXPECT_EQ(t.m_strRightData, QStringLiteral("<r><x id=\"328\">0</x><x id=\"331\">6</x><x id=\"334\">0</x></r>"));
+    EXPECT_EQ(t.RightData(), QStringLiteral("<r><x id=\"328\">0</x><x id=\"331\">6</x><x id=\"334\">0</x></r>"));
     const CHeads* heads = CDBTeacherRight::StaticHeads();
     const CHead* print = heads->FindByCaption(QStringLiteral("打印"));
     const CHead* add = heads->FindByCaption(QStringLiteral("新建"));
@@ -140,18 +140,18 @@ TEST_F(TeacherRecord, OperatorRightsAreWrittenBackForEveryVisibleModule)
     EXPECT_EQ(Row(t, MDU_RECEIPT)->GetAccess(add, nullptr), 1);
 
     // a grant on a module this program run has no row for survives the write-back
-    t.m_strRightData = QStringLiteral("<r><x id=\"333\">2</x></r>");
+    t.RightData() = QStringLiteral("<r><x id=\"333\">2</x></r>");
     t.Validate(nullptr, false);
-    EXPECT_EQ(CXMap(t.m_strRightData).GetInt(MDU_EDUSCH), 2);
+    EXPECT_EQ(CXMap(t.RightData()).GetInt(MDU_EDUSCH), 2);
 
     // operator -> administrator: RightData emptied, rows show every capability, read-only
-    t.m_nRightRole = 2;
+    t.RightRole() = 2;
     t.Validate(nullptr, false);
-    EXPECT_TRUE(t.m_strRightData.isEmpty());
+    EXPECT_TRUE(t.RightData().isEmpty());
     EXPECT_EQ(Row(t, MDU_RECEIPT)->GetBits(), 0x5e);
     EXPECT_EQ(Row(t, MDU_RECEIPT)->GetAccess(add, nullptr), 0);
     // -> ordinary user: the teacher-account rights
-    t.m_nRightRole = 0;
+    t.RightRole() = 0;
     t.Validate(nullptr, false);
     EXPECT_EQ(Row(t, MDU_RECEIPT)->GetBits(), 0);
     EXPECT_EQ(Row(t, MDU_EDURCD)->GetBits(), 2);
@@ -163,7 +163,7 @@ TEST_F(TeacherRecord, OperatorRightsAreWrittenBackForEveryVisibleModule)
 TEST_F(TeacherRecord, RightsRowsResetAndAutoSet)
 {
     CDBTeacher t;
-    t.m_nRightRole = 1;
+    t.RightRole() = 1;
     t.Validate(nullptr, false);
     for (CXItem* row : t.m_rights)
         row->AutoSet();
@@ -174,7 +174,7 @@ TEST_F(TeacherRecord, RightsRowsResetAndAutoSet)
     for (CXItem* row : t.m_rights)
         row->AutoReset();
     t.Validate(nullptr, false);
-    EXPECT_EQ(CXMap(t.m_strRightData).GetInt(MDU_RECEIPT), 0);
+    EXPECT_EQ(CXMap(t.RightData()).GetInt(MDU_RECEIPT), 0);
 }
 
 TEST_F(TeacherRecord, PayStandardsEndBeforeTheNextAndRefuseARepeatedMonth)
@@ -324,7 +324,7 @@ TEST_F(TeacherRecord, NewCopyGetsRowsOfItsOwn)
 {
     CDBTeacher source;
     source.m_nID = 7;
-    source.m_strPassword = QStringLiteral("0123456789abcdef0123456789abcdef");
+    source.StoredPassword() = QStringLiteral("0123456789abcdef0123456789abcdef");
     source.m_nSchAll = 3;
     AddLine(source, 7, Day(2024, 1, 1), XDateTime());
     CDBTeacherPay* pay = AddPay(source, Day(2026, 1, 1));
@@ -341,7 +341,7 @@ TEST_F(TeacherRecord, NewCopyGetsRowsOfItsOwn)
     source.CopyTo(&copy);
     copy.MakeNewCopy();
     EXPECT_EQ(copy.m_nID, 0);
-    EXPECT_TRUE(copy.m_strPassword.isEmpty());
+    EXPECT_TRUE(copy.StoredPassword().isEmpty());
     EXPECT_EQ(copy.m_nSchAll, 0);
     ASSERT_EQ(copy.m_resumes.GetSize() + copy.m_pays.GetSize() + copy.m_accounts.GetSize(), 3);
     for (CXArray* lines : {static_cast<CXArray*>(&copy.m_resumes), static_cast<CXArray*>(&copy.m_pays),

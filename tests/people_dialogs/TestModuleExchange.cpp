@@ -343,14 +343,14 @@ TEST_F(ModuleExchange, CommandsNeedTheAddRightAndExportAListedRecord)
 
     // an operator granted queries on students only
     std::unique_ptr<CXItem> op(FixtureUser().CopyTo(nullptr));
-    op->m_nRightRole = 1;
+    op->RightRole() = 1;
     CXMap rights;
     rights.SetText(MDU_STUDENT, QString::number(RIGHT_QRY));
-    op->m_strRightData = rights.ToXml();
+    op->RightData() = rights.ToXml();
     CFakeAppServices::Installed().user = op.get();
     EXPECT_FALSE(state(ID_FILE_IMPORT));
     rights.SetText(MDU_STUDENT, QString::number(RIGHT_QRY | RIGHT_ADD));
-    op->m_strRightData = rights.ToXml();
+    op->RightData() = rights.ToXml();
     EXPECT_TRUE(state(ID_FILE_IMPORT));
     CFakeAppServices::Installed().user = &FixtureUser();
 }

@@ -85,7 +85,7 @@ TEST_F(ReceiptDialogs, SavedReceiptOpensLockedAndOnlyTheRightsDecideWhoAlters)
     CXItem op;
     op.m_nMduID = MDU_TEACHER;
     op.m_nID = m_school.t2;
-    op.m_nRightRole = 1;
+    op.RightRole() = 1;
     const struct
     {
         int rights;    // the operator's rights on the receipts
@@ -95,7 +95,7 @@ TEST_F(ReceiptDialogs, SavedReceiptOpensLockedAndOnlyTheRightsDecideWhoAlters)
         SCOPED_TRACE(c.rights);
         CXMap rights;
         rights.SetText(MDU_RECEIPT, QString::number(c.rights));
-        op.m_strRightData = rights.ToXml();
+        op.RightData() = rights.ToXml();
         CFakeAppServices::Installed().user = &op;
         auto frame = Open(m_school.r6);
         ASSERT_TRUE(frame);

@@ -143,8 +143,8 @@ TEST_F(TeacherDialogs, RightsGridFollowsTheRole)
         EXPECT_FALSE(page->ClickCell(RowIndex(list, MDU_EDURCD), 1)) << role;
         EXPECT_EQ(Row(*t, MDU_EDURCD)->GetBits(), before) << role;
     }
-    EXPECT_EQ(t->m_nRightRole, 2);
-    EXPECT_TRUE(t->m_strRightData.isEmpty());
+    EXPECT_EQ(t->RightRole(), 2);
+    EXPECT_TRUE(t->RightData().isEmpty());
 
     // the pages as the user sees them, side by side, for a look by eye
     if (const QByteArray path = qgetenv("LORVAN_TEACHER_SNAPSHOT"); !path.isEmpty()) {

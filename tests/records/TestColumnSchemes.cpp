@@ -84,10 +84,10 @@ TEST_F(ColumnSchemes, ContentTextShowsColumnsInOrderAndHiddenOnes)
 
     CDBPrjOrder scheme;
     scheme.m_nParentID = MDU_OPERLOG;
-    scheme.m_strRightData = positions.join(u',');
+    scheme.RightData() = positions.join(u',');
     EXPECT_EQ(scheme.GetContentText(), QStringLiteral("显示：\r\n") + shown.join(QStringLiteral(" | ")) +
                                            QStringLiteral("\r\n\r\n隐藏：\r\n") + hidden.join(QStringLiteral(" | ")));
-    scheme.m_strRightData = QStringLiteral("1,-1,0"); // another number of fields
+    scheme.RightData() = QStringLiteral("1,-1,0"); // another number of fields
     EXPECT_EQ(scheme.GetContentText(), QStringLiteral("无"));
 }
 
@@ -109,7 +109,7 @@ TEST_F(ColumnSchemes, ContentTextOrdersFieldsAsRecordArraysSort)
     for (const auto& c : cases) {
         CDBPrjOrder scheme;
         scheme.m_nParentID = MDU_TEMPL;
-        scheme.m_strRightData = QString::fromUtf8(c.setup);
+        scheme.RightData() = QString::fromUtf8(c.setup);
         EXPECT_EQ(scheme.GetContentText(), QStringLiteral("显示：\r\n") + QString::fromUtf16(c.shown) +
                                                QStringLiteral("\r\n\r\n隐藏：\r\n") + QString::fromUtf16(c.hidden))
             << c.setup;

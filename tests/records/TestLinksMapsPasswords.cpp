@@ -129,29 +129,29 @@ TEST(CXItem, PasswordsAgainstTheModuleDefault)
     EXPECT_EQ(user.GetDefaultPassword(), "123456");
 
     EXPECT_TRUE(user.SetPassword(defaultDigest.toUpper()));
-    EXPECT_EQ(user.m_strPassword, ""); // the default is never stored
+    EXPECT_EQ(user.StoredPassword(), ""); // the default is never stored
     EXPECT_EQ(user.GetPassword(false), defaultDigest);
     EXPECT_EQ(user.GetPassword(true), "");
 
     const QString own = Md5HexW(QStringLiteral("secret"));
     EXPECT_TRUE(user.SetPassword(own.toUpper()));
-    EXPECT_EQ(user.m_strPassword, own);
+    EXPECT_EQ(user.StoredPassword(), own);
     EXPECT_EQ(user.GetPassword(true), own);
 
     // not a digest: refused, the stored password stays
     EXPECT_FALSE(user.SetPassword(QStringLiteral("x' OR '1'='1")));
     EXPECT_FALSE(user.SetPassword(own.left(31)));
-    EXPECT_EQ(user.m_strPassword, own);
+    EXPECT_EQ(user.StoredPassword(), own);
     EXPECT_TRUE(user.SetPassword(QString()));
-    EXPECT_EQ(user.m_strPassword, "");
+    EXPECT_EQ(user.StoredPassword(), "");
 
     // a user who never set one follows the default as it changes
     module.password = QStringLiteral("654321");
     EXPECT_EQ(user.GetPassword(false), Md5HexW(QStringLiteral("654321")));
     // a stored digest that became the default is dropped
-    user.m_strPassword = Md5HexW(QStringLiteral("654321"));
+    user.StoredPassword() = Md5HexW(QStringLiteral("654321"));
     EXPECT_EQ(user.GetPassword(true), "");
-    EXPECT_EQ(user.m_strPassword, "");
+    EXPECT_EQ(user.StoredPassword(), "");
 }
 
 } // namespace

@@ -33,8 +33,8 @@ std::shared_ptr<CXItem> User(int mdu, int role, const QString& rights = QString(
     auto user = std::make_shared<CXItem>();
     user->m_nMduID = mdu;
     user->m_nID = 5;
-    user->m_nRightRole = role;
-    user->m_strRightData = rights;
+    user->RightRole() = role;
+    user->RightData() = rights;
     return user;
 }
 
@@ -66,7 +66,7 @@ TEST(ModuleRights, RolesAgainstTheRightsWords)
     };
     for (const auto& c : cases)
         EXPECT_EQ(c.module.HasRight(*c.user, c.bits), c.expected)
-            << c.module.GetMduID() << " role " << c.user->m_nRightRole << " bits " << c.bits;
+            << c.module.GetMduID() << " role " << c.user->RightRole() << " bits " << c.bits;
 
     EXPECT_TRUE(wages.HasCapability(RIGHT_QRY, true));
     EXPECT_FALSE(wages.HasCapability(RIGHT_ADD, false));
@@ -198,11 +198,11 @@ TEST(ModuleSchemes, BuiltInQuerySchemesNumberedByPositionAndTheMapEmptied)
     EXPECT_EQ(second->m_nID, -33101);
     EXPECT_EQ(first->m_nParentID, MDU_RECEIPT);
     EXPECT_EQ(first->m_nUsers, 2);
-    EXPECT_EQ(first->m_strRightData, QStringLiteral("<r><x id=\"5\">x</x></r>"));
+    EXPECT_EQ(first->RightData(), QStringLiteral("<r><x id=\"5\">x</x></r>"));
     EXPECT_EQ(first->m_strName, QStringLiteral("本月"));
     EXPECT_EQ(first->m_strMemo, QStringLiteral("说明"));
     EXPECT_EQ(first->m_bSeparator, 1);
-    EXPECT_EQ(second->m_strRightData, QStringLiteral("<r><x id=\"6\">y</x></r>"));
+    EXPECT_EQ(second->RightData(), QStringLiteral("<r><x id=\"6\">y</x></r>"));
     EXPECT_EQ(first->m_pArray, &schemes);
 }
 
@@ -228,7 +228,7 @@ TEST(ModuleSchemes, BuiltInColumnSchemesOnlyWhenTheyDiffer)
         EXPECT_EQ(s->m_nID, expected[i].id);
         EXPECT_EQ(s->m_strName, QString::fromUtf8(expected[i].name));
         EXPECT_EQ(s->m_strMemo, QString::fromUtf8(expected[i].memo));
-        EXPECT_EQ(s->m_strRightData, QString::fromUtf8(expected[i].setup));
+        EXPECT_EQ(s->RightData(), QString::fromUtf8(expected[i].setup));
         EXPECT_EQ(s->m_nParentID, MDU_OPERLOG);
     }
 

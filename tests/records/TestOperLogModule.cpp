@@ -99,7 +99,7 @@ TEST_F(OperLogModule, BuiltInSchemesSelectWhatTheySay)
     for (int i = 0; i < schemes.GetSize(); ++i) {
         const auto* scheme = static_cast<const CDBPrjQuery*>(schemes.GetAt(i));
         EXPECT_EQ(scheme->m_strName, expected[i].first);
-        EXPECT_EQ(Select(CXMap(scheme->m_strRightData)), expected[i].second) << scheme->m_strName.toStdString();
+        EXPECT_EQ(Select(CXMap(scheme->RightData())), expected[i].second) << scheme->m_strName.toStdString();
         EXPECT_EQ(scheme->m_bSeparator != 0, i == 4 || i == 7) << scheme->m_strName.toStdString();
     }
 }
@@ -182,12 +182,12 @@ TEST_F(OperLogModule, EndingASessionLogsOutAndDropsTheLiveIdentity)
         auto teacher = new CXItem;
         teacher->m_nMduID = MDU_TEACHER;
         teacher->m_nID = 5;
-        teacher->m_strSession = QStringLiteral("s1");
+        teacher->LoginSession() = QStringLiteral("s1");
         auto web = std::make_unique<CHttpSession>(teacher);
         auto student = new CXItem;
         student->m_nMduID = MDU_STUDENT;
         student->m_nID = 9;
-        student->m_strSession = QStringLiteral("s1");
+        student->LoginSession() = QStringLiteral("s1");
         web->AddIdentity(student);
         xInternet::SessionMap().emplace(QStringLiteral("s1"), std::move(web));
     }

@@ -38,7 +38,7 @@ protected:
         auto user = std::make_unique<CXItem>();
         user->m_nMduID = mdu;
         user->m_nID = id;
-        user->m_strSession = QString::fromUtf8(session);
+        user->LoginSession() = QString::fromUtf8(session);
         return user;
     }
 
@@ -53,7 +53,7 @@ TEST_F(OperLogWriter, WritesOneRowWithEveryColumn)
 {
     const auto owned = User(MDU_TEACHER, 5);
     CXItem& user = *owned;
-    user.m_strIP = QStringLiteral("10.0.0.7");
+    user.LoginAddress() = QStringLiteral("10.0.0.7");
     WriteOperLog(OPER_MDF, user, MDU_RECEIPT, 9, QString::fromUtf8("金额：<del>1</del>2"), QStringLiteral("extra"));
     EXPECT_EQ(QueryText(QStringLiteral(
                   "SELECT OperTime||'|'||UserID||'|'||UserMduID||'|'||TypeID||'|'||SessionEnd||'|'||MduID||'|'||"

@@ -90,7 +90,7 @@ TEST_F(WebLogins, ResetEndsEveryLoginOfTheUserAndIsLogged)
               QStringLiteral("修改密码"));
 
     // nothing but a digest reaches the table
-    teacher.m_strPassword = QStringLiteral("x' WHERE 1=1 --");
+    teacher.StoredPassword() = QStringLiteral("x' WHERE 1=1 --");
     EXPECT_FALSE(SavePassword(teacher, m_user));
     EXPECT_EQ(QueryText(QStringLiteral("SELECT UserPassword FROM TB_TEACHER WHERE ID=6")), QString());
     EXPECT_EQ(m_errors.reports.size(), 1u);
@@ -186,13 +186,13 @@ TEST_F(WebLogins, ReloadBuildsOneIdentityPerUserNewestCurrent)
     EXPECT_EQ(map.size(), 2u);
     const CXItem* admin = map[QStringLiteral("s2")]->GetCurrent();
     EXPECT_EQ(admin->m_strName, QStringLiteral("Admin"));
-    EXPECT_EQ(admin->m_nRightRole, 2);
+    EXPECT_EQ(admin->RightRole(), 2);
     const CXItem* teacher = map[QStringLiteral("s1")]->Identities().GetAt(1);
     EXPECT_EQ(teacher->m_strName, QStringLiteral("李明"));
-    EXPECT_EQ(teacher->m_nRightRole, 1);
-    EXPECT_EQ(teacher->m_strRightData, QStringLiteral("<r/>"));
-    EXPECT_EQ(teacher->m_strPassword, Md5HexW(QStringLiteral("pw")));
-    EXPECT_EQ(teacher->m_strSession, QStringLiteral("s1"));
+    EXPECT_EQ(teacher->RightRole(), 1);
+    EXPECT_EQ(teacher->RightData(), QStringLiteral("<r/>"));
+    EXPECT_EQ(teacher->StoredPassword(), Md5HexW(QStringLiteral("pw")));
+    EXPECT_EQ(teacher->LoginSession(), QStringLiteral("s1"));
     EXPECT_DOUBLE_EQ(teacher->m_dtDate.Day(), 45001);
 }
 

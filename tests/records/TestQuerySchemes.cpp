@@ -105,7 +105,7 @@ TEST_F(QuerySchemes, ValidationNeedsANameAndAConditionTheModuleExpresses)
         s.m_nID = c.id;
         s.m_nParentID = MDU_WAGES;
         s.m_strName = QString::fromUtf8(c.name);
-        s.m_strRightData = QString::fromUtf8(c.setup);
+        s.RightData() = QString::fromUtf8(c.setup);
         const int level = s.Validate(nullptr, false);
         SCOPED_TRACE(c.setup);
         EXPECT_EQ(level >= ST_STOP, !c.error.isEmpty());
@@ -115,7 +115,7 @@ TEST_F(QuerySchemes, ValidationNeedsANameAndAConditionTheModuleExpresses)
     }
     CDBPrjQuery s;
     s.m_nParentID = MDU_WAGES;
-    s.m_strRightData = QStringLiteral("<r><x id=\"1202\">0,2</x></r>");
+    s.RightData() = QStringLiteral("<r><x id=\"1202\">0,2</x></r>");
     EXPECT_EQ(s.GetContentText(), QStringLiteral(" [停课 上课]"));
     s.m_nParentID = 9999;
     EXPECT_EQ(s.GetContentText(), QStringLiteral("无"));
@@ -153,7 +153,7 @@ TEST_F(QuerySchemes, ASavedSchemeNamesItsQueryTheSameDay)
     CDBPrjQuery scheme;
     scheme.m_nParentID = MDU_WAGES;
     scheme.m_strName = QStringLiteral("停课学员");
-    scheme.m_strRightData = query.ToXml();
+    scheme.RightData() = query.ToXml();
     ASSERT_EQ(scheme.Validate(nullptr, false) < ST_STOP, true);
     ASSERT_TRUE(SaveItem(nullptr, &scheme, nullptr, m_user));
 

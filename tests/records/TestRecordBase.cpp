@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <thread>
+#include <utility>
 
 namespace {
 
@@ -136,7 +137,7 @@ TEST_F(RecordTest, CopyClonesLinesAndClearsLineIdsForANewTarget)
     EXPECT_EQ(typed->m_lines.GetSize(), 2);
 }
 
-TEST_F(RecordTest, StampsPhotoAndRangeLiveInAPartMadeOnFirstWrite)
+TEST_F(RecordTest, RarelyFilledFieldsLiveInAPartMadeOnFirstWrite)
 {
     CTestCharge plain;
     const CTestCharge& view = plain;
@@ -157,6 +158,16 @@ TEST_F(RecordTest, StampsPhotoAndRangeLiveInAPartMadeOnFirstWrite)
     EXPECT_EQ(plain.MemberOffset(&plain.Modified()), XRARE(m_modified));
     EXPECT_EQ(plain.MemberOffset(&plain.Oper().m_end), XRARE(m_oper.m_end));
     EXPECT_EQ(plain.MemberOffset(&plain.m_fPrice), XOFFSET(CTestCharge, m_fPrice));
+
+    // a record without the part is an ordinary user; one that has it is reset to one
+    CTestCharge user;
+    EXPECT_EQ(std::as_const(user).RightRole(), ROLE_USER);
+    EXPECT_EQ(user.RareIfAny(), nullptr);
+    user.RightRole() = ROLE_ADMIN;
+    user.LoginSession() = QStringLiteral("s1");
+    user.Reset();
+    EXPECT_EQ(user.RightRole(), ROLE_USER);
+    EXPECT_TRUE(user.LoginSession().isEmpty());
 
     // a copy from a record without the part clears what the target had
     CTestCharge stamped;

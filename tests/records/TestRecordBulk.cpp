@@ -32,7 +32,9 @@ TEST(RecordBulk, BlocksLiveAsLongAsTheirLastRecordOnAnyThread)
         EXPECT_EQ(XRecordBulk::LiveBlocks(), before);
     }
     // records for three blocks after the first few allocated alone
-    const int count = 64 + 3 * static_cast<int>(XRecordBulk::kBlockBytes / (sizeof(CXItem) + 16)) - 10;
+    // (each record takes its size and a 16-byte header, rounded up to 16 bytes)
+    const std::size_t taken = (sizeof(CXItem) + 16 + 15) & ~std::size_t(15);
+    const int count = 64 + 3 * static_cast<int>(XRecordBulk::kBlockBytes / taken) - 10;
     std::vector<std::unique_ptr<CXItem>> many;
     {
         XRecordBulk outer;

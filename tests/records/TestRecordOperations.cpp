@@ -146,8 +146,8 @@ TEST_F(RecordOperations, DeleteRulesAndWarnings)
     CTestCharge c;
     c.m_nID = 4;
     CXItemT<MDU_TEACHER> op, admin;
-    op.m_nRightRole = 1;
-    admin.m_nRightRole = 2;
+    op.RightRole() = 1;
+    admin.RightRole() = 2;
     EXPECT_EQ(c.GetDeleteError(&op), QString::fromUtf8("仅管理员可删除已保存的课时包！"));
     EXPECT_EQ(c.GetDeleteError(&admin), "");
     c.m_nID = -1;
@@ -170,7 +170,7 @@ TEST_F(RecordOperations, AccessOfOrdinaryUsersAndOfWebThreads)
     m_charge.m_nCaps = RIGHT_QRY | RIGHT_PRT;
     CTestCharge c;
     CXItemT<MDU_TEACHER> teacher;
-    teacher.m_nRightRole = 0;
+    teacher.RightRole() = 0;
     const CHead* link = Head("教师");
     const CHead* room = Head("教室");
     EXPECT_EQ(c.GetAccess(link, nullptr), 1);
@@ -244,7 +244,7 @@ TEST_F(RecordOperations, OrdinaryUsersOwnWhatTheyCreate)
     EXPECT_EQ(c.m_teacher.m_strName, QString::fromUtf8("赵老师"));
 
     CTestCharge other;
-    teacher.m_nRightRole = 1; // an operator does not
+    teacher.RightRole() = 1; // an operator does not
     other.Validate(&teacher, false);
     EXPECT_EQ(other.m_teacher.m_nID, 0);
 }

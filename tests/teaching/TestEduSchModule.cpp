@@ -186,14 +186,14 @@ TEST_F(EduSchModule, ConditionsAndSchemes)
     QStringList found;
     for (const CXItem* scheme : schemes) {
         names << scheme->m_strName;
-        found << scheme->m_strName + u'=' + Found(CXMap(scheme->m_strRightData));
+        found << scheme->m_strName + u'=' + Found(CXMap(scheme->RightData()));
     }
     EXPECT_EQ(names.join(u','),
               QStringLiteral("近一个月,近三个月,未结课,已结课,一对多,一对一,平时,周末,今年,去年,前年"));
     // E1 Wed open, E2 Sat one-to-one to 03-28, E3 Mon ended 03-16 (began 2025-09-01)
     EXPECT_EQ(found.join(u' '), QStringLiteral("近一个月=E1,E2,E3 近三个月=E1,E2,E3 未结课=E1,E2 已结课=E3 一对多=E1 "
                                                "一对一=E2 平时=E1 周末=E2 今年=E1,E2,E3 去年=E3 前年="));
-    CXMap done(schemes.GetAt(3)->m_strRightData);
+    CXMap done(schemes.GetAt(3)->RightData());
     EXPECT_EQ(done.GetCount(), 1); // 已结课 holds only its end date
 
     const struct

@@ -342,7 +342,7 @@ TEST(WageModule, BuiltInSchemesAreWholeMonthsAndYears)
     ASSERT_EQ(schemes.GetSize(), 5);
     for (int i = 0; i < 5; ++i) {
         const CXItem* scheme = schemes.GetAt(i);
-        const CXMap query(scheme->m_strRightData);
+        const CXMap query(scheme->RightData());
         EXPECT_EQ(scheme->m_strName, QString::fromUtf8(expected[i].name));
         EXPECT_EQ(query.GetDate(QKEY_DATE_FROM), expected[i].from) << expected[i].name;
         EXPECT_EQ(query.Has(QKEY_DATE_TO), expected[i].to.Day() != 0) << expected[i].name;

@@ -216,7 +216,7 @@ protected:
             ASSERT_TRUE(FindModule(MDU_TEACHER)->QueryItems(read, teacher, false, true));
             CXItem* identity = read.Detach(0);
             identity->m_pArray = nullptr;
-            identity->m_strSession = id;
+            identity->LoginSession() = id;
             web->AddIdentity(identity);
             SessionMap().emplace(id, std::move(web));
         }
@@ -279,7 +279,7 @@ protected:
                 std::lock_guard lock(SessionLock());
                 SessionMap().at(m_sessions[phone])->GetCurrent()->CopyTo(&request.m_user);
             }
-            request.m_user.m_strSession = m_sessions[phone];
+            request.m_user.LoginSession() = m_sessions[phone];
             request.m_params = params;
             request.m_body = body;
             DispatchRequest(request);

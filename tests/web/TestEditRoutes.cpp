@@ -136,7 +136,7 @@ protected:
         SessionMap().clear();
         auto web = std::make_unique<CHttpSession>();
         m_user = std::make_unique<CXItem>();
-        m_user->m_strSession = kSession;
+        m_user->LoginSession() = kSession;
         // the identity of each, in the order of Who
         const std::pair<int, int> identities[] = {{0, 0},
                                                   {MDU_STUDENT, m_school.s1},
@@ -149,7 +149,7 @@ protected:
             std::unique_ptr<CXItem> identity = ReadRecord(mdu, id);
             ASSERT_TRUE(identity);
             identity->CopyTo(m_user.get());
-            m_user->m_strSession = kSession;
+            m_user->LoginSession() = kSession;
             web->AddIdentity(identity.release());
         }
         SessionMap().emplace(kSession, std::move(web));
@@ -158,7 +158,7 @@ protected:
     void LogInOperator(const CXMap& rights)
     {
         LogIn(Who::Operator);
-        m_user->m_strRightData = rights.ToXml();
+        m_user->RightData() = rights.ToXml();
     }
 
     // Serves one request on a thread of its own, as a connection thread would.
@@ -173,7 +173,7 @@ protected:
                 request.m_strHead = method + " /" + path + " HTTP/1.1\r\nHost: school.lan:8080\r\n" +
                                     (origin.isEmpty() ? QByteArray() : "Origin: " + origin + "\r\n") + "\r\n";
                 m_user->CopyTo(&request.m_user);
-                request.m_user.m_strSession = kSession;
+                request.m_user.LoginSession() = kSession;
                 request.m_params = params;
                 request.m_body = body;
                 DispatchRequest(request);
@@ -413,9 +413,9 @@ TEST_F(EditRoutes, OnlyAnAdministratorChangesLoginsAndRoles)
         EXPECT_EQ(answer.Code(), 400) << a.key.toStdString() << answer.body.toStdString();
     }
     std::unique_ptr<CXItem> stored = ReadRecord(MDU_TEACHER, m_school.t2);
-    EXPECT_EQ(stored->m_nRightRole, 1);
+    EXPECT_EQ(stored->RightRole(), 1);
     EXPECT_EQ(stored->m_bEnabled, 1);
-    EXPECT_TRUE(stored->m_strPassword.isEmpty());
+    EXPECT_TRUE(stored->StoredPassword().isEmpty());
     // an ordinary field of the same record is the operator's to change
     EXPECT_EQ(Call("setcol",
                    {{"mduid", "322"},
@@ -434,7 +434,7 @@ TEST_F(EditRoutes, OnlyAnAdministratorChangesLoginsAndRoles)
                    "1")
                   .Code(),
               ERR_OK);
-    EXPECT_EQ(ReadRecord(MDU_TEACHER, m_school.t3)->m_nRightRole, 1);
+    EXPECT_EQ(ReadRecord(MDU_TEACHER, m_school.t3)->RightRole(), 1);
 }
 
 // --- deleting ---------------------------------------------------------------------------
@@ -719,10 +719,10 @@ TEST_F(EditRoutes, SelfRegistration)
         ASSERT_NE(current, nullptr) << c.what;
         EXPECT_EQ(current->m_nMduID, mdu);
         EXPECT_GT(current->m_nID, 0);
-        EXPECT_EQ(current->m_nRightRole, 0) << c.what;
+        EXPECT_EQ(current->RightRole(), 0) << c.what;
         EXPECT_EQ(current->m_bEnabled, 1) << c.what;
         // the login belongs to this session, and its row brings it back after a restart
-        EXPECT_EQ(current->m_strSession, kSession) << c.what;
+        EXPECT_EQ(current->LoginSession(), kSession) << c.what;
         EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM TB_OPERLOG WHERE TypeID=%1 AND UserMduID=%2 AND "
                                        "UserID=%3 AND UserSession='%4' AND SessionEnd=0")
                             .arg(int(OPER_LOGIN))

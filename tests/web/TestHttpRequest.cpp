@@ -46,7 +46,7 @@ protected:
     }
     void WithSession(const QString& id)
     {
-        m_request->m_user.m_strSession = id;
+        m_request->m_user.LoginSession() = id;
         std::lock_guard lock(SessionLock());
         SessionMap().emplace(id, std::make_unique<CHttpSession>());
     }
@@ -70,7 +70,7 @@ TEST(SessionCookie, ExactHeaderText)
 
 TEST_F(RequestOverPair, ResponseHeadAndWhenItSetsTheCookie)
 {
-    m_request->m_user.m_strSession = kId;
+    m_request->m_user.LoginSession() = kId;
     const struct
     {
         int code;
@@ -101,7 +101,7 @@ TEST_F(RequestOverPair, ResponseHeadAndWhenItSetsTheCookie)
     m_request->WriteHttpResponse(302, 0, QByteArray(), CACHE_NONE, QStringLiteral("/a\r\nX-Evil: 1"));
     EXPECT_TRUE(Sent().contains("\r\nLocation: /aX-Evil: 1\r\n"));
     // no session, no cookie; a failed send is -1
-    m_request->m_user.m_strSession.clear();
+    m_request->m_user.LoginSession().clear();
     m_request->WriteHttpResponse(200, 0, QByteArray(), CACHE_NO, QString());
     EXPECT_FALSE(Sent().contains("Set-Cookie"));
     close(m_fds[1]);
@@ -157,7 +157,7 @@ TEST_F(RequestOverPair, PageHeaderTellsDefaultPasswordsToAdministratorsOnly)
         teacher->m_nMduID = MDU_TEACHER;
         teacher->m_nID = 7;
         teacher->m_strName = QStringLiteral("王老师");
-        teacher->m_nRightRole = 2;
+        teacher->RightRole() = 2;
         SessionMap()[kId]->AddIdentity(teacher);
         auto* student = new CXItem;
         student->m_nMduID = MDU_STUDENT;
@@ -167,9 +167,9 @@ TEST_F(RequestOverPair, PageHeaderTellsDefaultPasswordsToAdministratorsOnly)
         SessionMap()[kId]->SetCurrent(teacher);
     }
     m_request->m_strPath = QStringLiteral("query");
-    m_request->m_user.m_strIP = QStringLiteral("192.168.1.5");
+    m_request->m_user.LoginAddress() = QStringLiteral("192.168.1.5");
     for (int role : {0, 1, 2}) {
-        m_request->m_user.m_nRightRole = role;
+        m_request->m_user.RightRole() = role;
         CXXmlDoc doc(QStringLiteral("<r><list/></r>"));
         m_request->AddPageHeader(doc, false);
         doc.m_nParentPos = doc.m_nMainPos = doc.m_nChildPos = 0;
@@ -266,10 +266,10 @@ TEST_F(RequestOverPair, CodesAreUsedOnceBoundToThePhoneAndLimitedInTries)
     // codes of two sessions have nothing to do with each other, nor with the session id
     const QString art = m_request->MakeSessionCode(kArtCodeAlphabet, true);
     CHttpRequest other(m_fds[0]);
-    other.m_user.m_strSession = QStringLiteral("fedcba9876543210fedcba9876543210");
+    other.m_user.LoginSession() = QStringLiteral("fedcba9876543210fedcba9876543210");
     {
         std::lock_guard lock(SessionLock());
-        SessionMap().emplace(other.m_user.m_strSession, std::make_unique<CHttpSession>());
+        SessionMap().emplace(other.m_user.LoginSession(), std::make_unique<CHttpSession>());
     }
     EXPECT_EQ(other.CheckSessionCode(kArtCodeAlphabet, art), XCodeCheck::Expired);
 }

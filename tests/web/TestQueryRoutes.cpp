@@ -139,7 +139,7 @@ protected:
         EXPECT_TRUE(FindModule(mduId)->QueryItems(found, query, true, true));
         EXPECT_EQ(found.GetSize(), 1);
         CXItem* identity = found.GetSize() ? found[0]->CopyTo(new CXItem) : new CXItem;
-        identity->m_strSession = kSession;
+        identity->LoginSession() = kSession;
         return identity;
     }
 
@@ -166,8 +166,8 @@ protected:
                                 " HTTP/1.1\r\nHost: school.lan:8080\r\nOrigin: http://school.lan:8080\r\n" +
                                 m_extraHead + "\r\n";
             request.m_body = body;
-            request.m_user.m_strSession = kSession;
-            request.m_user.m_strIP = QStringLiteral("192.168.1.9");
+            request.m_user.LoginSession() = kSession;
+            request.m_user.LoginAddress() = QStringLiteral("192.168.1.9");
             for (const auto& [k, v] : params)
                 request.m_params.insert(k, v);
             {
@@ -293,7 +293,7 @@ TEST_F(QueryRoutes, RoleZeroReadsOnlyItsOwnRecords)
     // the course list has no way to tell a student's courses: nothing is read
     query.RemoveAll();
     EXPECT_FALSE(NarrowToOwnRecords(*FindModule(MDU_COURSE), student, query));
-    student.m_nRightRole = 1;
+    student.RightRole() = 1;
     query.RemoveAll();
     EXPECT_TRUE(NarrowToOwnRecords(*FindModule(MDU_COURSE), student, query));
     EXPECT_TRUE(query.IsEmpty());
@@ -687,8 +687,8 @@ TEST_F(QueryRoutes, TheBuiltInAdministratorUsesThePickers)
         identity->m_nMduID = mduId;
         identity->m_nID = 0;
         identity->m_strName = name;
-        identity->m_nRightRole = role;
-        identity->m_strSession = kSession;
+        identity->RightRole() = role;
+        identity->LoginSession() = kSession;
         web->AddIdentity(identity);
         SessionMap().emplace(kSession, std::move(web));
     };

@@ -83,7 +83,7 @@ protected:
         SetRelayServer({QStringLiteral("127.0.0.1"), m_relay.Port(), QStringLiteral("relay.test")});
         m_previousLoop = RelayPoolLoop().Install(RunRelayPool);
         m_previousFiles = StaticFileHandler().Install([](CHttpRequest& r) {
-            const QByteArray body = r.m_user.m_strIP.toUtf8();
+            const QByteArray body = r.m_user.LoginAddress().toUtf8();
             if (r.WriteHttpResponse(200, body.size(), "text/plain", CACHE_NONE, QString()) > 0)
                 r.SendBytes(body);
         });

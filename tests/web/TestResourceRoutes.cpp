@@ -118,11 +118,11 @@ protected:
             if (user) {
                 request.m_user.m_nMduID = user->mduId;
                 request.m_user.m_nID = user->id;
-                request.m_user.m_nRightRole = user->role;
+                request.m_user.RightRole() = user->role;
                 request.m_user.m_strName = QStringLiteral("用户%1").arg(user->id);
-                request.m_user.m_strRightData = m_rightData;
+                request.m_user.RightData() = m_rightData;
             }
-            request.m_user.m_strSession = kSession;
+            request.m_user.LoginSession() = kSession;
             DispatchRequest(request);
         });
         XAnswer answer;
@@ -396,7 +396,7 @@ TEST_F(ResourceRoutes, CaptchaImagesRestartTheCode)
     EXPECT_EQ(Decode(first.body).size(), QSize(150, 50));
 
     CHttpRequest probe(-1);
-    probe.m_user.m_strSession = kSession;
+    probe.m_user.LoginSession() = kSession;
     const QString code = probe.MakeSessionCode(kArtCodeAlphabet, false);
     ASSERT_EQ(code.size(), 4);
     Run(QStringLiteral("artcode"));

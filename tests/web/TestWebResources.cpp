@@ -255,7 +255,7 @@ const QByteArray kBrowserAccept = "text/html,application/xhtml+xml,application/x
 TEST_F(PageRendering, BrowsersGetHtmlEverythingElseTheXml)
 {
     const QString id = QStringLiteral("0123456789abcdef0123456789abcdef");
-    m_request->m_user.m_strSession = id;
+    m_request->m_user.LoginSession() = id;
     const auto [head, html] = Page(kBrowserAccept.constData(), "probe");
     EXPECT_TRUE(head.startsWith("HTTP/1.1 200 OK\r\n")) << head.constData();
     EXPECT_TRUE(head.contains("Content-Type: text/html; charset=UTF-8\r\nCache-Control: no-cache")) << head.constData();

@@ -93,7 +93,7 @@ protected:
                                 (html ? "Accept: text/html,application/xhtml+xml\r\n" : "") + "\r\n";
             for (const auto& [name, value] : params)
                 request.m_params.insert(QString::fromUtf8(name).toLower(), value);
-            request.m_user.m_strIP = browser.ip;
+            request.m_user.LoginAddress() = browser.ip;
             {
                 std::lock_guard lock(SessionLock());
                 auto it = SessionMap().find(browser.session);
@@ -101,7 +101,7 @@ protected:
                     browser.session = GenerateSessionId();
                     it = SessionMap().emplace(browser.session, std::make_unique<CHttpSession>()).first;
                 }
-                request.m_user.m_strSession = browser.session;
+                request.m_user.LoginSession() = browser.session;
                 if (CXItem* current = it->second->GetCurrent())
                     current->CopyTo(&request.m_user);
             }
@@ -146,7 +146,7 @@ protected:
     QString IssueCode(const XBrowser& b, const QString& alphabet, const QString& phone = QString())
     {
         CHttpRequest request(-1);
-        request.m_user.m_strSession = b.session;
+        request.m_user.LoginSession() = b.session;
         return request.MakeSessionCode(alphabet, true, phone);
     }
 

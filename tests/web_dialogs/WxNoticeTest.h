@@ -44,7 +44,7 @@ protected:
         auto* identity = new CXItem;
         identity->m_nMduID = MDU_STUDENT;
         identity->m_nID = studentId;
-        identity->m_strSession = id;
+        identity->LoginSession() = id;
         std::lock_guard lock(xInternet::SessionLock());
         xInternet::SessionMap().emplace(id, std::make_unique<CHttpSession>(identity));
         return id;

@@ -44,7 +44,7 @@ double ThroughModule(int receipts)
     user.m_nMduID = MDU_TEACHER;
     user.m_nID = 1;
     user.m_strName = QStringLiteral("校长");
-    user.m_nRightRole = 2;
+    user.RightRole() = 2;
     {
         CXDBSession session;
         session.Connect();

@@ -75,7 +75,7 @@ struct XProgram
         MarkWritableColumns(s);
         app.m_user.m_nMduID = app.m_admin.m_nMduID;
         app.m_user.m_strName = app.m_admin.m_strName;
-        app.m_user.m_nRightRole = 2;
+        app.m_user.RightRole() = 2;
     }
     ~XProgram() { RemoveProgramSeams(); }
 };

@@ -249,7 +249,7 @@ void CDlgEditStudent::OnResetPassword()
         ResetPasswordPrompt(name, title, m_student.GetDefaultPassword(), CDBStudent::StaticHeads()->m_strItemType);
     if (XUi::MessageBox(this, prompt, QStringLiteral("重置密码"), MB_OKCANCEL | MB_ICONWARNING) != IDOK)
         return;
-    m_student.m_strPassword.clear(); // empty: the default password
+    m_student.StoredPassword().clear(); // empty: the default password
     if (!SavePassword(m_student, *user))
         return;
     XUi::MessageBox(this, FormatString(u"%s “%s” 的密码已重置！", name, title), QStringLiteral("重置密码"),

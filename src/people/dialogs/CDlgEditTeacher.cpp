@@ -255,7 +255,7 @@ void CDlgEditTeacher::OnResetPassword()
     if (XUi::MessageBox(this, TeacherResetPasswordPrompt(name, title, module->GetDefaultPassword()), caption,
                         MB_OKCANCEL | MB_ICONWARNING) != IDOK)
         return;
-    m_teacher.m_strPassword.clear();
+    m_teacher.StoredPassword().clear();
     if (!SavePassword(m_teacher, *user))
         return;
     // the log shows the reset as an edit of the teacher, not only as the password store's row

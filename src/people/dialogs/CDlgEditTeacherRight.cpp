@@ -74,7 +74,7 @@ void CDlgEditTeacherRight::DoDataExchange(XDataExchange& dx)
     CDBTeacher* t = Teacher();
     if (!t)
         return;
-    BindChoice(dx, IDC_ROLE_USER, t, &t->m_nRightRole);
+    BindChoice(dx, IDC_ROLE_USER, t, &t->RightRole());
     BindList(dx, IDC_RECORD_LIST, t, &t->m_rights);
 }
 
@@ -94,7 +94,7 @@ bool CDlgEditTeacherRight::ClickCell(int row, int column)
         return false;
     const int before = right->GetBits();
     const int after =
-        ClickRightCell(t->m_nRightRole, IsWndReadOnly(this) || IsWndReadOnly(m_list), column, before, right->GetCaps());
+        ClickRightCell(t->RightRole(), IsWndReadOnly(this) || IsWndReadOnly(m_list), column, before, right->GetCaps());
     if (after == before)
         return false;
     right->SetBits(after);
@@ -120,14 +120,14 @@ bool CDlgEditTeacherRight::eventFilter(QObject* watched, QEvent* event)
 void CDlgEditTeacherRight::OnUpdateRowButtons(XCmdUI* ui)
 {
     const CDBTeacher* t = Teacher();
-    ui->Enable(t && t->m_nRightRole == ROLE_OPERATOR && !IsWndReadOnly(this));
+    ui->Enable(t && t->RightRole() == ROLE_OPERATOR && !IsWndReadOnly(this));
 }
 
 void CDlgEditTeacherRight::OnUpdateSwallow(XCmdUI* ui) { ui->Enable(false); }
 
 void CDlgEditTeacherRight::OnSelectAll()
 {
-    if (CDBTeacher* t = Teacher(); t && t->m_nRightRole == ROLE_OPERATOR) {
+    if (CDBTeacher* t = Teacher(); t && t->RightRole() == ROLE_OPERATOR) {
         for (CXItem* item : t->m_rights) {
             auto* row = static_cast<CDBTeacherRight*>(item);
             row->SetBits(row->GetCaps());
@@ -138,7 +138,7 @@ void CDlgEditTeacherRight::OnSelectAll()
 
 void CDlgEditTeacherRight::OnClearAll()
 {
-    if (CDBTeacher* t = Teacher(); t && t->m_nRightRole == ROLE_OPERATOR) {
+    if (CDBTeacher* t = Teacher(); t && t->RightRole() == ROLE_OPERATOR) {
         for (CXItem* row : t->m_rights)
             row->AutoReset();
         Redraw();
@@ -147,7 +147,7 @@ void CDlgEditTeacherRight::OnClearAll()
 
 void CDlgEditTeacherRight::OnResetAll()
 {
-    if (CDBTeacher* t = Teacher(); t && t->m_nRightRole == ROLE_OPERATOR) {
+    if (CDBTeacher* t = Teacher(); t && t->RightRole() == ROLE_OPERATOR) {
         for (CXItem* row : t->m_rights)
             row->AutoSet();
         Redraw();
