@@ -145,12 +145,22 @@ CXItemRare& CXItem::Rare()
     return *rare;
 }
 
+namespace {
+
+// The part every record without its own reads; never destroyed, so that a record that
+// outlives the program's static objects still reads it.
+const CXItemRare& EmptyRarePart()
+{
+    static const CXItemRare* const empty = new CXItemRare;
+    return *empty;
+}
+
+} // namespace
+
 const CXItemRare& CXItem::Rare() const
 {
-    // never destroyed: a record that outlives the program's static objects still reads it
-    static const CXItemRare* const empty = new CXItemRare;
     const CXItemRare* rare = m_rare.load(std::memory_order_acquire);
-    return rare ? *rare : *empty;
+    return rare ? *rare : EmptyRarePart();
 }
 
 int CXItem::MemberOffset(const void* member) const
@@ -158,9 +168,10 @@ int CXItem::MemberOffset(const void* member) const
     if (!member)
         return 0;
     const char* at = static_cast<const char*>(member);
-    if (const CXItemRare* rare = RareIfAny()) {
+    // a member of the record's own part, or of the empty one a record without it reads
+    for (const CXItemRare* rare : {RareIfAny(), &EmptyRarePart()}) {
         const char* base = reinterpret_cast<const char*>(rare);
-        if (at >= base && at < base + sizeof(CXItemRare))
+        if (rare && at >= base && at < base + sizeof(CXItemRare))
             return kRareOffset + static_cast<int>(at - base);
     }
     return static_cast<int>(at - reinterpret_cast<const char*>(this));

@@ -158,6 +158,8 @@ TEST_F(RecordTest, RarelyFilledFieldsLiveInAPartMadeOnFirstWrite)
     EXPECT_EQ(plain.MemberOffset(&plain.Modified()), XRARE(m_modified));
     EXPECT_EQ(plain.MemberOffset(&plain.Oper().m_end), XRARE(m_oper.m_end));
     EXPECT_EQ(plain.MemberOffset(&plain.m_fPrice), XOFFSET(CTestCharge, m_fPrice));
+    const CTestCharge bare;
+    EXPECT_EQ(bare.MemberOffset(&bare.Notified()), XRARE(m_notified)); // the shared empty part's
 
     // a record without the part is an ordinary user; one that has it is reset to one
     CTestCharge user;
