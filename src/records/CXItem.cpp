@@ -163,6 +163,20 @@ const CXItemRare& CXItem::Rare() const
     return rare ? *rare : EmptyRarePart();
 }
 
+void CXItem::CopyStampsFrom(const CXItem& source)
+{
+    // a source without the part copies the empty one: the stamps are cleared as any copy
+    // would clear them, and two records without the part have nothing to copy
+    if (!source.RareIfAny() && !RareIfAny())
+        return;
+    const CXItemRare& from = source.Rare();
+    CXItemRare& to = Rare();
+    to.m_created.CopyBase(from.m_created);
+    to.m_modified.CopyBase(from.m_modified);
+    to.m_printed.CopyBase(from.m_printed);
+    to.m_notified.CopyBase(from.m_notified);
+}
+
 int CXItem::MemberOffset(const void* member) const
 {
     if (!member)
@@ -275,20 +289,13 @@ CXItem* CXItem::CopyTo(CXItem* target) const
     target->m_bEnabled = m_bEnabled;
     target->m_bSelected = m_bSelected;
     target->m_bOrgSelected = m_bOrgSelected;
-    // a record without the rare part copies the empty one, so the target's stamps, photo and
-    // range are cleared as any copy would clear them
-    if (RareIfAny() || target->RareIfAny()) {
+    target->CopyStampsFrom(*this);
+    if (RareIfAny() || target->RareIfAny()) { // else both read the empty part already
         const CXItemRare& from = Rare();
         CXItemRare& to = target->Rare();
-        to.m_created.CopyBase(from.m_created);
-        to.m_modified.CopyBase(from.m_modified);
-        to.m_printed.CopyBase(from.m_printed);
-        to.m_notified.CopyBase(from.m_notified);
         to.m_image.CopyFrom(from.m_image);
         to.m_rcCell = from.m_rcCell;
-        to.m_oper.m_strText = from.m_oper.m_strText;
-        to.m_oper.m_begin = from.m_oper.m_begin;
-        to.m_oper.m_end = from.m_oper.m_end;
+        to.m_oper = from.m_oper;
         to.m_strPassword = from.m_strPassword;
         to.m_strSession = from.m_strSession;
         to.m_strIP = from.m_strIP;

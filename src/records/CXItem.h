@@ -226,6 +226,8 @@ public:
     const CXItemRare& Rare() const;
     // The part when the record has made one, else null (for loops that only read it).
     const CXItemRare* RareIfAny() const { return m_rare.load(std::memory_order_acquire); }
+    // The source's four stamps, made the record's own (the source's container included).
+    void CopyStampsFrom(const CXItem& source);
 
     CXBase& Created() { return Rare().m_created; }
     const CXBase& Created() const { return Rare().m_created; }

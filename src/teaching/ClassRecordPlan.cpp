@@ -85,12 +85,7 @@ void MergeStoredRecords(CXArray& result, CXArray& stored, const CXBase& designat
         record->m_strMemo = s->m_strMemo;
         record->m_strLocation = s->m_strLocation;
         record->m_nRowVersion = s->m_nRowVersion; // a save from this copy writes over the stored one only
-        if (s->RareIfAny() || record->RareIfAny()) {
-            record->Created().CopyBase(s->Created());
-            record->Modified().CopyBase(s->Modified());
-            record->Printed().CopyBase(s->Printed());
-            record->Notified().CopyBase(s->Notified());
-        }
+        record->CopyStampsFrom(*s);
         for (const auto* line : Typed(s->m_teachers)) {
             CDBEduRcdTeacher* target = nullptr;
             for (auto* t : Typed(record->m_teachers))
