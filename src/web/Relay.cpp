@@ -416,6 +416,12 @@ XHook<void()>& RelayPoolEndHook()
     return hook;
 }
 
+namespace {
+std::atomic<int> g_relayWaits{0};
+} // namespace
+
+int RelayWaitsBegun() { return g_relayWaits.load(); }
+
 void RunRelayPool()
 {
     const XEvent& stop = WebStopEvent();
@@ -464,6 +470,7 @@ void RunRelayPool()
         const int waitMs = failures < 3 ? 10000 : 60000;
         const double began = XClock::Now().Day();
         const double deadline = began + waitMs / 86400000.0;
+        g_relayWaits.fetch_add(1);
         XWaitEnd end = XWaitEnd::TimedOut;
         for (;;) {
             if (stop.IsSet()) {

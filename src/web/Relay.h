@@ -91,6 +91,9 @@ void SendRelayLeave();
 // web stop event is set; joins pooled connections, serves each with a connection thread and
 // keeps the published connection count.
 void RunRelayPool();
+// How many of the pool's waits have begun (their start read from the program's clock): who
+// sets that clock knows by it that a wait counts from the time set before.
+int RelayWaitsBegun();
 
 // The WeChat side's token thread: started by the pool after the first successful join of a
 // service run, and ended (joined) when the pool loop ends. Installed by the WeChat side.

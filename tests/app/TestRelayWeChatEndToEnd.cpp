@@ -163,10 +163,12 @@ TEST(Lorvan, JoinsTheRelayAndLogsWeChatUsersIn)
     EXPECT_EQ(qr[0].json.value(QStringLiteral("action_name")).toString(), QStringLiteral("QR_LIMIT_SCENE"));
     // token, QR code, industry asked and set: four signed HTTP calls of the relay
     EXPECT_TRUE(relay.WaitUntil([&relay] { return relay.Count(3) == 4; }));
-    for (const FakeRelay::Message& m : relay.Messages())
-        if (m.Attr("func") == QStringLiteral("3"))
+    for (const FakeRelay::Message& m : relay.Messages()) {
+        if (m.Attr("func") == QStringLiteral("3")) {
             EXPECT_TRUE(m.keyOk && m.Attr("url").startsWith(QStringLiteral("https://api.weixin.qq.com/")))
                 << m.Attr("url").toStdString();
+        }
+    }
 
     // a WeChat browser on the Internet without a session of ours: to the authorisation
     const QByteArray remote = "203.0.113.7";

@@ -322,8 +322,14 @@ TEST_F(Relay, FailedJoinsBackOffOnTheProgramsClock)
     const XDateTime t0(2026, 3, 2, 9, 0, 0);
     XClock::SetFixed(t0);
     m_relay.joinResult = QStringLiteral("未授权的安装");
+    const int waits = RelayWaitsBegun();
     StartWebService();
-    const auto attempts = [&](int n) { return m_relay.WaitUntil([&] { return m_relay.Count(0) == n; }); };
+    // the n-th try has failed once the pool has begun the wait after it: only then does the
+    // clock set next count from the time set before
+    const auto attempts = [&](int n) {
+        return m_relay.WaitUntil([&] { return m_relay.Count(0) == n; }) &&
+               m_relay.WaitUntil([&] { return RelayWaitsBegun() - waits == n + 1; });
+    };
     const auto noMoreThan = [&](int n) {
         std::this_thread::sleep_for(200ms);
         return m_relay.Count(0) == n;
