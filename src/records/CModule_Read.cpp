@@ -11,6 +11,7 @@
 #include "FormatString.h"
 #include "OperLog.h"
 #include "RecordSql.h"
+#include "SqlPrepare.h"
 #include "TextUtils.h"
 #include "XRecordBulk.h"
 
@@ -415,6 +416,66 @@ void KeepPage(CXArray& items, const CHeads& heads, XListPage& page)
     order.RemoveAll();
 }
 
+// The page of a list whose statement reads every row and computes the receipt figures of the
+// whole school for them (kReceiptViewSchoolToken in place of the receipt view): which rows the
+// page holds, in order, and how many rows the list has, come from the rows' ID and the columns
+// the list sorts by, read through the receipt view that computes each receipt's figures from
+// its own rows, so that SQLite computes none that is not asked for. The IDs of the page's rows,
+// in the list's order, in ids; false when the statement is not of that kind (or the list sorts
+// by what no column holds) or the read fails, and the whole list is read instead.
+bool PageIdsFromLightRows(CModule& module, CXDBSession& session, const CHeads& heads, const QString& built,
+                          const XSqlNameMap* names, XListPage& page, QList<int>& ids)
+{
+    const QLatin1String school(kReceiptViewSchoolToken);
+    if (!built.contains(school) || heads.m_strSql.contains(school))
+        return false;
+    const CHead* key = heads.FindByCaption(QStringLiteral("PrimaryKey"));
+    if (!key || key->m_strColumn.isEmpty())
+        return false;
+    QStringList columns{key->m_strColumn};
+    for (int i = 0; i < heads.GetSize(); ++i) {
+        const CHead* h = heads.GetAt(i);
+        if (!h->m_nSort || !h->m_nOffset || h->m_pfnGet)
+            continue;
+        if (h->m_strColumn.isEmpty() || h->m_strColumn.contains(u'&'))
+            return false;
+        if (!columns.contains(h->m_strColumn, Qt::CaseInsensitive))
+            columns << h->m_strColumn;
+    }
+    QString rows = built;
+    rows.replace(school, QLatin1String("[V_RECEIPT]"));
+    CXAccessor cmd;
+    if (!cmd.Open(session, PrepareSql(FormatString(u"SELECT %s FROM (%s\n)", columns.join(u','), rows), names)))
+        return false;
+    CXArray light(nullptr, true);
+    std::vector<ColumnRead> reads;
+    bool columnsKnown = false;
+    {
+        XRecordBulk bulk;
+        while (cmd.MoveNext()) {
+            // (a list too long to read is refused by the whole read)
+            if (light.GetSize() >= kMaxReadItems)
+                return false;
+            if (!columnsKnown) {
+                reads = ColumnReads(heads, ColumnOrdinals(heads, cmd), cmd.GetColumnCount());
+                columnsKnown = true;
+            }
+            CXItem* item = module.CreateItem();
+            if (!item)
+                return false;
+            LoadRow(*item, cmd.Statement(), reads);
+            light.AddAdopted(item);
+        }
+    }
+    if (cmd.Failed())
+        return false;
+    KeepPage(light, heads, page);
+    ids.clear();
+    for (const CXItem* item : light)
+        ids << item->m_nID;
+    return true;
+}
+
 // The lines of the child field at the offset, of every parent the select names, appended to
 // target as detached lines (their own long texts and images read).
 bool ReadLines(CModule& module, CXDBSession& session, int offset, const QString* parentIds, const XIdFilter* parents,
@@ -489,6 +550,21 @@ bool CModule::ReadItems(CXDBSession& session, CXArray& items, const QStringList&
         else
             finds[0] = findText;
     }
+    const int first = items.GetSize();
+    XPageRead* const read = t_pageRead;
+    const bool pageAsked =
+        read && read->module == this && !read->items && !bExpectOne && first == 0 && items.m_bOwns;
+    QList<int> pageIds;
+    const bool lightPage = pageAsked && finds.isEmpty() &&
+                           PageIdsFromLightRows(*this, session, *heads, heads->BuildSelect(nullptr, &plainConditions),
+                                                names, *read->page, pageIds);
+    if (lightPage) {
+        read->items = &items;
+        if (pageIds.isEmpty())
+            return true;
+        const CHead* key = heads->FindByCaption(QStringLiteral("PrimaryKey"));
+        plainConditions.append(FormatString(u"%s IN (%s)", key->m_strColumn, JoinInts(pageIds)));
+    }
     CXAccessor cmd;
     bool opened = cmd.Prepare(session, PrepareSql(heads->BuildSelect(nullptr, &plainConditions), names));
     for (qsizetype n = 0; opened && n < finds.size(); ++n) {
@@ -500,7 +576,6 @@ bool CModule::ReadItems(CXDBSession& session, CXArray& items, const QStringList&
         ReportDbError(task, &cmd, QString());
         return false;
     }
-    const int first = items.GetSize();
     std::vector<ColumnRead> reads;
     bool columnsKnown = false;
     {
@@ -536,8 +611,18 @@ bool CModule::ReadItems(CXDBSession& session, CXArray& items, const QStringList&
         ReportDbError(task, &cmd, FormatString(u"未能读取一%s%s！", heads->m_strItemUnit, heads->m_strItemType));
         return false;
     }
-    if (XPageRead* read = t_pageRead; read && read->module == this && !read->items && !bExpectOne && first == 0 &&
-                                      items.m_bOwns && !items.IsEmpty()) {
+    if (lightPage) {
+        // the page's rows in the order the light rows gave them
+        QHash<int, int> place;
+        for (int i = 0; i < pageIds.size(); ++i)
+            place.insert(pageIds[i], i);
+        std::vector<CXItem*> order(items.begin(), items.end());
+        std::stable_sort(order.begin(), order.end(), [&place](const CXItem* a, const CXItem* b) {
+            return place.value(a->m_nID) < place.value(b->m_nID);
+        });
+        for (int i = 0; i < static_cast<int>(order.size()); ++i)
+            items.SetAt(i, order[static_cast<std::size_t>(i)]);
+    } else if (pageAsked && !items.IsEmpty()) {
         read->items = &items;
         KeepPage(items, *heads, *read->page);
     }
