@@ -3,11 +3,12 @@
 -- aggregated per (student, course) in their own branch, receipts come one row per receipt
 -- and course; the branches are stacked and combined per (student, course) by window sums,
 -- so no join multiplies another source's rows.
--- The list reads these lines a few thousand students at a time with "StudentID IN (...)"
--- appended at the end. SQLite moves that condition through the window query (StudentID is
--- a partition column) and the stack into every branch, where the student indexes find the
--- rows: each read costs what its students have, not what the whole school has. (A GROUP BY
--- over the stack would stop the condition there and aggregate the whole school per read.)
+-- The list reads these lines a few thousand students at a time with a condition on StudentID
+-- appended at the end and repeated in every branch where "/*AND CONDITIONS*/" stands, where
+-- the student indexes find the rows: each read costs what its students have, not what the
+-- whole school has. (SQLite moves a plain list of IDs through the window query, StudentID
+-- being a partition column, but not the IDs bound as one parameter, which a page of students
+-- scattered over the list is given by; a GROUP BY over the stack would stop either.)
 SELECT * FROM (
 SELECT A.*,
   CASE WHEN A.rcpPayTimes = 0 THEN 0
@@ -66,6 +67,7 @@ FROM (
       NULL AS rcpAltMax, NULL AS rcpRtrMax, NULL AS rcpRtrTimes, NULL AS rcpLessonAc, NULL AS rcpCountIn,
       NULL AS rcpRemained, NULL AS rcpInvalid
     FROM TB_EDURCD_STUDENT AS RS INNER JOIN TB_EDURCD AS RD ON RD.ID = RS.EduRcdID
+    WHERE 1 /*AND CONDITIONS*/
     GROUP BY RS.StudentID, RD.CourseID
     UNION ALL
     SELECT StudentID, CourseID, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL,
@@ -80,6 +82,7 @@ FROM (
             CASE WHEN ES.EduBgn <> 0 THEN ES.EduBgn ELSE E.DateBgn END AS LineBgn,
             CASE WHEN ES.EduEnd <> 0 THEN ES.EduEnd ELSE E.DateEnd END AS LineEnd
           FROM TB_EDUSCH_STUDENT AS ES INNER JOIN TB_EDUSCH AS E ON E.ID = ES.EduSchID) AS SL
+    WHERE 1 /*AND CONDITIONS*/
     GROUP BY StudentID, CourseID
     UNION ALL
     -- not grouped: the condition then also reaches into the receipt view
@@ -89,6 +92,7 @@ FROM (
       V_RECEIPT.AltRtr, V_RECEIPT.AltRtr > 0, V_RECEIPT.LessonEnd, V_RECEIPT.CountIn, V_RECEIPT.Remained,
       V_RECEIPT.LsnInvalid
     FROM TB_CHARGE_COURSE AS CC INNER JOIN [V_RECEIPT] ON V_RECEIPT.ChargeID = CC.ChargeID
+    WHERE 1 /*AND CONDITIONS*/
   ) AS SRC
   WINDOW W AS (PARTITION BY StudentID, CourseID)
 ) AS A
