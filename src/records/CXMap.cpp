@@ -50,10 +50,53 @@ bool CXMap::ListHas(int key, int value) const
     return list.contains(value);
 }
 
+namespace {
+
+// The form ToXml writes ("<r>", then <x id="N">text</x> for each key, then "</r>") read
+// without building a document: a list page reads a dozen maps a request, and building the
+// document's index cost more than the page's own rows. False for anything else, an escaped
+// character included: the document reads that.
+bool ReadWrittenForm(QStringView xml, std::map<int, QString>& map)
+{
+    constexpr QStringView open = u"<r>", close = u"</r>", key = u"<x id=\"", keyEnd = u"\">", end = u"</x>";
+    if (!xml.startsWith(open) || !xml.endsWith(close))
+        return false;
+    qsizetype at = open.size();
+    const qsizetype last = xml.size() - close.size();
+    while (at < last) {
+        if (!xml.mid(at).startsWith(key))
+            return false;
+        at += key.size();
+        int id = 0, digits = 0;
+        for (; at < last && xml[at].isDigit() && xml[at].unicode() < 128; ++at, ++digits)
+            id = id * 10 + (xml[at].unicode() - u'0');
+        // (a longer number is left to the document's reading of it)
+        if (digits == 0 || digits > 9 || !xml.mid(at).startsWith(keyEnd))
+            return false;
+        at += keyEnd.size();
+        const qsizetype text = at;
+        while (at < last && xml[at] != u'<' && xml[at] != u'&')
+            ++at;
+        if (!xml.mid(at).startsWith(end))
+            return false;
+        if (id >= 1)
+            map[id] = xml.mid(text, at - text).toString();
+        at += end.size();
+    }
+    return at == last;
+}
+
+} // namespace
+
 CXMap::CXMap(const QString& xml)
 {
     if (xml.isEmpty())
         return;
+    std::map<int, QString> written;
+    if (ReadWrittenForm(xml, written)) {
+        m_map = std::move(written);
+        return;
+    }
     CXXmlDoc doc;
     if (!doc.SetDocText(xml) || !doc.FindElement())
         return;

@@ -16,6 +16,8 @@ namespace {
 constexpr int kVersionDocumentId = 459;
 
 QString g_latestXml; // guarded by AppServices().Mutex()
+// the version g_latestXml names, read once when it is set: every page's head asks for it
+std::uint32_t g_latestXmlVersion = 0; // guarded by AppServices().Mutex()
 
 // Positions the document on the root's child of that name; false when it has none.
 bool FindTopChild(CXXmlDoc& doc, const QString& xml, const QString& name)
@@ -81,13 +83,29 @@ QString GetLatestVersionXml()
     return BuiltInVersionXml();
 }
 
-std::uint32_t GetLatestVersion() { return std::max(ReadDocumentVersion(GetLatestVersionXml()), GetOwnFileVersion()); }
+std::uint32_t GetLatestVersion()
+{
+    bool set = false;
+    std::uint32_t version = 0;
+    {
+        std::lock_guard lock(AppServices().Mutex());
+        set = !g_latestXml.isEmpty();
+        version = g_latestXmlVersion;
+    }
+    if (!set) {
+        static const std::uint32_t builtIn = ReadDocumentVersion(BuiltInVersionXml());
+        version = builtIn;
+    }
+    return std::max(version, GetOwnFileVersion());
+}
 
 void SetLatestVersionXml(const QString& xml)
 {
+    const std::uint32_t version = ReadDocumentVersion(xml);
     {
         std::lock_guard lock(AppServices().Mutex());
         g_latestXml = xml;
+        g_latestXmlVersion = version;
     }
     LatestVersionChangedHook()();
 }

@@ -1,5 +1,7 @@
 #include "CMD5.h"
 #include "CXMap.h"
+#include "CXXmlDoc.h"
+#include "TextUtils.h"
 #include "QueryKeys.h"
 #include "TestRecordClasses.h"
 #include "TestSupport.h"
@@ -82,6 +84,49 @@ TEST(CXMap, XmlTextForm)
     three.Remove(7);
     EXPECT_TRUE(three.IsEmpty());
     EXPECT_EQ(three.ToXml(), "");
+}
+
+// Maps in the form the program writes are read without a document; every text, written or
+// not, reads as the document reads it.
+TEST(CXMap, TheWrittenFormReadsAsTheDocumentReadsIt)
+{
+    const auto asDocument = [](const QString& xml) {
+        std::map<int, QString> map;
+        CXXmlDoc doc;
+        if (!doc.SetDocText(xml) || !doc.FindElement())
+            return map;
+        while (doc.FindChildElement()) {
+            const int id = ReadLeadingInt(doc.GetAttribute(doc.m_nChildPos, QStringLiteral("id")));
+            if (id >= 1)
+                map[id] = doc.GetText(doc.m_nChildPos);
+        }
+        return map;
+    };
+    const char* const cases[] = {
+        "<r></r>",
+        "<r><x id=\"1047\">2026-03-02</x><x id=\"1048\">2026-05-10</x></r>",
+        "<r><x id=\"3\">張三 > 李四</x><x id=\"0\">zero</x><x id=\"007\">lead</x><x id=\"2\"></x></r>",
+        "<r><x id=\"2\">a</x><x id=\"2\">b</x></r>",
+        "<r><x id=\"5\">a &amp; b &lt;c&gt; &#x5F20;</x></r>",
+        "<r><x id=\"5\">a & b</x></r>",
+        "<r><x id=\"1\">a</r>",
+        "<r><x id=\"1\">a</x>",
+        "<r> <x id=\"1\">a</x> </r>",
+        "<r><x id='1'>a</x></r>",
+        "<r><x id=\"1\" n=\"2\">a</x><y id=\"4\">b</y></r>",
+        "<r><x id=\"1\"/><x id=\"2\">b</x></r>",
+        "<r><x id=\"9999999999\">big</x><x id=\"-4\">minus</x><x id=\"\">none</x></r>",
+        "<r><x id=\"1\"><![CDATA[<b>]]></x></r>",
+        "<?xml version=\"1.0\"?><r><x id=\"1\">a</x></r>",
+        "<r><x id=\"1\">a</x></r>trailing",
+        "<R><x id=\"1\">a</x></R>",
+    };
+    for (const char* text : cases) {
+        const QString xml = QString::fromUtf8(text);
+        const CXMap map(xml);
+        const std::map<int, QString> read(map.begin(), map.end());
+        EXPECT_EQ(read, asDocument(xml)) << text;
+    }
 }
 
 TEST(CXMap, IdListsAndItems)
