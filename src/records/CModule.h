@@ -102,6 +102,9 @@ public:
     // "SELECT ID, <title column> AS ItemTitle FROM <table>", or empty when the field table
     // binds no column to the title.
     virtual QString GetItemTitleSql() const;
+    // The module's records make their own titles from their fields when they are checked, so
+    // a list of them reads the titles of what they link to but not theirs.
+    virtual bool RecordsTitleThemselves() const { return false; }
 
     // The parts of the module's document string: description, name, navigation group.
     QString GetName() const;

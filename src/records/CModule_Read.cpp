@@ -731,13 +731,14 @@ bool CModule::ReadChildItems(CXDBSession& session, int offset, const QString& pa
 
 namespace {
 
-void CollectLinks(CXItem& item, std::map<int, std::vector<CXBase*>>& groups)
+void CollectLinks(CXItem& item, std::map<int, std::vector<CXBase*>>& groups, bool own = true)
 {
     auto add = [&groups](CXBase& link) {
         if (link.m_nMduID && link.m_nID)
             groups[link.m_nMduID].push_back(&link);
     };
-    add(item);
+    if (own)
+        add(item);
     if (item.RareIfAny()) { // most rows never had a stamp written: nothing to title
         CXItemRare& rare = item.Rare();
         add(rare.m_created);
@@ -774,8 +775,10 @@ void SortBy(CXArray& array, const CHeads& heads)
 bool CModule::ReadLinkTitles(CXDBSession& session, CXArray& items)
 {
     std::map<int, std::vector<CXBase*>> groups;
+    // (the check below makes the title of records that title themselves)
+    const bool own = !RecordsTitleThemselves();
     for (CXItem* item : items)
-        CollectLinks(*item, groups);
+        CollectLinks(*item, groups, own);
 
     for (auto& [mduId, links] : groups) {
         const CModule* target = FindModule(mduId);

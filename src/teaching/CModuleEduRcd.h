@@ -20,6 +20,7 @@ public:
     void AddQuickQueries(CXArray& schemes) override;
     int GetMaxQueryDate() const override;
     QString GetItemTitleSql() const override;
+    bool RecordsTitleThemselves() const override { return true; }
 
     // The conditions on stored class records; the designated student's ID, or 0.
     QStringList BuildConditions(const CXMap& query, int* designated) const;
