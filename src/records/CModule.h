@@ -96,6 +96,9 @@ public:
     // The record-number pattern ("B[Y][nnnn]"); empty for modules without numbers.
     virtual QString GetKeyFormat() const { return QString(); }
     virtual bool ReadLinkTitles(CXDBSession& session, CXArray& items);
+    // What ReadLinkTitles does after the titles: each record checked, the records and their
+    // lines put in the order the field tables sort them in.
+    void CheckAndOrder(CXArray& items);
     virtual void AddQuickQueries(CXArray& schemes) { Q_UNUSED(schemes); }
     // The latest day the next-period command may reach.
     virtual int GetMaxQueryDate() const;

@@ -820,12 +820,18 @@ bool CModule::ReadLinkTitles(CXDBSession& session, CXArray& items)
                 link->m_strName = titles.value(link->m_nID);
     }
 
+    CheckAndOrder(items);
+    return true;
+}
+
+void CModule::CheckAndOrder(CXArray& items)
+{
     for (CXItem* item : items)
         item->Validate(nullptr, false);
 
     const CHeads* heads = GetHeads();
     if (!heads)
-        return true;
+        return;
     // a page kept by ReadItems is in the whole list's order already
     if (!t_pageRead || t_pageRead->module != this || t_pageRead->items != &items)
         SortBy(items, *heads);
@@ -839,7 +845,6 @@ bool CModule::ReadLinkTitles(CXDBSession& session, CXArray& items)
                 SortBy(lines, *child);
         }
     }
-    return true;
 }
 
 // ---------------------------------------------------------------------------------------

@@ -150,6 +150,9 @@ template <class F> int ForEachLink(const QString& value, F&& visit)
 QString CXMap::GetIdList(int key) const
 {
     const QString value = GetText(key);
+    // (a text without a tag holds no link: a plain list of IDs, read as it is)
+    if (!value.contains(u'<'))
+        return value;
     QList<int> ids;
     ForEachLink(value, [&ids](int, int id, const QString&) { ids.append(id); });
     return ids.isEmpty() ? value : JoinInts(ids, QStringLiteral(","));

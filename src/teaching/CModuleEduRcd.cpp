@@ -57,7 +57,11 @@ CModuleEduRcd::CModuleEduRcd()
 
 int CModuleEduRcd::GetMaxQueryDate() const { return WholeDay(XDateTime::Today()) + GetRcdAdvance(); }
 
-QString CModuleEduRcd::GetItemTitleSql() const { return LoadResourceText(IDR_SQL_EDURCD_TITLE, RT_SQL, CP_UTF8); }
+QString CModuleEduRcd::GetItemTitleSql() const
+{
+    static const QString sql = LoadResourceText(IDR_SQL_EDURCD_TITLE, RT_SQL, CP_UTF8);
+    return sql;
+}
 
 bool CModuleEduRcd::IsChildListQuery(const CXMap& query) const
 {
@@ -196,7 +200,9 @@ bool CModuleEduRcd::ReadList(CXArray& items, const CXMap& query, bool bNoImages,
         auto* timetables = dynamic_cast<CModuleEduSch*>(FindModule(MDU_EDUSCH));
         if (timetables) {
             CXArray schs(nullptr, true);
-            if (!timetables->QueryToPlan(schs, TimetableQuery(query, designatedId), bReceiptFigures))
+            // (records read without titles are titled later, those of them that are shown:
+            // the titles of the classes planned from the timetables with them)
+            if (!timetables->QueryToPlan(schs, TimetableQuery(query, designatedId), bReceiptFigures, bTitles))
                 return false;
             int end = query.Has(QKEY_DATE_TO) ? WholeDay(query.GetDate(QKEY_DATE_TO)) : 0;
             if (end <= 0 || end > GetMaxQueryDate())

@@ -126,13 +126,13 @@ bool CModuleEduSch::QueryItems(CXArray& items, CXMap query, bool bNoImages, bool
     return ReadTimetables(items, query, bNoImages, bExpectOne, true, true);
 }
 
-bool CModuleEduSch::QueryToPlan(CXArray& items, const CXMap& query, bool bReceiptFigures)
+bool CModuleEduSch::QueryToPlan(CXArray& items, const CXMap& query, bool bReceiptFigures, bool bTitles)
 {
-    return ReadTimetables(items, query, true, false, false, bReceiptFigures);
+    return ReadTimetables(items, query, true, false, false, bReceiptFigures, bTitles);
 }
 
 bool CModuleEduSch::ReadTimetables(CXArray& items, const CXMap& query, bool bNoImages, bool bExpectOne,
-                                   bool bClassFigures, bool bReceiptFigures)
+                                   bool bClassFigures, bool bReceiptFigures, bool bTitles)
 {
     QStringList conditions;
     BuildQueryConditions(conditions, query);
@@ -160,7 +160,10 @@ bool CModuleEduSch::ReadTimetables(CXArray& items, const CXMap& query, bool bNoI
             sch->Validate(nullptr, false);
         }
     }
-    return ReadLinkTitles(session, items);
+    if (bTitles)
+        return ReadLinkTitles(session, items);
+    CheckAndOrder(items);
+    return true;
 }
 
 int CModuleEduSch::MakeRelateQuery(const CXArray& items, int command, CXMap& query, const CXItem& user) const
@@ -225,7 +228,11 @@ int CModuleEduSch::GetMaxQueryDate() const
     return EduSch::DayOf(XDateTime::Today()) + EduSch::SetupInt("RcdAdvance", 180);
 }
 
-QString CModuleEduSch::GetItemTitleSql() const { return LoadResourceText(IDR_SQL_EDUSCH_TITLE, RT_SQL, CP_UTF8); }
+QString CModuleEduSch::GetItemTitleSql() const
+{
+    static const QString sql = LoadResourceText(IDR_SQL_EDUSCH_TITLE, RT_SQL, CP_UTF8);
+    return sql;
+}
 
 CXMap CModuleEduSch::BatchPackageQuery(const CDBEduSch& sch)
 {

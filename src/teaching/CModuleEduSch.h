@@ -16,8 +16,9 @@ public:
     // reads them for that (bNoImages) but without the figures of their own class records
     // (how many, how many held, the first and the latest), which no class record shows and
     // which cost a timetable its whole history; the receipt figures of the student lines,
-    // which the planned lines carry, are read unless bReceiptFigures is false.
-    bool QueryToPlan(CXArray& items, const CXMap& query, bool bReceiptFigures = true);
+    // which the planned lines carry, are read unless bReceiptFigures is false; without bTitles
+    // the links are left untitled (checked and ordered all the same).
+    bool QueryToPlan(CXArray& items, const CXMap& query, bool bReceiptFigures = true, bool bTitles = true);
     bool IsChildListQuery(const CXMap& query) const override;
     int MakeRelateQuery(const CXArray& items, int command, CXMap& query, const CXItem& user) const override;
     void AddQuickQueries(CXArray& schemes) override;
@@ -39,7 +40,7 @@ public:
 
 protected:
     bool ReadTimetables(CXArray& items, const CXMap& query, bool bNoImages, bool bExpectOne, bool bClassFigures,
-                        bool bReceiptFigures);
+                        bool bReceiptFigures, bool bTitles = true);
     // no field of the list sorts it: the rows' order is the list's
     bool ReadsPagesDirectly() const override { return true; }
 };
