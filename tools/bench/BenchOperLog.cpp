@@ -26,8 +26,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <sys/resource.h>
 
 namespace {
 
@@ -94,9 +92,6 @@ int main(int argc, char** argv)
     frame.show();
     QApplication::processEvents();
 
-    auto flt=[]{ rusage u; getrusage(RUSAGE_SELF,&u); return u.ru_minflt; };
-    auto thp=[]{ FILE* f=fopen("/proc/vmstat","r"); char l[256]; long r=0; while(fgets(l,256,f)) if(!strncmp(l,"thp_fault_alloc ",16)) r=atol(l+16); fclose(f); return r; };
-    long f0=flt(), h0=thp();
     t0 = std::chrono::steady_clock::now();
     log->ApplyQuery(all);
     QApplication::processEvents();
@@ -111,7 +106,6 @@ int main(int argc, char** argv)
     }
     frame.repaint();
     const double whole = Seconds(t0);
-    std::printf("faults %ld thp %ld\n", flt()-f0, thp()-h0);
     const int listedAll = view ? view->GetList()->GetItemCount() : -1;
 
     // The same query again in the open window: the list lets its records go first, so the
