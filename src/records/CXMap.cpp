@@ -68,10 +68,13 @@ bool ReadWrittenForm(QStringView xml, std::map<int, QString>& map)
             return false;
         at += key.size();
         int id = 0, digits = 0;
-        for (; at < last && xml[at].isDigit() && xml[at].unicode() < 128; ++at, ++digits)
+        for (; at < last && xml[at].unicode() >= u'0' && xml[at].unicode() <= u'9'; ++at) {
+            // (a longer number is left to the document's reading of it)
+            if (++digits > 9)
+                return false;
             id = id * 10 + (xml[at].unicode() - u'0');
-        // (a longer number is left to the document's reading of it)
-        if (digits == 0 || digits > 9 || !xml.mid(at).startsWith(keyEnd))
+        }
+        if (digits == 0 || !xml.mid(at).startsWith(keyEnd))
             return false;
         at += keyEnd.size();
         const qsizetype text = at;
