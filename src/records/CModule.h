@@ -10,6 +10,7 @@
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -263,6 +264,12 @@ void InvalidateQuerySchemes();
 
 // The most records one read may return.
 inline constexpr int kMaxReadItems = 100000;
+
+// Appends a record per row of the statement to the array, filled from the row alone (no
+// lines, texts or titles); the records are made by make, or by the array when it is not
+// given. False when the statement fails or a record cannot be made.
+bool ReadPlainRows(CXDBSession& session, const QString& sql, CXArray& target,
+                   const std::function<CXItem*()>& make = nullptr);
 
 // Query-map keys the reading itself understands. Keys that are the ids of query-form
 // controls (QKEY_MODULE, QKEY_DATE_FROM, ...) are named in QueryKeys.h; the quick-find

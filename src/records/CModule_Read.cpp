@@ -176,8 +176,9 @@ bool ReadStreams(CXDBSession& session, const CHeads& heads, const XIdFilter& ids
     return true;
 }
 
-// The column ordinal of every field LoadFromRow fills (0: not read).
-QList<int> ColumnOrdinals(const CHeads& heads, const CXAccessor& cmd)
+} // namespace
+
+QList<int> CXItem::ColumnOrdinals(const CHeads& heads, const CXAccessor& cmd)
 {
     QList<int> ordinals;
     ordinals.reserve(heads.GetSize());
@@ -187,6 +188,8 @@ QList<int> ColumnOrdinals(const CHeads& heads, const CXAccessor& cmd)
     }
     return ordinals;
 }
+
+namespace {
 
 // One field a row fills: its type, offset and 0-based column. Worked out once per
 // statement, so a row costs the column reads alone.
@@ -291,7 +294,7 @@ void CXItem::LoadFromRow(const CXAccessor& cmd, const QList<int>* ordinals)
     if (!heads || !cmd.HasRow())
         return;
     const std::vector<ColumnRead> reads =
-        ColumnReads(*heads, ordinals ? *ordinals : ColumnOrdinals(*heads, cmd), cmd.GetColumnCount());
+        ColumnReads(*heads, ordinals ? *ordinals : CXItem::ColumnOrdinals(*heads, cmd), cmd.GetColumnCount());
     LoadRow(*this, cmd.Statement(), reads);
 }
 
@@ -444,30 +447,11 @@ bool PageIdsFromLightRows(CModule& module, CXDBSession& session, const CHeads& h
     }
     QString rows = built;
     rows.replace(school, QLatin1String("[V_RECEIPT]"));
-    CXAccessor cmd;
-    if (!cmd.Open(session, PrepareSql(FormatString(u"SELECT %s FROM (%s\n)", columns.join(u','), rows), names)))
-        return false;
     CXArray light(nullptr, true);
-    std::vector<ColumnRead> reads;
-    bool columnsKnown = false;
-    {
-        XRecordBulk bulk;
-        while (cmd.MoveNext()) {
-            // (a list too long to read is refused by the whole read)
-            if (light.GetSize() >= kMaxReadItems)
-                return false;
-            if (!columnsKnown) {
-                reads = ColumnReads(heads, ColumnOrdinals(heads, cmd), cmd.GetColumnCount());
-                columnsKnown = true;
-            }
-            CXItem* item = module.CreateItem();
-            if (!item)
-                return false;
-            LoadRow(*item, cmd.Statement(), reads);
-            light.AddAdopted(item);
-        }
-    }
-    if (cmd.Failed())
+    // (a list too long to read is refused by the whole read)
+    if (!ReadPlainRows(session, PrepareSql(FormatString(u"SELECT %s FROM (%s\n)", columns.join(u','), rows), names),
+                       light, [&module] { return module.CreateItem(); }) ||
+        light.GetSize() >= kMaxReadItems)
         return false;
     KeepPage(light, heads, page);
     ids.clear();
@@ -509,7 +493,7 @@ bool ReadLines(CModule& module, CXDBSession& session, int offset, const QString*
             return false;
         }
         if (!columnsKnown) {
-            reads = ColumnReads(*heads, ColumnOrdinals(*heads, cmd), cmd.GetColumnCount());
+            reads = ColumnReads(*heads, CXItem::ColumnOrdinals(*heads, cmd), cmd.GetColumnCount());
             columnsKnown = true;
         }
         LoadRow(*line, cmd.Statement(), reads);
@@ -529,6 +513,29 @@ bool ReadLines(CModule& module, CXDBSession& session, int offset, const QString*
 }
 
 } // namespace
+
+bool ReadPlainRows(CXDBSession& session, const QString& sql, CXArray& target, const std::function<CXItem*()>& make)
+{
+    CXAccessor cmd;
+    if (!cmd.Open(session, sql))
+        return false;
+    std::vector<ColumnRead> reads;
+    bool columnsKnown = false;
+    XRecordBulk bulk;
+    while (cmd.MoveNext()) {
+        CXItem* item = make ? make() : target.CreateItem();
+        if (!item)
+            return false;
+        if (!columnsKnown) {
+            if (const CHeads* heads = item->GetHeads())
+                reads = ColumnReads(*heads, CXItem::ColumnOrdinals(*heads, cmd), cmd.GetColumnCount());
+            columnsKnown = true;
+        }
+        LoadRow(*item, cmd.Statement(), reads);
+        target.AddAdopted(item);
+    }
+    return !cmd.Failed();
+}
 
 bool CModule::ReadItems(CXDBSession& session, CXArray& items, const QStringList& conditions, bool bNoImages,
                         bool bExpectOne, const XSqlNameMap* names, const QString& findText)
@@ -595,7 +602,7 @@ bool CModule::ReadItems(CXDBSession& session, CXArray& items, const QStringList&
                 return false;
             }
             if (!columnsKnown) {
-                reads = ColumnReads(*heads, ColumnOrdinals(*heads, cmd), cmd.GetColumnCount());
+                reads = ColumnReads(*heads, CXItem::ColumnOrdinals(*heads, cmd), cmd.GetColumnCount());
                 columnsKnown = true;
             }
             CXItem* item = CreateItem();

@@ -172,6 +172,8 @@ public:
     // type (links take the ID only, a NULL text reads as "", a NULL number as 0). The
     // ordinals of the field table's columns in the row may be given (reading many rows).
     void LoadFromRow(const CXAccessor& cmd, const QList<int>* ordinals = nullptr);
+    // The ordinals LoadFromRow takes: the row's column of every field of the table (0: none).
+    static QList<int> ColumnOrdinals(const CHeads& heads, const CXAccessor& cmd);
 
     // A main record of its module: it has a field table, a module has its id, and that
     // module's field table is the record's own (a line of another module's record is not).

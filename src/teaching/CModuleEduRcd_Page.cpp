@@ -31,36 +31,6 @@ namespace {
 
 int WholeDay(const XDateTime& date) { return static_cast<int>(std::floor(date.Day())); }
 
-// The column of every field of the table in the row (0: not read), as a full read loads them.
-QList<int> Ordinals(const CHeads& heads, const CXAccessor& cmd)
-{
-    QList<int> ordinals;
-    for (int i = 0; i < heads.GetSize(); ++i) {
-        const CHead* h = heads.GetAt(i);
-        ordinals.append(h->m_strColumn.isEmpty() || h->m_strColumn.contains(u'&') ? 0 : cmd.GetOrdinal(h->m_strColumn));
-    }
-    return ordinals;
-}
-
-// Appends a record per row of the statement to the array, filled from the row alone.
-bool ReadRows(CXDBSession& session, const QString& sql, CXArray& target)
-{
-    CXAccessor cmd;
-    if (!cmd.Open(session, sql))
-        return false;
-    QList<int> ordinals;
-    while (cmd.MoveNext()) {
-        CXItem* item = target.CreateItem();
-        if (!item)
-            return false;
-        if (ordinals.isEmpty() && item->GetHeads())
-            ordinals = Ordinals(*item->GetHeads(), cmd);
-        item->LoadFromRow(cmd, &ordinals);
-        target.AddAdopted(item);
-    }
-    return !cmd.Failed();
-}
-
 // Reads the lines of the owners (by ID) from the lines' own table, with the lines' field table
 // of the owners' child list and the extra condition, into that list of each owner.
 bool ReadLightLines(CXDBSession& session, const QHash<int, CXItem*>& owners,
@@ -88,7 +58,7 @@ bool ReadLightLines(CXDBSession& session, const QHash<int, CXItem*>& owners,
         QList<int> ordinals;
         while (cmd.MoveNext()) {
             if (ordinals.isEmpty())
-                ordinals = Ordinals(*heads, cmd);
+                ordinals = CXItem::ColumnOrdinals(*heads, cmd);
             const int parentId = static_cast<int>(cmd.GetNumber(cmd.GetOrdinal(parent->m_strColumn)));
             CXItem* owner = owners.value(parentId);
             if (!owner)
@@ -144,7 +114,7 @@ bool CModuleEduRcd::ListDays(const CXMap& query, QList<int>& days) const
     session.Connect();
     CXArrayT<CDBEduRcd, true> stored;
     // (a list too long to read is refused by the full read)
-    if (!ReadRows(session, PlainSelect(*GetHeads(), conditions), stored) || stored.GetSize() >= kMaxReadItems)
+    if (!ReadPlainRows(session, PlainSelect(*GetHeads(), conditions), stored) || stored.GetSize() >= kMaxReadItems)
         return false;
     const QHash<int, CXItem*> records = ById(stored);
     // (the student lines a full read finds are those with a student)
@@ -170,7 +140,7 @@ bool CModuleEduRcd::ListDays(const CXMap& query, QList<int>& days) const
         if (HasFindText(schConditions) || (timetables->RequiresQuery() && schConditions.isEmpty()))
             return false;
         CXArrayT<CDBEduSch, true> schs;
-        if (!ReadRows(session, PlainSelect(*timetables->GetHeads(), schConditions), schs))
+        if (!ReadPlainRows(session, PlainSelect(*timetables->GetHeads(), schConditions), schs))
             return false;
         const QHash<int, CXItem*> byId = ById(schs);
         // a timetable read for one student has that student's lines alone
