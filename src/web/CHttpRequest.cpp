@@ -206,14 +206,17 @@ void CHttpRequest::WriteXmlPage(CXXmlDoc& doc)
             while (html.startsWith('\n') || html.startsWith('\r'))
                 html.remove(0, 1);
         }
-        if (!html.isEmpty()) {
-            if (WriteHttpResponse(200, html.size(), "text/html; charset=UTF-8", CACHE_NO, QString()) >= 0)
-                SendBytes(html);
-            return;
-        }
+        if (!html.isEmpty())
+            return SendHtml(html);
     }
     if (WriteHttpResponse(200, bytes.size(), "text/xml; charset=UTF-8", CACHE_NO, QString()) >= 0 && !bytes.isEmpty())
         SendBytes(bytes);
+}
+
+void CHttpRequest::SendHtml(const QByteArray& html)
+{
+    if (WriteHttpResponse(200, html.size(), "text/html; charset=UTF-8", CACHE_NO, QString()) >= 0)
+        SendBytes(html);
 }
 
 bool CHttpRequest::WantsHtml() const { return GetHeaderValue(m_strHead, "Accept:").toLower().contains("text/html"); }

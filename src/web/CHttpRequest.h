@@ -66,6 +66,8 @@ public:
     // text/html gets the page made into HTML by that sheet (with its parameter "update"),
     // every other the XML with its stylesheet instruction.
     void WriteXmlPage(CXXmlDoc& doc);
+    // Answers 200 with an HTML page.
+    void SendHtml(const QByteArray& html);
     // Whether the request's Accept asks for text/html (a browser navigating).
     bool WantsHtml() const;
     // Whether the page goes out as HTML made by the program's own sheet of that name (the

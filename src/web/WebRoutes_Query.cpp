@@ -16,6 +16,7 @@
 #include "Resources.h"
 #include "TextUtils.h"
 #include "WebItemXml.h"
+#include "WebListPage.h"
 #include "CWxRcver.h"
 #include "CWxTmpl.h"
 #include "WebQueryMap.h"
@@ -421,6 +422,13 @@ void CHttpRequest::OnQuery()
             }
         }
         ToAppendAfterLastChild(doc, root);
+    }
+    // The program's own list sheet is written straight from the document; a partial refresh
+    // (rare) and a page the writer will not vouch for are left to the sheet.
+    if (rowsOnly && GetParamText(QStringLiteral("update")) != u"1") {
+        const QByteArray html = RenderBuiltInListPage(doc);
+        if (!html.isEmpty())
+            return SendHtml(html);
     }
     WriteXmlPage(doc);
 }
