@@ -3,6 +3,11 @@
 -- the receipt totals (each receipt once, whatever its package covers), and whether
 -- timetable or class-record lines name the student. Each source is aggregated
 -- per student before it is joined, so no join multiplies another's rows.
+-- A page of the list is read in two steps. The rows' order comes from this text with the
+-- figures only shown switched off ("/*AND FIGURES*/" made "AND 0"), the latest activity being
+-- all the list sorts by; then the page's students are read with every source narrowed to them
+-- where "/*AND <column> IN PAGE*/" stands, and the receipts' figures computed per receipt.
+-- The whole school's names are still counted: a page's petnames depend on them.
 SELECT * FROM (
 SELECT T.*, CAST(ROUND((T.LastActive - CAST(T.LastActive AS INTEGER)) * 100) AS INTEGER) AS ActiveType
 FROM (
@@ -25,28 +30,30 @@ FROM (
      OR EXISTS (SELECT 1 FROM TB_EDURCD_STUDENT AS RS WHERE RS.StudentID = S.ID)) AS LessonLines
   FROM TB_STUDENT AS S
   INNER JOIN (SELECT RealName, COUNT(*) - 1 AS RptCount FROM TB_STUDENT GROUP BY RealName) AS R ON R.RealName = S.RealName
-  LEFT JOIN (SELECT StudentID, MAX(Stage) AS nGrade, MAX(DateBgn) AS tGrade FROM TB_STUDENT_RESUME GROUP BY StudentID) AS G
+  LEFT JOIN (SELECT StudentID, MAX(Stage) AS nGrade, MAX(DateBgn) AS tGrade FROM TB_STUDENT_RESUME WHERE 1 /*AND StudentID IN PAGE*/ GROUP BY StudentID) AS G
     ON G.StudentID = S.ID
   LEFT JOIN (SELECT StudentID, COUNT(*) AS PayTimes, SUM(PayEnd) AS PaySum, SUM(AltRtr > 0) AS RtrTimes,
                SUM(LessonEnd) AS LessonAc, SUM(CountIn) AS LessonCountIn, SUM(LsnInvalid) AS LessonInvalid,
                SUM(Remained) AS LessonRemained
-             FROM [V_RECEIPT_SCHOOL] GROUP BY StudentID) AS RV ON RV.StudentID = S.ID
+             FROM [V_RECEIPT_SCHOOL] WHERE 1 /*AND FIGURES*/ /*AND StudentID IN PAGE*/ GROUP BY StudentID) AS RV ON RV.StudentID = S.ID
   LEFT JOIN (SELECT UserID, COUNT(*) AS WxBinds FROM TB_OPERLOG
              WHERE UserMduID = 'MDU_STUDENT' AND TypeID = 'OPER_LOGIN' AND SessionEnd = 0 AND LEFT(UserSession, 3) = 'wx_'
-             GROUP BY UserID) AS W ON W.UserID = S.ID
+             /*AND FIGURES*/ /*AND UserID IN PAGE*/ GROUP BY UserID) AS W ON W.UserID = S.ID
   LEFT JOIN (SELECT UserID, MIN(OperTime) AS OperMin, MAX(OperTime) AS OperMax FROM TB_OPERLOG
-             WHERE UserMduID = 'MDU_STUDENT' GROUP BY UserID) AS L ON L.UserID = S.ID
+             WHERE UserMduID = 'MDU_STUDENT' /*AND FIGURES*/ /*AND UserID IN PAGE*/ GROUP BY UserID) AS L ON L.UserID = S.ID
   LEFT JOIN (SELECT ItemID, MAX(CAST(OperTime AS INTEGER)) AS Day FROM TB_OPERLOG
-             WHERE MduID = 'MDU_STUDENT' AND TypeID = 'OPER_ADD' GROUP BY ItemID) AS AD ON AD.ItemID = S.ID
-  LEFT JOIN (SELECT StudentID, MAX(CAST(PayDate AS INTEGER)) AS Day FROM TB_RECEIPT GROUP BY StudentID) AS RP
+             WHERE MduID = 'MDU_STUDENT' AND TypeID = 'OPER_ADD' /*AND ItemID IN PAGE*/ GROUP BY ItemID) AS AD ON AD.ItemID = S.ID
+  LEFT JOIN (SELECT StudentID, MAX(CAST(PayDate AS INTEGER)) AS Day FROM TB_RECEIPT WHERE 1 /*AND StudentID IN PAGE*/ GROUP BY StudentID) AS RP
     ON RP.StudentID = S.ID
   LEFT JOIN (SELECT RC.StudentID, MAX(CAST(RT.RecordDate AS INTEGER)) AS Day
-             FROM TB_RECEIPT_ALTER AS RT INNER JOIN TB_RECEIPT AS RC ON RC.ID = RT.ReceiptID GROUP BY RC.StudentID) AS RA
+             FROM TB_RECEIPT_ALTER AS RT INNER JOIN TB_RECEIPT AS RC ON RC.ID = RT.ReceiptID
+             WHERE 1 /*AND StudentID IN PAGE*/ GROUP BY RC.StudentID) AS RA
     ON RA.StudentID = S.ID
   LEFT JOIN (SELECT RS.StudentID,
                MAX(CASE WHEN RS.LessonType = 0 THEN CAST(RD.ClassDate AS INTEGER) END) AS Lesson,
                MAX(CASE WHEN RS.LessonType = 1 THEN CAST(RD.ClassDate AS INTEGER) END) AS Trial
-             FROM TB_EDURCD_STUDENT AS RS INNER JOIN TB_EDURCD AS RD ON RD.ID = RS.EduRcdID GROUP BY RS.StudentID) AS CL
+             FROM TB_EDURCD_STUDENT AS RS INNER JOIN TB_EDURCD AS RD ON RD.ID = RS.EduRcdID
+             WHERE 1 /*AND StudentID IN PAGE*/ GROUP BY RS.StudentID) AS CL
     ON CL.StudentID = S.ID
 ) AS T
 ) AS STUDENTS

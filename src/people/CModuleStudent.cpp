@@ -181,6 +181,22 @@ int CModuleStudent::HasRelated(const CDBStudent& student, int command) const
     }
 }
 
+bool CModuleStudent::GetPageReadNames(XSqlNameMap& names, const QList<int>* pageIds) const
+{
+    // (each receipt's figures from its own rows: the whole school's in one pass cost the
+    // same whatever few students they are asked for)
+    names[QString::fromLatin1(kReceiptViewSchoolToken)] = QStringLiteral("[V_RECEIPT]");
+    if (!pageIds) {
+        names[QStringLiteral("/*AND FIGURES*/")] = QStringLiteral("AND 0");
+        return true;
+    }
+    const QString ids = JoinInts(*pageIds);
+    for (const char* column : {"StudentID", "UserID", "ItemID"})
+        names[FormatString(u"/*AND %s IN PAGE*/", QString::fromLatin1(column))] =
+            FormatString(u"AND %s IN (%s)", QString::fromLatin1(column), ids);
+    return true;
+}
+
 QString CModuleStudent::GetItemTitleSql() const
 {
     // The petname tells apart people who share a name. Asked per row through the name index:

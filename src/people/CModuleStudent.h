@@ -32,4 +32,6 @@ protected:
     int HasRelated(const CDBStudent& student, int command) const override;
     // its sort fields are read from the main rows as they are
     bool ReadsPagesDirectly() const override { return true; }
+    // the page's order from the latest activity alone; its students' figures of theirs alone
+    bool GetPageReadNames(XSqlNameMap& names, const QList<int>* pageIds) const override;
 };

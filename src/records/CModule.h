@@ -212,6 +212,18 @@ protected:
     // from the rows as they are (validation changes none of them): then a page's records
     // are known, and in order, from the main rows alone.
     virtual bool ReadsPagesDirectly() const { return false; }
+    // For a module that reads pages directly and whose statement computes figures over the
+    // whole school for every row: the names that make the statement read, in the same order,
+    // the rows and what they are sorted and filtered by with none of the figures only shown
+    // (pageIds null), or that compute every figure for the rows of pageIds alone. The page's
+    // rows are then found from the first and read in full from the second. False when the
+    // statement has no such names.
+    virtual bool GetPageReadNames(XSqlNameMap& names, const QList<int>* pageIds) const
+    {
+        Q_UNUSED(names);
+        Q_UNUSED(pageIds);
+        return false;
+    }
     // Moves the records of the page asked for from the whole list, in its order, to the end
     // of items, and sets the page's index and the list's count.
     static void TakePage(CXArray& all, CXArray& items, XListPage& page);

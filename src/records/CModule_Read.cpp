@@ -419,19 +419,17 @@ void KeepPage(CXArray& items, const CHeads& heads, XListPage& page)
     order.RemoveAll();
 }
 
-// The page of a list whose statement reads every row and computes the receipt figures of the
-// whole school for them (kReceiptViewSchoolToken in place of the receipt view): which rows the
-// page holds, in order, and how many rows the list has, come from the rows' ID and the columns
-// the list sorts by, read through the receipt view that computes each receipt's figures from
-// its own rows, so that SQLite computes none that is not asked for. The IDs of the page's rows,
-// in the list's order, in ids; false when the statement is not of that kind (or the list sorts
-// by what no column holds) or the read fails, and the whole list is read instead.
-bool PageIdsFromLightRows(CModule& module, CXDBSession& session, const CHeads& heads, const QString& built,
+// The page of a list whose statement computes figures over the whole school for every row:
+// which rows the page holds, in order, and how many rows the list has, come from the rows'
+// ID and the columns the list sorts by, read from rows: the list's statement made to give the
+// same rows in the same order with no figure computed that these columns do not need (a
+// receipt list through the receipt view that computes each receipt's figures from its own
+// rows, a module's own page names otherwise). The IDs of the page's rows, in the list's
+// order, in ids; false when the list sorts by what no column holds or the read fails, and the
+// whole list is read instead.
+bool PageIdsFromLightRows(CModule& module, CXDBSession& session, const CHeads& heads, const QString& rows,
                           const XSqlNameMap* names, XListPage& page, QList<int>& ids)
 {
-    const QLatin1String school(kReceiptViewSchoolToken);
-    if (!built.contains(school) || heads.m_strSql.contains(school))
-        return false;
     const CHead* key = heads.FindByCaption(QStringLiteral("PrimaryKey"));
     if (!key || key->m_strColumn.isEmpty())
         return false;
@@ -445,8 +443,6 @@ bool PageIdsFromLightRows(CModule& module, CXDBSession& session, const CHeads& h
         if (!columns.contains(h->m_strColumn, Qt::CaseInsensitive))
             columns << h->m_strColumn;
     }
-    QString rows = built;
-    rows.replace(school, QLatin1String("[V_RECEIPT]"));
     CXArray light(nullptr, true);
     // (a list too long to read is refused by the whole read)
     if (!ReadPlainRows(session, PrepareSql(FormatString(u"SELECT %s FROM (%s\n)", columns.join(u','), rows), names),
@@ -562,18 +558,35 @@ bool CModule::ReadItems(CXDBSession& session, CXArray& items, const QStringList&
     const bool pageAsked =
         read && read->module == this && !read->items && !bExpectOne && first == 0 && items.m_bOwns;
     QList<int> pageIds;
-    const bool lightPage = pageAsked && finds.isEmpty() &&
-                           PageIdsFromLightRows(*this, session, *heads, heads->BuildSelect(nullptr, &plainConditions),
-                                                names, *read->page, pageIds);
+    XSqlNameMap pageNames = names ? *names : XSqlNameMap();
+    const bool ownPageNames = pageAsked && GetPageReadNames(pageNames, nullptr);
+    bool lightPage = false;
+    if (pageAsked && finds.isEmpty()) {
+        const QString built = heads->BuildSelect(nullptr, &plainConditions);
+        const QLatin1String school(kReceiptViewSchoolToken);
+        if (ownPageNames) {
+            lightPage = PageIdsFromLightRows(*this, session, *heads, built, &pageNames, *read->page, pageIds);
+        } else if (built.contains(school) && !heads->m_strSql.contains(school)) {
+            QString rows = built;
+            rows.replace(school, QLatin1String("[V_RECEIPT]"));
+            lightPage = PageIdsFromLightRows(*this, session, *heads, rows, names, *read->page, pageIds);
+        }
+    }
+    const XSqlNameMap* rowNames = names;
     if (lightPage) {
         read->items = &items;
         if (pageIds.isEmpty())
             return true;
         const CHead* key = heads->FindByCaption(QStringLiteral("PrimaryKey"));
         plainConditions.append(FormatString(u"%s IN (%s)", key->m_strColumn, JoinInts(pageIds)));
+        if (ownPageNames) {
+            pageNames = names ? *names : XSqlNameMap();
+            GetPageReadNames(pageNames, &pageIds);
+            rowNames = &pageNames;
+        }
     }
     CXAccessor cmd;
-    bool opened = cmd.Prepare(session, PrepareSql(heads->BuildSelect(nullptr, &plainConditions), names));
+    bool opened = cmd.Prepare(session, PrepareSql(heads->BuildSelect(nullptr, &plainConditions), rowNames));
     for (qsizetype n = 0; opened && n < finds.size(); ++n) {
         const int find = cmd.GetParamOrdinal(n ? QStringLiteral(":find%1").arg(n + 1) : QStringLiteral(":find"));
         if (find > 0 && !finds[n].isEmpty())

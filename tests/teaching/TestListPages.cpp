@@ -17,6 +17,7 @@
 #include "CommandIds.h"
 #include "FixtureSchool.h"
 #include "FormatString.h"
+#include "QueryKeys.h"
 #include "TeachingModules.h"
 #include "TypedLines.h"
 
@@ -399,6 +400,82 @@ TEST_F(ListPages, OfficeListPagesAreThoseOfTheWholeList)
         c.set(query);
         for (int perPage : {30, 7})
             ExpectSamePages(c.mduId, query, perPage);
+    }
+}
+
+// A page of the student list is ordered from the students' latest activity alone and read with
+// the figures of its own students; its students, their order and every figure are those of the
+// whole list. Added to the generated school: names shared in other cases, students who were only
+// registered or never did anything, and every kind of activity, many of them on the same days
+// (the list sorts by day and kind, so ties are many and their order is the list's row order).
+TEST_F(ListPages, StudentListPagesAreThoseOfTheWholeList)
+{
+    const int day = Day(2026, 1, 5);
+    for (int s = 0; s < 24; ++s) {
+        const char* names[] = {"Ann", "ann", "ANN", "Bob", "学员1", "学员10"};
+        ASSERT_TRUE(Exec(QStringLiteral("INSERT INTO TB_STUDENT (RealName, Petname, Sex, Birthday) VALUES ('%1', '%2', "
+                                        "%3, %4)")
+                             .arg(QLatin1String(names[s % 6]), s % 4 ? QString() : QStringLiteral("p%1").arg(s))
+                             .arg(s % 2)
+                             .arg(Day(2012 + s % 7, 3, 1))));
+        const int student = Last("TB_STUDENT");
+        switch (s % 4) {
+        case 0: // registered on a day others were active on, and nothing since
+            ASSERT_TRUE(Exec(QStringLiteral("INSERT INTO TB_OPERLOG (OperTime, MduID, ItemID, TypeID) VALUES "
+                                            "(%1.4, %2, %3, %4)")
+                                 .arg(day - 30)
+                                 .arg(MDU_STUDENT)
+                                 .arg(student)
+                                 .arg(OPER_ADD)));
+            // and a WeChat login still open
+            ASSERT_TRUE(Exec(QStringLiteral("INSERT INTO TB_OPERLOG (OperTime, UserMduID, UserID, TypeID, UserSession) "
+                                            "VALUES (%1.6, %2, %3, %4, 'wx_%3')")
+                                 .arg(day - 20 + s)
+                                 .arg(MDU_STUDENT)
+                                 .arg(student)
+                                 .arg(OPER_LOGIN)));
+            break;
+        case 1: // a trial lesson on a stored class of its own
+            ASSERT_TRUE(Exec(QStringLiteral("INSERT INTO TB_EDURCD_STUDENT (EduRcdID, StudentID, LessonType) VALUES "
+                                            "((SELECT MIN(ID) FROM TB_EDURCD WHERE ClassDate>=%1), %2, 1)")
+                                 .arg(day + 14 * (s % 3))
+                                 .arg(student)));
+            break;
+        case 2: // a receipt altered later
+            ASSERT_TRUE(Exec(QStringLiteral("INSERT INTO TB_RECEIPT (StudentID, ChargeID, PayDate, PayNum, AdjDcntVal) "
+                                            "VALUES (%1, %2, %3, 1, 100)")
+                                 .arg(student)
+                                 .arg(m_school.p1)
+                                 .arg(day - 60)));
+            ASSERT_TRUE(Exec(QStringLiteral("INSERT INTO TB_RECEIPT_ALTER (ReceiptID, RecordDate, AlterLesson) VALUES "
+                                            "(%1, %2.7, 2)")
+                                 .arg(Last("TB_RECEIPT"))
+                                 .arg(day - 30 * (s % 3))));
+            break;
+        default: // nothing at all
+            break;
+        }
+    }
+    const struct
+    {
+        const char* name;
+        std::function<void(CXMap&)> set;
+    } cases[] = {
+        {"every student", [](CXMap&) {}},
+        {"active since December", [](CXMap& q) { q.SetDate(QKEY_DATE_FROM, XDateTime(2025, 12, 10)); }},
+        {"not active since December", [](CXMap& q) { q.SetDate(QKEY_DATE_TO, XDateTime(2025, 12, 10)); }},
+        {"girls", [](CXMap& q) { q.SetPlainText(1200, QStringLiteral("1")); }},
+        {"some grades", [](CXMap& q) { q.SetPlainText(1201, QStringLiteral("5,6,7,8")); }},
+        {"open courses or none", [](CXMap& q) { q.SetPlainText(1065, QStringLiteral("1,2,3,7")); }},
+        {"some students", [this](CXMap& q) { q.SetText(QKEY_IDS, IdText(m_students.mid(3, 20))); }},
+        {"nobody", [](CXMap& q) { q.SetText(QKEY_IDS, QStringLiteral("999999")); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CXMap query;
+        c.set(query);
+        for (int perPage : {30, 7, 3})
+            ExpectSamePages(MDU_STUDENT, query, perPage);
     }
 }
 
