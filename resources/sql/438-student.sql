@@ -24,8 +24,13 @@ FROM (
     IFNULL(W.WxBinds, 0) AS WxBinds,
     IFNULL(L.OperMin, 0) AS OperMin,
     IFNULL(L.OperMax, 0) AS OperMax,
+    -- the latest lesson and trial lesson found at the end of the student's lines of each kind
+    -- in their index (a line of no class record has no day)
     MAX(IFNULL(AD.Day + 0.01, 0), IFNULL(RP.Day + 0.02, 0), IFNULL(RA.Day + 0.03, 0),
-        IFNULL(CL.Lesson + 0.04, 0), IFNULL(CL.Trial + 0.05, 0)) AS LastActive,
+        IFNULL(CAST((SELECT MAX(RS.ClassDate) FROM TB_EDURCD_STUDENT AS RS
+                     WHERE RS.StudentID = S.ID AND RS.LessonType = 0) AS INTEGER) + 0.04, 0),
+        IFNULL(CAST((SELECT MAX(RS.ClassDate) FROM TB_EDURCD_STUDENT AS RS
+                     WHERE RS.StudentID = S.ID AND RS.LessonType = 1) AS INTEGER) + 0.05, 0)) AS LastActive,
     (EXISTS (SELECT 1 FROM TB_EDUSCH_STUDENT AS ES WHERE ES.StudentID = S.ID)
      OR EXISTS (SELECT 1 FROM TB_EDURCD_STUDENT AS RS WHERE RS.StudentID = S.ID)) AS LessonLines
   FROM TB_STUDENT AS S
@@ -49,11 +54,5 @@ FROM (
              FROM TB_RECEIPT_ALTER AS RT INNER JOIN TB_RECEIPT AS RC ON RC.ID = RT.ReceiptID
              WHERE 1 /*AND StudentID IN PAGE*/ GROUP BY RC.StudentID) AS RA
     ON RA.StudentID = S.ID
-  LEFT JOIN (SELECT RS.StudentID,
-               MAX(CASE WHEN RS.LessonType = 0 THEN CAST(RD.ClassDate AS INTEGER) END) AS Lesson,
-               MAX(CASE WHEN RS.LessonType = 1 THEN CAST(RD.ClassDate AS INTEGER) END) AS Trial
-             FROM TB_EDURCD_STUDENT AS RS INNER JOIN TB_EDURCD AS RD ON RD.ID = RS.EduRcdID
-             WHERE 1 /*AND StudentID IN PAGE*/ GROUP BY RS.StudentID) AS CL
-    ON CL.StudentID = S.ID
 ) AS T
 ) AS STUDENTS

@@ -3,7 +3,8 @@
 -- run once, on databases older than it.
 -- A statement starts a line with SELECT, DELETE, ALTER, UPDATE, DROP, CREATE or INSERT and
 -- ends at the next "--", whose line is its comment; several statements separated by ";"
--- share it. "[i]" in the comment ignores a failure, "[w]" shows the comment after the upgrade.
+-- share it (but for a CREATE TRIGGER, whose body holds the semicolons of its own statements).
+-- "[i]" in the comment ignores a failure, "[w]" shows the comment after the upgrade.
 -- Databases made from schema.sql start at the program version that made them.
 
 --[VERSION 4.6.0.1]
@@ -263,3 +264,27 @@ CREATE INDEX IX_EDURCD_SCHEDULE ON TB_EDURCD (EduSchID, ClassDate) -- new index 
 CREATE INDEX IX_EDURCD_STUDENT_STUDENT ON TB_EDURCD_STUDENT (StudentID, SchSubID) -- new index IX_EDURCD_STUDENT_STUDENT
 CREATE INDEX IX_EDURCD_TEACHER_TEACHER ON TB_EDURCD_TEACHER (TeacherID, EduRcdID) -- new index IX_EDURCD_TEACHER_TEACHER
 CREATE INDEX IX_EDUSCH_STUDENT_STUDENT ON TB_EDUSCH_STUDENT (StudentID) -- new index IX_EDUSCH_STUDENT_STUDENT
+--[VERSION 4.6.0.13]
+-- the class lines keep their record's day, so that a student's latest lesson is found through
+-- an index (the student list orders by it); a table that has the column already (a file made
+-- by this program's schema) is left as it is
+ALTER TABLE TB_EDURCD_STUDENT ADD COLUMN ClassDate REAL -- [i] new column TB_EDURCD_STUDENT.ClassDate
+UPDATE TB_EDURCD_STUDENT SET ClassDate = (SELECT ClassDate FROM TB_EDURCD WHERE ID = EduRcdID) -- the lines' class days
+CREATE INDEX IF NOT EXISTS IX_EDURCD_STUDENT_LATEST ON TB_EDURCD_STUDENT (StudentID, LessonType, ClassDate) -- new index IX_EDURCD_STUDENT_LATEST
+CREATE TRIGGER IF NOT EXISTS TR_EDURCD_STUDENT_DATE AFTER INSERT ON TB_EDURCD_STUDENT BEGIN
+    UPDATE TB_EDURCD_STUDENT SET ClassDate = (SELECT ClassDate FROM TB_EDURCD WHERE ID = NEW.EduRcdID) WHERE ID = NEW.ID;
+END -- new trigger TR_EDURCD_STUDENT_DATE
+CREATE TRIGGER IF NOT EXISTS TR_EDURCD_STUDENT_MOVE AFTER UPDATE OF EduRcdID ON TB_EDURCD_STUDENT BEGIN
+    UPDATE TB_EDURCD_STUDENT SET ClassDate = (SELECT ClassDate FROM TB_EDURCD WHERE ID = NEW.EduRcdID) WHERE ID = NEW.ID;
+END -- new trigger TR_EDURCD_STUDENT_MOVE
+CREATE TRIGGER IF NOT EXISTS TR_EDURCD_ADD AFTER INSERT ON TB_EDURCD BEGIN
+    UPDATE TB_EDURCD_STUDENT SET ClassDate = NEW.ClassDate WHERE EduRcdID = NEW.ID;
+END -- new trigger TR_EDURCD_ADD
+CREATE TRIGGER IF NOT EXISTS TR_EDURCD_DATE AFTER UPDATE OF ID, ClassDate ON TB_EDURCD
+WHEN OLD.ID <> NEW.ID OR OLD.ClassDate IS NOT NEW.ClassDate BEGIN
+    UPDATE TB_EDURCD_STUDENT SET ClassDate = (SELECT ClassDate FROM TB_EDURCD WHERE ID = EduRcdID)
+    WHERE EduRcdID IN (OLD.ID, NEW.ID);
+END -- new trigger TR_EDURCD_DATE
+CREATE TRIGGER IF NOT EXISTS TR_EDURCD_DELETE AFTER DELETE ON TB_EDURCD BEGIN
+    UPDATE TB_EDURCD_STUDENT SET ClassDate = NULL WHERE EduRcdID = OLD.ID;
+END -- new trigger TR_EDURCD_DELETE

@@ -323,7 +323,8 @@ CREATE TABLE TB_EDURCD_STUDENT (
     LessonType INTEGER NOT NULL DEFAULT 0,
     Attence INTEGER NOT NULL DEFAULT 0,
     ReceiptID INTEGER NOT NULL DEFAULT 0,
-    RecordMemo TEXT NOT NULL DEFAULT ''
+    RecordMemo TEXT NOT NULL DEFAULT '',
+    ClassDate REAL
 );
 CREATE INDEX IX_EDURCD_STUDENT_EDURCD ON TB_EDURCD_STUDENT (EduRcdID);
 CREATE INDEX IX_EDURCD_STUDENT_LINE ON TB_EDURCD_STUDENT (EduRcdID, StudentID, ReceiptID);
@@ -331,6 +332,29 @@ CREATE INDEX IX_EDURCD_STUDENT_LINE ON TB_EDURCD_STUDENT (EduRcdID, StudentID, R
 CREATE INDEX IX_EDURCD_STUDENT_RECEIPT ON TB_EDURCD_STUDENT (ReceiptID);
 -- a student's lines, and those taken on one of the student's timetable lines
 CREATE INDEX IX_EDURCD_STUDENT_STUDENT ON TB_EDURCD_STUDENT (StudentID, SchSubID);
+-- a student's latest lesson and trial lesson, each found at the end of the student's lines of
+-- its kind instead of in every line the student has and its class record (ClassDate is the
+-- day of the line's class record, NULL while it has none, kept by the triggers below)
+CREATE INDEX IX_EDURCD_STUDENT_LATEST ON TB_EDURCD_STUDENT (StudentID, LessonType, ClassDate);
+-- A line's class day follows its class record whoever writes either: the line added or moved
+-- to another record, the record added (after its lines), its day or ID changed, or deleted.
+CREATE TRIGGER TR_EDURCD_STUDENT_DATE AFTER INSERT ON TB_EDURCD_STUDENT BEGIN
+    UPDATE TB_EDURCD_STUDENT SET ClassDate = (SELECT ClassDate FROM TB_EDURCD WHERE ID = NEW.EduRcdID) WHERE ID = NEW.ID;
+END;
+CREATE TRIGGER TR_EDURCD_STUDENT_MOVE AFTER UPDATE OF EduRcdID ON TB_EDURCD_STUDENT BEGIN
+    UPDATE TB_EDURCD_STUDENT SET ClassDate = (SELECT ClassDate FROM TB_EDURCD WHERE ID = NEW.EduRcdID) WHERE ID = NEW.ID;
+END;
+CREATE TRIGGER TR_EDURCD_ADD AFTER INSERT ON TB_EDURCD BEGIN
+    UPDATE TB_EDURCD_STUDENT SET ClassDate = NEW.ClassDate WHERE EduRcdID = NEW.ID;
+END;
+CREATE TRIGGER TR_EDURCD_DATE AFTER UPDATE OF ID, ClassDate ON TB_EDURCD
+WHEN OLD.ID <> NEW.ID OR OLD.ClassDate IS NOT NEW.ClassDate BEGIN
+    UPDATE TB_EDURCD_STUDENT SET ClassDate = (SELECT ClassDate FROM TB_EDURCD WHERE ID = EduRcdID)
+    WHERE EduRcdID IN (OLD.ID, NEW.ID);
+END;
+CREATE TRIGGER TR_EDURCD_DELETE AFTER DELETE ON TB_EDURCD BEGIN
+    UPDATE TB_EDURCD_STUDENT SET ClassDate = NULL WHERE EduRcdID = OLD.ID;
+END;
 
 -- A class record's teachers with their attendance.
 CREATE TABLE TB_EDURCD_TEACHER (

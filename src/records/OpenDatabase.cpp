@@ -264,7 +264,9 @@ std::vector<XUpgradeTask> ScanUpgradeScript(const QString& script, std::uint32_t
         const QString comment = dash < 0 ? QString() : TrimWhite(StripCr(script.mid(dash + 2, commentEnd - dash - 2)));
         if (storedVersion < sectionVersion) {
             const QString group = script.mid(pos, groupEnd - pos);
-            for (const QString& part : group.split(u';')) {
+            // (a trigger's body holds the semicolons of its own statements)
+            const bool trigger = line.startsWith(QLatin1String("CREATE TRIGGER"), Qt::CaseInsensitive);
+            for (const QString& part : trigger ? QStringList{group} : group.split(u';')) {
                 const QString sql = PrepareSql(part);
                 if (!sql.isEmpty())
                     tasks.push_back({section + u' ' + comment, sql});

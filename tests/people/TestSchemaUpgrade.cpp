@@ -172,6 +172,41 @@ TEST(SchemaUpgrade, DatabaseBeforeTheRowVersionsGainsThem)
     CFakeAppServices::Installed().Clear();
 }
 
+// A database of the version before the class lines kept their class day gains the day on the
+// lines it has, the index the student list finds a student's latest lesson through, and the
+// triggers that keep the day on lines written afterwards.
+TEST(SchemaUpgrade, DatabaseBeforeTheLinesClassDaysGainsThem)
+{
+    TempDatabase db;
+    const QString objects = QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE name IN ('IX_EDURCD_STUDENT_LATEST', "
+                                           "'TR_EDURCD_STUDENT_DATE', 'TR_EDURCD_STUDENT_MOVE', 'TR_EDURCD_ADD', "
+                                           "'TR_EDURCD_DATE', 'TR_EDURCD_DELETE')");
+    ASSERT_EQ(QueryText(objects), "6"); // a new database has them from the start
+    for (const char* sql :
+         {"DROP TRIGGER TR_EDURCD_STUDENT_DATE", "DROP TRIGGER TR_EDURCD_STUDENT_MOVE", "DROP TRIGGER TR_EDURCD_ADD",
+          "DROP TRIGGER TR_EDURCD_DATE", "DROP TRIGGER TR_EDURCD_DELETE", "DROP INDEX IX_EDURCD_STUDENT_LATEST",
+          "ALTER TABLE TB_EDURCD_STUDENT DROP COLUMN ClassDate",
+          "INSERT INTO TB_EDURCD (ID, ClassDate) VALUES (7, 46000.75), (8, 46010)",
+          "INSERT INTO TB_EDURCD_STUDENT (EduRcdID, StudentID) VALUES (7, 1), (8, 1), (9, 2)"})
+        ASSERT_TRUE(Exec(QString::fromLatin1(sql))) << sql;
+    SetStoredVersion(QStringLiteral("4.6.0.12"));
+    XClock::SetFixed(FixtureNow());
+    CFakeAppServices::Installed().Clear();
+    FixtureModules modules;
+
+    ASSERT_TRUE(OpenDatabase());
+    EXPECT_TRUE(CFakeAppServices::Installed().messages.empty()); // no step failed
+    EXPECT_EQ(QueryText(objects), "6");
+    const QString days = QStringLiteral("SELECT group_concat(IFNULL(ClassDate, '-'), ' ') FROM (SELECT ClassDate FROM "
+                                        "TB_EDURCD_STUDENT ORDER BY ID)");
+    EXPECT_EQ(QueryText(days), "46000.75 46010.0 -"); // (no class record 9)
+    ASSERT_TRUE(Exec(QStringLiteral("INSERT INTO TB_EDURCD (ID, ClassDate) VALUES (9, 46020)")));
+    ASSERT_TRUE(Exec(QStringLiteral("UPDATE TB_EDURCD SET ClassDate=46001 WHERE ID=7")));
+    EXPECT_EQ(QueryText(days), "46001.0 46010.0 46020.0");
+    XClock::Reset();
+    CFakeAppServices::Installed().Clear();
+}
+
 // The school builds quickly enough for every test to start from it.
 TEST(FixtureSchool, BuildsOnAFreshDatabase)
 {

@@ -479,6 +479,43 @@ TEST_F(ListPages, StudentListPagesAreThoseOfTheWholeList)
     }
 }
 
+// The class day a class line keeps, which the student list's latest activity is read from, is
+// its class record's whoever writes either: the fixture's records saved by the program, the
+// generated ones written directly, and every later change of a record or a line.
+TEST_F(ListPages, ClassLinesKeepTheDayOfTheirClassRecord)
+{
+    const QString differing = QStringLiteral("SELECT COUNT(*) FROM TB_EDURCD_STUDENT AS RS LEFT JOIN TB_EDURCD AS RD ON "
+                                             "RD.ID = RS.EduRcdID WHERE RS.ClassDate IS NOT RD.ClassDate");
+    const int later = Last("TB_EDURCD") + 1;
+    const struct
+    {
+        const char* change;
+        QString sql;
+    } steps[] = {
+        {"as written", QStringLiteral("SELECT 1")},
+        {"a class moved to another day", QStringLiteral("UPDATE TB_EDURCD SET ClassDate=ClassDate+3.5 WHERE ID IN "
+                                                        "(SELECT EduRcdID FROM TB_EDURCD_STUDENT LIMIT 5)")},
+        {"a line moved to another class", QStringLiteral("UPDATE TB_EDURCD_STUDENT SET EduRcdID=(SELECT MAX(ID) FROM "
+                                                         "TB_EDURCD) WHERE ID=(SELECT MIN(ID) FROM TB_EDURCD_STUDENT)")},
+        {"a line written before its class", QStringLiteral("INSERT INTO TB_EDURCD_STUDENT (EduRcdID, StudentID) VALUES "
+                                                           "(%1, %2)")
+                                                .arg(later)
+                                                .arg(m_students[0])},
+        {"its class written", QStringLiteral("INSERT INTO TB_EDURCD (ID, ClassDate) VALUES (%1, %2)")
+                                  .arg(later)
+                                  .arg(Day(2026, 3, 30))},
+        {"a class given another ID", QStringLiteral("UPDATE TB_EDURCD SET ID=%1 WHERE ID=%2").arg(later + 1).arg(later)},
+        {"a class deleted before its lines", QStringLiteral("DELETE FROM TB_EDURCD WHERE ID=(SELECT MIN(EduRcdID) FROM "
+                                                            "TB_EDURCD_STUDENT)")},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.change);
+        ASSERT_TRUE(Exec(step.sql));
+        EXPECT_EQ(QueryText(differing), "0");
+    }
+    EXPECT_GT(QueryNumber(QStringLiteral("SELECT COUNT(*) FROM TB_EDURCD_STUDENT WHERE ClassDate IS NULL")), 0);
+}
+
 // The titles a list shows for its links, as the statements asked by ID read them, against the
 // statements that counted every name and timetable line of the school first: on the generated
 // school (repeated names, with and without petnames) and teachers who share names.
