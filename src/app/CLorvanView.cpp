@@ -216,26 +216,33 @@ void CLorvanView::OnRestRead(const std::shared_ptr<CXArray>& rest, bool ok, int 
     m_bRestShown = true;
     if (!ok || rest->IsEmpty())
         return;
-    std::set<int> selected;
-    for (int i : m_list->GetSelectedItems())
-        selected.insert(m_list->GetItemData(i)->m_nID);
-    const int first = m_list->GetFirstSelected();
-    const int shown = first >= 0 ? m_list->GetItemData(first)->m_nID : 0;
+    const int first = m_items.GetSize();
     std::vector<CXItem*> taken;
     taken.reserve(static_cast<std::size_t>(rest->GetSize()));
     while (!rest->IsEmpty())
         taken.push_back(rest->Detach(rest->GetSize() - 1));
-    m_items.Reserve(m_items.GetSize() + static_cast<int>(taken.size()));
+    m_items.Reserve(first + static_cast<int>(taken.size()));
     for (auto it = taken.rbegin(); it != taken.rend(); ++it)
         m_items.AddAdopted(*it);
     setUpdatesEnabled(false);
-    m_list->SetItems(&m_items, &m_list->m_heads, m_list->m_nMode, 0);
-    for (int i = 0; i < m_list->GetItemCount(); ++i) {
-        const int id = m_list->GetItemData(i)->m_nID;
-        if (selected.count(id))
-            m_list->SetItemSelected(i, true);
-        if (shown && id == shown)
-            m_list->EnsureVisible(i, false);
+    // the rows shown stay as they are and the rest joins them, unless the list is sorted
+    if (m_list->AppendItems(first)) {
+        if (const int shown = m_list->GetFirstSelected(); shown >= 0)
+            m_list->EnsureVisible(shown, false);
+    } else {
+        std::set<int> selected;
+        for (int i : m_list->GetSelectedItems())
+            selected.insert(m_list->GetItemData(i)->m_nID);
+        const int firstSelected = m_list->GetFirstSelected();
+        const int shown = firstSelected >= 0 ? m_list->GetItemData(firstSelected)->m_nID : 0;
+        m_list->SetItems(&m_items, &m_list->m_heads, m_list->m_nMode, 0);
+        for (int i = 0; i < m_list->GetItemCount(); ++i) {
+            const int id = m_list->GetItemData(i)->m_nID;
+            if (selected.count(id))
+                m_list->SetItemSelected(i, true);
+            if (shown && id == shown)
+                m_list->EnsureVisible(i, false);
+        }
     }
     setUpdatesEnabled(true);
     if (QObject* main = XGetMainWindow())

@@ -352,7 +352,7 @@ void CXListCtrl::SetItems(CXArray* items, CHeads* heads, int mode, int imageMode
         std::vector<XListModel::Row> rows;
         rows.reserve(static_cast<std::size_t>(items->GetSize()));
         for (CXItem* item : *items)
-            rows.push_back(XListModel::Row{item, item->m_bEnabled && item->IsChecked()});
+            rows.push_back(XListModel::RowOf(item));
         m_model->BeginReset();
         m_model->SetRowsData(std::move(rows));
         m_model->EndReset();
@@ -458,13 +458,13 @@ int CXListCtrl::CompareItems(const CXItem* a, const CXItem* b, int head) const
     return CompareListItems(a, b, m_heads[head]);
 }
 
-void CXListCtrl::ResetModel(const std::function<void()>& change)
+void CXListCtrl::ResetModel(const std::function<void()>& change, bool keepCurrent)
 {
     const std::vector<int> selected = GetSelectedItems();
     std::unordered_set<const CXItem*> keep;
     for (int i : selected)
         keep.insert(m_model->RowAt(i).item);
-    const int current = m_model->ItemOf(currentIndex());
+    const int current = keepCurrent ? m_model->ItemOf(currentIndex()) : -1;
     const CXItem* currentItem = current >= 0 ? m_model->RowAt(current).item : nullptr;
 
     m_model->BeginReset();
@@ -816,6 +816,39 @@ template <class Pred> bool AnyHead(const CHeads& heads, Pred pred)
                        [&](const CXItem* h) { return pred(*static_cast<const CHead*>(h)); });
 }
 
+// The rows from first on join the groups by their group column's text, each text not met
+// before a new group after the others; the groups that take rows get their headers anew.
+void GroupRows(const XListModel& model, const CHeads& heads, int groupHead, std::vector<XListModel::Group>& groups,
+               int first)
+{
+    const CHead* gh = heads[groupHead];
+    std::unordered_map<int, std::size_t> byId;
+    for (std::size_t g = 0; g < groups.size(); ++g)
+        byId.emplace(groups[g].id, g);
+    // the text of each group that takes rows, as its last row gives it
+    std::unordered_map<int, QString> texts;
+    for (int i = first; i < model.RowCount(); ++i) {
+        const CXItem* item = model.RowAt(i).item;
+        const QString text = item ? item->GetGroupText(gh) : QString();
+        const int id = GroupIdOf(text);
+        texts[id] = text;
+        auto [it, added] = byId.emplace(id, groups.size());
+        if (added)
+            groups.push_back(XListModel::Group{id, QString(), {}, false});
+        groups[it->second].rows.push_back(i);
+    }
+    for (XListModel::Group& g : groups) {
+        const auto text = texts.find(g.id);
+        if (text == texts.end())
+            continue;
+        std::vector<const CXItem*> items;
+        items.reserve(g.rows.size());
+        for (int r : g.rows)
+            items.push_back(model.RowAt(r).item);
+        g.header = GroupHeaderText(heads, groupHead, text->second, items);
+    }
+}
+
 } // namespace
 
 bool CXListCtrl::HasGroupColumns() const
@@ -845,34 +878,13 @@ void CXListCtrl::UpdateGroups()
             m_model->ClearGroupsData();
             return;
         }
-        const CHead* gh = m_heads[m_nGroupHead];
         std::vector<XListModel::Group> groups;
-        std::unordered_map<int, std::size_t> byId;
-        std::unordered_map<int, QString> texts;
         // Existing groups keep their place and state; new ones follow in order of first rows.
         if (m_model->IsGrouped())
-            for (const XListModel::Group& g : m_model->Groups()) {
-                byId.emplace(g.id, groups.size());
+            for (const XListModel::Group& g : m_model->Groups())
                 groups.push_back(XListModel::Group{g.id, QString(), {}, g.collapsed});
-            }
-        for (int i = 0; i < GetItemCount(); ++i) {
-            const CXItem* item = m_model->RowAt(i).item;
-            const QString text = item ? item->GetGroupText(gh) : QString();
-            const int id = GroupIdOf(text);
-            texts[id] = text;
-            auto [it, added] = byId.emplace(id, groups.size());
-            if (added)
-                groups.push_back(XListModel::Group{id, QString(), {}, false});
-            groups[it->second].rows.push_back(i);
-        }
+        GroupRows(*m_model, m_heads, m_nGroupHead, groups, 0);
         std::erase_if(groups, [](const XListModel::Group& g) { return g.rows.empty(); });
-        for (XListModel::Group& g : groups) {
-            std::vector<const CXItem*> items;
-            items.reserve(g.rows.size());
-            for (int r : g.rows)
-                items.push_back(m_model->RowAt(r).item);
-            g.header = GroupHeaderText(m_heads, m_nGroupHead, texts[g.id], items);
-        }
         m_model->SetGroupsData(std::move(groups));
     });
     const int first = GetFirstSelected();
@@ -880,6 +892,44 @@ void CXListCtrl::UpdateGroups()
         EnsureVisible(first, true);
     FitFillColumn();
     viewport()->update();
+}
+
+bool CXListCtrl::AppendItems(int first)
+{
+    const int n = m_pItems ? m_pItems->GetSize() : 0;
+    // the present rows must be the records before first, in the array's order, as SetItems
+    // leaves an unsorted list; its groups in the order of their first rows
+    const bool sorted = m_nSortHead >= 0 && m_nSortHead < m_heads.GetSize() && m_heads[m_nSortHead]->m_nListSort != 0;
+    if (sorted || first != GetItemCount() || first > n)
+        return false;
+    for (int i = 0; i < first; ++i)
+        if (m_model->RowAt(i).item != m_pItems->GetAt(i))
+            return false;
+    const std::vector<XListModel::Group>& present = m_model->Groups();
+    for (std::size_t g = 1; g < present.size(); ++g)
+        if (present[g].rows.front() <= present[g - 1].rows.front())
+            return false;
+    const bool grouped = HasGroupColumns() && m_nGroupHead >= 0 && m_nGroupHead < m_heads.GetSize() && n > 0;
+    if (m_model->IsGrouped() != grouped && first > 0)
+        return false;
+    if (first == n)
+        return true;
+    // without a current row and with the groups open, as a list set anew has them
+    ResetModel(
+        [&] {
+            m_model->AppendRowsData(*m_pItems, first);
+            if (!grouped)
+                return;
+            std::vector<XListModel::Group> groups = m_model->Groups();
+            for (XListModel::Group& g : groups)
+                g.collapsed = false;
+            GroupRows(*m_model, m_heads, m_nGroupHead, groups, first);
+            m_model->SetGroupsData(std::move(groups));
+        },
+        false);
+    FitFillColumn();
+    viewport()->update();
+    return true;
 }
 
 void CXListCtrl::SortGroups()

@@ -42,6 +42,12 @@ public:
 
     // --- columns, items, layout ---------------------------------------------------------
     void SetItems(CXArray* items, CHeads* heads, int mode, int imageMode) override;
+    // The records the bound array holds from first on, added since the rows were set, join
+    // the rows without the present ones being made again, as SetItems of the whole array
+    // would place them: the same order, groups (all open) and headers, and no current row;
+    // the selection stays. Only for rows as SetItems leaves them, unsorted: false, and
+    // nothing changed, for a sorted list or rows changed since.
+    bool AppendItems(int first);
     void SetHeads(CHeads* heads, int mode, int imageMode);
     void RebuildColumns();
     void Resort();
@@ -190,7 +196,9 @@ private:
     friend class XListDelegate;
     bool HasLayout() const;
     bool IsReadOnly() const;
-    void ResetModel(const std::function<void()>& change);
+    // Changes the rows or groups in one reset, the selection and the groups' states kept, and
+    // the current row unless told otherwise (setting it scrolls to it).
+    void ResetModel(const std::function<void()>& change, bool keepCurrent = true);
     // Removes the rows; their records leave the bound array.
     void RemoveItems(const std::vector<int>& items);
     void ApplyHeaderArrows();

@@ -1,5 +1,6 @@
 #include "XListModel.h"
 
+#include "CXArray.h"
 #include "CXItem.h"
 #include "CXListCtrl.h"
 #include "XAppServices.h"
@@ -17,6 +18,8 @@ constexpr quintptr kTop = 0;
 } // namespace
 
 XListModel::XListModel(CXListCtrl* list) : QAbstractItemModel(list), m_list(list) {}
+
+XListModel::Row XListModel::RowOf(CXItem* item) { return Row{item, item && item->m_bEnabled && item->IsChecked()}; }
 
 QModelIndex XListModel::index(int row, int column, const QModelIndex& parent) const
 {
@@ -324,6 +327,13 @@ void XListModel::ClearData()
 }
 
 void XListModel::SetRowsData(std::vector<Row> rows) { m_rows = std::move(rows); }
+
+void XListModel::AppendRowsData(const CXArray& items, int first)
+{
+    m_rows.reserve(static_cast<std::size_t>(std::max(items.GetSize(), 0)));
+    for (int i = first; i < items.GetSize(); ++i)
+        m_rows.push_back(RowOf(items[i]));
+}
 
 void XListModel::ReorderRowsData(const std::vector<int>& order)
 {

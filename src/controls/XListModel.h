@@ -7,6 +7,7 @@
 #include <functional>
 #include <vector>
 
+class CXArray;
 class CXItem;
 class CXListCtrl;
 
@@ -28,6 +29,8 @@ public:
         mutable QStringList texts;
         mutable QColor background;
     };
+    // A record's row as the list binds it: checked when the record is enabled and checked.
+    static Row RowOf(CXItem* item);
     struct Group
     {
         int id = 0;
@@ -91,6 +94,8 @@ public:
     // No rows and no groups: the flat view.
     void ClearData();
     void SetRowsData(std::vector<Row> rows);
+    // The records from first on join the rows at the end, their groups left to the caller.
+    void AppendRowsData(const CXArray& items, int first);
     // Row k becomes the row that was at order[k]; order holds every item index once.
     void ReorderRowsData(const std::vector<int>& order);
     // The row is inserted at the item index; in group view it joins the last group.

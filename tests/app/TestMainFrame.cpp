@@ -840,11 +840,16 @@ TEST_F(MainFrame, ALongLogShowsItsNewestRowsFirstAndThenTheRest)
     EXPECT_EQ(listedIds(), allIds);
     EXPECT_EQ(Pane(ID_INDICATOR_COUNT), QStringLiteral("0/%1").arg(expected.GetSize()));
 
-    // refreshed twice while reading: the first rest is dropped, not added twice
+    // refreshed twice while reading: the first rest is dropped, not added twice; a row chosen
+    // among the newest stays the one chosen when the rest comes
+    view->GetList()->SetItemSelected(3, true);
+    const int chosen = view->GetList()->GetItemData(3)->m_nID;
     view->OnUpdate();
     view->OnUpdate();
     waitForRest();
     EXPECT_EQ(listedIds(), allIds);
+    ASSERT_EQ(view->GetList()->GetSelectedCount(), 1);
+    EXPECT_EQ(view->GetList()->GetItemData(view->GetList()->GetFirstSelected())->m_nID, chosen);
 }
 
 } // namespace

@@ -18,12 +18,14 @@
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QHeaderView>
+#include <QtWidgets/QScrollBar>
 #include <QtWidgets/QToolTip>
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdio>
+#include <unordered_map>
 
 namespace {
 
@@ -612,6 +614,127 @@ TEST(ListCtrl, HundredThousandRecordsGroupAndSort)
     for (int i = 1; i < n; ++i)
         ASSERT_GE(f.items.GetAt(0) ? static_cast<CTestLesson*>(f.list.GetItemData(i - 1))->m_fFee : 0,
                   static_cast<CTestLesson*>(f.list.GetItemData(i))->m_fFee);
+}
+
+// Records added to the bound array after its first rows (the rest of a list read in two
+// parts) join the rows without those being made again, and the list is then what the whole
+// array bound anew gives, as a list that takes its rest has always shown it: the same rows
+// in the same order, the same groups with the same headers, all open, the same selection
+// and scroll position. A sorted list declines and stays as it was.
+TEST(ListCtrl, RecordsAddedAfterTheFirstRowsJoinThemAsTheWholeArrayBound)
+{
+    struct Case
+    {
+        const char* what;
+        int groupHead; // -1: flat
+        bool collapse; // the first group collapsed before the rest comes
+        std::vector<int> selected;
+        bool sorted;
+    };
+    const Case cases[] = {
+        {"flat, selected rows", -1, false, {3, 25}, false},
+        {"flat, scrolled to the end", -1, false, {}, false},
+        {"by state: a group grows, one is new", H_STATE, false, {27}, false},
+        {"by state, the grown group collapsed meanwhile", H_STATE, true, {4}, false},
+        {"by month: groups old and new", H_DATE, false, {0, 29}, false},
+        {"sorted: declined", -1, false, {5}, true},
+    };
+    const int firstRows = 30, allRows = 100;
+    // the first rows all enabled, on 1-10 March 2026; the rest of either state, from 10 March
+    // back to the last day of 2025
+    auto lesson = [](int i) {
+        const bool first = i < firstRows;
+        return new CTestLesson(QStringLiteral("课%1").arg(i), first || i % 3 != 0 ? 1 : 0, 10 + i % 7,
+                               first ? 46082 + i % 10 : 46091 - i % 70);
+    };
+    struct Shown
+    {
+        std::vector<int> rows; // each row's record by its place in the array
+        QStringList headers;
+        std::vector<std::vector<int>> groupRows;
+        std::vector<bool> open;
+        std::vector<int> selected;
+        int current = -1;
+        int top = 0;
+    };
+    auto shown = [](ListFixture& f) {
+        QApplication::processEvents(); // the view lays out its rows when asked to paint
+        std::unordered_map<const CXItem*, int> place;
+        for (int i = 0; i < f.items.GetSize(); ++i)
+            place[f.items[i]] = i;
+        Shown s;
+        for (int i = 0; i < f.list.GetItemCount(); ++i)
+            s.rows.push_back(place.at(f.list.GetItemData(i)));
+        const XListModel* m = f.list.Model();
+        for (int g = 0; g < m->GroupCount(); ++g) {
+            s.headers << m->GroupAt(g).header;
+            s.groupRows.push_back(m->GroupAt(g).rows);
+            s.open.push_back(f.list.isExpanded(m->IndexOfGroup(g)));
+        }
+        s.selected = f.list.GetSelectedItems();
+        s.current = f.list.Model()->ItemOf(f.list.currentIndex());
+        s.top = f.list.verticalScrollBar()->value();
+        return s;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // the first rows shown, selected, scrolled and maybe collapsed as the case says; then
+        // the rest added to the array
+        auto firstShown = [&](ListFixture& f) {
+            f.list.m_bGroupable = c.groupHead >= 0 ? 1 : 0;
+            f.list.m_nGroupHead = c.groupHead;
+            for (int i = 0; i < firstRows; ++i)
+                f.items.AddAdopted(lesson(i));
+            f.Bind();
+            f.list.show();
+            if (c.sorted) {
+                f.list.m_nSortHead = H_FEE;
+                f.list.m_heads[H_FEE]->m_nListSort = 1;
+                f.list.Resort();
+            }
+            if (c.collapse)
+                f.list.SetGroupState(f.list.Model()->GroupAt(0).id, 1, 1);
+            QApplication::processEvents();
+            f.list.verticalScrollBar()->setValue(f.list.verticalScrollBar()->maximum());
+            for (int i : c.selected)
+                f.list.SetItemSelected(i, true);
+            for (int i = firstRows; i < allRows; ++i)
+                f.items.AddAdopted(lesson(i));
+        };
+        auto thenFirstSelectedInView = [](ListFixture& f) {
+            if (const int first = f.list.GetFirstSelected(); first >= 0)
+                f.list.EnsureVisible(first, false);
+        };
+
+        ListFixture appended;
+        firstShown(appended);
+        const Shown before = shown(appended);
+        const bool took = appended.list.AppendItems(firstRows);
+        EXPECT_EQ(took, !c.sorted);
+        if (took)
+            thenFirstSelectedInView(appended);
+        const Shown got = shown(appended);
+
+        // the whole array bound anew, its selection made again
+        ListFixture whole;
+        firstShown(whole);
+        const std::vector<int> selected = whole.list.GetSelectedItems();
+        whole.list.SetItems(&whole.items, &whole.list.m_heads, 0, 0);
+        for (int i : selected)
+            whole.list.SetItemSelected(i, true);
+        thenFirstSelectedInView(whole);
+        const Shown want = c.sorted ? before : shown(whole);
+
+        EXPECT_EQ(got.rows, want.rows);
+        EXPECT_EQ(got.headers, want.headers);
+        EXPECT_EQ(got.groupRows, want.groupRows);
+        EXPECT_EQ(got.open, want.open);
+        EXPECT_EQ(got.selected, want.selected);
+        EXPECT_EQ(got.current, want.current);
+        EXPECT_EQ(got.top, want.top);
+        if (!c.sorted)
+            EXPECT_EQ(got.rows.size(), static_cast<std::size_t>(allRows));
+    }
 }
 
 // Grey texts (empty values) read at 4.5:1 at least on every row colour, odd rows included,
