@@ -440,6 +440,26 @@ template <class Key> void ExactOrderSort(std::vector<CXItem*>& items, const std:
     // exchange sort leaves as it is, since no record has a later one it should follow
     if (std::is_sorted(key.begin(), key.end(), ahead))
         return;
+    // A list read in the opposite order (an index walked the other way) needs none of the
+    // machinery below: every record of an earlier key follows a key's run, which therefore
+    // takes no rotation until its last record, then one for each record behind the run. So
+    // the runs come in reverse order, each as it stood, rotated left by the records behind it.
+    if (std::is_sorted(key.begin(), key.end(), [&ahead](const Key& a, const Key& b) { return ahead(b, a); })) {
+        std::reverse(items.begin(), items.end());
+        std::size_t start = 0;
+        while (start < n) {
+            // the run's records, reversed with the rest, and behind it in the list read: start
+            std::size_t end = start + 1;
+            while (end < n && key[n - 1 - end] == key[n - 1 - start])
+                ++end;
+            const auto first = items.begin() + static_cast<std::ptrdiff_t>(start);
+            const auto last = items.begin() + static_cast<std::ptrdiff_t>(end);
+            std::reverse(first, last);
+            std::rotate(first, first + static_cast<std::ptrdiff_t>(start % (end - start)), last);
+            start = end;
+        }
+        return;
+    }
     std::vector<int> order(n);
     for (std::size_t i = 0; i < n; ++i)
         order[i] = static_cast<int>(i);

@@ -401,12 +401,13 @@ TEST(CXArray, FastSortGivesTheExchangeSortsOrderForEqualKeys)
         }
         const bool descending = round % 2;
         const bool byInt = round % 3 != 0;
-        if (round % 5 == 4) // a list read in its order already, equal keys among it
+        // a list read in its order already, or in the opposite one, equal keys among it
+        if (round % 5 == 4 || round % 5 == 3)
             std::stable_sort(values.begin(), values.end(), [&](const auto& x, const auto& y) {
                 const auto k = [&](const auto& v) {
                     return byInt ? static_cast<double>(static_cast<unsigned>(v.first)) : v.second;
                 };
-                return descending ? k(y) < k(x) : k(x) < k(y);
+                return descending == (round % 5 == 4) ? k(y) < k(x) : k(x) < k(y);
             });
         CXArrayT<CTestCourse> a;
         for (const auto& [state, price] : values) {
@@ -486,8 +487,15 @@ TEST(CXArray, FastSortGivesTheExchangeSortsOrderForNaNAmountsAndDateRanges)
             a.Add(c);
         }
         std::vector<CXItem*> before(a.begin(), a.end());
-        const std::vector<CXItem*> expected =
-            ranges ? ReferenceSortBy(before, descending, byRange) : ReferenceSortBy(before, descending, byAmount);
+        const auto reference = [&](const std::vector<CXItem*>& v, bool down) {
+            return ranges ? ReferenceSortBy(v, down, byRange) : ReferenceSortBy(v, down, byAmount);
+        };
+        if (round % 3 == 2) { // a list read in the opposite order
+            before = reference(before, !descending);
+            for (int i = 0; i < n; ++i)
+                a.SetAt(i, before[static_cast<std::size_t>(i)]);
+        }
+        const std::vector<CXItem*> expected = reference(before, descending);
         a.Sort(ranges ? XDR : XNU, ranges ? range : price, descending);
         const std::vector<CXItem*> got(a.begin(), a.end());
         ASSERT_EQ(got, expected) << "round " << round << " n " << n;
