@@ -752,26 +752,31 @@ QString CXItem::GetGroupText(const CHead* head) const
     if (head->m_nType == XDT && !EqualsNoCase(GetFormat(head), u"%A")) {
         const XDateTime value = AsDate(FieldValue(*this, head));
         if (value.Day() > 0) {
-            const QDate date = value.ToDate();
-            const QDate today = XDateTime::Today().ToDate();
-            const int months = (date.year() - today.year()) * 12 + (date.month() - today.month());
             // a list groups its rows in the order shown, so row after row asks for the same
-            // month: its text is made once for the run
-            thread_local int lastYear = 0, lastMonth = 0, lastMonths = 0;
+            // month: its text is made once for the run, and a row is known to be in the run's
+            // month by its day number, without its date being worked out (short of the last
+            // second of the month, which may round into the next)
+            thread_local double runFrom = 0, runTo = 0, runToday = 0;
             thread_local QString lastText;
-            if (lastText.isEmpty() || date.year() != lastYear || date.month() != lastMonth || months != lastMonths) {
-                QString text = value.Format(QStringLiteral("%Y年%#m月"));
-                if (months == 0)
-                    text += QStringLiteral(" (本月)");
-                else if (months == -1)
-                    text += QStringLiteral(" (上月)");
-                else if (months == 1)
-                    text += QStringLiteral(" (下月)");
-                lastYear = date.year();
-                lastMonth = date.month();
-                lastMonths = months;
-                lastText = text;
-            }
+            const double today = XDateTime::Today().Day();
+            if (!lastText.isEmpty() && value.IsValid() && today == runToday && value.Day() >= runFrom &&
+                value.Day() < runTo - 1.0 / 86400)
+                return lastText;
+            const QDate date = value.ToDate();
+            const QDate now = XDateTime(today).ToDate();
+            const int months = (date.year() - now.year()) * 12 + (date.month() - now.month());
+            QString text = value.Format(QStringLiteral("%Y年%#m月"));
+            if (months == 0)
+                text += QStringLiteral(" (本月)");
+            else if (months == -1)
+                text += QStringLiteral(" (上月)");
+            else if (months == 1)
+                text += QStringLiteral(" (下月)");
+            const bool run = value.IsValid() && date.isValid();
+            runFrom = run ? XDateTime(date.year(), date.month(), 1).Day() : 0;
+            runTo = run ? XDateTime::FromDate(QDate(date.year(), date.month(), 1).addMonths(1)).Day() : 0;
+            runToday = today;
+            lastText = text;
             return lastText;
         }
     }

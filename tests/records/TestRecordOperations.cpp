@@ -132,6 +132,17 @@ TEST_F(RecordOperations, GroupTextsOfDatesAndOptions)
     EXPECT_EQ(c.GetGroupText(begin), QString::fromUtf8("2027年1月 (下月)"));
     c.m_dtBegin = XDateTime(2025, 12, 10);
     EXPECT_EQ(c.GetGroupText(begin), QString::fromUtf8("2025年12月"));
+    // rows of one month share its text, up to its last second and no further (the time just
+    // before midnight rounds into the new year), and only while today stays in its month
+    c.m_dtBegin = XDateTime(2026, 12, 31, 23, 59, 59);
+    EXPECT_EQ(c.GetGroupText(begin), QString::fromUtf8("2026年12月 (本月)"));
+    c.m_dtBegin = XDateTime(XDateTime(2027, 1, 1).Day() - 0.4 / 86400);
+    EXPECT_EQ(c.GetGroupText(begin), QString::fromUtf8("2027年1月 (下月)"));
+    c.m_dtBegin = XDateTime(2027, 1, 20);
+    EXPECT_EQ(c.GetGroupText(begin), QString::fromUtf8("2027年1月 (下月)"));
+    XClock::SetFixed(XDateTime(2027, 1, 5, 9, 0));
+    EXPECT_EQ(c.GetGroupText(begin), QString::fromUtf8("2027年1月 (本月)"));
+    XClock::SetFixed(XDateTime(2026, 12, 10, 9, 0));
     c.m_dtBegin = XDateTime(0.0);
     EXPECT_EQ(c.GetGroupText(begin), QString::fromUtf8("长期"));
     c.m_strRoom.clear();
