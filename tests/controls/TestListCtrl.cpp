@@ -732,8 +732,9 @@ TEST(ListCtrl, RecordsAddedAfterTheFirstRowsJoinThemAsTheWholeArrayBound)
         EXPECT_EQ(got.selected, want.selected);
         EXPECT_EQ(got.current, want.current);
         EXPECT_EQ(got.top, want.top);
-        if (!c.sorted)
+        if (!c.sorted) {
             EXPECT_EQ(got.rows.size(), static_cast<std::size_t>(allRows));
+        }
     }
 }
 
