@@ -327,11 +327,12 @@ void XListPageWriter::Attr(const char* name, const QString& value)
 
 void XListPageWriter::UriAttr(const char* name, const QString& value)
 {
-    QByteArray utf8 = value.toUtf8();
+    const QByteArray utf8 = value.toUtf8();
     qsizetype lead = 0;
     while (lead < utf8.size() && IsBlank(static_cast<unsigned char>(utf8[lead])))
         ++lead;
     const QByteArray encoded = EncodeAttributeValue(utf8.mid(lead));
+    // (not Qt's percent encoding: it always encodes "%", which the serializer keeps)
     static constexpr char kKept[] = "-_.!~*'()@/:=?;#%&,+<>";
     static constexpr char kHex[] = "0123456789ABCDEF";
     QByteArray escaped;
