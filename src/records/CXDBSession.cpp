@@ -5,6 +5,7 @@
 #include "OperLog.h"
 #include "ProgramPaths.h"
 #include "XThread.h"
+#include "XWorkState.h"
 
 #include <sqlite3.h>
 
@@ -30,36 +31,28 @@ std::shared_ptr<XDBConnection> g_shared;
 // file the program has left are not handed out again either.
 std::atomic<int> g_generation{0};
 
-// The connections a thread other than the UI thread keeps for its operations: opening one
-// (file, WAL, function registration) costs far more than a save, and a fresh one starts with
-// a cold page cache and no statement prepared. A connection is lent to one handle (and the
-// handle's copies) at a time; a handle asked for while the first is lent gets the next one,
-// so that nested operations (a list reading its timetables and link titles while its own
-// statements run) never share a transaction, as when every handle had a private connection,
-// and yet find their statements and pages warm on the next request. Beyond kNestedSlots a
-// handle gets a private connection. They close when the thread ends.
-struct XThreadConnection
-{
-    std::shared_ptr<XDBConnection> conn;
-    std::weak_ptr<XDBConnection> lent;
-    QString path;
-    int generation = 0;
-};
-constexpr int kNestedSlots = 4;
-thread_local XThreadConnection t_own[kNestedSlots];
-
+// The connections a thread other than the UI thread keeps for its operations (in its work
+// state, or the one of the turn it runs a task in): opening one (file, WAL, function
+// registration) costs far more than a save, and a fresh one starts with a cold page cache and no
+// statement prepared. A connection is lent to one handle (and the handle's copies) at a time; a
+// handle asked for while the first is lent gets the next one, so that nested operations (a list
+// reading its timetables and link titles while its own statements run) never share a
+// transaction, as when every handle had a private connection, and yet find their statements and
+// pages warm on the next request. Beyond the kept ones a handle gets a private connection. They
+// close when the thread ends, or the turns do.
 // A handle to one of the thread's connections; when the last copy goes, a transaction it left
 // open is rolled back (as closing a private connection would) and the held reports are given
 // on. A connection that still has statements of the handle's time is not lent again.
 std::shared_ptr<XDBConnection> LendThreadConnection(const QString& path)
 {
     const int generation = g_generation.load();
+    XKeptConnection* const kept = CurrentWorkState().connections;
     int index = 0;
-    while (index < kNestedSlots && !t_own[index].lent.expired())
+    while (index < XWorkState::kKeptConnections && !kept[index].lent.expired())
         ++index;
-    if (index == kNestedSlots)
+    if (index == XWorkState::kKeptConnections)
         return nullptr;
-    XThreadConnection& own = t_own[index];
+    XKeptConnection& own = kept[index];
     if (!own.conn || own.path != path || own.generation != generation) {
         own.conn.reset();
         auto conn = std::make_shared<XDBConnection>();
@@ -76,10 +69,11 @@ std::shared_ptr<XDBConnection> LendThreadConnection(const QString& path)
         if (db && !sqlite3_get_autocommit(db))
             sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
         c->HoldReports(false);
-        // (the slot of the thread that lets go: a handle handed to another thread and let go
-        // there leaves the lending thread's slot alone)
-        if (db && c->StatementsInUse() && t_own[index].conn == keep)
-            t_own[index].conn.reset();
+        // (the place of the thread that lets go: a handle handed to another thread and let go
+        // there leaves the lending thread's place alone)
+        XKeptConnection& place = CurrentWorkState().connections[index];
+        if (db && c->StatementsInUse() && place.conn == keep)
+            place.conn.reset();
     });
     own.lent = lease;
     return lease;
@@ -230,7 +224,7 @@ bool XStatementCache::Keeps(sqlite3_stmt* stmt) const
 void PrepareSqliteLibrary()
 {
     // SQLite counts its memory under one lock of the whole process by default, taken on every
-    // allocation of every connection: the page threads waited on each other for it. Nothing
+    // allocation of every connection: the pages built at once waited on each other for it. Nothing
     // here reads the count. (Set before the library is first used; later it changes nothing.)
     static std::once_flag once;
     std::call_once(once, [] { sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0); });

@@ -120,7 +120,7 @@ private:
 void PrepareSqliteLibrary();
 
 // Gives the pages the open connections keep in their caches back to the heap, for a
-// program that has been quiet for a while: every page thread keeps a school's database in
+// program that has been quiet for a while: every page turn keeps a school's database in
 // its cache otherwise. A connection at work keeps the pages it uses. Safe from any thread.
 void ReleaseCachedPages();
 

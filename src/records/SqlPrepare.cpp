@@ -3,6 +3,7 @@
 #include "RecordConsts.h"
 #include "ResourceIds.h"
 #include "Resources.h"
+#include "XWorkState.h"
 #include "CodePages.h"
 
 #include <QtCore/QHash>
@@ -211,13 +212,13 @@ QString PrepareSqlText(const QString& source, const XSqlNameMap* names)
 QString PrepareSql(const QString& source, const XSqlNameMap* names)
 {
     // A list prepares the same texts on every request (the receipt view alone is some 6 KB):
-    // each thread keeps the last texts it made, a text being made of the source and the
-    // names alone; at most about half a megabyte of them, so that a service's many threads
-    // stay small.
+    // each thread (or page turn) keeps the last texts it made, a text being made of the source
+    // and the names alone; at most about half a megabyte of them, so that a service's many
+    // threads stay small.
     constexpr qsizetype kKeptChars = 256 * 1024;
     constexpr qsizetype kLongest = 32 * 1024;
-    thread_local QHash<QString, QString> t_prepared;
-    thread_local qsizetype t_preparedChars = 0;
+    XWorkState& state = CurrentWorkState();
+    QHash<QString, QString>& prepared = state.preparedTexts;
     QString key = source;
     if (names) {
         for (const auto& [name, value] : *names) {
@@ -229,16 +230,16 @@ QString PrepareSql(const QString& source, const XSqlNameMap* names)
     }
     if (key.size() > kLongest)
         return PrepareSqlText(source, names);
-    const auto found = t_prepared.constFind(key);
-    if (found != t_prepared.cend())
+    const auto found = prepared.constFind(key);
+    if (found != prepared.cend())
         return *found;
     QString out = PrepareSqlText(source, names);
     const qsizetype chars = key.size() + out.size();
-    if (t_preparedChars + chars > kKeptChars) {
-        t_prepared.clear();
-        t_preparedChars = 0;
+    if (state.preparedChars + chars > kKeptChars) {
+        prepared.clear();
+        state.preparedChars = 0;
     }
-    t_preparedChars += chars;
-    t_prepared.insert(std::move(key), out);
+    state.preparedChars += chars;
+    prepared.insert(std::move(key), out);
     return out;
 }

@@ -58,7 +58,7 @@ std::atomic<int> g_headDeadlineMs{kHeadDeadlineMs};
 std::chrono::milliseconds HeadDeadline() { return std::chrono::milliseconds(g_headDeadlineMs.load()); }
 
 // Every thread allocates in a heap arena of the C library, which keeps what a busy moment made
-// it take; the page threads (XPageTurns) hold the most. Giving the free memory back to the
+// it take; the threads that built pages in their turns (XPageTurns) hold the most. Giving the free memory back to the
 // system is itself costly (every arena is walked under its lock, and each returned range makes
 // every processor drop its address cache: on a loaded machine the listener waits a long time
 // for the others to answer), far more than a page, so it is done by the listener and only once
@@ -79,7 +79,7 @@ void GiveBackFreeMemoryWhenQuiet()
         return;
     // (a request that ends meanwhile asks for the next one)
     if (g_lastRequestEnd.compare_exchange_strong(ended, 0)) {
-        // the pages the page threads' connections cached first, or the heap keeps them
+        // the pages the page turns' connections cached first, or the heap keeps them
         ReleaseCachedPages();
         malloc_trim(0);
     }
@@ -721,7 +721,7 @@ void StopWebService()
         return; // nothing runs: the published state is not ours to clear
     g_serviceThread.join();
     {
-        // every connection thread has ended: the page threads end, and their connections
+        // every connection thread has ended: the page turns end, and their connections close
         std::lock_guard turnsLock(g_turnsLock);
         g_turns.reset();
     }

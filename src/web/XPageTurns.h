@@ -3,28 +3,36 @@
 #include <condition_variable>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
 
+struct XWorkState;
+
 namespace xInternet {
 
-// The threads that build pages: a fixed number (one per processor) read the database and build
-// the answers, taking the requests in the order they came; a connection thread hands its
-// request over and waits. Two hundred phones at once then cost a queue, not two hundred pages
-// half built side by side, each in a heap arena of its own thread that keeps the memory
-// afterwards. Each of these threads keeps its database connection with its statements prepared.
+// The turns to build pages in: a fixed number (one per processor) of requests read the
+// database and build their answers at once, the others waiting in the order they came. Two
+// hundred phones at once then cost a queue, not two hundred pages half built side by side. Each
+// turn keeps its database connections (their statements prepared, their pages cached) and its
+// statement texts, whichever thread builds its page:
+// - a request that finds a turn free and nobody waiting builds its page on its own thread (a
+//   phone alone then pays no hand-over: waking another thread and being woken again cost a
+//   quarter of a page);
+// - while requests wait, each turn's own thread takes them one after another, without
+//   sleeping between them, until none is left.
 class XPageTurns
 {
 public:
-    explicit XPageTurns(int threads);
+    explicit XPageTurns(int turns);
     XPageTurns(const XPageTurns&) = delete;
     XPageTurns& operator=(const XPageTurns&) = delete;
-    // Ends the threads once the jobs they have run out.
+    // Ends the turns' threads (no job may be running: the callers hold the turns meanwhile).
     ~XPageTurns();
 
-    // Runs the job on one of the threads when its turn comes and waits for it to end; false,
-    // with the job not run, when the web service stops before its turn came.
+    // Runs the job when its turn comes and waits for it to end; false, with the job not run,
+    // when the web service stops before its turn came.
     bool Run(const std::function<void()>& job);
     // Jobs waiting for their turn.
     int Waiting() const;
@@ -37,14 +45,24 @@ private:
         bool done = false;
         std::condition_variable finished;
     };
+    struct XTurn
+    {
+        std::unique_ptr<XWorkState> state;
+        bool busy = false;
+        bool serving = false; // (its thread is asked to take the waiting jobs)
+        std::condition_variable serve;
+        std::thread thread;
+    };
 
-    void Work();
+    void RunIn(XTurn& turn, const std::function<void()>& job);
+    void Serve(XTurn& turn);
+    // A turn whose job ended: its thread takes the waiting jobs, or it is free.
+    void Release(XTurn& turn);
 
     mutable std::mutex m_lock;
-    std::condition_variable m_more;
     std::deque<XJob*> m_queue;
+    std::vector<std::unique_ptr<XTurn>> m_turns;
     bool m_ending = false;
-    std::vector<std::thread> m_threads;
 };
 
 } // namespace xInternet

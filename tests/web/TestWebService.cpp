@@ -3,6 +3,8 @@
 #include "CDBOperLog.h"
 #include "CFakeAppServices.h"
 #include "CHttpSession.h"
+#include "CXAccessor.h"
+#include "CXDBSession.h"
 #include "CXItem.h"
 #include "RecordConsts.h"
 #include "DbTestSupport.h"
@@ -26,6 +28,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -553,6 +556,37 @@ TEST(WebPageTurns, AJobStillWaitingWhenTheServiceStopsIsNotRun)
     EXPECT_FALSE(given);
     EXPECT_FALSE(ran);
     EXPECT_EQ(turns.Waiting(), 0);
+}
+
+// A job works with its turn's database connection whichever thread runs it: the next page of
+// the turn finds the statements and cached pages the last one left, and a crowd of connection
+// threads does not open a connection each. A thread outside the turns keeps its own.
+TEST(WebPageTurns, AJobWorksWithItsTurnsConnectionWhicheverThreadRunsIt)
+{
+    WebStopEvent().Reset();
+    TempDatabase db;
+    XPageTurns turns(1);
+    const auto onAThreadOfItsOwn = [](const std::function<void()>& job) { std::thread(job).join(); };
+    // a temporary table is its connection's alone
+    const auto mark = [] {
+        CXDBSession session;
+        session.Connect();
+        CXAccessor cmd;
+        EXPECT_TRUE(cmd.Open(session, QStringLiteral("CREATE TEMP TABLE TurnMark (x)")));
+    };
+    const auto marked = [] {
+        CXDBSession session;
+        session.Connect();
+        CXAccessor cmd;
+        return cmd.Open(session, QStringLiteral("SELECT COUNT(*) FROM temp.sqlite_master WHERE name='TurnMark'")) &&
+               cmd.MoveNext() && cmd.GetNumber(1) == 1;
+    };
+    onAThreadOfItsOwn([&] { EXPECT_TRUE(turns.Run(mark)); });
+    bool inTheTurn = false, outside = true;
+    onAThreadOfItsOwn([&] { EXPECT_TRUE(turns.Run([&] { inTheTurn = marked(); })); });
+    onAThreadOfItsOwn([&] { outside = marked(); });
+    EXPECT_TRUE(inTheTurn);
+    EXPECT_FALSE(outside);
 }
 
 // Binds a listening socket on the port; -1 when it is taken.
