@@ -41,32 +41,36 @@ void XPageTurns::RunIn(XTurn& turn, const std::function<void()>& job)
 bool XPageTurns::Run(const std::function<void()>& job)
 {
     std::unique_lock lock(m_lock);
-    if (m_queue.empty()) {
-        // (the turn used last is found first: its connections' pages are the warmest)
-        const auto free = std::find_if(m_turns.rbegin(), m_turns.rend(), [](const auto& t) { return !t->busy; });
-        if (free != m_turns.rend()) {
-            XTurn& turn = **free;
-            turn.busy = true;
-            // the used turn goes to the end, where the next one is looked for first
-            std::rotate(free.base() - 1, free.base(), m_turns.end());
-            lock.unlock();
-            struct XRelease
+    const auto free = std::find_if(m_turns.begin(), m_turns.end(), [](const auto& t) { return !t->busy; });
+    // A request that comes while no page is being built builds its own, in the first turn
+    // (whose connections are the warmest: it builds every page of a quiet service). While
+    // others are built, the turns' threads take it: the pages of a crowd are then built by
+    // those few threads, and held in their heap arenas only, rather than in the arenas of every
+    // connection thread that ever built one.
+    if (m_queue.empty() && std::all_of(m_turns.begin(), m_turns.end(), [](const auto& t) { return !t->busy; })) {
+        XTurn& turn = *m_turns.front();
+        turn.busy = true;
+        lock.unlock();
+        struct XRelease
+        {
+            XPageTurns* turns;
+            XTurn* turn;
+            ~XRelease()
             {
-                XPageTurns* turns;
-                XTurn* turn;
-                ~XRelease()
-                {
-                    std::lock_guard relock(turns->m_lock);
-                    turns->Release(*turn);
-                }
-            } release{this, &turn};
-            RunIn(turn, job);
-            return true;
-        }
+                std::lock_guard relock(turns->m_lock);
+                turns->Release(*turn);
+            }
+        } release{this, &turn};
+        RunIn(turn, job);
+        return true;
     }
     XJob mine;
     mine.job = &job;
     m_queue.push_back(&mine);
+    if (free != m_turns.end()) {
+        (*free)->busy = (*free)->serving = true;
+        (*free)->serve.notify_one();
+    }
     while (!mine.done) {
         if (!mine.started && WebStopEvent().IsSet()) {
             m_queue.erase(std::find(m_queue.begin(), m_queue.end(), &mine));
