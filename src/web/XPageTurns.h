@@ -17,11 +17,11 @@ namespace xInternet {
 // hundred phones at once then cost a queue, not two hundred pages half built side by side. Each
 // turn keeps its database connections (their statements prepared, their pages cached) and its
 // statement texts, whichever thread builds its page:
-// - a request that finds a turn free and nobody waiting builds its page on its own thread (a
-//   phone alone then pays no hand-over: waking another thread and being woken again cost a
-//   quarter of a page);
-// - while requests wait, each turn's own thread takes them one after another, without
-//   sleeping between them, until none is left.
+// - a request that comes while no page is being built builds its own on its connection thread
+//   (a phone alone then pays no hand-over: waking another thread and being woken again cost a
+//   quarter of its page);
+// - while pages are being built, each turn's own thread takes the requests that wait, one
+//   after another without sleeping between them, until none is left.
 class XPageTurns
 {
 public:
