@@ -102,12 +102,18 @@ QStringList CModuleEduRcd::BuildConditions(const CXMap& query, int* designated) 
 {
     QStringList conditions;
     BuildQueryConditions(conditions, query);
+    // The records of a teacher or a student are found through their own lines and timetables
+    // (the unary plus keeps SQLite from going through every record of the school in the
+    // period instead, checking each against them); read, they are put in the days' order.
+    const QString day = query.Has(MDU_TEACHER) || query.Has(MDU_STUDENT) ? QStringLiteral("+ClassDate")
+                                                                         : QStringLiteral("ClassDate");
+    const int begin = query.Has(QKEY_DATE_FROM) ? WholeDay(query.GetDate(QKEY_DATE_FROM)) : 0;
     if (query.Has(QKEY_DATE_FROM))
-        conditions << FormatString(u"ClassDate>=%d", WholeDay(query.GetDate(QKEY_DATE_FROM)));
+        conditions << FormatString(u"%s>=%d", day, begin);
     int end = query.Has(QKEY_DATE_TO) ? WholeDay(query.GetDate(QKEY_DATE_TO)) : 0;
     if (end <= 0 || end > GetMaxQueryDate())
         end = GetMaxQueryDate();
-    conditions << FormatString(u"ClassDate<=%d", end);
+    conditions << FormatString(u"%s<=%d", day, end);
     if (query.Has(1242)) {
         QList<int> days;
         SplitInts(query.GetText(1242), days);
@@ -126,11 +132,15 @@ QStringList CModuleEduRcd::BuildConditions(const CXMap& query, int* designated) 
             ids, ids);
     }
     if (query.Has(MDU_TEACHER)) {
+        // (the teacher's lines of the period alone, by the day they keep: the teacher's years of
+        // classes are not gone through; the timetables' records of the period by theirs)
         const QString ids = IdList(query, MDU_TEACHER);
+        const QString period = query.Has(QKEY_DATE_FROM) ? FormatString(u"ClassDate>=%d AND ClassDate<=%d", begin, end)
+                                                         : FormatString(u"ClassDate<=%d", end);
         conditions << FormatString(
-            u"(ID IN (SELECT DISTINCT EduRcdID FROM TB_EDURCD_TEACHER WHERE TeacherID IN (%s)) OR "
-            u"EduSchID IN (SELECT DISTINCT EduSchID FROM TB_EDUSCH_TEACHER WHERE TeacherID IN (%s)))",
-            ids, ids);
+            u"(ID IN (SELECT EduRcdID FROM TB_EDURCD_TEACHER WHERE TeacherID IN (%s) AND %s) OR "
+            u"(EduSchID IN (SELECT DISTINCT EduSchID FROM TB_EDUSCH_TEACHER WHERE TeacherID IN (%s)) AND %s))",
+            ids, period, ids, period);
     }
     if (query.Has(1254))
         conditions << FormatString(u"ClassForm=%d", query.GetInt(1254));
@@ -193,6 +203,7 @@ bool CModuleEduRcd::ReadList(CXArray& items, const CXMap& query, bool bNoImages,
     if (!ReadItems(session, stored, conditions, bNoImages, false, names.empty() ? nullptr : &names,
                    query.GetText(ID_FIND_WHAT)))
         return false;
+    OrderStoredRecords(stored);
 
     const int first = items.GetSize();
     CXArrayT<CDBEduRcd, true> generated;

@@ -7,7 +7,9 @@
 #include <QtCore/QHash>
 #include <QtCore/QSet>
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -54,6 +56,22 @@ void GenerateClassRecords(const CXArray& timetables, int periodStart, int period
             result.AddAdopted(record);
         }
     }
+}
+
+void OrderStoredRecords(CXArray& stored)
+{
+    std::vector<CXItem*> order(stored.begin(), stored.end());
+    std::stable_sort(order.begin(), order.end(), [](const CXItem* a, const CXItem* b) {
+        const auto* x = static_cast<const CDBEduRcd*>(a);
+        const auto* y = static_cast<const CDBEduRcd*>(b);
+        if (x->m_dtDate.Day() != y->m_dtDate.Day())
+            return x->m_dtDate.Day() < y->m_dtDate.Day();
+        if (x->m_sch.m_nID != y->m_sch.m_nID)
+            return x->m_sch.m_nID < y->m_sch.m_nID;
+        return x->m_nID < y->m_nID;
+    });
+    for (int i = 0; i < stored.GetSize(); ++i)
+        stored.SetAt(i, order[static_cast<std::size_t>(i)]);
 }
 
 void MergeStoredRecords(CXArray& result, CXArray& stored, const CXBase& designated)

@@ -27,6 +27,12 @@ void GenerateClassRecords(const CXArray& timetables, int periodStart, int period
 // the result as read. Every record gets the designated student.
 void MergeStoredRecords(CXArray& result, CXArray& stored, const CXBase& designated);
 
+// Puts stored records in the order of the days' index (day, timetable, ID), the order they are
+// merged in: the records of one day are listed in that order, and of two stored records of one
+// timetable and day the later takes the planned class, which must not depend on the index the
+// statement was answered through.
+void OrderStoredRecords(CXArray& stored);
+
 // MergeStoredRecords with the student the query designates (0: none), then
 // FilterClassRecords: the list of class records a query gives, in the order generated.
 void MergeAndFilterClassRecords(CXArray& result, CXArray& stored, int designated, const CXMap& query);

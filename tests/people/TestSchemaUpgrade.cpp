@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace {
 
 QStringList Writable(const CHeads& heads)
@@ -172,39 +174,65 @@ TEST(SchemaUpgrade, DatabaseBeforeTheRowVersionsGainsThem)
     CFakeAppServices::Installed().Clear();
 }
 
-// A database of the version before the class lines kept their class day gains the day on the
-// lines it has, the index the student list finds a student's latest lesson through, and the
-// triggers that keep the day on lines written afterwards.
-TEST(SchemaUpgrade, DatabaseBeforeTheLinesClassDaysGainsThem)
+// A database of the version before the class lines (the student lines, then the teacher lines)
+// kept their class day gains the day on the lines it has, the index the day is looked up by (a
+// student's latest lesson for the student list, a teacher's classes of a period) and the triggers
+// that keep the day on lines written afterwards.
+TEST(SchemaUpgrade, DatabasesBeforeTheLinesClassDaysGainThem)
 {
-    TempDatabase db;
-    const QString objects = QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE name IN ('IX_EDURCD_STUDENT_LATEST', "
-                                           "'TR_EDURCD_STUDENT_DATE', 'TR_EDURCD_STUDENT_MOVE', 'TR_EDURCD_ADD', "
-                                           "'TR_EDURCD_DATE', 'TR_EDURCD_DELETE')");
-    ASSERT_EQ(QueryText(objects), "6"); // a new database has them from the start
-    for (const char* sql :
-         {"DROP TRIGGER TR_EDURCD_STUDENT_DATE", "DROP TRIGGER TR_EDURCD_STUDENT_MOVE", "DROP TRIGGER TR_EDURCD_ADD",
-          "DROP TRIGGER TR_EDURCD_DATE", "DROP TRIGGER TR_EDURCD_DELETE", "DROP INDEX IX_EDURCD_STUDENT_LATEST",
-          "ALTER TABLE TB_EDURCD_STUDENT DROP COLUMN ClassDate",
-          "INSERT INTO TB_EDURCD (ID, ClassDate) VALUES (7, 46000.75), (8, 46010)",
-          "INSERT INTO TB_EDURCD_STUDENT (EduRcdID, StudentID) VALUES (7, 1), (8, 1), (9, 2)"})
-        ASSERT_TRUE(Exec(QString::fromLatin1(sql))) << sql;
-    SetStoredVersion(QStringLiteral("4.6.0.12"));
-    XClock::SetFixed(FixtureNow());
-    CFakeAppServices::Installed().Clear();
-    FixtureModules modules;
+    const struct
+    {
+        const char* lines;
+        const char* version;
+        const char* index;
+        std::vector<const char*> triggers;
+        const char* person;
+    } cases[] = {
+        {"TB_EDURCD_STUDENT", "4.6.0.12", "IX_EDURCD_STUDENT_LATEST",
+         {"TR_EDURCD_STUDENT_DATE", "TR_EDURCD_STUDENT_MOVE", "TR_EDURCD_ADD", "TR_EDURCD_DATE", "TR_EDURCD_DELETE"},
+         "StudentID"},
+        {"TB_EDURCD_TEACHER", "4.6.0.13", "IX_EDURCD_TEACHER_DAY",
+         {"TR_EDURCD_TEACHER_DATE", "TR_EDURCD_TEACHER_MOVE", "TR_EDURCD_ADD_TEACHERS", "TR_EDURCD_DATE_TEACHERS",
+          "TR_EDURCD_DELETE_TEACHERS"},
+         "TeacherID"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.lines);
+        TempDatabase db;
+        QStringList names{QLatin1String(c.index)};
+        QStringList drops;
+        for (const char* trigger : c.triggers) {
+            names << QLatin1String(trigger);
+            drops << QStringLiteral("DROP TRIGGER %1").arg(QLatin1String(trigger));
+        }
+        const QString objects =
+            QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE name IN ('%1')").arg(names.join(QStringLiteral("', '")));
+        ASSERT_EQ(QueryText(objects), "6"); // a new database has them from the start
+        drops << QStringLiteral("DROP INDEX %1").arg(QLatin1String(c.index))
+              << QStringLiteral("ALTER TABLE %1 DROP COLUMN ClassDate").arg(QLatin1String(c.lines))
+              << QStringLiteral("INSERT INTO TB_EDURCD (ID, ClassDate) VALUES (7, 46000.75), (8, 46010)")
+              << QStringLiteral("INSERT INTO %1 (EduRcdID, %2) VALUES (7, 1), (8, 1), (9, 2)")
+                     .arg(QLatin1String(c.lines), QLatin1String(c.person));
+        for (const QString& sql : drops)
+            ASSERT_TRUE(Exec(sql)) << sql.toStdString();
+        SetStoredVersion(QLatin1String(c.version));
+        XClock::SetFixed(FixtureNow());
+        CFakeAppServices::Installed().Clear();
+        FixtureModules modules;
 
-    ASSERT_TRUE(OpenDatabase());
-    EXPECT_TRUE(CFakeAppServices::Installed().messages.empty()); // no step failed
-    EXPECT_EQ(QueryText(objects), "6");
-    const QString days = QStringLiteral("SELECT group_concat(IFNULL(ClassDate, '-'), ' ') FROM (SELECT ClassDate FROM "
-                                        "TB_EDURCD_STUDENT ORDER BY ID)");
-    EXPECT_EQ(QueryText(days), "46000.75 46010.0 -"); // (no class record 9)
-    ASSERT_TRUE(Exec(QStringLiteral("INSERT INTO TB_EDURCD (ID, ClassDate) VALUES (9, 46020)")));
-    ASSERT_TRUE(Exec(QStringLiteral("UPDATE TB_EDURCD SET ClassDate=46001 WHERE ID=7")));
-    EXPECT_EQ(QueryText(days), "46001.0 46010.0 46020.0");
-    XClock::Reset();
-    CFakeAppServices::Installed().Clear();
+        ASSERT_TRUE(OpenDatabase());
+        EXPECT_TRUE(CFakeAppServices::Installed().messages.empty()); // no step failed
+        EXPECT_EQ(QueryText(objects), "6");
+        const QString days = QStringLiteral("SELECT group_concat(IFNULL(ClassDate, '-'), ' ') FROM (SELECT ClassDate "
+                                            "FROM %1 ORDER BY ID)")
+                                 .arg(QLatin1String(c.lines));
+        EXPECT_EQ(QueryText(days), "46000.75 46010.0 -"); // (no class record 9)
+        ASSERT_TRUE(Exec(QStringLiteral("INSERT INTO TB_EDURCD (ID, ClassDate) VALUES (9, 46020)")));
+        ASSERT_TRUE(Exec(QStringLiteral("UPDATE TB_EDURCD SET ClassDate=46001 WHERE ID=7")));
+        EXPECT_EQ(QueryText(days), "46001.0 46010.0 46020.0");
+        XClock::Reset();
+        CFakeAppServices::Installed().Clear();
+    }
 }
 
 // The school builds quickly enough for every test to start from it.

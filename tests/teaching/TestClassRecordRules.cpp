@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -474,6 +476,43 @@ TEST(ClassPlan, MergeLaysStoredRecordsOverThePlan)
     EXPECT_EQ(generated[2]->CountConsumed(), 1);
     EXPECT_EQ(generated[3]->m_nID, 52);
     EXPECT_EQ(generated[3]->m_student.m_nID, 21);
+}
+
+// Stored records merge alike in whatever order the statement gave them: of two stored records of
+// one timetable and day the later in the days' order (day, timetable, ID) takes the planned class,
+// and the others follow in that order.
+TEST(ClassPlan, StoredRecordsMergeAlikeInWhateverOrderTheyWereRead)
+{
+    XClass plan;
+    CXArray timetables(nullptr, true);
+    timetables.AddAdopted(plan.rcd.m_sch.CopyTo(nullptr));
+    const struct
+    {
+        int id;
+        XDateTime date;
+        int sch;
+    } read[] = {{60, XDateTime(2026, 1, 14), 7},
+                {61, XDateTime(2026, 1, 14), 7},
+                {62, XDateTime(2026, 1, 14, 8, 0, 0), 0},
+                {63, XDateTime(2026, 1, 14), 0}};
+    std::vector<int> order{0, 1, 2, 3};
+    do {
+        CXArrayT<CDBEduRcd, true> generated, stored;
+        GenerateClassRecords(timetables, Day(2026, 1, 12), Day(2026, 1, 25), generated);
+        for (int i : order) {
+            CDBEduRcd* r = stored.CreateTyped();
+            r->m_nID = read[i].id;
+            r->m_dtDate = read[i].date;
+            r->m_sch.m_nID = read[i].sch;
+            stored.Add(r);
+        }
+        OrderStoredRecords(stored);
+        MergeStoredRecords(generated, stored, CXBase());
+        std::vector<int> ids;
+        for (const CXItem* r : generated)
+            ids.push_back(r->m_nID);
+        EXPECT_EQ(ids, (std::vector<int>{61, 0, 63, 60, 62})) << order[0] << order[1] << order[2] << order[3];
+    } while (std::next_permutation(order.begin(), order.end()));
 }
 
 TEST(ClassPlan, KindAndListFilters)

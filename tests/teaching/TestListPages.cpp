@@ -479,41 +479,51 @@ TEST_F(ListPages, StudentListPagesAreThoseOfTheWholeList)
     }
 }
 
-// The class day a class line keeps, which the student list's latest activity is read from, is
-// its class record's whoever writes either: the fixture's records saved by the program, the
-// generated ones written directly, and every later change of a record or a line.
+// The class day a class line keeps (the student list's latest activity and a teacher's classes
+// of a period are read by it) is its class record's whoever writes either: the fixture's records
+// saved by the program, the generated ones written directly, and every later change of a record
+// or a line, of either kind of line.
 TEST_F(ListPages, ClassLinesKeepTheDayOfTheirClassRecord)
 {
-    const QString differing = QStringLiteral("SELECT COUNT(*) FROM TB_EDURCD_STUDENT AS RS LEFT JOIN TB_EDURCD AS RD ON "
-                                             "RD.ID = RS.EduRcdID WHERE RS.ClassDate IS NOT RD.ClassDate");
-    const int later = Last("TB_EDURCD") + 1;
-    const struct
-    {
-        const char* change;
-        QString sql;
-    } steps[] = {
-        {"as written", QStringLiteral("SELECT 1")},
-        {"a class moved to another day", QStringLiteral("UPDATE TB_EDURCD SET ClassDate=ClassDate+3.5 WHERE ID IN "
-                                                        "(SELECT EduRcdID FROM TB_EDURCD_STUDENT LIMIT 5)")},
-        {"a line moved to another class", QStringLiteral("UPDATE TB_EDURCD_STUDENT SET EduRcdID=(SELECT MAX(ID) FROM "
-                                                         "TB_EDURCD) WHERE ID=(SELECT MIN(ID) FROM TB_EDURCD_STUDENT)")},
-        {"a line written before its class", QStringLiteral("INSERT INTO TB_EDURCD_STUDENT (EduRcdID, StudentID) VALUES "
-                                                           "(%1, %2)")
-                                                .arg(later)
-                                                .arg(m_students[0])},
-        {"its class written", QStringLiteral("INSERT INTO TB_EDURCD (ID, ClassDate) VALUES (%1, %2)")
-                                  .arg(later)
-                                  .arg(Day(2026, 3, 30))},
-        {"a class given another ID", QStringLiteral("UPDATE TB_EDURCD SET ID=%1 WHERE ID=%2").arg(later + 1).arg(later)},
-        {"a class deleted before its lines", QStringLiteral("DELETE FROM TB_EDURCD WHERE ID=(SELECT MIN(EduRcdID) FROM "
-                                                            "TB_EDURCD_STUDENT)")},
-    };
-    for (const auto& step : steps) {
-        SCOPED_TRACE(step.change);
-        ASSERT_TRUE(Exec(step.sql));
-        EXPECT_EQ(QueryText(differing), "0");
+    const QString differing =
+        QStringLiteral("SELECT (SELECT COUNT(*) FROM TB_EDURCD_STUDENT AS RS LEFT JOIN TB_EDURCD AS RD ON RD.ID = "
+                       "RS.EduRcdID WHERE RS.ClassDate IS NOT RD.ClassDate) || ' ' || (SELECT COUNT(*) FROM "
+                       "TB_EDURCD_TEACHER AS RT LEFT JOIN TB_EDURCD AS RD ON RD.ID = RT.EduRcdID WHERE RT.ClassDate "
+                       "IS NOT RD.ClassDate)");
+    const std::pair<QLatin1String, QLatin1String> kinds[] = {
+        {QLatin1String("TB_EDURCD_STUDENT"), QLatin1String("StudentID")},
+        {QLatin1String("TB_EDURCD_TEACHER"), QLatin1String("TeacherID")}};
+    for (const auto& [lines, person] : kinds) {
+        SCOPED_TRACE(lines.data());
+        const int later = Last("TB_EDURCD") + 1;
+        const struct
+        {
+            const char* change;
+            QString sql;
+        } steps[] = {
+            {"as written", QStringLiteral("SELECT 1")},
+            {"a class moved to another day", QStringLiteral("UPDATE TB_EDURCD SET ClassDate=ClassDate+3.5 WHERE ID IN "
+                                                            "(SELECT EduRcdID FROM %1 LIMIT 5)")
+                                                 .arg(lines)},
+            {"a line moved to another class",
+             QStringLiteral("UPDATE %1 SET EduRcdID=(SELECT MAX(ID) FROM TB_EDURCD) WHERE ID=(SELECT MIN(ID) FROM %1)")
+                 .arg(lines)},
+            {"a line written before its class",
+             QStringLiteral("INSERT INTO %1 (EduRcdID, %2) VALUES (%3, %4)").arg(lines, person).arg(later).arg(m_students[0])},
+            {"its class written", QStringLiteral("INSERT INTO TB_EDURCD (ID, ClassDate) VALUES (%1, %2)")
+                                      .arg(later)
+                                      .arg(Day(2026, 3, 30))},
+            {"a class given another ID", QStringLiteral("UPDATE TB_EDURCD SET ID=%1 WHERE ID=%2").arg(later + 1).arg(later)},
+            {"a class deleted before its lines",
+             QStringLiteral("DELETE FROM TB_EDURCD WHERE ID=(SELECT MIN(EduRcdID) FROM %1)").arg(lines)},
+        };
+        for (const auto& step : steps) {
+            SCOPED_TRACE(step.change);
+            ASSERT_TRUE(Exec(step.sql));
+            EXPECT_EQ(QueryText(differing), "0 0");
+        }
+        EXPECT_GT(QueryNumber(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE ClassDate IS NULL").arg(lines)), 0);
     }
-    EXPECT_GT(QueryNumber(QStringLiteral("SELECT COUNT(*) FROM TB_EDURCD_STUDENT WHERE ClassDate IS NULL")), 0);
 }
 
 // The titles a list shows for its links, as the statements asked by ID read them, against the
