@@ -40,6 +40,7 @@ std::atomic<int> g_generation{0};
 // transaction, as when every handle had a private connection, and yet find their statements and
 // pages warm on the next request. Beyond the kept ones a handle gets a private connection. They
 // close when the thread ends, or the turns do.
+
 // A handle to one of the thread's connections; when the last copy goes, a transaction it left
 // open is rolled back (as closing a private connection would) and the held reports are given
 // on. A connection that still has statements of the handle's time is not lent again.
