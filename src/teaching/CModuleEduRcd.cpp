@@ -104,7 +104,7 @@ QStringList CModuleEduRcd::BuildConditions(const CXMap& query, int* designated) 
     BuildQueryConditions(conditions, query);
     // The records of a teacher or a student are found through their own lines and timetables
     // (the unary plus keeps SQLite from going through every record of the school in the
-    // period instead, checking each against them); read, they are put in the days' order.
+    // period instead, checking each against them); the merge takes them in the days' order.
     const QString day = query.Has(MDU_TEACHER) || query.Has(MDU_STUDENT) ? QStringLiteral("+ClassDate")
                                                                          : QStringLiteral("ClassDate");
     const int begin = query.Has(QKEY_DATE_FROM) ? WholeDay(query.GetDate(QKEY_DATE_FROM)) : 0;
@@ -203,7 +203,6 @@ bool CModuleEduRcd::ReadList(CXArray& items, const CXMap& query, bool bNoImages,
     if (!ReadItems(session, stored, conditions, bNoImages, false, names.empty() ? nullptr : &names,
                    query.GetText(ID_FIND_WHAT)))
         return false;
-    OrderStoredRecords(stored);
 
     const int first = items.GetSize();
     CXArrayT<CDBEduRcd, true> generated;

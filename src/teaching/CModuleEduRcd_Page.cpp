@@ -116,7 +116,6 @@ bool CModuleEduRcd::ListDays(const CXMap& query, QList<int>& days) const
     // (a list too long to read is refused by the full read)
     if (!ReadPlainRows(session, PlainSelect(*GetHeads(), conditions), stored) || stored.GetSize() >= kMaxReadItems)
         return false;
-    OrderStoredRecords(stored);
     const QHash<int, CXItem*> records = ById(stored);
     // (the student lines a full read finds are those with a student)
     if (!ReadLightLines(

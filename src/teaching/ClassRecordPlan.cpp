@@ -22,6 +22,26 @@ QSet<int> IdSet(const CXMap& query, int key)
     return QSet<int>(ids.begin(), ids.end());
 }
 
+// The stored records in the order of the days' index (day, timetable, ID): the records of one
+// day are listed in the order they are merged in, and of two stored records of one timetable
+// and day the later takes the planned class, which must not depend on the index the statement
+// that read them was answered through.
+void OrderStoredRecords(CXArray& stored)
+{
+    std::vector<CXItem*> order(stored.begin(), stored.end());
+    std::stable_sort(order.begin(), order.end(), [](const CXItem* a, const CXItem* b) {
+        const auto* x = static_cast<const CDBEduRcd*>(a);
+        const auto* y = static_cast<const CDBEduRcd*>(b);
+        if (x->m_dtDate.Day() != y->m_dtDate.Day())
+            return x->m_dtDate.Day() < y->m_dtDate.Day();
+        if (x->m_sch.m_nID != y->m_sch.m_nID)
+            return x->m_sch.m_nID < y->m_sch.m_nID;
+        return x->m_nID < y->m_nID;
+    });
+    for (int i = 0; i < stored.GetSize(); ++i)
+        stored.SetAt(i, order[static_cast<std::size_t>(i)]);
+}
+
 } // namespace
 
 QList<int> PlanClassDays(int dateBgn, int dateEnd, int periodStart, int periodEnd)
@@ -58,22 +78,6 @@ void GenerateClassRecords(const CXArray& timetables, int periodStart, int period
     }
 }
 
-void OrderStoredRecords(CXArray& stored)
-{
-    std::vector<CXItem*> order(stored.begin(), stored.end());
-    std::stable_sort(order.begin(), order.end(), [](const CXItem* a, const CXItem* b) {
-        const auto* x = static_cast<const CDBEduRcd*>(a);
-        const auto* y = static_cast<const CDBEduRcd*>(b);
-        if (x->m_dtDate.Day() != y->m_dtDate.Day())
-            return x->m_dtDate.Day() < y->m_dtDate.Day();
-        if (x->m_sch.m_nID != y->m_sch.m_nID)
-            return x->m_sch.m_nID < y->m_sch.m_nID;
-        return x->m_nID < y->m_nID;
-    });
-    for (int i = 0; i < stored.GetSize(); ++i)
-        stored.SetAt(i, order[static_cast<std::size_t>(i)]);
-}
-
 void MergeStoredRecords(CXArray& result, CXArray& stored, const CXBase& designated)
 {
     const auto designate = [&designated](CDBEduRcd* record) {
@@ -81,6 +85,7 @@ void MergeStoredRecords(CXArray& result, CXArray& stored, const CXBase& designat
         record->m_student.m_pArray = nullptr;
         record->m_student.m_nMduID = MDU_STUDENT;
     };
+    OrderStoredRecords(stored);
     QHash<QPair<int, int>, int> byKey; // (timetable, day) -> index in stored
     for (int i = 0; i < stored.GetSize(); ++i) {
         const auto* s = static_cast<const CDBEduRcd*>(stored.GetAt(i));

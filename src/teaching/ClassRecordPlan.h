@@ -24,14 +24,10 @@ void GenerateClassRecords(const CXArray& timetables, int periodStart, int period
 // timetable and day gives its ID, status, form, time, memo, place and stamps, its teacher
 // lines replace those of the same teacher and its student lines those of the same timetable
 // line; other stored lines are added. Stored records no generated one matches are moved to
-// the result as read. Every record gets the designated student.
+// the result. Every record gets the designated student. The stored records are taken in the
+// days' order (day, timetable, ID) whatever order they were read in: the others are moved in
+// that order, and of two of one timetable and day the later takes the planned class.
 void MergeStoredRecords(CXArray& result, CXArray& stored, const CXBase& designated);
-
-// Puts stored records in the order of the days' index (day, timetable, ID), the order they are
-// merged in: the records of one day are listed in that order, and of two stored records of one
-// timetable and day the later takes the planned class, which must not depend on the index the
-// statement was answered through.
-void OrderStoredRecords(CXArray& stored);
 
 // MergeStoredRecords with the student the query designates (0: none), then
 // FilterClassRecords: the list of class records a query gives, in the order generated.

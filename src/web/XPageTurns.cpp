@@ -41,13 +41,13 @@ void XPageTurns::RunIn(XTurn& turn, const std::function<void()>& job)
 bool XPageTurns::Run(const std::function<void()>& job)
 {
     std::unique_lock lock(m_lock);
-    const auto free = std::find_if(m_turns.begin(), m_turns.end(), [](const auto& t) { return !t->busy; });
+    const auto idle = [](const std::unique_ptr<XTurn>& t) { return !t->busy; };
     // A request that comes while no page is being built builds its own, in the first turn
     // (whose connections are the warmest: it builds every page of a quiet service). While
     // others are built, the turns' threads take it: the pages of a crowd are then built by
     // those few threads, and held in their heap arenas only, rather than in the arenas of every
     // connection thread that ever built one.
-    if (m_queue.empty() && std::all_of(m_turns.begin(), m_turns.end(), [](const auto& t) { return !t->busy; })) {
+    if (m_queue.empty() && std::all_of(m_turns.begin(), m_turns.end(), idle)) {
         XTurn& turn = *m_turns.front();
         turn.busy = true;
         lock.unlock();
@@ -67,7 +67,8 @@ bool XPageTurns::Run(const std::function<void()>& job)
     XJob mine;
     mine.job = &job;
     m_queue.push_back(&mine);
-    if (free != m_turns.end()) {
+    // (a turn that is free takes the queue; the others take it when their page is built)
+    if (const auto free = std::find_if(m_turns.begin(), m_turns.end(), idle); free != m_turns.end()) {
         (*free)->busy = (*free)->serving = true;
         (*free)->serve.notify_one();
     }

@@ -506,7 +506,6 @@ TEST(ClassPlan, StoredRecordsMergeAlikeInWhateverOrderTheyWereRead)
             r->m_sch.m_nID = read[i].sch;
             stored.Add(r);
         }
-        OrderStoredRecords(stored);
         MergeStoredRecords(generated, stored, CXBase());
         std::vector<int> ids;
         for (const CXItem* r : generated)
