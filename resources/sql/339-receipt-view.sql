@@ -81,13 +81,15 @@ SELECT R.ID, R.KeyName, R.RecordMemo, R.StudentID, R.PayDate, R.Payer, R.PayType
      FROM TB_CHARGE_COURSE AS CC INNER JOIN TB_EDUSCH AS E ON E.CourseID = CC.CourseID
      INNER JOIN TB_EDUSCH_STUDENT AS ES ON ES.EduSchID = E.ID
      WHERE CC.ChargeID = R.ChargeID AND ES.StudentID = R.StudentID), 0) AS SchCur,
-    -- lessons consumed: on time 2, late 3 and absent 4; pending 0 and leave 1 do not count
-    IFNULL((SELECT MIN(RD.ClassDate) FROM TB_EDURCD_STUDENT AS RS INNER JOIN TB_EDURCD AS RD ON RD.ID = RS.EduRcdID
-            WHERE RS.ReceiptID = R.ID AND RS.Attence > 1 AND RS.ReceiptID <> 0), 0) AS rcdMin,
-    IFNULL((SELECT MAX(RD.ClassDate) FROM TB_EDURCD_STUDENT AS RS INNER JOIN TB_EDURCD AS RD ON RD.ID = RS.EduRcdID
-            WHERE RS.ReceiptID = R.ID AND RS.Attence > 1 AND RS.ReceiptID <> 0), 0) AS rcdMax,
-    (SELECT COUNT(*) FROM TB_EDURCD_STUDENT AS RS INNER JOIN TB_EDURCD AS RD ON RD.ID = RS.EduRcdID
-     WHERE RS.ReceiptID = R.ID AND RS.Attence > 1 AND RS.ReceiptID <> 0) AS rcdCountIn
+    -- lessons consumed: on time 2, late 3 and absent 4; pending 0 and leave 1 do not count. A
+    -- line's class day is its class record's (NULL once the record is gone: the line then
+    -- counts for nothing), so the receipt's lines are counted in its index alone.
+    IFNULL((SELECT MIN(RS.ClassDate) FROM TB_EDURCD_STUDENT AS RS
+            WHERE RS.ReceiptID = R.ID AND RS.Attence > 1 AND RS.ClassDate IS NOT NULL AND RS.ReceiptID <> 0), 0) AS rcdMin,
+    IFNULL((SELECT MAX(RS.ClassDate) FROM TB_EDURCD_STUDENT AS RS
+            WHERE RS.ReceiptID = R.ID AND RS.Attence > 1 AND RS.ClassDate IS NOT NULL AND RS.ReceiptID <> 0), 0) AS rcdMax,
+    (SELECT COUNT(*) FROM TB_EDURCD_STUDENT AS RS
+     WHERE RS.ReceiptID = R.ID AND RS.Attence > 1 AND RS.ClassDate IS NOT NULL AND RS.ReceiptID <> 0) AS rcdCountIn
 FROM TB_RECEIPT AS R
 LEFT JOIN TB_CHARGE AS CHG ON CHG.ID = R.ChargeID
 ) AS V0

@@ -94,11 +94,12 @@ LEFT JOIN (
     ) AS SCC ON SCC.StudentID = RCC.StudentID AND SCC.CourseID = RCC.CourseID
     GROUP BY RCC.RcpID
 ) AS RCH ON RCH.RcpID = R.ID
--- lessons consumed: on time 2, late 3 and absent 4; pending 0 and leave 1 do not count
+-- lessons consumed: on time 2, late 3 and absent 4; pending 0 and leave 1 do not count (a
+-- line's class day is its class record's, NULL once the record is gone)
 LEFT JOIN (
-    SELECT RS.ReceiptID, COUNT(*) AS rcdCountIn, MIN(RD.ClassDate) AS rcdMin, MAX(RD.ClassDate) AS rcdMax
-    FROM TB_EDURCD_STUDENT AS RS INNER JOIN TB_EDURCD AS RD ON RD.ID = RS.EduRcdID
-    WHERE RS.Attence > 1 AND RS.ReceiptID <> 0
+    SELECT RS.ReceiptID, COUNT(*) AS rcdCountIn, MIN(RS.ClassDate) AS rcdMin, MAX(RS.ClassDate) AS rcdMax
+    FROM TB_EDURCD_STUDENT AS RS
+    WHERE RS.Attence > 1 AND RS.ReceiptID <> 0 AND RS.ClassDate IS NOT NULL
     GROUP BY RS.ReceiptID
 ) AS RCD ON RCD.ReceiptID = R.ID
 ) AS V0

@@ -1,8 +1,8 @@
 -- One statistics line per student and course that has a trial lesson or an enrolment
--- receipt whose package holds the course. Class-record lines and timetable lines are
--- aggregated per (student, course) in their own branch, receipts come one row per receipt
--- and course; the branches are stacked and combined per (student, course) by window sums,
--- so no join multiplies another source's rows.
+-- receipt whose package holds the course. Class-record lines (kept summed per student and
+-- course) and timetable lines are aggregated per (student, course) in their own branch,
+-- receipts come one row per receipt and course; the branches are stacked and combined per
+-- (student, course) by window sums, so no join multiplies another source's rows.
 -- The list reads these lines a few thousand students at a time with a condition on StudentID
 -- appended at the end and repeated in every branch where "/*AND CONDITIONS*/" stands, where
 -- the student indexes find the rows: each read costs what its students have, not what the
@@ -53,22 +53,25 @@ FROM (
     IFNULL(SUM(rcpRemained) OVER W, 0) AS rcpRemained,
     IFNULL(SUM(rcpInvalid) OVER W, 0) AS rcpInvalid
   FROM (
-    SELECT RS.StudentID, RD.CourseID,
-      SUM(RS.LessonType = 1) AS dmoTimes,
-      MIN(CASE WHEN RS.LessonType = 1 THEN RD.ClassDate END) AS dmoMin,
-      MAX(CASE WHEN RS.LessonType = 1 THEN RD.ClassDate END) AS dmoMax,
-      COUNT(*) AS rcdTimes, MIN(RD.ClassDate) AS rcdMin, MAX(RD.ClassDate) AS rcdMax,
-      SUM(RS.Attence = 1) AS rcdLeave, SUM(RS.Attence = 2) AS rcdMormal, SUM(RS.Attence = 3) AS rcdLate,
-      SUM(RS.Attence = 4) AS rcdAbsent, SUM(RS.Attence IN (2, 3, 4)) AS rcdCountIn,
-      SUM(RS.Attence = 0 AND RD.ClassStatus = 1) AS rcdCancel,
-      SUM(RS.SchSubID = 0 OR RD.ClassDate > DATE()) AS rcdExtra,
+    -- the class-record lines as the triggers keep them summed; a line of a class still to come
+    -- counts as extra too, today being the reader's (the two counts find those lines through
+    -- the students' days: the kinds of lesson a line has, then others, if any)
+    SELECT C.StudentID, C.CourseID, C.dmoTimes, C.dmoMin, C.dmoMax, C.rcdTimes, C.rcdMin, C.rcdMax,
+      C.rcdLeave, C.rcdMormal, C.rcdLate, C.rcdAbsent, C.rcdMormal + C.rcdLate + C.rcdAbsent AS rcdCountIn,
+      C.rcdCancel,
+      C.rcdNoSch
+        + (SELECT COUNT(*) FROM TB_EDURCD_STUDENT AS RS INNER JOIN TB_EDURCD AS RD ON RD.ID = RS.EduRcdID
+           WHERE RS.StudentID = C.StudentID AND RS.LessonType IN (0, 1) AND RS.ClassDate > DATE()
+             AND RS.SchSubID <> 0 AND RD.CourseID = C.CourseID)
+        + (SELECT COUNT(*) FROM TB_EDURCD_STUDENT AS RS INNER JOIN TB_EDURCD AS RD ON RD.ID = RS.EduRcdID
+           WHERE RS.StudentID = C.StudentID AND RS.LessonType NOT IN (0, 1) AND RS.ClassDate > DATE()
+             AND RS.SchSubID <> 0 AND RD.CourseID = C.CourseID) AS rcdExtra,
       NULL AS SchBgn, NULL AS SchOpen, NULL AS SchEnd, NULL AS SchAll, NULL AS SchCur, NULL AS schRcd,
       NULL AS rcpPayTimes, NULL AS rcpPayMin, NULL AS rcpPayMax, NULL AS rcpPaySum, NULL AS rcpEndMax,
       NULL AS rcpAltMax, NULL AS rcpRtrMax, NULL AS rcpRtrTimes, NULL AS rcpLessonAc, NULL AS rcpCountIn,
       NULL AS rcpRemained, NULL AS rcpInvalid
-    FROM TB_EDURCD_STUDENT AS RS INNER JOIN TB_EDURCD AS RD ON RD.ID = RS.EduRcdID
+    FROM TB_EDURCD_STUDENT_SUM AS C
     WHERE 1 /*AND CONDITIONS*/
-    GROUP BY RS.StudentID, RD.CourseID
     UNION ALL
     SELECT StudentID, CourseID, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL,
       MIN(LineBgn), SUM(LineEnd = 0), MAX(LineEnd), COUNT(*),

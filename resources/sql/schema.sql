@@ -328,8 +328,9 @@ CREATE TABLE TB_EDURCD_STUDENT (
 );
 CREATE INDEX IX_EDURCD_STUDENT_EDURCD ON TB_EDURCD_STUDENT (EduRcdID);
 CREATE INDEX IX_EDURCD_STUDENT_LINE ON TB_EDURCD_STUDENT (EduRcdID, StudentID, ReceiptID);
--- the lessons a receipt gave: counted per receipt by the receipt view, read back by receipt
-CREATE INDEX IX_EDURCD_STUDENT_RECEIPT ON TB_EDURCD_STUDENT (ReceiptID);
+-- the lessons a receipt gave: counted per receipt by the receipt view from the index alone
+-- (the consuming attendances and their days), read back by receipt
+CREATE INDEX IX_EDURCD_STUDENT_RECEIPT ON TB_EDURCD_STUDENT (ReceiptID, Attence, ClassDate);
 -- a student's lines, and those taken on one of the student's timetable lines
 CREATE INDEX IX_EDURCD_STUDENT_STUDENT ON TB_EDURCD_STUDENT (StudentID, SchSubID);
 -- a student's latest lesson and trial lesson, each found at the end of the student's lines of
@@ -354,6 +355,119 @@ WHEN OLD.ID <> NEW.ID OR OLD.ClassDate IS NOT NEW.ClassDate BEGIN
 END;
 CREATE TRIGGER TR_EDURCD_DELETE AFTER DELETE ON TB_EDURCD BEGIN
     UPDATE TB_EDURCD_STUDENT SET ClassDate = NULL WHERE EduRcdID = OLD.ID;
+END;
+
+-- A student's class-record lines of a course summed, for the student list's course lines: kept
+-- by the triggers below whoever writes the lines or their records, so that a student's figures
+-- cost a row, not every class the student ever had. Figures relative to today are not kept
+-- (the reader counts the lines of classes still to come). A line whose class record is gone
+-- counts nowhere, as in a join of the two.
+CREATE TABLE TB_EDURCD_STUDENT_SUM (
+    StudentID INTEGER NOT NULL,
+    CourseID INTEGER NOT NULL,
+    dmoTimes INTEGER NOT NULL,
+    dmoMin REAL,
+    dmoMax REAL,
+    rcdTimes INTEGER NOT NULL,
+    rcdMin REAL,
+    rcdMax REAL,
+    rcdLeave INTEGER NOT NULL,
+    rcdMormal INTEGER NOT NULL,
+    rcdLate INTEGER NOT NULL,
+    rcdAbsent INTEGER NOT NULL,
+    rcdCancel INTEGER NOT NULL,
+    rcdNoSch INTEGER NOT NULL,
+    PRIMARY KEY (StudentID, CourseID)
+) WITHOUT ROWID;
+-- A line added is added to its sums (lines come in bulk: a timetable's classes, an import); any
+-- other change sums the pairs it touches again from their lines.
+CREATE TRIGGER TR_EDURCD_SUM_ADD AFTER INSERT ON TB_EDURCD_STUDENT BEGIN
+    INSERT INTO TB_EDURCD_STUDENT_SUM
+    SELECT NEW.StudentID, RD.CourseID, NEW.LessonType = 1, CASE WHEN NEW.LessonType = 1 THEN RD.ClassDate END,
+        CASE WHEN NEW.LessonType = 1 THEN RD.ClassDate END, 1, RD.ClassDate, RD.ClassDate, NEW.Attence = 1,
+        NEW.Attence = 2, NEW.Attence = 3, NEW.Attence = 4, NEW.Attence = 0 AND RD.ClassStatus = 1, NEW.SchSubID = 0
+    FROM TB_EDURCD AS RD WHERE RD.ID = NEW.EduRcdID
+    ON CONFLICT (StudentID, CourseID) DO UPDATE SET
+        dmoTimes = dmoTimes + excluded.dmoTimes,
+        dmoMin = COALESCE(MIN(dmoMin, excluded.dmoMin), dmoMin, excluded.dmoMin),
+        dmoMax = COALESCE(MAX(dmoMax, excluded.dmoMax), dmoMax, excluded.dmoMax),
+        rcdTimes = rcdTimes + 1,
+        rcdMin = COALESCE(MIN(rcdMin, excluded.rcdMin), rcdMin, excluded.rcdMin),
+        rcdMax = COALESCE(MAX(rcdMax, excluded.rcdMax), rcdMax, excluded.rcdMax),
+        rcdLeave = rcdLeave + excluded.rcdLeave, rcdMormal = rcdMormal + excluded.rcdMormal,
+        rcdLate = rcdLate + excluded.rcdLate, rcdAbsent = rcdAbsent + excluded.rcdAbsent,
+        rcdCancel = rcdCancel + excluded.rcdCancel, rcdNoSch = rcdNoSch + excluded.rcdNoSch;
+END;
+CREATE TRIGGER TR_EDURCD_SUM_CHANGE AFTER UPDATE OF StudentID, EduRcdID, LessonType, Attence, SchSubID
+ON TB_EDURCD_STUDENT
+WHEN OLD.StudentID IS NOT NEW.StudentID OR OLD.EduRcdID IS NOT NEW.EduRcdID OR OLD.LessonType IS NOT NEW.LessonType
+    OR OLD.Attence IS NOT NEW.Attence OR OLD.SchSubID IS NOT NEW.SchSubID BEGIN
+    DELETE FROM TB_EDURCD_STUDENT_SUM WHERE StudentID IN (OLD.StudentID, NEW.StudentID)
+        AND CourseID IN (SELECT CourseID FROM TB_EDURCD WHERE ID IN (OLD.EduRcdID, NEW.EduRcdID));
+    INSERT INTO TB_EDURCD_STUDENT_SUM
+    SELECT RS.StudentID, RD.CourseID, SUM(RS.LessonType = 1),
+        MIN(CASE WHEN RS.LessonType = 1 THEN RD.ClassDate END), MAX(CASE WHEN RS.LessonType = 1 THEN RD.ClassDate END),
+        COUNT(*), MIN(RD.ClassDate), MAX(RD.ClassDate), SUM(RS.Attence = 1), SUM(RS.Attence = 2), SUM(RS.Attence = 3),
+        SUM(RS.Attence = 4), SUM(RS.Attence = 0 AND RD.ClassStatus = 1), SUM(RS.SchSubID = 0)
+    FROM TB_EDURCD_STUDENT AS RS INNER JOIN TB_EDURCD AS RD ON RD.ID = RS.EduRcdID
+    WHERE RS.StudentID IN (OLD.StudentID, NEW.StudentID)
+        AND RD.CourseID IN (SELECT CourseID FROM TB_EDURCD WHERE ID IN (OLD.EduRcdID, NEW.EduRcdID))
+    GROUP BY RS.StudentID, RD.CourseID;
+END;
+CREATE TRIGGER TR_EDURCD_SUM_REMOVE AFTER DELETE ON TB_EDURCD_STUDENT BEGIN
+    DELETE FROM TB_EDURCD_STUDENT_SUM WHERE StudentID = OLD.StudentID
+        AND CourseID IN (SELECT CourseID FROM TB_EDURCD WHERE ID = OLD.EduRcdID);
+    INSERT INTO TB_EDURCD_STUDENT_SUM
+    SELECT RS.StudentID, RD.CourseID, SUM(RS.LessonType = 1),
+        MIN(CASE WHEN RS.LessonType = 1 THEN RD.ClassDate END), MAX(CASE WHEN RS.LessonType = 1 THEN RD.ClassDate END),
+        COUNT(*), MIN(RD.ClassDate), MAX(RD.ClassDate), SUM(RS.Attence = 1), SUM(RS.Attence = 2), SUM(RS.Attence = 3),
+        SUM(RS.Attence = 4), SUM(RS.Attence = 0 AND RD.ClassStatus = 1), SUM(RS.SchSubID = 0)
+    FROM TB_EDURCD_STUDENT AS RS INNER JOIN TB_EDURCD AS RD ON RD.ID = RS.EduRcdID
+    WHERE RS.StudentID = OLD.StudentID AND RD.CourseID IN (SELECT CourseID FROM TB_EDURCD WHERE ID = OLD.EduRcdID)
+    GROUP BY RS.StudentID, RD.CourseID;
+END;
+-- a class record added after its lines, changed in what its lines' sums read, or deleted (its
+-- lines then count nowhere)
+CREATE TRIGGER TR_EDURCD_SUMS_ADD AFTER INSERT ON TB_EDURCD BEGIN
+    DELETE FROM TB_EDURCD_STUDENT_SUM WHERE CourseID = NEW.CourseID
+        AND StudentID IN (SELECT StudentID FROM TB_EDURCD_STUDENT WHERE EduRcdID = NEW.ID);
+    INSERT INTO TB_EDURCD_STUDENT_SUM
+    SELECT RS.StudentID, RD.CourseID, SUM(RS.LessonType = 1),
+        MIN(CASE WHEN RS.LessonType = 1 THEN RD.ClassDate END), MAX(CASE WHEN RS.LessonType = 1 THEN RD.ClassDate END),
+        COUNT(*), MIN(RD.ClassDate), MAX(RD.ClassDate), SUM(RS.Attence = 1), SUM(RS.Attence = 2), SUM(RS.Attence = 3),
+        SUM(RS.Attence = 4), SUM(RS.Attence = 0 AND RD.ClassStatus = 1), SUM(RS.SchSubID = 0)
+    FROM TB_EDURCD_STUDENT AS RS INNER JOIN TB_EDURCD AS RD ON RD.ID = RS.EduRcdID
+    WHERE RS.StudentID IN (SELECT StudentID FROM TB_EDURCD_STUDENT WHERE EduRcdID = NEW.ID)
+        AND RD.CourseID = NEW.CourseID
+    GROUP BY RS.StudentID, RD.CourseID;
+END;
+CREATE TRIGGER TR_EDURCD_SUMS_CHANGE AFTER UPDATE OF ID, ClassDate, CourseID, ClassStatus ON TB_EDURCD
+WHEN OLD.ID <> NEW.ID OR OLD.ClassDate IS NOT NEW.ClassDate OR OLD.CourseID IS NOT NEW.CourseID
+    OR OLD.ClassStatus IS NOT NEW.ClassStatus BEGIN
+    DELETE FROM TB_EDURCD_STUDENT_SUM WHERE CourseID IN (OLD.CourseID, NEW.CourseID)
+        AND StudentID IN (SELECT StudentID FROM TB_EDURCD_STUDENT WHERE EduRcdID IN (OLD.ID, NEW.ID));
+    INSERT INTO TB_EDURCD_STUDENT_SUM
+    SELECT RS.StudentID, RD.CourseID, SUM(RS.LessonType = 1),
+        MIN(CASE WHEN RS.LessonType = 1 THEN RD.ClassDate END), MAX(CASE WHEN RS.LessonType = 1 THEN RD.ClassDate END),
+        COUNT(*), MIN(RD.ClassDate), MAX(RD.ClassDate), SUM(RS.Attence = 1), SUM(RS.Attence = 2), SUM(RS.Attence = 3),
+        SUM(RS.Attence = 4), SUM(RS.Attence = 0 AND RD.ClassStatus = 1), SUM(RS.SchSubID = 0)
+    FROM TB_EDURCD_STUDENT AS RS INNER JOIN TB_EDURCD AS RD ON RD.ID = RS.EduRcdID
+    WHERE RS.StudentID IN (SELECT StudentID FROM TB_EDURCD_STUDENT WHERE EduRcdID IN (OLD.ID, NEW.ID))
+        AND RD.CourseID IN (OLD.CourseID, NEW.CourseID)
+    GROUP BY RS.StudentID, RD.CourseID;
+END;
+CREATE TRIGGER TR_EDURCD_SUMS_DELETE AFTER DELETE ON TB_EDURCD BEGIN
+    DELETE FROM TB_EDURCD_STUDENT_SUM WHERE CourseID = OLD.CourseID
+        AND StudentID IN (SELECT StudentID FROM TB_EDURCD_STUDENT WHERE EduRcdID = OLD.ID);
+    INSERT INTO TB_EDURCD_STUDENT_SUM
+    SELECT RS.StudentID, RD.CourseID, SUM(RS.LessonType = 1),
+        MIN(CASE WHEN RS.LessonType = 1 THEN RD.ClassDate END), MAX(CASE WHEN RS.LessonType = 1 THEN RD.ClassDate END),
+        COUNT(*), MIN(RD.ClassDate), MAX(RD.ClassDate), SUM(RS.Attence = 1), SUM(RS.Attence = 2), SUM(RS.Attence = 3),
+        SUM(RS.Attence = 4), SUM(RS.Attence = 0 AND RD.ClassStatus = 1), SUM(RS.SchSubID = 0)
+    FROM TB_EDURCD_STUDENT AS RS INNER JOIN TB_EDURCD AS RD ON RD.ID = RS.EduRcdID
+    WHERE RS.StudentID IN (SELECT StudentID FROM TB_EDURCD_STUDENT WHERE EduRcdID = OLD.ID)
+        AND RD.CourseID = OLD.CourseID
+    GROUP BY RS.StudentID, RD.CourseID;
 END;
 
 -- A class record's teachers with their attendance.

@@ -174,6 +174,19 @@ TEST(SchemaUpgrade, DatabaseBeforeTheRowVersionsGainsThem)
     CFakeAppServices::Installed().Clear();
 }
 
+// What a database gained after the student lines kept their class day: the class-record
+// sums per student and course with their triggers, and the receipts' lines indexed by
+// attendance and day. Undone, a database is as the version before made it.
+const char* const kAfterDays[] = {"DROP TRIGGER TR_EDURCD_SUM_ADD",
+                                  "DROP TRIGGER TR_EDURCD_SUM_CHANGE",
+                                  "DROP TRIGGER TR_EDURCD_SUM_REMOVE",
+                                  "DROP TRIGGER TR_EDURCD_SUMS_ADD",
+                                  "DROP TRIGGER TR_EDURCD_SUMS_CHANGE",
+                                  "DROP TRIGGER TR_EDURCD_SUMS_DELETE",
+                                  "DROP TABLE TB_EDURCD_STUDENT_SUM",
+                                  "DROP INDEX IX_EDURCD_STUDENT_RECEIPT",
+                                  "CREATE INDEX IX_EDURCD_STUDENT_RECEIPT ON TB_EDURCD_STUDENT (ReceiptID)"};
+
 // A database of the version before the class lines (the student lines, then the teacher lines)
 // kept their class day gains the day on the lines it has, the index the day is looked up by (a
 // student's latest lesson for the student list, a teacher's classes of a period) and the triggers
@@ -188,10 +201,14 @@ TEST(SchemaUpgrade, DatabasesBeforeTheLinesClassDaysGainThem)
         std::vector<const char*> triggers;
         const char* person;
     } cases[] = {
-        {"TB_EDURCD_STUDENT", "4.6.0.12", "IX_EDURCD_STUDENT_LATEST",
+        {"TB_EDURCD_STUDENT",
+         "4.6.0.12",
+         "IX_EDURCD_STUDENT_LATEST",
          {"TR_EDURCD_STUDENT_DATE", "TR_EDURCD_STUDENT_MOVE", "TR_EDURCD_ADD", "TR_EDURCD_DATE", "TR_EDURCD_DELETE"},
          "StudentID"},
-        {"TB_EDURCD_TEACHER", "4.6.0.13", "IX_EDURCD_TEACHER_DAY",
+        {"TB_EDURCD_TEACHER",
+         "4.6.0.13",
+         "IX_EDURCD_TEACHER_DAY",
          {"TR_EDURCD_TEACHER_DATE", "TR_EDURCD_TEACHER_MOVE", "TR_EDURCD_ADD_TEACHERS", "TR_EDURCD_DATE_TEACHERS",
           "TR_EDURCD_DELETE_TEACHERS"},
          "TeacherID"},
@@ -205,11 +222,14 @@ TEST(SchemaUpgrade, DatabasesBeforeTheLinesClassDaysGainThem)
             names << QLatin1String(trigger);
             drops << QStringLiteral("DROP TRIGGER %1").arg(QLatin1String(trigger));
         }
-        const QString objects =
-            QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE name IN ('%1')").arg(names.join(QStringLiteral("', '")));
+        const QString objects = QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE name IN ('%1')")
+                                    .arg(names.join(QStringLiteral("', '")));
         ASSERT_EQ(QueryText(objects), "6"); // a new database has them from the start
-        drops << QStringLiteral("DROP INDEX %1").arg(QLatin1String(c.index))
-              << QStringLiteral("ALTER TABLE %1 DROP COLUMN ClassDate").arg(QLatin1String(c.lines))
+        drops << QStringLiteral("DROP INDEX %1").arg(QLatin1String(c.index));
+        // (with what later versions added, some of it on the student lines' day)
+        for (const char* sql : kAfterDays)
+            drops << QLatin1String(sql);
+        drops << QStringLiteral("ALTER TABLE %1 DROP COLUMN ClassDate").arg(QLatin1String(c.lines))
               << QStringLiteral("INSERT INTO TB_EDURCD (ID, ClassDate) VALUES (7, 46000.75), (8, 46010)")
               << QStringLiteral("INSERT INTO %1 (EduRcdID, %2) VALUES (7, 1), (8, 1), (9, 2)")
                      .arg(QLatin1String(c.lines), QLatin1String(c.person));
@@ -233,6 +253,53 @@ TEST(SchemaUpgrade, DatabasesBeforeTheLinesClassDaysGainThem)
         XClock::Reset();
         CFakeAppServices::Installed().Clear();
     }
+}
+
+// A database of the version before the class-record lines were kept summed gains the sums of
+// the lines it has (a line of a deleted class record counting nowhere), the triggers that keep
+// them, and the receipts' lines index by attendance and day.
+TEST(SchemaUpgrade, DatabasesBeforeTheClassRecordSumsGainThem)
+{
+    TempDatabase db;
+    for (const char* sql : kAfterDays)
+        ASSERT_TRUE(Exec(QLatin1String(sql))) << sql;
+    ASSERT_TRUE(Exec(QStringLiteral("INSERT INTO TB_EDURCD (ID, ClassDate, CourseID, ClassStatus) VALUES "
+                                    "(7, 46000, 1, 2), (8, 46010, 2, 1), (9, 46020, 1, 0)")));
+    ASSERT_TRUE(
+        Exec(QStringLiteral("INSERT INTO TB_EDURCD_STUDENT (EduRcdID, StudentID, LessonType, Attence, SchSubID) "
+                            "VALUES (7, 1, 0, 2, 3), (8, 1, 1, 0, 0), (9, 1, 0, 4, 3), (9, 2, 0, 1, 0), "
+                            "(10, 2, 0, 2, 0)")));
+    SetStoredVersion(QStringLiteral("4.6.0.14"));
+    XClock::SetFixed(FixtureNow());
+    CFakeAppServices::Installed().Clear();
+    FixtureModules modules;
+
+    ASSERT_TRUE(OpenDatabase());
+    EXPECT_TRUE(CFakeAppServices::Installed().messages.empty()); // no step failed
+    EXPECT_EQ(QueryText(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type='trigger' AND name LIKE "
+                                       "'TR_EDURCD_SUM%'")),
+              "6");
+    EXPECT_EQ(QueryText(QStringLiteral("SELECT group_concat(name, ' ') FROM pragma_index_info("
+                                       "'IX_EDURCD_STUDENT_RECEIPT')")),
+              "ReceiptID Attence ClassDate");
+    // student, course: trials, their first and last day, lines, their first and last day,
+    // leave, on time, late, absent, cancelled unmarked, without a timetable line
+    const QString sums = QStringLiteral(
+        "SELECT group_concat(row, ' / ') FROM (SELECT "
+        "StudentID || ',' || CourseID || ',' || dmoTimes || ',' || IFNULL(dmoMin, '-') || ',' || IFNULL(dmoMax, '-') "
+        "|| ',' || rcdTimes || ',' || rcdMin"
+        " || ',' || rcdMax || ',' || rcdLeave || ',' || rcdMormal || ',' || rcdLate || ',' || rcdAbsent || ',' || "
+        "rcdCancel || ',' || rcdNoSch AS row FROM TB_EDURCD_STUDENT_SUM ORDER BY StudentID, CourseID)");
+    EXPECT_EQ(QueryText(sums),
+              "1,1,0,-,-,2,46000.0,46020.0,0,1,0,1,0,0 / 1,2,1,46010.0,46010.0,1,46010.0,46010.0,0,0,0,0,1,1 / "
+              "2,1,0,-,-,1,46020.0,46020.0,1,0,0,0,0,1");
+    // and the triggers keep them: the line of record 10 counts once its record is there
+    ASSERT_TRUE(Exec(QStringLiteral("INSERT INTO TB_EDURCD (ID, ClassDate, CourseID) VALUES (10, 46030, 1)")));
+    EXPECT_EQ(QueryText(sums),
+              "1,1,0,-,-,2,46000.0,46020.0,0,1,0,1,0,0 / 1,2,1,46010.0,46010.0,1,46010.0,46010.0,0,0,0,0,1,1 / "
+              "2,1,0,-,-,2,46020.0,46030.0,1,1,0,0,0,2");
+    XClock::Reset();
+    CFakeAppServices::Installed().Clear();
 }
 
 // The school builds quickly enough for every test to start from it.

@@ -222,6 +222,35 @@ SELECT * FROM (
              GROUP BY RD.EduSchID, RT.TeacherID) AS RC ON RC.EduSchID = T.EduSchID AND RC.TeacherID = T.TeacherID
 ) AS EDUSCH_TEACHERS)SQL";
 
+// The student course lines' class-record branch before the lines were kept summed: every
+// line of the students read joined to its class record, today's classes to come counted in.
+const char* const kOldStudentClassLines =
+    R"SQL(    SELECT RS.StudentID, RD.CourseID,
+      SUM(RS.LessonType = 1) AS dmoTimes,
+      MIN(CASE WHEN RS.LessonType = 1 THEN RD.ClassDate END) AS dmoMin,
+      MAX(CASE WHEN RS.LessonType = 1 THEN RD.ClassDate END) AS dmoMax,
+      COUNT(*) AS rcdTimes, MIN(RD.ClassDate) AS rcdMin, MAX(RD.ClassDate) AS rcdMax,
+      SUM(RS.Attence = 1) AS rcdLeave, SUM(RS.Attence = 2) AS rcdMormal, SUM(RS.Attence = 3) AS rcdLate,
+      SUM(RS.Attence = 4) AS rcdAbsent, SUM(RS.Attence IN (2, 3, 4)) AS rcdCountIn,
+      SUM(RS.Attence = 0 AND RD.ClassStatus = 1) AS rcdCancel,
+      SUM(RS.SchSubID = 0 OR RD.ClassDate > DATE()) AS rcdExtra,
+      NULL AS SchBgn, NULL AS SchOpen, NULL AS SchEnd, NULL AS SchAll, NULL AS SchCur, NULL AS schRcd,
+      NULL AS rcpPayTimes, NULL AS rcpPayMin, NULL AS rcpPayMax, NULL AS rcpPaySum, NULL AS rcpEndMax,
+      NULL AS rcpAltMax, NULL AS rcpRtrMax, NULL AS rcpRtrTimes, NULL AS rcpLessonAc, NULL AS rcpCountIn,
+      NULL AS rcpRemained, NULL AS rcpInvalid
+    FROM TB_EDURCD_STUDENT AS RS INNER JOIN TB_EDURCD AS RD ON RD.ID = RS.EduRcdID
+    WHERE 1 /*AND CONDITIONS*/
+    GROUP BY RS.StudentID, RD.CourseID
+)SQL";
+
+// The class-record lines of every student summed per course from the lines themselves.
+const char* const kRecountedSums =
+    "SELECT RS.StudentID, RD.CourseID, SUM(RS.LessonType = 1), MIN(CASE WHEN RS.LessonType = 1 THEN RD.ClassDate "
+    "END), MAX(CASE WHEN RS.LessonType = 1 THEN RD.ClassDate END), COUNT(*), MIN(RD.ClassDate), MAX(RD.ClassDate), "
+    "SUM(RS.Attence = 1), SUM(RS.Attence = 2), SUM(RS.Attence = 3), SUM(RS.Attence = 4), SUM(RS.Attence = 0 AND "
+    "RD.ClassStatus = 1), SUM(RS.SchSubID = 0) FROM TB_EDURCD_STUDENT AS RS INNER JOIN TB_EDURCD AS RD ON RD.ID = "
+    "RS.EduRcdID GROUP BY RS.StudentID, RD.CourseID";
+
 QString WithOldView(const QString& text)
 {
     const QString view = QStringLiteral("(") + QString::fromUtf8(kOldReceiptView) + QStringLiteral("\n) AS V_RECEIPT ");
@@ -241,6 +270,18 @@ QString PerReceipt(const QString& text)
 }
 
 QString Resource(int id) { return LoadResourceText(id, RT_SQL, CP_UTF8); }
+
+// The student course lines with their class-record branch as it was (the branch that reads
+// the kept sums replaced).
+QString OldStudentCourses()
+{
+    QString text = Resource(439);
+    const qsizetype from = text.indexOf(QStringLiteral("    SELECT C.StudentID"));
+    const QString last = QStringLiteral("FROM TB_EDURCD_STUDENT_SUM AS C\n    WHERE 1 /*AND CONDITIONS*/\n");
+    const qsizetype to = text.indexOf(last);
+    EXPECT_TRUE(from > 0 && to > from);
+    return text.replace(from, to + last.size() - from, QString::fromUtf8(kOldStudentClassLines));
+}
 
 // Every row of the statement, each column as its storage class and text, sorted: the same
 // value stored as an integer and as a real differ.
@@ -506,6 +547,52 @@ TEST_F(NarrowedReceiptFigures, EachReceiptAndStudentReadsAsBefore)
         EXPECT_EQ(Rows(PrepareSql(people + where)), Rows(PrepareSql(WithOldView(people) + where))) << "student " << id;
         const QString in = QStringLiteral("\n WHERE StudentID IN (%1)").arg(id);
         EXPECT_EQ(Rows(PrepareSql(lines + in)), Rows(PrepareSql(WithOldView(lines) + in))) << "student " << id;
+    }
+}
+
+// The class-record lines kept summed per student and course: after every kind of change to the
+// lines and their class records (as any writer makes them, the student merge's and the
+// import's direct statements included), the sums are those the lines give, and the student
+// course lines are those the lines gave read whole and for each student.
+TEST_F(NarrowedReceiptFigures, StudentCourseLinesStayTheLinesSumsThroughEveryChange)
+{
+    const QString lines = Resource(439), old = OldStudentCourses();
+    const QList<int> students = Ids(QStringLiteral("TB_STUDENT"));
+    for (int id : students) {
+        const QString in = QStringLiteral("\n WHERE StudentID IN (%1)").arg(id);
+        EXPECT_EQ(Rows(PrepareSql(lines + in)), Rows(PrepareSql(old + in))) << "student " << id;
+    }
+    const int merged = students[students.size() - 1], into = students[students.size() - 2];
+    const int record = Ids(QStringLiteral("TB_EDURCD")).last();
+    const int course = static_cast<int>(QueryNumber(QStringLiteral("SELECT MAX(ID) FROM TB_COURSE")));
+    const QString changes[] = {
+        QString(), // as the school was built
+        QStringLiteral("UPDATE TB_EDURCD_STUDENT SET Attence = (Attence + 1) % 5 WHERE ID % 3 = 0"),
+        QStringLiteral("UPDATE TB_EDURCD_STUDENT SET LessonType = 1 - LessonType WHERE ID % 7 = 0"),
+        QStringLiteral("UPDATE TB_EDURCD_STUDENT SET SchSubID = 0 WHERE ID % 5 = 0"),
+        QStringLiteral("UPDATE TB_EDURCD_STUDENT SET EduRcdID = EduRcdID + 1 WHERE ID % 11 = 0"),
+        QStringLiteral("UPDATE TB_EDURCD_STUDENT SET StudentID = %1 WHERE StudentID = %2").arg(into).arg(merged),
+        QStringLiteral("UPDATE TB_EDURCD SET CourseID = %1 WHERE ID % 4 = 0").arg(course),
+        QStringLiteral("UPDATE TB_EDURCD SET ClassStatus = (ClassStatus + 1) % 3 WHERE ID % 3 = 0"),
+        QStringLiteral("UPDATE TB_EDURCD SET ClassDate = ClassDate + 400 WHERE ID % 6 = 0"),
+        QStringLiteral("UPDATE TB_EDURCD SET ID = ID + 100000 WHERE ID = %1").arg(record),
+        QStringLiteral("DELETE FROM TB_EDURCD WHERE ID % 9 = 0"),
+        QStringLiteral("DELETE FROM TB_EDURCD_STUDENT WHERE ID % 8 = 0"),
+        // a class record added after its lines: lines left by a deleted record find it again
+        QStringLiteral("INSERT INTO TB_EDURCD (ID, ClassDate, CourseID, ClassStatus) VALUES (9, %1, %2, 1)")
+            .arg(static_cast<int>(XDateTime(2026, 3, 20).Day()))
+            .arg(course),
+        QStringLiteral(
+            "INSERT INTO TB_EDURCD_STUDENT (EduRcdID, StudentID, SchSubID, LessonType, Attence) SELECT "
+            "EduRcdID + 1, StudentID, SchSubID, 1 - LessonType, Attence FROM TB_EDURCD_STUDENT WHERE ID % 2 = 0"),
+    };
+    for (const QString& change : changes) {
+        if (!change.isEmpty()) {
+            ASSERT_TRUE(Exec(change)) << change.toStdString();
+        }
+        EXPECT_EQ(Rows(QStringLiteral("SELECT * FROM TB_EDURCD_STUDENT_SUM")), Rows(QString::fromUtf8(kRecountedSums)))
+            << change.toStdString();
+        EXPECT_EQ(Rows(PrepareSql(lines)), Rows(PrepareSql(old))) << change.toStdString();
     }
 }
 
