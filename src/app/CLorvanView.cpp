@@ -22,11 +22,13 @@
 #include "XMainWindow.h"
 #include "XUi.h"
 
+#include <QtCore/QThread>
 #include <QtGui/QContextMenuEvent>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QScrollBar>
 #include <QtWidgets/QVBoxLayout>
 
+#include <algorithm>
 #include <set>
 
 XViewRoute RouteViewCommand(int id, int code, bool viewOrModuleHandles)
@@ -202,7 +204,8 @@ void CLorvanView::ReadRest(double bound)
     auto* module = dynamic_cast<CModuleOperLog*>(&m_module);
     const int generation = m_nReadGeneration;
     m_restReader = std::thread([this, module, query, bound, rest, generation] {
-        const bool ok = module->QueryPart(*rest, query, bound, false);
+        // (read in slices side by side, as many as the processors, up to four)
+        const bool ok = module->QueryRest(*rest, query, bound, std::clamp(QThread::idealThreadCount(), 1, 4));
         // dropped by Qt if the view is gone (it waits for this thread before it goes)
         QMetaObject::invokeMethod(
             this, [this, rest, ok, generation] { OnRestRead(rest, ok, generation); }, Qt::QueuedConnection);
@@ -217,13 +220,7 @@ void CLorvanView::OnRestRead(const std::shared_ptr<CXArray>& rest, bool ok, int 
     if (!ok || rest->IsEmpty())
         return;
     const int first = m_items.GetSize();
-    std::vector<CXItem*> taken;
-    taken.reserve(static_cast<std::size_t>(rest->GetSize()));
-    while (!rest->IsEmpty())
-        taken.push_back(rest->Detach(rest->GetSize() - 1));
-    m_items.Reserve(first + static_cast<int>(taken.size()));
-    for (auto it = taken.rbegin(); it != taken.rend(); ++it)
-        m_items.AddAdopted(*it);
+    m_items.AdoptAll(*rest);
     setUpdatesEnabled(false);
     // the rows shown stay as they are and the rest joins them, unless the list is sorted
     if (m_list->AppendItems(first)) {

@@ -10,6 +10,11 @@
 #include "SqlPrepare.h"
 #include "TextUtils.h"
 
+#include <algorithm>
+#include <memory>
+#include <thread>
+#include <vector>
+
 namespace {
 
 // The key's value as a clean integer list, or "" when it holds none.
@@ -125,6 +130,27 @@ void CModuleOperLog::AddLogConditions(QStringList& conditions, const CXMap& quer
         conditions << InCondition(QStringLiteral("ItemID"), IntList(query.GetIdList(QKEY_EDIT_LINKS)));
 }
 
+namespace {
+
+// The time of the row at an offset of the select, newest first; the time index walks it.
+bool TimeAt(CXDBSession& session, const QString& select, int offset, double& time)
+{
+    CXAccessor cmd;
+    if (!cmd.Open(session, PrepareSql(QStringLiteral("SELECT OperTime FROM (%1) ORDER BY OperTime DESC LIMIT 1 "
+                                                     "OFFSET %2")
+                                          .arg(select)
+                                          .arg(offset))) ||
+        !cmd.MoveNext())
+        return false;
+    time = cmd.GetNumber(1);
+    return true;
+}
+
+// A time written with every digit, so that a condition splits exactly at the stored time.
+QString TimeText(double time) { return QString::number(time, 'g', 17); }
+
+} // namespace
+
 double CModuleOperLog::GetPageBound(const CXMap& query, int pageRows)
 {
     QStringList conditions;
@@ -133,37 +159,81 @@ double CModuleOperLog::GetPageBound(const CXMap& query, int pageRows)
     if (pageRows <= 0 || !query.GetText(ID_FIND_WHAT).isEmpty() ||
         conditions.filter(QStringLiteral(":find")).size() > 0 || (RequiresQuery() && conditions.isEmpty()))
         return 0;
-    // the time of the row at an offset, newest first, over the log's own SELECT, so every
-    // condition means what it means in the read; the time index walks it
+    // the time of the row at an offset, over the log's own SELECT, so every condition means
+    // what it means in the read
     CXDBSession session;
     session.Connect();
     const QString select = GetHeads()->BuildSelect(nullptr, &conditions);
-    auto timeAt = [&](int offset, double& time) {
-        CXAccessor cmd;
-        if (!cmd.Open(session, PrepareSql(QStringLiteral("SELECT OperTime FROM (%1) ORDER BY OperTime DESC LIMIT 1 "
-                                                         "OFFSET %2")
-                                              .arg(select)
-                                              .arg(offset))) ||
-            !cmd.MoveNext())
-            return false;
-        time = cmd.GetNumber(1);
-        return true;
-    };
     double bound = 0;
-    if (!timeAt(pageRows, bound))
+    if (!TimeAt(session, select, pageRows, bound))
         return 0;
     // more rows than one read may give: read at once, so the refusal comes as it always does
     double beyond = 0;
-    return timeAt(kMaxReadItems, beyond) ? 0 : bound;
+    return TimeAt(session, select, kMaxReadItems, beyond) ? 0 : bound;
 }
 
 bool CModuleOperLog::QueryPart(CXArray& items, const CXMap& query, double bound, bool bFirstPage)
 {
-    // the bound is written with every digit, so it splits exactly at the stored time
     return ReadLog(items, query,
-                   (bFirstPage ? QStringLiteral("OperTime>") : QStringLiteral("OperTime<=")) +
-                       QString::number(bound, 'g', 17),
-                   false, false);
+                   (bFirstPage ? QStringLiteral("OperTime>") : QStringLiteral("OperTime<=")) + TimeText(bound), false,
+                   false);
+}
+
+bool CModuleOperLog::QueryRest(CXArray& items, const CXMap& query, double bound, int maxParts, int minPartRows)
+{
+    // the times that split the rest into parts of about as many rows each, newest first
+    QList<double> splits;
+    if (maxParts > 1) {
+        QStringList conditions;
+        BuildQueryConditions(conditions, query);
+        AddLogConditions(conditions, query);
+        conditions << QStringLiteral("OperTime<=") + TimeText(bound);
+        CXDBSession session;
+        session.Connect();
+        const QString select = GetHeads()->BuildSelect(nullptr, &conditions);
+        CXAccessor count;
+        if (!count.Open(session, PrepareSql(QStringLiteral("SELECT COUNT(*) FROM (%1)").arg(select))) ||
+            !count.MoveNext())
+            return false;
+        const int rows = static_cast<int>(count.GetNumber(1));
+        count.Close();
+        const int parts = std::clamp(rows / std::max(1, minPartRows), 1, maxParts);
+        for (int k = 1; k < parts; ++k) {
+            double time = 0;
+            if (!TimeAt(session, select, static_cast<int>(static_cast<qint64>(rows) * k / parts), time))
+                break;
+            splits << time;
+        }
+    }
+    // part k holds the rows at or before its upper time and after the next part's; the rows of
+    // one time fall in one part, so each part is ordered as a read of its own
+    std::vector<std::unique_ptr<CXArray>> parts;
+    QStringList ranges;
+    double upper = bound;
+    for (qsizetype k = 0; k <= splits.size(); ++k) {
+        QString range = QStringLiteral("OperTime<=") + TimeText(upper);
+        if (k < splits.size()) {
+            range += QStringLiteral(" AND OperTime>") + TimeText(splits[k]);
+            upper = splits[k];
+        }
+        ranges << range;
+        parts.push_back(std::make_unique<CXArray>(nullptr, true));
+    }
+    // the parts are read side by side, each with a connection of its own: one thread alone
+    // spends much of its time on the memory its records take, page by page
+    std::vector<char> read(parts.size(), 0);
+    std::vector<std::thread> helpers;
+    for (std::size_t k = 1; k < parts.size(); ++k)
+        helpers.emplace_back(
+            [&, k] { read[k] = ReadLog(*parts[k], query, ranges[static_cast<qsizetype>(k)], false, false); });
+    read[0] = ReadLog(*parts[0], query, ranges[0], false, false);
+    for (std::thread& helper : helpers)
+        helper.join();
+    if (std::find(read.begin(), read.end(), 0) != read.end())
+        return false;
+    for (const auto& part : parts)
+        items.AdoptAll(*part);
+    return true;
 }
 
 bool CModuleOperLog::QueryItems(CXArray& items, CXMap query, bool bNoImages, bool bExpectOne)

@@ -19,6 +19,11 @@ public:
     double GetPageBound(const CXMap& query, int pageRows);
     // Appends the query's rows after the bound (the first page) or at or before it (the rest).
     bool QueryPart(CXArray& items, const CXMap& query, double bound, bool bFirstPage);
+    // Appends the rest (the rows at or before the bound) read in up to maxParts slices of time
+    // of at least minPartRows rows each, side by side, newest slice first. The rows of one time
+    // are in one slice, each slice ordered as a read of its own (as the first page and the rest
+    // are); false when a slice could not be read.
+    bool QueryRest(CXArray& items, const CXMap& query, double bound, int maxParts, int minPartRows = 10000);
 
     // The log's own conditions for the keys present in the query, appended. Every list key
     // becomes a list of integers (query maps also come from web requests); an empty list

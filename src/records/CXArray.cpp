@@ -39,6 +39,14 @@ int CXArray::AddAdopted(CXItem* item)
     return Add(item);
 }
 
+void CXArray::AdoptAll(CXArray& from)
+{
+    m_items.reserve(m_items.size() + from.m_items.size());
+    for (CXItem* item : from.m_items)
+        AddAdopted(item);
+    from.m_items.clear();
+}
+
 void CXArray::RemoveAt(int index)
 {
     CXItem* item = Detach(index);

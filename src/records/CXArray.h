@@ -46,6 +46,9 @@ public:
     void RemoveAt(int index);
     // Takes one record out without deleting it; the caller owns it then.
     CXItem* Detach(int index);
+    // Appends every record of the other array in its order, leaving that one empty (an owning
+    // array becomes their container as AddAdopted makes it).
+    void AdoptAll(CXArray& from);
     // Deletes every record when owning, empties the array; a non-null argument becomes the
     // new parent.
     void RemoveAll(CXItem* newParent = nullptr);

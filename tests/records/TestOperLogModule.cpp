@@ -154,6 +154,49 @@ TEST_F(OperLogModule, ListKeysBecomeIntegerListsAndEmptySelectsNothing)
     EXPECT_TRUE(Select(none).empty());
 }
 
+// The rest of a long log read in slices side by side holds the rows one read of the rest
+// gives, newest first, also where a slice would end amid rows of one time (three rows a time
+// here, so that every split falls on a repeated time).
+TEST_F(OperLogModule, TheRestReadInSlicesIsTheRestReadAtOnce)
+{
+    for (int i = 0; i < 60; ++i)
+        Row(-1 - (i / 3) * 0.01, OPER_MDF);
+    CXMap all;
+    all.SetDate(QKEY_DATE_FROM, XDateTime(XDateTime::Today().Day() - 30));
+    const double bound = m_module.GetPageBound(all, 10);
+    ASSERT_NE(bound, 0);
+    CXArray once(nullptr, true);
+    ASSERT_TRUE(m_module.QueryPart(once, all, bound, false));
+    ASSERT_GT(once.GetSize(), 40);
+    auto rows = [](const CXArray& items) {
+        std::vector<std::pair<double, int>> out;
+        for (const CXItem* item : items)
+            out.emplace_back(static_cast<const CDBOperLog*>(item)->m_user.m_dtDate.Day(), item->m_nID);
+        return out;
+    };
+    auto sortedIds = [](std::vector<std::pair<double, int>> list) {
+        std::vector<int> ids;
+        for (const auto& row : list)
+            ids.push_back(row.second);
+        std::sort(ids.begin(), ids.end());
+        return ids;
+    };
+    const auto whole = rows(once);
+    for (int parts : {1, 2, 3, 7}) {
+        SCOPED_TRACE(parts);
+        CXArray sliced(nullptr, true);
+        ASSERT_TRUE(m_module.QueryRest(sliced, all, bound, parts, 5));
+        const auto read = rows(sliced);
+        ASSERT_EQ(read.size(), whole.size());
+        EXPECT_EQ(sortedIds(read), sortedIds(whole));
+        // newest first throughout, as the one read is
+        EXPECT_TRUE(
+            std::is_sorted(read.begin(), read.end(), [](const auto& a, const auto& b) { return a.first > b.first; }));
+        for (std::size_t i = 0; i < read.size(); ++i)
+            EXPECT_EQ(read[i].first, whole[i].first) << i;
+    }
+}
+
 TEST_F(OperLogModule, OnlyOpenRecentLoginsOpen)
 {
     const auto row = [this](int type, int ended, const char* session, double ageDays) {
