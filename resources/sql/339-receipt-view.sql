@@ -2,8 +2,10 @@
 -- repeated in memory by the receipt's validation (the two must agree). Other texts name it
 -- as [V_RECEIPT]; 40000 gives the same rows computed for the whole school at once.
 -- Each figure of a receipt is a subquery on that receipt's own rows, found through their
--- indexes (alterations and consuming lines by receipt, the student's receipts by student),
--- so a statement that asks for a few receipts or students reads only theirs: SQLite merges
+-- indexes (alterations by receipt, the student's receipts by student), or the row the
+-- triggers keep for it (the lessons it gave, which a receipt's figures name several times
+-- over and would otherwise count each time), so a statement that asks for a few receipts or
+-- students reads only theirs: SQLite merges
 -- this text into the statement and a condition on the receipt's or student's ID reaches
 -- TB_RECEIPT directly. (Derived tables grouped over every receipt were built whole on every
 -- read, however few receipts it kept.) A receipt without alterations, timetables or
@@ -81,17 +83,12 @@ SELECT R.ID, R.KeyName, R.RecordMemo, R.StudentID, R.PayDate, R.Payer, R.PayType
      FROM TB_CHARGE_COURSE AS CC INNER JOIN TB_EDUSCH AS E ON E.CourseID = CC.CourseID
      INNER JOIN TB_EDUSCH_STUDENT AS ES ON ES.EduSchID = E.ID
      WHERE CC.ChargeID = R.ChargeID AND ES.StudentID = R.StudentID), 0) AS SchCur,
-    -- lessons consumed: on time 2, late 3 and absent 4; pending 0 and leave 1 do not count. A
-    -- line's class day is its class record's (NULL once the record is gone: the line then
-    -- counts for nothing), so the receipt's lines are counted in its index alone.
-    IFNULL((SELECT MIN(RS.ClassDate) FROM TB_EDURCD_STUDENT AS RS
-            WHERE RS.ReceiptID = R.ID AND RS.Attence > 1 AND RS.ClassDate IS NOT NULL AND RS.ReceiptID <> 0), 0) AS rcdMin,
-    IFNULL((SELECT MAX(RS.ClassDate) FROM TB_EDURCD_STUDENT AS RS
-            WHERE RS.ReceiptID = R.ID AND RS.Attence > 1 AND RS.ClassDate IS NOT NULL AND RS.ReceiptID <> 0), 0) AS rcdMax,
-    (SELECT COUNT(*) FROM TB_EDURCD_STUDENT AS RS
-     WHERE RS.ReceiptID = R.ID AND RS.Attence > 1 AND RS.ClassDate IS NOT NULL AND RS.ReceiptID <> 0) AS rcdCountIn
+    -- lessons consumed: on time 2, late 3 and absent 4 (pending 0 and leave 1 do not count),
+    -- kept counted per receipt
+    IFNULL(RC.FirstDay, 0) AS rcdMin, IFNULL(RC.LastDay, 0) AS rcdMax, IFNULL(RC.CountIn, 0) AS rcdCountIn
 FROM TB_RECEIPT AS R
 LEFT JOIN TB_CHARGE AS CHG ON CHG.ID = R.ChargeID
+LEFT JOIN TB_RECEIPT_CONSUMED AS RC ON RC.ReceiptID = R.ID
 ) AS V0
 ) AS V1
 ) AS V2

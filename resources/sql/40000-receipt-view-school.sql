@@ -59,8 +59,8 @@ SELECT R.ID, R.KeyName, R.RecordMemo, R.StudentID, R.PayDate, R.Payer, R.PayType
     IFNULL(ALT.RcpAltReturn, 0) AS AltRtr,
     IFNULL(RCH.NewCheckIn, 0) AS NewCheckIn, IFNULL(RCH.HasRenew, 0) AS HasRenew,
     IFNULL(RCH.SchAll, 0) AS SchAll, IFNULL(RCH.SchCur, 0) AS SchCur,
-    IFNULL(RCD.rcdMin, 0) AS rcdMin, IFNULL(RCD.rcdMax, 0) AS rcdMax,
-    IFNULL(RCD.rcdCountIn, 0) AS rcdCountIn
+    IFNULL(RCD.FirstDay, 0) AS rcdMin, IFNULL(RCD.LastDay, 0) AS rcdMax,
+    IFNULL(RCD.CountIn, 0) AS rcdCountIn
 FROM TB_RECEIPT AS R
 LEFT JOIN TB_CHARGE AS CHG ON CHG.ID = R.ChargeID
 LEFT JOIN (
@@ -94,14 +94,9 @@ LEFT JOIN (
     ) AS SCC ON SCC.StudentID = RCC.StudentID AND SCC.CourseID = RCC.CourseID
     GROUP BY RCC.RcpID
 ) AS RCH ON RCH.RcpID = R.ID
--- lessons consumed: on time 2, late 3 and absent 4; pending 0 and leave 1 do not count (a
--- line's class day is its class record's, NULL once the record is gone)
-LEFT JOIN (
-    SELECT RS.ReceiptID, COUNT(*) AS rcdCountIn, MIN(RS.ClassDate) AS rcdMin, MAX(RS.ClassDate) AS rcdMax
-    FROM TB_EDURCD_STUDENT AS RS
-    WHERE RS.Attence > 1 AND RS.ReceiptID <> 0 AND RS.ClassDate IS NOT NULL
-    GROUP BY RS.ReceiptID
-) AS RCD ON RCD.ReceiptID = R.ID
+-- lessons consumed: on time 2, late 3 and absent 4 (pending 0 and leave 1 do not count),
+-- kept counted per receipt
+LEFT JOIN TB_RECEIPT_CONSUMED AS RCD ON RCD.ReceiptID = R.ID
 ) AS V0
 ) AS V1
 ) AS V2

@@ -328,8 +328,8 @@ CREATE TABLE TB_EDURCD_STUDENT (
 );
 CREATE INDEX IX_EDURCD_STUDENT_EDURCD ON TB_EDURCD_STUDENT (EduRcdID);
 CREATE INDEX IX_EDURCD_STUDENT_LINE ON TB_EDURCD_STUDENT (EduRcdID, StudentID, ReceiptID);
--- the lessons a receipt gave: counted per receipt by the receipt view from the index alone
--- (the consuming attendances and their days), read back by receipt
+-- the lessons a receipt gave: counted again for the receipt from the index alone (the
+-- consuming attendances and their days) whenever one of its lines changes; read back by receipt
 CREATE INDEX IX_EDURCD_STUDENT_RECEIPT ON TB_EDURCD_STUDENT (ReceiptID, Attence, ClassDate);
 -- a student's lines, and those taken on one of the student's timetable lines
 CREATE INDEX IX_EDURCD_STUDENT_STUDENT ON TB_EDURCD_STUDENT (StudentID, SchSubID);
@@ -355,6 +355,37 @@ WHEN OLD.ID <> NEW.ID OR OLD.ClassDate IS NOT NEW.ClassDate BEGIN
 END;
 CREATE TRIGGER TR_EDURCD_DELETE AFTER DELETE ON TB_EDURCD BEGIN
     UPDATE TB_EDURCD_STUDENT SET ClassDate = NULL WHERE EduRcdID = OLD.ID;
+END;
+
+-- The lessons each receipt gave (its lines attended on time, late or absent, of class records
+-- still there): how many and the first and last class day, kept by the triggers below whoever
+-- writes the lines (a record's day and its deletion reach its lines' day), so that a receipt's
+-- figures cost a row, not its every line. A receipt that gave none has no row.
+CREATE TABLE TB_RECEIPT_CONSUMED (
+    ReceiptID INTEGER PRIMARY KEY,
+    CountIn INTEGER NOT NULL,
+    FirstDay REAL,
+    LastDay REAL
+);
+CREATE TRIGGER TR_RECEIPT_CONSUMED_ADD AFTER INSERT ON TB_EDURCD_STUDENT WHEN NEW.ReceiptID <> 0 BEGIN
+    DELETE FROM TB_RECEIPT_CONSUMED WHERE ReceiptID = NEW.ReceiptID;
+    INSERT INTO TB_RECEIPT_CONSUMED
+    SELECT ReceiptID, COUNT(*), MIN(ClassDate), MAX(ClassDate) FROM TB_EDURCD_STUDENT
+    WHERE ReceiptID = NEW.ReceiptID AND Attence > 1 AND ClassDate IS NOT NULL GROUP BY ReceiptID;
+END;
+CREATE TRIGGER TR_RECEIPT_CONSUMED_CHANGE AFTER UPDATE OF ReceiptID, Attence, ClassDate ON TB_EDURCD_STUDENT
+WHEN OLD.ReceiptID IS NOT NEW.ReceiptID OR OLD.Attence IS NOT NEW.Attence OR OLD.ClassDate IS NOT NEW.ClassDate BEGIN
+    DELETE FROM TB_RECEIPT_CONSUMED WHERE ReceiptID IN (OLD.ReceiptID, NEW.ReceiptID);
+    INSERT INTO TB_RECEIPT_CONSUMED
+    SELECT ReceiptID, COUNT(*), MIN(ClassDate), MAX(ClassDate) FROM TB_EDURCD_STUDENT
+    WHERE ReceiptID IN (OLD.ReceiptID, NEW.ReceiptID) AND ReceiptID <> 0 AND Attence > 1 AND ClassDate IS NOT NULL
+    GROUP BY ReceiptID;
+END;
+CREATE TRIGGER TR_RECEIPT_CONSUMED_REMOVE AFTER DELETE ON TB_EDURCD_STUDENT WHEN OLD.ReceiptID <> 0 BEGIN
+    DELETE FROM TB_RECEIPT_CONSUMED WHERE ReceiptID = OLD.ReceiptID;
+    INSERT INTO TB_RECEIPT_CONSUMED
+    SELECT ReceiptID, COUNT(*), MIN(ClassDate), MAX(ClassDate) FROM TB_EDURCD_STUDENT
+    WHERE ReceiptID = OLD.ReceiptID AND Attence > 1 AND ClassDate IS NOT NULL GROUP BY ReceiptID;
 END;
 
 -- A student's class-record lines of a course summed, for the student list's course lines: kept

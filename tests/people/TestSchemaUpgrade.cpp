@@ -175,9 +175,14 @@ TEST(SchemaUpgrade, DatabaseBeforeTheRowVersionsGainsThem)
 }
 
 // What a database gained after the student lines kept their class day: the class-record
-// sums per student and course with their triggers, and the receipts' lines indexed by
-// attendance and day. Undone, a database is as the version before made it.
-const char* const kAfterDays[] = {"DROP TRIGGER TR_EDURCD_SUM_ADD",
+// sums per student and course and the lessons counted per receipt, with their triggers, and
+// the receipts' lines indexed by attendance and day. Undone, a database is as the version
+// before made it.
+const char* const kAfterDays[] = {"DROP TRIGGER TR_RECEIPT_CONSUMED_ADD",
+                                  "DROP TRIGGER TR_RECEIPT_CONSUMED_CHANGE",
+                                  "DROP TRIGGER TR_RECEIPT_CONSUMED_REMOVE",
+                                  "DROP TABLE TB_RECEIPT_CONSUMED",
+                                  "DROP TRIGGER TR_EDURCD_SUM_ADD",
                                   "DROP TRIGGER TR_EDURCD_SUM_CHANGE",
                                   "DROP TRIGGER TR_EDURCD_SUM_REMOVE",
                                   "DROP TRIGGER TR_EDURCD_SUMS_ADD",
@@ -256,8 +261,8 @@ TEST(SchemaUpgrade, DatabasesBeforeTheLinesClassDaysGainThem)
 }
 
 // A database of the version before the class-record lines were kept summed gains the sums of
-// the lines it has (a line of a deleted class record counting nowhere), the triggers that keep
-// them, and the receipts' lines index by attendance and day.
+// the lines it has and the lessons each receipt gave (a line of a deleted class record counting
+// nowhere), the triggers that keep them, and the receipts' lines index by attendance and day.
 TEST(SchemaUpgrade, DatabasesBeforeTheClassRecordSumsGainThem)
 {
     TempDatabase db;
@@ -266,9 +271,9 @@ TEST(SchemaUpgrade, DatabasesBeforeTheClassRecordSumsGainThem)
     ASSERT_TRUE(Exec(QStringLiteral("INSERT INTO TB_EDURCD (ID, ClassDate, CourseID, ClassStatus) VALUES "
                                     "(7, 46000, 1, 2), (8, 46010, 2, 1), (9, 46020, 1, 0)")));
     ASSERT_TRUE(
-        Exec(QStringLiteral("INSERT INTO TB_EDURCD_STUDENT (EduRcdID, StudentID, LessonType, Attence, SchSubID) "
-                            "VALUES (7, 1, 0, 2, 3), (8, 1, 1, 0, 0), (9, 1, 0, 4, 3), (9, 2, 0, 1, 0), "
-                            "(10, 2, 0, 2, 0)")));
+        Exec(QStringLiteral("INSERT INTO TB_EDURCD_STUDENT (EduRcdID, StudentID, LessonType, Attence, SchSubID, "
+                            "ReceiptID) VALUES (7, 1, 0, 2, 3, 5), (8, 1, 1, 0, 0, 5), (9, 1, 0, 4, 3, 5), "
+                            "(9, 2, 0, 1, 0, 6), (10, 2, 0, 2, 0, 6)")));
     SetStoredVersion(QStringLiteral("4.6.0.14"));
     XClock::SetFixed(FixtureNow());
     CFakeAppServices::Installed().Clear();
@@ -293,11 +298,17 @@ TEST(SchemaUpgrade, DatabasesBeforeTheClassRecordSumsGainThem)
     EXPECT_EQ(QueryText(sums),
               "1,1,0,-,-,2,46000.0,46020.0,0,1,0,1,0,0 / 1,2,1,46010.0,46010.0,1,46010.0,46010.0,0,0,0,0,1,1 / "
               "2,1,0,-,-,1,46020.0,46020.0,1,0,0,0,0,1");
+    // receipt, lessons given, first and last day (the line of record 10 gave none yet)
+    const QString lessons =
+        QStringLiteral("SELECT group_concat(ReceiptID || ',' || CountIn || ',' || FirstDay || ',' || "
+                       "LastDay, ' / ') FROM TB_RECEIPT_CONSUMED");
+    EXPECT_EQ(QueryText(lessons), "5,2,46000.0,46020.0");
     // and the triggers keep them: the line of record 10 counts once its record is there
     ASSERT_TRUE(Exec(QStringLiteral("INSERT INTO TB_EDURCD (ID, ClassDate, CourseID) VALUES (10, 46030, 1)")));
     EXPECT_EQ(QueryText(sums),
               "1,1,0,-,-,2,46000.0,46020.0,0,1,0,1,0,0 / 1,2,1,46010.0,46010.0,1,46010.0,46010.0,0,0,0,0,1,1 / "
               "2,1,0,-,-,2,46020.0,46030.0,1,1,0,0,0,2");
+    EXPECT_EQ(QueryText(lessons), "5,2,46000.0,46020.0 / 6,1,46030.0,46030.0");
     XClock::Reset();
     CFakeAppServices::Installed().Clear();
 }

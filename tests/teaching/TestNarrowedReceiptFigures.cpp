@@ -250,6 +250,10 @@ const char* const kRecountedSums =
     "SUM(RS.Attence = 1), SUM(RS.Attence = 2), SUM(RS.Attence = 3), SUM(RS.Attence = 4), SUM(RS.Attence = 0 AND "
     "RD.ClassStatus = 1), SUM(RS.SchSubID = 0) FROM TB_EDURCD_STUDENT AS RS INNER JOIN TB_EDURCD AS RD ON RD.ID = "
     "RS.EduRcdID GROUP BY RS.StudentID, RD.CourseID";
+// The lessons each receipt gave counted from its lines joined to their class records.
+const char* const kRecountedLessons =
+    "SELECT RS.ReceiptID, COUNT(*), MIN(RD.ClassDate), MAX(RD.ClassDate) FROM TB_EDURCD_STUDENT AS RS INNER JOIN "
+    "TB_EDURCD AS RD ON RD.ID = RS.EduRcdID WHERE RS.Attence > 1 AND RS.ReceiptID <> 0 GROUP BY RS.ReceiptID";
 
 QString WithOldView(const QString& text)
 {
@@ -550,11 +554,12 @@ TEST_F(NarrowedReceiptFigures, EachReceiptAndStudentReadsAsBefore)
     }
 }
 
-// The class-record lines kept summed per student and course: after every kind of change to the
-// lines and their class records (as any writer makes them, the student merge's and the
-// import's direct statements included), the sums are those the lines give, and the student
-// course lines are those the lines gave read whole and for each student.
-TEST_F(NarrowedReceiptFigures, StudentCourseLinesStayTheLinesSumsThroughEveryChange)
+// The class-record lines kept summed per student and course, and the lessons kept counted per
+// receipt: after every kind of change to the lines and their class records (as any writer
+// makes them, the student merge's and the import's direct statements included), they are
+// what the lines give, and the student course lines are those the lines gave, read whole and
+// for each student.
+TEST_F(NarrowedReceiptFigures, KeptSumsStayTheLinesSumsThroughEveryChange)
 {
     const QString lines = Resource(439), old = OldStudentCourses();
     const QList<int> students = Ids(QStringLiteral("TB_STUDENT"));
@@ -570,6 +575,7 @@ TEST_F(NarrowedReceiptFigures, StudentCourseLinesStayTheLinesSumsThroughEveryCha
         QStringLiteral("UPDATE TB_EDURCD_STUDENT SET Attence = (Attence + 1) % 5 WHERE ID % 3 = 0"),
         QStringLiteral("UPDATE TB_EDURCD_STUDENT SET LessonType = 1 - LessonType WHERE ID % 7 = 0"),
         QStringLiteral("UPDATE TB_EDURCD_STUDENT SET SchSubID = 0 WHERE ID % 5 = 0"),
+        QStringLiteral("UPDATE TB_EDURCD_STUDENT SET ReceiptID = (SELECT MIN(ID) FROM TB_RECEIPT) WHERE ID % 4 = 1"),
         QStringLiteral("UPDATE TB_EDURCD_STUDENT SET EduRcdID = EduRcdID + 1 WHERE ID % 11 = 0"),
         QStringLiteral("UPDATE TB_EDURCD_STUDENT SET StudentID = %1 WHERE StudentID = %2").arg(into).arg(merged),
         QStringLiteral("UPDATE TB_EDURCD SET CourseID = %1 WHERE ID % 4 = 0").arg(course),
@@ -591,6 +597,8 @@ TEST_F(NarrowedReceiptFigures, StudentCourseLinesStayTheLinesSumsThroughEveryCha
             ASSERT_TRUE(Exec(change)) << change.toStdString();
         }
         EXPECT_EQ(Rows(QStringLiteral("SELECT * FROM TB_EDURCD_STUDENT_SUM")), Rows(QString::fromUtf8(kRecountedSums)))
+            << change.toStdString();
+        EXPECT_EQ(Rows(QStringLiteral("SELECT * FROM TB_RECEIPT_CONSUMED")), Rows(QString::fromUtf8(kRecountedLessons)))
             << change.toStdString();
         EXPECT_EQ(Rows(PrepareSql(lines)), Rows(PrepareSql(old))) << change.toStdString();
     }
