@@ -367,21 +367,32 @@ CREATE TABLE TB_RECEIPT_CONSUMED (
     FirstDay REAL,
     LastDay REAL
 );
-CREATE TRIGGER TR_RECEIPT_CONSUMED_ADD AFTER INSERT ON TB_EDURCD_STUDENT WHEN NEW.ReceiptID <> 0 BEGIN
-    DELETE FROM TB_RECEIPT_CONSUMED WHERE ReceiptID = NEW.ReceiptID;
-    INSERT INTO TB_RECEIPT_CONSUMED
-    SELECT ReceiptID, COUNT(*), MIN(ClassDate), MAX(ClassDate) FROM TB_EDURCD_STUDENT
-    WHERE ReceiptID = NEW.ReceiptID AND Attence > 1 AND ClassDate IS NOT NULL GROUP BY ReceiptID;
+-- A line that comes to count (added, attended, given its class day or its receipt) is added to
+-- its receipt's row; one that counted and changed or went is counted again with the rest.
+CREATE TRIGGER TR_RECEIPT_CONSUMED_ADD AFTER INSERT ON TB_EDURCD_STUDENT
+WHEN NEW.ReceiptID <> 0 AND NEW.Attence > 1 AND NEW.ClassDate IS NOT NULL BEGIN
+    INSERT INTO TB_RECEIPT_CONSUMED VALUES (NEW.ReceiptID, 1, NEW.ClassDate, NEW.ClassDate)
+    ON CONFLICT (ReceiptID) DO UPDATE SET CountIn = CountIn + 1, FirstDay = MIN(FirstDay, excluded.FirstDay),
+        LastDay = MAX(LastDay, excluded.LastDay);
+END;
+CREATE TRIGGER TR_RECEIPT_CONSUMED_GAIN AFTER UPDATE OF ReceiptID, Attence, ClassDate ON TB_EDURCD_STUDENT
+WHEN NOT (OLD.ReceiptID <> 0 AND OLD.Attence > 1 AND OLD.ClassDate IS NOT NULL)
+    AND NEW.ReceiptID <> 0 AND NEW.Attence > 1 AND NEW.ClassDate IS NOT NULL BEGIN
+    INSERT INTO TB_RECEIPT_CONSUMED VALUES (NEW.ReceiptID, 1, NEW.ClassDate, NEW.ClassDate)
+    ON CONFLICT (ReceiptID) DO UPDATE SET CountIn = CountIn + 1, FirstDay = MIN(FirstDay, excluded.FirstDay),
+        LastDay = MAX(LastDay, excluded.LastDay);
 END;
 CREATE TRIGGER TR_RECEIPT_CONSUMED_CHANGE AFTER UPDATE OF ReceiptID, Attence, ClassDate ON TB_EDURCD_STUDENT
-WHEN OLD.ReceiptID IS NOT NEW.ReceiptID OR OLD.Attence IS NOT NEW.Attence OR OLD.ClassDate IS NOT NEW.ClassDate BEGIN
+WHEN OLD.ReceiptID <> 0 AND OLD.Attence > 1 AND OLD.ClassDate IS NOT NULL
+    AND (OLD.ReceiptID IS NOT NEW.ReceiptID OR OLD.Attence IS NOT NEW.Attence OR OLD.ClassDate IS NOT NEW.ClassDate) BEGIN
     DELETE FROM TB_RECEIPT_CONSUMED WHERE ReceiptID IN (OLD.ReceiptID, NEW.ReceiptID);
     INSERT INTO TB_RECEIPT_CONSUMED
     SELECT ReceiptID, COUNT(*), MIN(ClassDate), MAX(ClassDate) FROM TB_EDURCD_STUDENT
     WHERE ReceiptID IN (OLD.ReceiptID, NEW.ReceiptID) AND ReceiptID <> 0 AND Attence > 1 AND ClassDate IS NOT NULL
     GROUP BY ReceiptID;
 END;
-CREATE TRIGGER TR_RECEIPT_CONSUMED_REMOVE AFTER DELETE ON TB_EDURCD_STUDENT WHEN OLD.ReceiptID <> 0 BEGIN
+CREATE TRIGGER TR_RECEIPT_CONSUMED_REMOVE AFTER DELETE ON TB_EDURCD_STUDENT
+WHEN OLD.ReceiptID <> 0 AND OLD.Attence > 1 AND OLD.ClassDate IS NOT NULL BEGIN
     DELETE FROM TB_RECEIPT_CONSUMED WHERE ReceiptID = OLD.ReceiptID;
     INSERT INTO TB_RECEIPT_CONSUMED
     SELECT ReceiptID, COUNT(*), MIN(ClassDate), MAX(ClassDate) FROM TB_EDURCD_STUDENT

@@ -179,6 +179,7 @@ TEST(SchemaUpgrade, DatabaseBeforeTheRowVersionsGainsThem)
 // the receipts' lines indexed by attendance and day. Undone, a database is as the version
 // before made it.
 const char* const kAfterDays[] = {"DROP TRIGGER TR_RECEIPT_CONSUMED_ADD",
+                                  "DROP TRIGGER TR_RECEIPT_CONSUMED_GAIN",
                                   "DROP TRIGGER TR_RECEIPT_CONSUMED_CHANGE",
                                   "DROP TRIGGER TR_RECEIPT_CONSUMED_REMOVE",
                                   "DROP TABLE TB_RECEIPT_CONSUMED",

@@ -588,9 +588,11 @@ TEST_F(NarrowedReceiptFigures, KeptSumsStayTheLinesSumsThroughEveryChange)
         QStringLiteral("INSERT INTO TB_EDURCD (ID, ClassDate, CourseID, ClassStatus) VALUES (9, %1, %2, 1)")
             .arg(static_cast<int>(XDateTime(2026, 3, 20).Day()))
             .arg(course),
-        QStringLiteral(
-            "INSERT INTO TB_EDURCD_STUDENT (EduRcdID, StudentID, SchSubID, LessonType, Attence) SELECT "
-            "EduRcdID + 1, StudentID, SchSubID, 1 - LessonType, Attence FROM TB_EDURCD_STUDENT WHERE ID % 2 = 0"),
+        // lines added in bulk, some with their class day written by the statement itself
+        QStringLiteral("INSERT INTO TB_EDURCD_STUDENT (EduRcdID, StudentID, SchSubID, LessonType, Attence, ReceiptID, "
+                       "ClassDate) SELECT EduRcdID + 1, StudentID, SchSubID, 1 - LessonType, Attence, ReceiptID, CASE "
+                       "WHEN ID % 4 = 0 THEN (SELECT ClassDate FROM TB_EDURCD WHERE ID = EduRcdID + 1) END FROM "
+                       "TB_EDURCD_STUDENT WHERE ID % 2 = 0"),
     };
     for (const QString& change : changes) {
         if (!change.isEmpty()) {

@@ -1,6 +1,7 @@
 #include "BenchSchool.h"
 
 #include "CModule.h"
+#include "CXAccessor.h"
 #include "CXDBSession.h"
 #include "OpenDatabase.h"
 #include "QueryKeys.h"
@@ -18,6 +19,27 @@ bool BenchExec(CXDBSession& s, const QString& sql)
     }
     return true;
 }
+
+namespace {
+
+// One row of a statement the generator runs for every class: prepared once per connection
+// and bound, as the program's writers run theirs. (Each text written out anew would be
+// prepared anew, with every trigger on its table.)
+bool BenchInsert(CXDBSession& s, const QString& sql, std::initializer_list<int> values)
+{
+    CXAccessor cmd;
+    bool ok = cmd.Prepare(s, sql);
+    int ordinal = 1;
+    for (int value : values)
+        ok = ok && cmd.SetParamInt(ordinal++, value);
+    if (!ok || !cmd.Execute()) {
+        std::fprintf(stderr, "%s\n%s\n", qPrintable(sql.left(200)), qPrintable(GetOleDbErrorText()));
+        return false;
+    }
+    return true;
+}
+
+} // namespace
 
 bool BuildBenchSchool(CXDBSession& s, XBenchSchool& school)
 {
@@ -79,29 +101,22 @@ bool BuildBenchSchool(CXDBSession& s, XBenchSchool& school)
             }
         }
         for (int day = begin; day <= today; day += 7) {
-            ok = ok && BenchExec(s, QStringLiteral(
-                                        "INSERT INTO TB_EDURCD (ClassDate, CourseID, ClassForm, TimeSpan, EduSchID, "
-                                        "ClassStatus) VALUES (%1,%2,0,%3,%4,2)")
-                                        .arg(day)
-                                        .arg(course)
-                                        .arg(span)
-                                        .arg(k));
+            ok = ok && BenchInsert(s,
+                                   QStringLiteral("INSERT INTO TB_EDURCD (ClassDate, CourseID, ClassForm, TimeSpan, "
+                                                  "EduSchID, ClassStatus) VALUES (?,?,0,?,?,2)"),
+                                   {day, course, span, k});
             ++rcd;
-            ok = ok && BenchExec(s, QStringLiteral(
-                                        "INSERT INTO TB_EDURCD_TEACHER (EduRcdID, TeacherID, Attence) VALUES (%1,%2,2)")
-                                        .arg(rcd)
-                                        .arg(teacher));
+            ok = ok && BenchInsert(s,
+                                   QStringLiteral("INSERT INTO TB_EDURCD_TEACHER (EduRcdID, TeacherID, Attence) "
+                                                  "VALUES (?,?,2)"),
+                                   {rcd, teacher});
             int sub = (k - 1) * perClass;
             const int year = std::min((day - firstYear) / 364, years - 1);
             for (const auto& [student, first] : lines)
-                ok = ok && BenchExec(s, QStringLiteral(
-                                            "INSERT INTO TB_EDURCD_STUDENT (EduRcdID, StudentID, SchSubID, TimeSpan, "
-                                            "Attence, ReceiptID) VALUES (%1,%2,%3,%4,2,%5)")
-                                            .arg(rcd)
-                                            .arg(student)
-                                            .arg(++sub)
-                                            .arg(span)
-                                            .arg(first + year));
+                ok = ok && BenchInsert(s,
+                                       QStringLiteral("INSERT INTO TB_EDURCD_STUDENT (EduRcdID, StudentID, SchSubID, "
+                                                      "TimeSpan, Attence, ReceiptID) VALUES (?,?,?,?,2,?)"),
+                                       {rcd, student, ++sub, span, first + year});
         }
     }
     ok = ok && s.Commit() && BenchExec(s, QStringLiteral("ANALYZE"));
