@@ -220,13 +220,14 @@ bool CModuleOperLog::QueryRest(CXArray& items, const CXMap& query, double bound,
         parts.push_back(std::make_unique<CXArray>(nullptr, true));
     }
     // the parts are read side by side, each with a connection of its own: one thread alone
-    // spends much of its time on the memory its records take, page by page
+    // spends much of its time on the memory its records take, page by page (the threads only
+    // read what they share)
     std::vector<char> read(parts.size(), 0);
     std::vector<std::thread> helpers;
     for (std::size_t k = 1; k < parts.size(); ++k)
         helpers.emplace_back(
-            [&, k] { read[k] = ReadLog(*parts[k], query, ranges[static_cast<qsizetype>(k)], false, false); });
-    read[0] = ReadLog(*parts[0], query, ranges[0], false, false);
+            [&, k] { read[k] = ReadLog(*parts[k], query, ranges.at(static_cast<qsizetype>(k)), false, false); });
+    read[0] = ReadLog(*parts[0], query, ranges.at(0), false, false);
     for (std::thread& helper : helpers)
         helper.join();
     if (std::find(read.begin(), read.end(), 0) != read.end())
