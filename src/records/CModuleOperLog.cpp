@@ -151,11 +151,17 @@ QString TimeText(double time) { return QString::number(time, 'g', 17); }
 
 } // namespace
 
-double CModuleOperLog::GetPageBound(const CXMap& query, int pageRows)
+QStringList CModuleOperLog::LogConditions(const CXMap& query) const
 {
     QStringList conditions;
     BuildQueryConditions(conditions, query);
     AddLogConditions(conditions, query);
+    return conditions;
+}
+
+double CModuleOperLog::GetPageBound(const CXMap& query, int pageRows)
+{
+    QStringList conditions = LogConditions(query);
     if (pageRows <= 0 || !query.GetText(ID_FIND_WHAT).isEmpty() ||
         conditions.filter(QStringLiteral(":find")).size() > 0 || (RequiresQuery() && conditions.isEmpty()))
         return 0;
@@ -184,9 +190,7 @@ bool CModuleOperLog::QueryRest(CXArray& items, const CXMap& query, double bound,
     // the times that split the rest into parts of about as many rows each, newest first
     QList<double> splits;
     if (maxParts > 1) {
-        QStringList conditions;
-        BuildQueryConditions(conditions, query);
-        AddLogConditions(conditions, query);
+        QStringList conditions = LogConditions(query);
         conditions << QStringLiteral("OperTime<=") + TimeText(bound);
         CXDBSession session;
         session.Connect();
@@ -245,9 +249,7 @@ bool CModuleOperLog::QueryItems(CXArray& items, CXMap query, bool bNoImages, boo
 bool CModuleOperLog::ReadLog(CXArray& items, const CXMap& query, const QString& condition, bool bNoImages,
                              bool bExpectOne)
 {
-    QStringList conditions;
-    BuildQueryConditions(conditions, query);
-    AddLogConditions(conditions, query);
+    QStringList conditions = LogConditions(query);
     if (!condition.isEmpty())
         conditions << condition;
     CXDBSession session;

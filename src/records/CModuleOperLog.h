@@ -35,6 +35,9 @@ public:
     static bool CanOpenSession(const CDBOperLog* row, const XDateTime& now);
 
 private:
+    // The query's conditions as the log's read takes them: the options every module has, then
+    // the log's own.
+    QStringList LogConditions(const CXMap& query) const;
     bool ReadLog(CXArray& items, const CXMap& query, const QString& condition, bool bNoImages, bool bExpectOne);
 };
 

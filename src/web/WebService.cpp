@@ -58,13 +58,13 @@ std::atomic<int> g_headDeadlineMs{kHeadDeadlineMs};
 std::chrono::milliseconds HeadDeadline() { return std::chrono::milliseconds(g_headDeadlineMs.load()); }
 
 // Every thread allocates in a heap arena of the C library, which keeps what a busy moment made
-// it take; the threads that built pages in their turns (XPageTurns) hold the most. Giving the free memory back to the
-// system is itself costly (every arena is walked under its lock, and each returned range makes
-// every processor drop its address cache: on a loaded machine the listener waits a long time
-// for the others to answer), far more than a page, so it is done by the listener and only once
-// the service has fallen quiet: no request in hand and none for a second. While requests keep
-// coming the memory is in use again at once; kept-alive connections that send nothing (phones,
-// pooled relay connections) do not keep the service from being quiet.
+// it take; the threads that built pages in their turns (XPageTurns) hold the most. Giving the
+// free memory back to the system is itself costly (every arena is walked under its lock, and
+// each returned range makes every processor drop its address cache: on a loaded machine the
+// listener waits a long time for the others to answer), far more than a page, so it is done by
+// the listener and only once the service has fallen quiet: no request in hand and none for a
+// second. While requests keep coming the memory is in use again at once; kept-alive connections
+// that send nothing (phones, pooled relay connections) do not keep the service from being quiet.
 std::atomic<int> g_requestsInHand{0};
 std::atomic<long long> g_lastRequestEnd{0}; // steady milliseconds; 0: nothing to give back
 long long SteadyMs()
