@@ -389,21 +389,29 @@ struct XPageRead
 };
 thread_local XPageRead* t_pageRead = nullptr;
 
+// The list's count and the page's place in it: the page asked is moved onto the list, and
+// [from, to) are the places of its rows in the list's order.
+std::pair<int, int> PlacePage(int n, XListPage& page)
+{
+    const int perPage = std::max(1, page.perPage);
+    const int pages = (n + perPage - 1) / perPage;
+    page.total = n;
+    page.page = pages ? std::clamp(page.page, 0, pages - 1) : 0;
+    const int from = page.page * perPage;
+    return {from, std::min(from + perPage, n)};
+}
+
 // Counts the records read, puts them in the order the field table sorts a whole list in and
 // keeps the page's records, in that order; the others are deleted.
 void KeepPage(CXArray& items, const CHeads& heads, XListPage& page)
 {
     const int n = items.GetSize();
-    const int perPage = std::max(1, page.perPage);
-    const int pages = (n + perPage - 1) / perPage;
-    page.total = n;
-    page.page = pages ? std::clamp(page.page, 0, pages - 1) : 0;
+    const auto [from, to] = PlacePage(n, page);
     CXArray order(nullptr, false);
     order.Reserve(n);
     for (CXItem* item : items)
         order.Add(item);
     SortBy(order, heads);
-    const int from = page.page * perPage, to = std::min(from + perPage, n);
     QSet<const CXItem*> kept;
     for (int i = from; i < to; ++i)
         kept.insert(order[i]);
@@ -424,35 +432,74 @@ void KeepPage(CXArray& items, const CHeads& heads, XListPage& page)
 // ID and the columns the list sorts by, read from rows: the list's statement made to give the
 // same rows in the same order with no figure computed that these columns do not need (a
 // receipt list through the receipt view that computes each receipt's figures from its own
-// rows, a module's own page names otherwise). The IDs of the page's rows, in the list's
-// order, in ids; false when the list sorts by what no column holds or the read fails, and the
-// whole list is read instead.
-bool PageIdsFromLightRows(CModule& module, CXDBSession& session, const CHeads& heads, const QString& rows,
-                          const XSqlNameMap* names, XListPage& page, QList<int>& ids)
+// rows, a module's own page names otherwise). The rows are kept as plain values, each as its
+// record would hold it, and put in the order SortBy puts the records: a list of thousands
+// makes no record. The IDs of the page's rows, in the list's order, in ids; false when the
+// list sorts by what no column holds or the read fails, and the whole list is read instead.
+bool PageIdsFromLightRows(CXDBSession& session, const CHeads& heads, const QString& rows, const XSqlNameMap* names,
+                          XListPage& page, QList<int>& ids)
 {
     const CHead* key = heads.FindByCaption(QStringLiteral("PrimaryKey"));
     if (!key || key->m_strColumn.isEmpty())
         return false;
     QStringList columns{key->m_strColumn};
+    struct SortColumn
+    {
+        const CHead* head;
+        int column; // 1-based in the light statement
+        std::vector<double> values;
+    };
+    std::vector<SortColumn> sorts;
     for (int i = 0; i < heads.GetSize(); ++i) {
         const CHead* h = heads.GetAt(i);
         if (!h->m_nSort || !h->m_nOffset || h->m_pfnGet)
             continue;
         if (h->m_strColumn.isEmpty() || h->m_strColumn.contains(u'&'))
             return false;
-        if (!columns.contains(h->m_strColumn, Qt::CaseInsensitive))
+        qsizetype at = 0;
+        while (at < columns.size() && columns[at].compare(h->m_strColumn, Qt::CaseInsensitive) != 0)
+            ++at;
+        if (at == columns.size())
             columns << h->m_strColumn;
+        sorts.push_back({h, static_cast<int>(at) + 1, {}});
     }
-    CXArray light(nullptr, true);
-    // (a list too long to read is refused by the whole read)
-    if (!ReadPlainRows(session, PrepareSql(FormatString(u"SELECT %s FROM (%s\n)", columns.join(u','), rows), names),
-                       light, [&module] { return module.CreateItem(); }) ||
-        light.GetSize() >= kMaxReadItems)
+    CXAccessor cmd;
+    if (!cmd.Open(session, PrepareSql(FormatString(u"SELECT %s FROM (%s\n)", columns.join(u','), rows), names)))
         return false;
-    KeepPage(light, heads, page);
+    std::vector<int> rowIds;
+    while (cmd.MoveNext()) {
+        if (rowIds.size() + 1 >= static_cast<std::size_t>(kMaxReadItems))
+            return false; // a list too long to read is refused by the whole read
+        rowIds.push_back(static_cast<int>(cmd.GetNumber(1)));
+        for (SortColumn& sort : sorts) {
+            // as a record's column read stores it (a NULL or a text reads as 0)
+            const double value = cmd.GetNumber(sort.column);
+            switch (sort.head->m_nType) {
+            case XIN:
+            case XTS:
+                sort.values.push_back(static_cast<int>(value));
+                break;
+            case XDT:
+                sort.values.push_back(XDateTime(value).Day());
+                break;
+            default:
+                sort.values.push_back(value);
+                break;
+            }
+        }
+    }
+    if (cmd.Failed())
+        return false;
+    const int n = static_cast<int>(rowIds.size());
+    std::vector<int> order(rowIds.size());
+    for (int i = 0; i < n; ++i)
+        order[static_cast<std::size_t>(i)] = i;
+    for (const SortColumn& sort : sorts)
+        CXArray::SortRows(order, sort.head->m_nType, sort.values, sort.head->m_nSort == 2);
+    const auto [from, to] = PlacePage(n, page);
     ids.clear();
-    for (const CXItem* item : light)
-        ids << item->m_nID;
+    for (int i = from; i < to; ++i)
+        ids << rowIds[static_cast<std::size_t>(order[static_cast<std::size_t>(i)])];
     return true;
 }
 
@@ -555,8 +602,7 @@ bool CModule::ReadItems(CXDBSession& session, CXArray& items, const QStringList&
     }
     const int first = items.GetSize();
     XPageRead* const read = t_pageRead;
-    const bool pageAsked =
-        read && read->module == this && !read->items && !bExpectOne && first == 0 && items.m_bOwns;
+    const bool pageAsked = read && read->module == this && !read->items && !bExpectOne && first == 0 && items.m_bOwns;
     QList<int> pageIds;
     XSqlNameMap pageNames = names ? *names : XSqlNameMap();
     const bool ownPageNames = pageAsked && GetPageReadNames(pageNames, nullptr);
@@ -565,11 +611,11 @@ bool CModule::ReadItems(CXDBSession& session, CXArray& items, const QStringList&
         const QString built = heads->BuildSelect(nullptr, &plainConditions);
         const QLatin1String school(kReceiptViewSchoolToken);
         if (ownPageNames) {
-            lightPage = PageIdsFromLightRows(*this, session, *heads, built, &pageNames, *read->page, pageIds);
+            lightPage = PageIdsFromLightRows(session, *heads, built, &pageNames, *read->page, pageIds);
         } else if (built.contains(school) && !heads->m_strSql.contains(school)) {
             QString rows = built;
             rows.replace(school, QLatin1String("[V_RECEIPT]"));
-            lightPage = PageIdsFromLightRows(*this, session, *heads, rows, names, *read->page, pageIds);
+            lightPage = PageIdsFromLightRows(session, *heads, rows, names, *read->page, pageIds);
         }
     }
     const XSqlNameMap* rowNames = names;

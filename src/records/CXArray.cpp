@@ -253,54 +253,52 @@ RangeKey RangeKeyOf(const CXItem& item, int offset)
 }
 
 // Every key but a range's as a scalar: ints compare as unsigned (hidden columns, -1, sort
-// last), time spans signed, amounts and dates by their number.
+// last), time spans signed, amounts and dates by their number. The value is the member's as
+// a number (a date's day).
+ScalarKey ValueKey(int type, double value)
+{
+    switch (type) {
+    case XIN:
+        return {0, static_cast<double>(static_cast<unsigned>(static_cast<int>(value)))};
+    case XTS:
+        return {0, static_cast<double>(static_cast<int>(value))};
+    default:
+        return NumberKey(value);
+    }
+}
+
 ScalarKey ScalarKeyOf(const CXItem& item, int type, int offset)
 {
     switch (type) {
     case XIN:
-        return {0, static_cast<double>(static_cast<unsigned>(item.Member<int>(offset)))};
     case XTS:
-        return {0, static_cast<double>(item.Member<int>(offset))};
+        return ValueKey(type, item.Member<int>(offset));
     case XNU:
-        return NumberKey(item.Member<double>(offset));
+        return ValueKey(type, item.Member<double>(offset));
     default:
-        return NumberKey(item.Member<XDateTime>(offset).Day());
+        return ValueKey(type, item.Member<XDateTime>(offset).Day());
     }
 }
 
 template <class Key> int CompareKeys(const Key& x, const Key& y) { return x < y ? -1 : (y < x ? 1 : 0); }
 
-// -1, 0 or 1 for the two records' members as the list sort compares them.
-int CompareMember(const CXItem& a, const CXItem& b, int type, int offset)
-{
-    switch (type) {
-    case XIN:
-    case XTS:
-    case XNU:
-    case XDT:
-        return CompareKeys(ScalarKeyOf(a, type, offset), ScalarKeyOf(b, type, offset));
-    case XDR:
-        return CompareKeys(RangeKeyOf(a, offset), RangeKeyOf(b, offset));
-    default:
-        return 0;
-    }
-}
-
 } // namespace
 
 namespace {
 
-// The exchange sort the lists were designed with: for each position, every later record
+// The exchange sort the lists were designed with: for each position, every later element
 // that belongs before it is swapped in. Quadratic; kept for short arrays, and as the
 // definition of the order the fast path below gives.
-void ExchangeSort(std::vector<CXItem*>& items, int type, int offset, bool bDescending)
+template <class T, class Key> void ExchangeSort(std::vector<T>& items, std::vector<Key>& key, bool bDescending)
 {
     const std::size_t n = items.size();
     for (std::size_t a = 0; a < n; ++a) {
         for (std::size_t i = a + 1; i < n; ++i) {
-            const int c = CompareMember(*items[a], *items[i], type, offset);
-            if (bDescending ? c < 0 : c > 0)
+            const int c = CompareKeys(key[a], key[i]);
+            if (bDescending ? c < 0 : c > 0) {
                 std::swap(items[a], items[i]);
+                std::swap(key[a], key[i]);
+            }
         }
     }
 }
@@ -440,7 +438,7 @@ namespace {
 // rotated by one for every record of an earlier key that follows. The run is built with
 // that rule per key, and the number of earlier-key records between two positions comes
 // from a counting tree.
-template <class Key> void ExactOrderSort(std::vector<CXItem*>& items, const std::vector<Key>& key, bool bDescending)
+template <class T, class Key> void ExactOrderSort(std::vector<T>& items, const std::vector<Key>& key, bool bDescending)
 {
     const std::size_t n = items.size();
     const auto ahead = [bDescending](const Key& a, const Key& b) { return bDescending ? b < a : a < b; };
@@ -473,9 +471,10 @@ template <class Key> void ExactOrderSort(std::vector<CXItem*>& items, const std:
         order[i] = static_cast<int>(i);
     std::stable_sort(order.begin(), order.end(), [&key, &ahead](int a, int b) { return ahead(key[a], key[b]); });
 
-    std::vector<CXItem*> sorted;
+    std::vector<T> sorted;
     sorted.reserve(n);
     PositionCounts earlier(n);
+    std::vector<int> shortRun; // a run of a few records, rotated in place: no tree to build
     std::size_t start = 0;
     while (start < n) {
         std::size_t end = start + 1;
@@ -483,6 +482,19 @@ template <class Key> void ExactOrderSort(std::vector<CXItem*>& items, const std:
             ++end;
         if (end - start == 1) {
             sorted.push_back(items[order[start]]);
+        } else if (end - start <= 32) {
+            shortRun.clear();
+            for (std::size_t j = start; j < end; ++j) {
+                const std::size_t pos = order[j];
+                const std::size_t next = j + 1 < end ? static_cast<std::size_t>(order[j + 1]) : n;
+                shortRun.push_back(order[j]);
+                const long long by = earlier.Before(next) - earlier.Before(pos + 1);
+                const auto size = static_cast<long long>(shortRun.size());
+                std::rotate(shortRun.begin(), shortRun.begin() + static_cast<std::ptrdiff_t>(by % size),
+                            shortRun.end());
+            }
+            for (int index : shortRun)
+                sorted.push_back(items[index]);
         } else {
             RotatingRun run(end - start);
             for (std::size_t j = start; j < end; ++j) {
@@ -500,30 +512,45 @@ template <class Key> void ExactOrderSort(std::vector<CXItem*>& items, const std:
     items.swap(sorted);
 }
 
+// Elements in the order of their keys, as the exchange sort puts them.
+template <class T, class Key> void SortByKeys(std::vector<T>& items, std::vector<Key>& key, bool bDescending)
+{
+    if (items.size() <= 32)
+        ExchangeSort(items, key, bDescending);
+    else
+        ExactOrderSort(items, key, bDescending);
+}
+
+bool SortsBy(int type) { return type == XIN || type == XTS || type == XNU || type == XDT; }
+
 } // namespace
 
 void CXArray::Sort(int type, int offset, bool bDescending)
 {
-    if (type != XIN && type != XTS && type != XNU && type != XDT && type != XDR)
-        return;
     const std::size_t n = m_items.size();
-    if (n < 2)
+    if ((!SortsBy(type) && type != XDR) || n < 2)
         return;
-    if (n <= 32) {
-        ExchangeSort(m_items, type, offset, bDescending);
-        return;
-    }
     if (type == XDR) {
         std::vector<RangeKey> key(n);
         for (std::size_t i = 0; i < n; ++i)
             key[i] = RangeKeyOf(*m_items[i], offset);
-        ExactOrderSort(m_items, key, bDescending);
+        SortByKeys(m_items, key, bDescending);
         return;
     }
     std::vector<ScalarKey> key(n);
     for (std::size_t i = 0; i < n; ++i)
         key[i] = ScalarKeyOf(*m_items[i], type, offset);
-    ExactOrderSort(m_items, key, bDescending);
+    SortByKeys(m_items, key, bDescending);
+}
+
+void CXArray::SortRows(std::vector<int>& rows, int type, const std::vector<double>& values, bool bDescending)
+{
+    if (!SortsBy(type) || rows.size() < 2)
+        return;
+    std::vector<ScalarKey> key(rows.size());
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        key[i] = ValueKey(type, values[static_cast<std::size_t>(rows[i])]);
+    SortByKeys(rows, key, bDescending);
 }
 
 CXItem* CXArray::FindByText(int offset, const QString& text) const

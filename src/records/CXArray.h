@@ -74,6 +74,10 @@ public:
     // Ascending or descending by the member at the offset, in the order of the exchange
     // sort the lists were designed with (equal keys included); other types keep the order.
     void Sort(int type, int offset, bool bDescending);
+    // The order Sort gives records whose member of the type holds values[row] (a date's
+    // day), for rows read as plain values rather than records: rows, indexes into values,
+    // moves as the records would. A date range, or a type Sort leaves alone, leaves rows alone.
+    static void SortRows(std::vector<int>& rows, int type, const std::vector<double>& values, bool bDescending);
     // Deletes every record in one transaction, as the user (null: the built-in
     // administrator); the first failure rolls all of it back and gives false.
     bool DeleteItems(const CXItem* user = nullptr);

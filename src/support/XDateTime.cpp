@@ -47,20 +47,27 @@ struct Parts
     int hour = 0, minute = 0, second = 0;
 };
 
-bool Split(const XDateTime& v, Parts& p)
+// The whole days from the epoch and the seconds into the last of them.
+bool DaysAndSeconds(const XDateTime& v, long long& days, long long& rest)
 {
     if (!v.IsValid())
         return false;
     long long secs;
     if (!ToSeconds(v.Day(), secs))
         return false;
-    long long days = secs / kSecondsPerDay;
-    long long rest = secs % kSecondsPerDay;
+    days = secs / kSecondsPerDay;
+    rest = secs % kSecondsPerDay;
     if (rest < 0) {
         rest += kSecondsPerDay;
         --days;
     }
-    if (days < kMinDay || days > kMaxDay)
+    return days >= kMinDay && days <= kMaxDay;
+}
+
+bool Split(const XDateTime& v, Parts& p)
+{
+    long long days, rest;
+    if (!DaysAndSeconds(v, days, rest))
         return false;
     p.date = kEpoch.addDays(days);
     p.hour = static_cast<int>(rest / 3600);
@@ -182,10 +189,11 @@ int XDateTime::DayOfWeek() const
 
 XDateTime XDateTime::DateOnly() const
 {
-    Parts p;
-    if (!Split(*this, p))
+    // (every record made reads today for its date defaults: no calendar on the way)
+    long long days, rest;
+    if (!DaysAndSeconds(*this, days, rest))
         return *this;
-    return XDateTime(static_cast<double>(kEpoch.daysTo(p.date)));
+    return XDateTime(static_cast<double>(days));
 }
 
 XDateTime XDateTime::AddDays(double days) const

@@ -521,4 +521,46 @@ TEST(CXArray, FastSortGivesTheExchangeSortsOrderForNaNAmountsAndDateRanges)
     EXPECT_TRUE(std::isnan(shortList[2]->m_fPrice));
 }
 
+// Rows kept as plain values move as records holding those values do: every sorted type,
+// short lists and long ones, ties, negative ints, NaN amounts, both directions.
+TEST(CXArray, RowsOfPlainValuesSortAsTheirRecords)
+{
+    std::mt19937 rng(20261213);
+    struct Field
+    {
+        int type;
+        int offset;
+    };
+    const Field fields[] = {{XIN, XOFFSET(CTestCourse, m_nState)},
+                            {XTS, XOFFSET(CTestCourse, m_nState)},
+                            {XNU, XOFFSET(CTestCourse, m_fPrice)},
+                            {XDT, XOFFSET(CTestCourse, m_dtDate)}};
+    for (int round = 0; round < 160; ++round) {
+        const Field f = fields[round % 4];
+        const bool descending = (round / 4) % 2;
+        const int n = 2 + static_cast<int>(rng() % (round % 3 ? 60 : 20));
+        const int distinct = 1 + static_cast<int>(rng() % 9);
+        CXArrayT<CTestCourse> a;
+        std::vector<double> values;
+        for (int i = 0; i < n; ++i) {
+            auto* c = a.CreateTyped();
+            const int v = static_cast<int>(rng() % distinct) - 2;
+            c->m_nState = v;
+            c->m_fPrice = v == -2 ? std::nan("") : v / 2.0;
+            c->m_dtDate = XDateTime(46000.0 + v / 4.0);
+            a.Add(c);
+            values.push_back(f.type == XNU ? c->m_fPrice : f.type == XDT ? c->m_dtDate.Day() : v);
+        }
+        std::vector<CXItem*> before(a.begin(), a.end());
+        a.Sort(f.type, f.offset, descending);
+        std::vector<int> rows(static_cast<std::size_t>(n));
+        for (int i = 0; i < n; ++i)
+            rows[static_cast<std::size_t>(i)] = i;
+        CXArray::SortRows(rows, f.type, values, descending);
+        for (int i = 0; i < n; ++i)
+            ASSERT_EQ(before[static_cast<std::size_t>(rows[static_cast<std::size_t>(i)])], a[i])
+                << "round " << round << " n " << n << " place " << i;
+    }
+}
+
 } // namespace

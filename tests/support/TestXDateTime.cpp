@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include <thread>
 
 namespace {
@@ -52,6 +54,13 @@ TEST(XDateTime, ValidityAndParts)
     EXPECT_EQ(v.Second(), 3);
     EXPECT_EQ(v.DayOfWeek(), 5); // a Saturday
     EXPECT_DOUBLE_EQ(v.DateOnly().Day(), XDateTime(2024, 3, 9).Day());
+    // the day a time falls on, before the epoch too (its fraction counts forwards there),
+    // and a time a hair before midnight still on its own day
+    for (const auto& [day, dateOnly] : std::vector<std::pair<double, double>>{
+             {-1.25, -1}, {-0.5, 0}, {0.75, 0}, {46099.99999, 46099}, {-700.0, -700}})
+        EXPECT_DOUBLE_EQ(XDateTime(day).DateOnly().Day(), dateOnly) << day;
+    EXPECT_FALSE(XDateTime::Invalid().DateOnly().IsValid());
+    EXPECT_TRUE(XDateTime::Null().DateOnly().IsNull());
     EXPECT_EQ(v.AddDays(-9).Format("%Y-%m-%d %H:%M"), "2024-02-29 07:05");
 }
 
