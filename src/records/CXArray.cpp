@@ -303,104 +303,40 @@ template <class T, class Key> void ExchangeSort(std::vector<T>& items, std::vect
     }
 }
 
-// A sequence that supports append and rotate-left in logarithmic time (an implicit treap).
-class RotatingRun
+// The places of a ring being filled in, taken back to front: each record takes the free
+// place its insertion named, counted among those the records inserted after it left free.
+class RingPlaces
 {
 public:
-    explicit RotatingRun(std::size_t capacity) { m_nodes.reserve(capacity); }
-
-    void Append(int value)
+    // m places, all free
+    void Reset(std::size_t m)
     {
-        m_nodes.push_back({value, Random(), 1, -1, -1});
-        m_root = Merge(m_root, static_cast<int>(m_nodes.size()) - 1);
+        m_tree.assign(m + 1, 0);
+        for (std::size_t i = 1; i <= m; ++i)
+            m_tree[i] = static_cast<int>(i & (~i + 1));
+        m_top = 1;
+        while (m_top * 2 <= m)
+            m_top *= 2;
     }
-
-    void RotateLeft(long long by)
+    // Takes the k-th free place (from 0) and gives its index.
+    std::size_t Take(std::size_t k)
     {
-        const int size = Size(m_root);
-        if (size < 2)
-            return;
-        const int r = static_cast<int>(by % size);
-        if (r == 0)
-            return;
-        int a, b;
-        Split(m_root, r, a, b);
-        m_root = Merge(b, a);
-    }
-
-    template <class F> void ForEach(F&& f) const
-    {
-        // iterative in-order walk: runs can be long
-        std::vector<int> stack;
-        int t = m_root;
-        while (t >= 0 || !stack.empty()) {
-            while (t >= 0) {
-                stack.push_back(t);
-                t = m_nodes[t].left;
+        std::size_t pos = 0; // the free places in [0, pos) are at most k
+        auto left = static_cast<int>(k);
+        for (std::size_t step = m_top; step; step /= 2) {
+            if (pos + step < m_tree.size() && m_tree[pos + step] <= left) {
+                pos += step;
+                left -= m_tree[pos];
             }
-            t = stack.back();
-            stack.pop_back();
-            f(m_nodes[t].value);
-            t = m_nodes[t].right;
         }
+        for (std::size_t i = pos + 1; i < m_tree.size(); i += i & (~i + 1))
+            --m_tree[i];
+        return pos;
     }
 
 private:
-    struct Node
-    {
-        int value;
-        std::uint32_t priority;
-        int size;
-        int left, right;
-    };
-
-    std::uint32_t Random()
-    {
-        m_seed ^= m_seed << 13;
-        m_seed ^= m_seed >> 17;
-        m_seed ^= m_seed << 5;
-        return m_seed;
-    }
-    int Size(int t) const { return t < 0 ? 0 : m_nodes[t].size; }
-    void Update(int t) { m_nodes[t].size = 1 + Size(m_nodes[t].left) + Size(m_nodes[t].right); }
-
-    int Merge(int a, int b)
-    {
-        if (a < 0)
-            return b;
-        if (b < 0)
-            return a;
-        if (m_nodes[a].priority > m_nodes[b].priority) {
-            m_nodes[a].right = Merge(m_nodes[a].right, b);
-            Update(a);
-            return a;
-        }
-        m_nodes[b].left = Merge(a, m_nodes[b].left);
-        Update(b);
-        return b;
-    }
-
-    // first k elements to a, the rest to b
-    void Split(int t, int k, int& a, int& b)
-    {
-        if (t < 0) {
-            a = b = -1;
-            return;
-        }
-        if (Size(m_nodes[t].left) < k) {
-            Split(m_nodes[t].right, k - Size(m_nodes[t].left) - 1, m_nodes[t].right, b);
-            Update(t);
-            a = t;
-        } else {
-            Split(m_nodes[t].left, k, a, m_nodes[t].left);
-            Update(t);
-            b = t;
-        }
-    }
-
-    std::vector<Node> m_nodes;
-    int m_root = -1;
-    std::uint32_t m_seed = 2463534242u;
+    std::vector<int> m_tree;
+    std::size_t m_top = 1;
 };
 
 // Counts of marked positions, for "how many records of earlier keys lie between two
@@ -436,8 +372,8 @@ namespace {
 // still ahead, each one taken out moves the foremost record of a later key to its place.
 // For one key, in the order of the array, that is: the run of its records seen so far is
 // rotated by one for every record of an earlier key that follows. The run is built with
-// that rule per key, and the number of earlier-key records between two positions comes
-// from a counting tree.
+// that rule per key, as a ring filled in (see below), and the number of earlier-key records
+// between two positions comes from a counting tree.
 template <class T, class Key> void ExactOrderSort(std::vector<T>& items, const std::vector<Key>& key, bool bDescending)
 {
     const std::size_t n = items.size();
@@ -474,36 +410,36 @@ template <class T, class Key> void ExactOrderSort(std::vector<T>& items, const s
     std::vector<T> sorted;
     sorted.reserve(n);
     PositionCounts earlier(n);
-    std::vector<int> shortRun; // a run of a few records, rotated in place: no tree to build
+    RingPlaces ring;
+    std::vector<std::size_t> insertAt;
+    std::vector<int> placed;
     std::size_t start = 0;
     while (start < n) {
         std::size_t end = start + 1;
         while (end < n && key[order[end]] == key[order[start]])
             ++end;
-        if (end - start == 1) {
+        const std::size_t m = end - start;
+        if (m == 1) {
             sorted.push_back(items[order[start]]);
-        } else if (end - start <= 32) {
-            shortRun.clear();
-            for (std::size_t j = start; j < end; ++j) {
-                const std::size_t pos = order[j];
-                const std::size_t next = j + 1 < end ? static_cast<std::size_t>(order[j + 1]) : n;
-                shortRun.push_back(order[j]);
-                const long long by = earlier.Before(next) - earlier.Before(pos + 1);
-                const auto size = static_cast<long long>(shortRun.size());
-                std::rotate(shortRun.begin(), shortRun.begin() + static_cast<std::ptrdiff_t>(by % size),
-                            shortRun.end());
-            }
-            for (int index : shortRun)
-                sorted.push_back(items[index]);
         } else {
-            RotatingRun run(end - start);
-            for (std::size_t j = start; j < end; ++j) {
-                const std::size_t pos = order[j];
-                const std::size_t next = j + 1 < end ? static_cast<std::size_t>(order[j + 1]) : n;
-                run.Append(order[j]);
-                run.RotateLeft(earlier.Before(next) - earlier.Before(pos + 1));
+            // A record appended to the run, which is then rotated, goes into a ring just
+            // before the run's first record, and the rotation moves which record is first:
+            // where each one goes in is known before any is placed.
+            insertAt.resize(m);
+            std::size_t first = 0; // in the ring as filled so far
+            for (std::size_t j = 0; j < m; ++j) {
+                const std::size_t pos = order[start + j];
+                const std::size_t next = j + 1 < m ? static_cast<std::size_t>(order[start + j + 1]) : n;
+                const auto rotation = static_cast<std::size_t>(earlier.Before(next) - earlier.Before(pos + 1));
+                insertAt[j] = first;
+                first = (first + 1 + rotation % (j + 1)) % (j + 1);
             }
-            run.ForEach([&](int index) { sorted.push_back(items[index]); });
+            ring.Reset(m);
+            placed.assign(m, 0);
+            for (std::size_t j = m; j-- > 0;)
+                placed[ring.Take(insertAt[j])] = order[start + j];
+            for (std::size_t i = 0; i < m; ++i)
+                sorted.push_back(items[placed[(first + i) % m]]);
         }
         for (std::size_t j = start; j < end; ++j)
             earlier.Mark(order[j]);
