@@ -240,13 +240,27 @@ double ValueNumber(sqlite3_value* value)
     }
 }
 
+// Every column call takes the connection's lock; holding it for the row makes those takings
+// the owner's cheap re-entries, and each column's value is fetched once. The value's own
+// accessors take no lock, so they are called only while it is held.
+class XRowLock
+{
+public:
+    explicit XRowLock(sqlite3_stmt* st) : m_lock(sqlite3_db_mutex(sqlite3_db_handle(st)))
+    {
+        sqlite3_mutex_enter(m_lock);
+    }
+    ~XRowLock() { sqlite3_mutex_leave(m_lock); }
+    XRowLock(const XRowLock&) = delete;
+    XRowLock& operator=(const XRowLock&) = delete;
+
+private:
+    sqlite3_mutex* m_lock;
+};
+
 void LoadRow(CXItem& item, sqlite3_stmt* st, const std::vector<ColumnRead>& reads)
 {
-    // Every column call takes the connection's lock; holding it for the row makes those
-    // takings the owner's cheap re-entries, and each column's value is fetched once. The
-    // value's own accessors take no lock, so they are called only while it is held.
-    sqlite3_mutex* lock = sqlite3_db_mutex(sqlite3_db_handle(st));
-    sqlite3_mutex_enter(lock);
+    const XRowLock lock(st);
     for (const ColumnRead& r : reads) {
         sqlite3_value* value = sqlite3_column_value(st, r.column);
         switch (r.type) {
@@ -280,7 +294,6 @@ void LoadRow(CXItem& item, sqlite3_stmt* st, const std::vector<ColumnRead>& read
             break;
         }
     }
-    sqlite3_mutex_leave(lock);
 }
 
 } // namespace
@@ -470,10 +483,12 @@ bool PageIdsFromLightRows(CXDBSession& session, const CHeads& heads, const QStri
     while (cmd.MoveNext()) {
         if (rowIds.size() + 1 >= static_cast<std::size_t>(kMaxReadItems))
             return false; // a list too long to read is refused by the whole read
-        rowIds.push_back(static_cast<int>(cmd.GetNumber(1)));
+        sqlite3_stmt* st = cmd.Statement();
+        const XRowLock lock(st);
+        rowIds.push_back(static_cast<int>(ValueNumber(sqlite3_column_value(st, 0))));
         for (SortColumn& sort : sorts) {
             // as a record's column read stores it (a NULL or a text reads as 0)
-            const double value = cmd.GetNumber(sort.column);
+            const double value = ValueNumber(sqlite3_column_value(st, sort.column - 1));
             switch (sort.head->m_nType) {
             case XIN:
             case XTS:
