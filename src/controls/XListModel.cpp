@@ -87,9 +87,9 @@ QModelIndex XListModel::IndexOfGroup(int group) const
 
 QStringList XListModel::TextsPassingBy(int i) const
 {
+    if (const auto kept = m_kept.find(i); kept != m_kept.end())
+        return kept->second.texts;
     const Row& row = RowAt(i);
-    if (row.cached)
-        return row.texts;
     QStringList texts;
     texts.reserve(m_nColumns);
     const CXItem* user = AppServices().User();
@@ -104,31 +104,33 @@ QStringList XListModel::TextsPassingBy(int i) const
     return texts;
 }
 
-const QStringList& XListModel::TextsOf(int i) const
+// Valid until the next call: a row not kept may forget every other row's.
+const XListModel::Kept& XListModel::KeptOf(int i) const
 {
+    if (const auto kept = m_kept.find(i); kept != m_kept.end())
+        return kept->second;
+    if (m_kept.size() >= static_cast<std::size_t>(kKeptRows))
+        m_kept.clear();
     const Row& row = RowAt(i);
-    if (!row.cached) {
-        row.texts = TextsPassingBy(i);
-        const QPalette pal = QGuiApplication::palette();
-        const bool colors = m_list->m_heads.m_bGoodStatus && m_list->m_bStatusColor;
-        row.background = StatusRowColor(row.item ? row.item->GetStatusLevel() : 0, colors, pal.color(QPalette::Base),
-                                        pal.color(QPalette::Button));
-        row.cached = true;
-    }
-    return row.texts;
+    const QPalette pal = QGuiApplication::palette();
+    const bool colors = m_list->m_heads.m_bGoodStatus && m_list->m_bStatusColor;
+    Kept kept{TextsPassingBy(i), StatusRowColor(row.item ? row.item->GetStatusLevel() : 0, colors,
+                                                pal.color(QPalette::Base), pal.color(QPalette::Button))};
+    return m_kept.emplace(i, std::move(kept)).first->second;
 }
+
+QStringList XListModel::TextsOf(int i) const { return KeptOf(i).texts; }
 
 QColor XListModel::BackgroundOf(int i) const
 {
-    TextsOf(i);
+    const QColor background = KeptOf(i).background;
     const CXItem* item = RowAt(i).item;
-    return ShadeRow(RowAt(i).background, item ? item->m_nDispOrder : 0);
+    return ShadeRow(background, item ? item->m_nDispOrder : 0);
 }
 
 QColor XListModel::ReadableOnRow(int i, const QColor& text) const
 {
-    TextsOf(i);
-    if (RowAt(i).background == QGuiApplication::palette().color(QPalette::Base))
+    if (KeptOf(i).background == QGuiApplication::palette().color(QPalette::Base))
         return text;
     return ReadableOn(text, BackgroundOf(i));
 }
@@ -226,9 +228,11 @@ Qt::ItemFlags XListModel::flags(const QModelIndex& index) const
 
 void XListModel::EndReset()
 {
-    m_groupOfRow.assign(m_rows.size(), -1);
-    m_placeInGroup.assign(m_rows.size(), -1);
+    m_groupOfRow.clear();
+    m_placeInGroup.clear();
     if (m_bGrouped) {
+        m_groupOfRow.assign(m_rows.size(), -1);
+        m_placeInGroup.assign(m_rows.size(), -1);
         for (std::size_t g = 0; g < m_groups.size(); ++g)
             for (std::size_t k = 0; k < m_groups[g].rows.size(); ++k) {
                 const auto r = static_cast<std::size_t>(m_groups[g].rows[k]);
@@ -236,8 +240,7 @@ void XListModel::EndReset()
                 m_placeInGroup[r] = static_cast<int>(k);
             }
     }
-    for (Row& row : m_rows)
-        row.cached = false;
+    m_kept.clear();
     Renumber();
     endResetModel();
 }
@@ -260,8 +263,7 @@ void XListModel::Renumber()
 
 void XListModel::Invalidate()
 {
-    for (Row& row : m_rows)
-        row.cached = false;
+    m_kept.clear();
     if (!m_rows.empty() && m_nColumns > 0)
         emit dataChanged(index(0, 0), index(rowCount() - 1, m_nColumns - 1));
 }
@@ -271,8 +273,6 @@ void XListModel::AppendRow(CXItem* item, bool checked)
     const int n = static_cast<int>(m_rows.size());
     beginInsertRows(QModelIndex(), n, n);
     m_rows.emplace_back(item, checked);
-    m_groupOfRow.push_back(-1);
-    m_placeInGroup.push_back(-1);
     endInsertRows();
     if (item)
         item->m_nDispOrder = n;
@@ -288,6 +288,7 @@ void XListModel::AppendRowData(CXItem* item, bool checked)
 
 void XListModel::RemoveRowsData(const std::vector<char>& doomed)
 {
+    m_kept.clear();
     // New index of every surviving row, -1 for the removed ones.
     std::vector<int> moved(m_rows.size(), -1);
     std::vector<Row> rows;
@@ -321,12 +322,17 @@ void XListModel::SetChecked(int i, bool checked)
 
 void XListModel::ClearData()
 {
+    m_kept.clear();
     m_rows.clear();
     m_groups.clear();
     m_bGrouped = false;
 }
 
-void XListModel::SetRowsData(std::vector<Row> rows) { m_rows = std::move(rows); }
+void XListModel::SetRowsData(std::vector<Row> rows)
+{
+    m_kept.clear();
+    m_rows = std::move(rows);
+}
 
 void XListModel::AppendRowsData(const CXArray& items, int first)
 {
@@ -337,6 +343,7 @@ void XListModel::AppendRowsData(const CXArray& items, int first)
 
 void XListModel::ReorderRowsData(const std::vector<int>& order)
 {
+    m_kept.clear();
     std::vector<Row> rows;
     rows.reserve(order.size());
     for (int i : order)
@@ -346,6 +353,7 @@ void XListModel::ReorderRowsData(const std::vector<int>& order)
 
 void XListModel::InsertRowData(int i, CXItem* item, bool checked)
 {
+    m_kept.clear();
     m_rows.insert(m_rows.begin() + i, Row{item, checked});
     if (!m_bGrouped)
         return;

@@ -5,6 +5,7 @@
 #include <QtGui/QColor>
 
 #include <functional>
+#include <unordered_map>
 #include <vector>
 
 class CXArray;
@@ -13,8 +14,9 @@ class CXListCtrl;
 
 // The record list's model. Rows are kept flat in item order (the list's item index); in
 // group view the groups are the top level and each holds the item indexes of its rows, so
-// grouping never changes item order. Texts and row colours are computed once per row and
-// kept until the next reset or invalidation.
+// grouping never changes item order. Texts and row colours are computed when a row is asked
+// for and kept until the next reset or invalidation, for a bounded number of rows: a list of
+// a hundred thousand records keeps the texts of the rows people look at, not of all.
 class XListModel : public QAbstractItemModel
 {
 public:
@@ -25,9 +27,6 @@ public:
         Row(CXItem* i = nullptr, bool c = false) : item(i), checked(c) {} // NOLINT
         CXItem* item = nullptr;
         bool checked = false;
-        mutable bool cached = false;
-        mutable QStringList texts;
-        mutable QColor background;
     };
     // A record's row as the list binds it: checked when the record is enabled and checked.
     static Row RowOf(CXItem* item);
@@ -59,10 +58,15 @@ public:
     // Rows by item index.
     int RowCount() const { return static_cast<int>(m_rows.size()); }
     const Row& RowAt(int i) const { return m_rows[static_cast<std::size_t>(i)]; }
-    const QStringList& TextsOf(int i) const;
+    QStringList TextsOf(int i) const;
     // The row's texts as TextsOf gives them, without keeping them for the row: for a pass over
     // every row (an export) that would otherwise keep the texts of rows nobody looks at.
     QStringList TextsPassingBy(int i) const;
+    // Whether the row's texts are kept, and for how many rows they are.
+    bool KeepsTextsOf(int i) const { return m_kept.count(i) != 0; }
+    int KeptRowCount() const { return static_cast<int>(m_kept.size()); }
+    // The most rows whose texts are kept at once; asking for one more forgets them all.
+    static constexpr int kKeptRows = 2048;
     QColor BackgroundOf(int i) const;
     // A text colour for the row: on a status colour moved just far enough to read at 4.5:1
     // (the grey of empty values on green rows), unchanged on plain rows.
@@ -107,12 +111,21 @@ public:
     void SortGroupsData(const std::function<bool(const Group&, const Group&)>& less);
 
 private:
+    // What is kept of a row once asked for.
+    struct Kept
+    {
+        QStringList texts;
+        QColor background;
+    };
+    const Kept& KeptOf(int i) const;
     void Renumber();
     std::vector<Row> m_rows;
+    // by item index: cleared whenever rows change places, so an index never names another row
+    mutable std::unordered_map<int, Kept> m_kept;
     std::vector<Group> m_groups;
     bool m_bGrouped = false;
     int m_nColumns = 0;
     CXListCtrl* m_list;
-    std::vector<int> m_groupOfRow; // group of each item index in group view
+    std::vector<int> m_groupOfRow; // group of each item index in group view (empty in flat view)
     std::vector<int> m_placeInGroup;
 };

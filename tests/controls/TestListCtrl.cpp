@@ -616,6 +616,28 @@ TEST(ListCtrl, HundredThousandRecordsGroupAndSort)
                   static_cast<CTestLesson*>(f.list.GetItemData(i))->m_fFee);
 }
 
+// A long list keeps the texts of a bounded number of rows: a pass over every row gives each
+// row its own texts, and once the rows change places no kept text names another row.
+TEST(ListCtrl, TextsAreKeptForABoundedNumberOfRows)
+{
+    ListFixture f;
+    f.tester.reset();
+    const int n = 2 * XListModel::kKeptRows + 10;
+    QStringList names;
+    for (int i = 0; i < n; ++i)
+        names << QStringLiteral("学员%1").arg(i);
+    f.BindNamed(names); // fees 1, 2, 3 ...
+    EXPECT_EQ(f.Column(0), names);
+    EXPECT_GT(f.list.Model()->KeptRowCount(), 0);
+    EXPECT_LE(f.list.Model()->KeptRowCount(), XListModel::kKeptRows);
+    f.list.m_nSortHead = H_FEE;
+    f.list.m_heads[H_FEE]->m_nListSort = 2;
+    f.list.Resort();
+    EXPECT_EQ(f.list.GetItemText(n - 1, 0), names[0]); // a row the pass kept last
+    QStringList reversed(names.rbegin(), names.rend());
+    EXPECT_EQ(f.Column(0), reversed);
+}
+
 // Records added to the bound array after its first rows (the rest of a list read in two
 // parts) join the rows without those being made again, and the list is then what the whole
 // array bound anew gives, as a list that takes its rest has always shown it: the same rows

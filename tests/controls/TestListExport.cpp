@@ -267,9 +267,9 @@ TEST_F(ListExport, AnExportKeepsNoTextsForTheListsRows)
     m_list.SetItems(&m_items, CTestLesson::StaticHeads(), 0, 0);
     const QString shown = m_list.GetItemText(0, 0); // a row the list has shown keeps its texts
     const QString path = Export();
-    EXPECT_TRUE(m_list.Model()->RowAt(0).cached);
+    EXPECT_TRUE(m_list.Model()->KeepsTextsOf(0));
     for (int i = 1; i < 3; ++i)
-        EXPECT_FALSE(m_list.Model()->RowAt(i).cached) << i;
+        EXPECT_FALSE(m_list.Model()->KeepsTextsOf(i)) << i;
     XSheet sheet;
     ASSERT_TRUE(ReadXlsxFile(path, sheet, nullptr));
     EXPECT_EQ(sheet.Text(1, 0), shown);
