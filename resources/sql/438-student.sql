@@ -2,7 +2,8 @@
 -- WeChat bindings, operation range, latest activity (whole day + kind/100) and its kind,
 -- the receipt totals (each receipt once, whatever its package covers), and whether
 -- timetable or class-record lines name the student. Each source is aggregated
--- per student before it is joined, so no join multiplies another's rows.
+-- per student before it is joined, so no join multiplies another's rows; what the log says of
+-- a student is looked up per student through its indexes, so that a long log costs nothing.
 -- A page of the list is read in two steps. The rows' order comes from this text with the
 -- figures only shown switched off ("/*AND FIGURES*/" made "AND 0"), the latest activity being
 -- all the list sorts by; then the page's students are read with every source narrowed to them
@@ -22,11 +23,16 @@ FROM (
     IFNULL(RV.LessonAc, 0) AS LessonAc, IFNULL(RV.LessonCountIn, 0) AS LessonCountIn,
     IFNULL(RV.LessonInvalid, 0) AS LessonInvalid, IFNULL(RV.LessonRemained, 0) AS LessonRemained,
     IFNULL(W.WxBinds, 0) AS WxBinds,
-    IFNULL(L.OperMin, 0) AS OperMin,
-    IFNULL(L.OperMax, 0) AS OperMax,
+    -- the student's first and latest operation as a user, each at one end of the student's rows
+    IFNULL((SELECT MIN(LG.OperTime) FROM TB_OPERLOG AS LG
+            WHERE LG.UserMduID = 'MDU_STUDENT' AND LG.UserID = S.ID /*AND FIGURES*/), 0) AS OperMin,
+    IFNULL((SELECT MAX(LG.OperTime) FROM TB_OPERLOG AS LG
+            WHERE LG.UserMduID = 'MDU_STUDENT' AND LG.UserID = S.ID /*AND FIGURES*/), 0) AS OperMax,
     -- the latest lesson and trial lesson found at the end of the student's lines of each kind
     -- in their index (a line of no class record has no day)
-    MAX(IFNULL(AD.Day + 0.01, 0), IFNULL(RP.Day + 0.02, 0), IFNULL(RA.Day + 0.03, 0),
+    MAX(IFNULL((SELECT MAX(CAST(AD.OperTime AS INTEGER)) FROM TB_OPERLOG AS AD
+                WHERE AD.MduID = 'MDU_STUDENT' AND AD.ItemID = S.ID AND AD.TypeID = 'OPER_ADD') + 0.01, 0),
+        IFNULL(RP.Day + 0.02, 0), IFNULL(RA.Day + 0.03, 0),
         IFNULL(CAST((SELECT MAX(RS.ClassDate) FROM TB_EDURCD_STUDENT AS RS
                      WHERE RS.StudentID = S.ID AND RS.LessonType = 0) AS INTEGER) + 0.04, 0),
         IFNULL(CAST((SELECT MAX(RS.ClassDate) FROM TB_EDURCD_STUDENT AS RS
@@ -44,10 +50,6 @@ FROM (
   LEFT JOIN (SELECT UserID, COUNT(*) AS WxBinds FROM TB_OPERLOG
              WHERE UserMduID = 'MDU_STUDENT' AND TypeID = 'OPER_LOGIN' AND SessionEnd = 0 AND LEFT(UserSession, 3) = 'wx_'
              /*AND FIGURES*/ /*AND UserID IN PAGE*/ GROUP BY UserID) AS W ON W.UserID = S.ID
-  LEFT JOIN (SELECT UserID, MIN(OperTime) AS OperMin, MAX(OperTime) AS OperMax FROM TB_OPERLOG
-             WHERE UserMduID = 'MDU_STUDENT' /*AND FIGURES*/ /*AND UserID IN PAGE*/ GROUP BY UserID) AS L ON L.UserID = S.ID
-  LEFT JOIN (SELECT ItemID, MAX(CAST(OperTime AS INTEGER)) AS Day FROM TB_OPERLOG
-             WHERE MduID = 'MDU_STUDENT' AND TypeID = 'OPER_ADD' /*AND ItemID IN PAGE*/ GROUP BY ItemID) AS AD ON AD.ItemID = S.ID
   LEFT JOIN (SELECT StudentID, MAX(CAST(PayDate AS INTEGER)) AS Day FROM TB_RECEIPT WHERE 1 /*AND StudentID IN PAGE*/ GROUP BY StudentID) AS RP
     ON RP.StudentID = S.ID
   LEFT JOIN (SELECT RC.StudentID, MAX(CAST(RT.RecordDate AS INTEGER)) AS Day

@@ -469,3 +469,9 @@ WHEN OLD.ReceiptID <> 0 AND OLD.Attence > 1 AND OLD.ClassDate IS NOT NULL BEGIN
     SELECT ReceiptID, COUNT(*), MIN(ClassDate), MAX(ClassDate) FROM TB_EDURCD_STUDENT
     WHERE ReceiptID = OLD.ReceiptID AND Attence > 1 AND ClassDate IS NOT NULL GROUP BY ReceiptID;
 END -- new trigger TR_RECEIPT_CONSUMED_REMOVE
+--[VERSION 4.6.0.17]
+-- a student's first and latest operation and open WeChat logins found through the student's own
+-- log rows, not by reading every login the school's log holds
+DROP INDEX IF EXISTS IX_OPERLOG_USER -- a user's logins indexed with whether they are open
+CREATE INDEX IX_OPERLOG_USER ON TB_OPERLOG (UserMduID, UserID, TypeID, SessionEnd) -- index IX_OPERLOG_USER
+CREATE INDEX IF NOT EXISTS IX_OPERLOG_USER_TIME ON TB_OPERLOG (UserMduID, UserID, OperTime) -- new index IX_OPERLOG_USER_TIME

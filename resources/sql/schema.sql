@@ -29,8 +29,11 @@ CREATE TABLE TB_OPERLOG (
 );
 -- stamps of a module's records, and the first log row of a record (numbering)
 CREATE INDEX IX_OPERLOG_ITEM ON TB_OPERLOG (MduID, ItemID, TypeID);
--- a user's logins (logout everywhere)
-CREATE INDEX IX_OPERLOG_USER ON TB_OPERLOG (UserMduID, UserID, TypeID);
+-- a user's logins, those still open apart (logout everywhere, the student list's WeChat
+-- bindings), not every login ever made
+CREATE INDEX IX_OPERLOG_USER ON TB_OPERLOG (UserMduID, UserID, TypeID, SessionEnd);
+-- a user's first and latest operation, each found at one end of the user's rows
+CREATE INDEX IX_OPERLOG_USER_TIME ON TB_OPERLOG (UserMduID, UserID, OperTime);
 -- open web logins of a session
 CREATE INDEX IX_OPERLOG_SESSION ON TB_OPERLOG (UserSession, SessionEnd);
 -- the log module lists by time

@@ -191,7 +191,7 @@ bool CModuleStudent::GetPageReadNames(XSqlNameMap& names, const QList<int>* page
         return true;
     }
     const QString ids = JoinInts(*pageIds);
-    for (const char* column : {"StudentID", "UserID", "ItemID"})
+    for (const char* column : {"StudentID", "UserID"})
         names[FormatString(u"/*AND %s IN PAGE*/", QString::fromLatin1(column))] =
             FormatString(u"AND %s IN (%s)", QString::fromLatin1(column), ids);
     return true;

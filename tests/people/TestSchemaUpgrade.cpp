@@ -88,36 +88,63 @@ TEST(SchemaUpgrade, FirstReleaseDatabaseGainsTheCourseAndPackageTables)
     CFakeAppServices::Installed().Clear();
 }
 
-// A database of the version before the indexes that find class records by timetable and
-// their lines by student or teacher gains them, and reads the timetables' figures through them.
-TEST(SchemaUpgrade, DatabaseBeforeTheTimetableIndexesGainsThem)
+// A database of the version before an index gains it: the indexes that find class records by
+// timetable and their lines by student or teacher, and in the log a user's open logins and
+// first and latest operation. Its reads go through them.
+TEST(SchemaUpgrade, DatabasesBeforeTheIndexesGainThem)
 {
-    TempDatabase db;
-    const QStringList indexes = {"IX_EDURCD_SCHEDULE", "IX_EDURCD_STUDENT_STUDENT", "IX_EDURCD_TEACHER_TEACHER",
-                                 "IX_EDUSCH_STUDENT_STUDENT"};
-    const QString named = QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type='index' AND name IN ('%1')")
-                              .arg(indexes.join(QStringLiteral("','")));
-    ASSERT_EQ(QueryText(named), QString::number(indexes.size())); // a new database has them from the start
-    for (const QString& index : indexes)
-        ASSERT_TRUE(Exec(QStringLiteral("DROP INDEX ") + index));
-    SetStoredVersion(QStringLiteral("4.6.0.11"));
-    XClock::SetFixed(FixtureNow());
-    CFakeAppServices::Installed().Clear();
-    FixtureModules modules;
+    const struct
+    {
+        const char* version;
+        QStringList indexes;
+        QStringList before; // what the older version had instead
+        const char* read;
+        const char* plan; // how the read finds its rows
+    } cases[] = {
+        {"4.6.0.11",
+         {"IX_EDURCD_SCHEDULE", "IX_EDURCD_STUDENT_STUDENT", "IX_EDURCD_TEACHER_TEACHER", "IX_EDUSCH_STUDENT_STUDENT"},
+         {},
+         "SELECT COUNT(*) FROM TB_EDURCD WHERE EduSchID=1",
+         "IX_EDURCD_SCHEDULE"},
+        {"4.6.0.16",
+         {"IX_OPERLOG_USER"},
+         {"CREATE INDEX IX_OPERLOG_USER ON TB_OPERLOG (UserMduID, UserID, TypeID)"},
+         "SELECT COUNT(*) FROM TB_OPERLOG WHERE UserMduID=321 AND UserID=1 AND TypeID=0 AND SessionEnd=0",
+         "IX_OPERLOG_USER (UserMduID=? AND UserID=? AND TypeID=? AND SessionEnd=?)"},
+        {"4.6.0.16",
+         {"IX_OPERLOG_USER_TIME"},
+         {},
+         "SELECT MIN(OperTime) FROM TB_OPERLOG WHERE UserMduID=321 AND UserID=1",
+         "IX_OPERLOG_USER_TIME"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.plan);
+        TempDatabase db;
+        const QString named = QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type='index' AND name IN ('%1')")
+                                  .arg(c.indexes.join(QStringLiteral("','")));
+        ASSERT_EQ(QueryText(named), QString::number(c.indexes.size())); // a new database has them from the start
+        for (const QString& index : c.indexes)
+            ASSERT_TRUE(Exec(QStringLiteral("DROP INDEX ") + index));
+        for (const QString& sql : c.before)
+            ASSERT_TRUE(Exec(sql));
+        SetStoredVersion(QString::fromLatin1(c.version));
+        XClock::SetFixed(FixtureNow());
+        CFakeAppServices::Installed().Clear();
+        FixtureModules modules;
 
-    ASSERT_TRUE(OpenDatabase());
-    EXPECT_EQ(QueryText(QStringLiteral("SELECT KeyValue FROM TB_PROFILE WHERE KeyName='DatabaseVersion'")),
-              GetProgramVersionText());
-    EXPECT_EQ(QueryText(named), QString::number(indexes.size()));
-    CXDBSession session;
-    session.Connect();
-    CXAccessor plan;
-    ASSERT_TRUE(
-        plan.Open(session, QStringLiteral("EXPLAIN QUERY PLAN SELECT COUNT(*) FROM TB_EDURCD WHERE EduSchID=1")));
-    ASSERT_TRUE(plan.MoveNext());
-    EXPECT_TRUE(plan.GetText(4).contains(QStringLiteral("IX_EDURCD_SCHEDULE"))) << plan.GetText(4).toStdString();
-    XClock::Reset();
-    CFakeAppServices::Installed().Clear();
+        ASSERT_TRUE(OpenDatabase());
+        EXPECT_EQ(QueryText(QStringLiteral("SELECT KeyValue FROM TB_PROFILE WHERE KeyName='DatabaseVersion'")),
+                  GetProgramVersionText());
+        EXPECT_EQ(QueryText(named), QString::number(c.indexes.size()));
+        CXDBSession session;
+        session.Connect();
+        CXAccessor plan;
+        ASSERT_TRUE(plan.Open(session, QStringLiteral("EXPLAIN QUERY PLAN ") + QLatin1String(c.read)));
+        ASSERT_TRUE(plan.MoveNext());
+        EXPECT_TRUE(plan.GetText(4).contains(QLatin1String(c.plan))) << plan.GetText(4).toStdString();
+        XClock::Reset();
+        CFakeAppServices::Installed().Clear();
+    }
 }
 
 // A database of the version before the row versions gains them on its class records, students

@@ -283,6 +283,64 @@ TEST_F(StudentModuleDb, LatestActivityAndItsKind)
     }
 }
 
+// What the log says of a student comes from the student's own rows alone: logins as a
+// student (not as a teacher of the same ID), open WeChat logins only, and additions of the
+// student record (not of another module's record of the same ID, nor changes). Read one by one,
+// as the whole list and as a page of it, a student reads the same.
+TEST_F(StudentModuleDb, LogFiguresAreTheStudentsOwn)
+{
+    const int a = AddStudent(QStringLiteral("钱一"));
+    const int b = AddStudent(QStringLiteral("孙二"));
+    const int added = Day(2026, 2, 3), later = Day(2026, 4, 5);
+    // OperTime, UserMduID, UserID, TypeID, SessionEnd, MduID, ItemID, UserSession
+    ASSERT_TRUE(Exec(FormatString(
+        u"INSERT INTO TB_OPERLOG (OperTime, UserMduID, UserID, TypeID, SessionEnd, MduID, ItemID, UserSession) VALUES "
+        "(%d.25, 321, %d, 0, 0, 0, 0, 'wx_12345678'), (%d.5, 321, %d, 0, 7, 0, 0, 'wx_87654321'),"
+        "(%d.75, 321, %d, 0, 0, 0, 0, 'ab_12345678'), (%d.5, 321, %d, 2, 0, 321, 0, ''),"
+        "(%d.5, 322, %d, 0, 0, 0, 0, 'wx_11112222'), (%d.5, 322, %d, 4, 0, 321, %d, ''),"
+        "(%d.5, 322, 1, 6, 0, 321, %d, ''), (%d.5, 322, 1, 4, 0, 322, %d, ''), (%d.5, 322, 1, 4, 0, 321, %d, '')",
+        added + 10, a, added + 11, a, added + 12, a, later, a, added - 400, a, added, a, a, later + 5, a, later + 6, a,
+        added - 1, a)));
+    const struct
+    {
+        int id;
+        int wx;
+        double first, last, active;
+    } want[] = {
+        {a, 1, added + 10.25, later + 0.5, added + 0.01}, // the latest addition of the student
+        {b, 0, 0, 0, 0},
+    };
+    auto check = [&](const CXArray& items, const char* how) {
+        SCOPED_TRACE(how);
+        for (const auto& w : want) {
+            if (items.GetSize() == 1 && items.GetAt(0)->m_nID != w.id)
+                continue; // read one by one
+            const CDBStudent* st = nullptr;
+            for (const CXItem* item : items)
+                if (item->m_nID == w.id)
+                    st = static_cast<const CDBStudent*>(item);
+            ASSERT_NE(st, nullptr) << w.id;
+            EXPECT_EQ(st->m_nWxBinds, w.wx) << w.id;
+            EXPECT_DOUBLE_EQ(st->Oper().m_begin.Day(), w.first) << w.id;
+            EXPECT_DOUBLE_EQ(st->Oper().m_end.Day(), w.last) << w.id;
+            EXPECT_DOUBLE_EQ(st->m_dtLastActive.Day(), w.active) << w.id;
+        }
+    };
+    for (const auto& w : want) {
+        CXArray one(nullptr, true);
+        ASSERT_NE(Read(w.id, one), nullptr);
+        check(one, "one by one");
+    }
+    CXArray all(nullptr, true);
+    ASSERT_TRUE(m_module.QueryItems(all, CXMap(), false, false));
+    check(all, "the whole list");
+    CXArray page(nullptr, true);
+    XListPage asked;
+    ASSERT_TRUE(m_module.QueryPage(page, CXMap(), asked));
+    EXPECT_EQ(asked.total, 2);
+    check(page, "a page");
+}
+
 TEST_F(StudentModuleDb, LessonLinesWithoutCourseLinesStillBlockTheDelete)
 {
     const int s = AddStudent(QStringLiteral("赵六"));

@@ -70,7 +70,43 @@ int main(int argc, char** argv)
                                    courses = CreateCourseModule(), charges = CreateChargeModule();
     CModulePrjQuery schemes;
     XBenchSchoolSetUp setUp;
-    const auto account = [&digest](CXDBSession& s, const XBenchSchool&) {
+    // The school's operation log over its history, a year's worth per year: every student
+    // added once and changed six times a year, logging in on the phone once a week (the last
+    // login of every fourth student still open, over WeChat), every receipt and stored class
+    // added once. Each insert makes its rows in one statement, spread over the history's days.
+    const auto history = [](CXDBSession& s, const XBenchSchool& school) {
+        const int years = std::max(1, school.years);
+        const double today = XDateTime::Today().Day(), first = today - 364.0 * years;
+        const auto spread = [&](int count, const QString& columns) {
+            return BenchExec(
+                s, QStringLiteral("WITH RECURSIVE N(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM N WHERE i < %1) "
+                                  "INSERT INTO TB_OPERLOG (OperTime, UserMduID, UserID, TypeID, SessionEnd, MduID, "
+                                  "ItemID, UserSession) SELECT %2 + (i + 0.5) * %3, %4 FROM N")
+                       .arg(count - 1)
+                       .arg(first, 0, 'f', 1)
+                       .arg((today - first) / count, 0, 'f', 6)
+                       .arg(columns));
+        };
+        const int students = school.students, logins = 52 * years * students;
+        return spread(students, QStringLiteral("322, 2, %1, 0, %2, 1 + i, ''").arg(OPER_ADD).arg(MDU_STUDENT)) &&
+               spread(
+                   6 * years * students,
+                   QStringLiteral("322, 2, %1, 0, %2, 1 + i % %3, ''").arg(OPER_MDF).arg(MDU_STUDENT).arg(students)) &&
+               spread(logins, QStringLiteral("%1, 1 + i % %2, %3, CASE WHEN i >= %4 AND i % 4 = 0 THEN 0 ELSE %5 END, "
+                                             "0, 0, 'wx_' || (100000000 + i)")
+                                  .arg(MDU_STUDENT)
+                                  .arg(students)
+                                  .arg(OPER_LOGIN)
+                                  .arg(logins - students)
+                                  .arg(static_cast<int>(today))) &&
+               spread(years * school.timetables * school.perClass,
+                      QStringLiteral("322, 2, %1, 0, %2, 1 + i, ''").arg(OPER_ADD).arg(MDU_RECEIPT)) &&
+               spread(school.storedClasses,
+                      QStringLiteral("322, 2, %1, 0, %2, 1 + i, ''").arg(OPER_ADD).arg(MDU_EDURCD));
+    };
+    const auto account = [&digest, &history](CXDBSession& s, const XBenchSchool& school) {
+        if (!history(s, school))
+            return false;
         // logging in needs an open employment line
         return BenchExec(s,
                          QStringLiteral("INSERT INTO TB_TEACHER_RESUME (TeacherID, DateBgn, Stage) VALUES (1, %1, 7)")
