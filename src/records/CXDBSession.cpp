@@ -24,6 +24,9 @@ constexpr int kBusyTimeoutMs = 10000;
 constexpr int kCacheKiB = 16 * 1024;
 
 thread_local QString t_lastError;
+// The snapshot whose connection the thread's handles share, if any.
+thread_local XReadSnapshot* t_snapshot = nullptr;
+thread_local std::shared_ptr<XDBConnection> t_snapshotConn;
 
 std::mutex g_sharedMutex; // only guards the pointer: the connection itself is the UI thread's
 std::shared_ptr<XDBConnection> g_shared;
@@ -293,6 +296,10 @@ void CXDBSession::Connect()
         m_conn = g_shared;
         return;
     }
+    if (t_snapshotConn && t_snapshotConn->Path() == path) {
+        m_conn = t_snapshotConn;
+        return;
+    }
     if (auto lent = LendThreadConnection(path)) {
         m_conn = std::move(lent);
         return;
@@ -347,6 +354,7 @@ bool CXDBSession::BeginTransaction()
         SetDbErrorText(QStringLiteral("没有连接数据库"));
         return false;
     }
+    XReadSnapshot::EndOn(m_conn.get()); // a write is not part of a read transaction
     if (!Exec(Handle(), "BEGIN IMMEDIATE"))
         return false;
     m_conn->HoldReports(true);
@@ -381,6 +389,35 @@ bool CXDBSession::Abort()
     return ok;
 }
 
+XReadSnapshot::XReadSnapshot()
+{
+    if (IsUiThread())
+        return; // the UI thread's one connection is every window's: nothing to share
+    m_session.Connect();
+    if (!m_session.IsConnected() || !sqlite3_get_autocommit(m_session.Handle()) || !Exec(m_session.Handle(), "BEGIN"))
+        return;
+    t_snapshot = this;
+    t_snapshotConn = m_session.m_conn;
+}
+
+XReadSnapshot::~XReadSnapshot()
+{
+    if (t_snapshot == this)
+        EndOn(m_session.m_conn.get());
+}
+
+void XReadSnapshot::EndOn(const XDBConnection* conn)
+{
+    XReadSnapshot* const snapshot = t_snapshot;
+    if (!snapshot || !conn || snapshot->m_session.m_conn.get() != conn)
+        return;
+    t_snapshot = nullptr;
+    t_snapshotConn.reset();
+    // (every write ends the snapshot before it begins, so this transaction has only read)
+    if (!sqlite3_get_autocommit(conn->Handle()))
+        sqlite3_exec(conn->Handle(), "COMMIT", nullptr, nullptr, nullptr);
+}
+
 bool CXDBSession::InTransaction() const { return IsConnected() && !sqlite3_get_autocommit(Handle()); }
 
 bool CXDBSession::ExecuteSql(const QString& sql)
@@ -389,5 +426,6 @@ bool CXDBSession::ExecuteSql(const QString& sql)
         SetDbErrorText(QStringLiteral("没有连接数据库"));
         return false;
     }
+    XReadSnapshot::EndOn(m_conn.get()); // (a write outside a transaction of its own)
     return Exec(Handle(), RewriteJetSql(sql).toUtf8().constData());
 }

@@ -113,7 +113,30 @@ public:
     static void CloseShared();
 
 private:
+    friend class XReadSnapshot;
     std::shared_ptr<XDBConnection> m_conn;
+};
+
+// One read transaction for the reads of one answer on a thread other than the UI thread:
+// while it lives, every handle the thread connects to the same file shares its connection, so
+// the answer's statements see one state of the database (a list's count and its page's rows
+// agree) and begin and end one transaction between them instead of one each. A handle that
+// writes on the shared connection (a transaction of its own, or a statement run alone) ends the
+// read transaction first and the sharing with it; the handles connected after that get their
+// own connections again. A snapshot made while another is on joins it.
+class XReadSnapshot
+{
+public:
+    XReadSnapshot();
+    ~XReadSnapshot();
+    XReadSnapshot(const XReadSnapshot&) = delete;
+    XReadSnapshot& operator=(const XReadSnapshot&) = delete;
+
+    // Ends the read transaction and the sharing, if this thread's snapshot is on the connection.
+    static void EndOn(const XDBConnection* conn);
+
+private:
+    CXDBSession m_session;
 };
 
 // Sets SQLite up for the program before its first use (any opening of a file calls it).

@@ -8,6 +8,7 @@
 #include "CHttpSession.h"
 #include "CModule.h"
 #include "CXArray.h"
+#include "CXDBSession.h"
 #include "CXItem.h"
 #include "CXXmlDoc.h"
 #include "OperLog.h"
@@ -310,6 +311,8 @@ void CHttpRequest::OnQuery()
     listPage.rowsOnly = rowsOnly;
     CXArray items(nullptr, true);
     if (NarrowToOwnRecords(*module, m_user, effective)) {
+        // the page's count, its rows and what they show read from one state of the database
+        const XReadSnapshot snapshot;
         if (!(one ? module->QueryItems(items, effective, false, true) : module->QueryPage(items, effective, listPage)))
             return AnswerBare(*this, 404);
     }

@@ -326,6 +326,79 @@ TEST(CXDBSession, AWorkerReusesItsConnectionButNeverInsideAnotherHandlesUse)
     EXPECT_EQ(QueryNumber(QStringLiteral("SELECT COUNT(*) FROM T_X")), 0);
 }
 
+// An answer's reads under a snapshot share one connection and one state of the database: a
+// save committed meanwhile on another connection shows only once the snapshot ends. A write
+// inside it (a transaction, or a statement run alone) ends the sharing and is kept; the
+// handles after it get their own connections.
+TEST(CXDBSession, ReadsUnderASnapshotSeeOneStateAndAWriteEndsIt)
+{
+    TempDatabase db;
+    ASSERT_TRUE(Exec(QStringLiteral("CREATE TABLE T_X (ID INTEGER PRIMARY KEY, N INTEGER)")));
+    ASSERT_TRUE(Exec(QStringLiteral("INSERT INTO T_X (N) VALUES (1)")));
+    const auto count = [](CXDBSession& s) {
+        CXAccessor cmd;
+        return cmd.Open(s, QStringLiteral("SELECT COUNT(*) FROM T_X")) && cmd.MoveNext()
+                   ? static_cast<int>(cmd.GetNumber(1))
+                   : -1;
+    };
+    int before = 0, during = 0, after = 0, written = 0, runAlone = 0;
+    bool shared = false, apartAfterWrite = false;
+    std::promise<void> read, saved, read2, saved2;
+    std::thread worker([&] {
+        {
+            const XReadSnapshot snapshot;
+            CXDBSession outer, inner;
+            outer.Connect();
+            inner.Connect();
+            shared = outer.Handle() == inner.Handle();
+            before = count(inner);
+            read.set_value();
+            saved.get_future().wait(); // the UI thread's save is committed
+            during = count(outer);
+        }
+        CXDBSession s;
+        s.Connect();
+        after = count(s);
+        {
+            const XReadSnapshot snapshot;
+            CXDBSession reader, writer;
+            reader.Connect();
+            writer.Connect();
+            if (writer.BeginTransaction() && writer.ExecuteSql(QStringLiteral("INSERT INTO T_X (N) VALUES (3)")) &&
+                writer.Commit())
+                written = count(reader);
+            CXDBSession later;
+            later.Connect();
+            apartAfterWrite = later.IsConnected() && later.Handle() != reader.Handle();
+        }
+        // a statement run alone, after another connection's save the snapshot does not see
+        const XReadSnapshot snapshot;
+        CXDBSession reader, writer;
+        reader.Connect();
+        writer.Connect();
+        const int seen = count(reader);
+        read2.set_value();
+        saved2.get_future().wait();
+        if (seen == 3 && writer.ExecuteSql(QStringLiteral("INSERT INTO T_X (N) VALUES (5)")))
+            runAlone = count(reader);
+    });
+    read.get_future().wait();
+    EXPECT_TRUE(Exec(QStringLiteral("INSERT INTO T_X (N) VALUES (2)")));
+    saved.set_value();
+    read2.get_future().wait();
+    EXPECT_TRUE(Exec(QStringLiteral("INSERT INTO T_X (N) VALUES (4)")));
+    saved2.set_value();
+    worker.join();
+    EXPECT_TRUE(shared);
+    EXPECT_EQ(before, 1);
+    EXPECT_EQ(during, 1);
+    EXPECT_EQ(after, 2);
+    EXPECT_EQ(written, 3);
+    EXPECT_TRUE(apartAfterWrite);
+    EXPECT_EQ(runAlone, 5);
+    EXPECT_EQ(QueryNumber(QStringLiteral("SELECT COUNT(*) FROM T_X")), 5);
+}
+
 // A list that reads its timetables and link titles while its own statements run connects
 // inside another handle's use on every request: those inner handles get connections of
 // their own, but the same ones each time, warm, and never one that is in use.
