@@ -41,8 +41,9 @@ std::atomic<int> g_generation{0};
 // handle asked for while the first is lent gets the next one, so that nested operations (a list
 // reading its timetables and link titles while its own statements run) never share a
 // transaction, as when every handle had a private connection, and yet find their statements and
-// pages warm on the next request. Beyond the kept ones a handle gets a private connection. They
-// close when the thread ends, or the turns do.
+// pages warm on the next request; only under a read snapshot (below) do they share one, for
+// reading. Beyond the kept ones a handle gets a private connection. They close when the thread
+// ends, or the turns do.
 
 // A handle to one of the thread's connections; when the last copy goes, a transaction it left
 // open is rolled back (as closing a private connection would) and the held reports are given
