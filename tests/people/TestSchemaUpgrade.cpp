@@ -23,6 +23,29 @@ QStringList Writable(const CHeads& heads)
     return columns;
 }
 
+// The program opening a database that says it is of the given version: today fixed, no
+// services, the fixture's modules registered; the clock and the services put back when it goes.
+struct UpgradeFrom
+{
+    struct Start
+    {
+        explicit Start(const QString& version)
+        {
+            SetStoredVersion(version);
+            XClock::SetFixed(FixtureNow());
+            CFakeAppServices::Installed().Clear();
+        }
+    } start;
+    FixtureModules modules;
+
+    explicit UpgradeFrom(const QString& version) : start(version) {}
+    ~UpgradeFrom()
+    {
+        XClock::Reset();
+        CFakeAppServices::Installed().Clear();
+    }
+};
+
 // A database of the first release (no course, package or receipt tables) opens, gains them,
 // takes the fixture school and reads its statistics back.
 TEST(SchemaUpgrade, FirstReleaseDatabaseGainsTheCourseAndPackageTables)
@@ -46,10 +69,7 @@ TEST(SchemaUpgrade, FirstReleaseDatabaseGainsTheCourseAndPackageTables)
     for (const char* column : {"Petname", "Sex", "Nation", "Birthday", "BirthApprox", "IDCard", "Political", "AreaAddr",
                                "ExactAddr", "IsEnabled", "RecordMemo"})
         ASSERT_TRUE(Exec(QStringLiteral("ALTER TABLE TB_TEACHER DROP COLUMN %1").arg(QString::fromLatin1(column))));
-    SetStoredVersion(QStringLiteral("4.6.0.0"));
-    XClock::SetFixed(FixtureNow());
-    CFakeAppServices::Installed().Clear();
-    FixtureModules modules;
+    const UpgradeFrom upgrade(QStringLiteral("4.6.0.0"));
 
     ASSERT_TRUE(OpenDatabase());
     EXPECT_EQ(QueryText(QStringLiteral("SELECT KeyValue FROM TB_PROFILE WHERE KeyName='DatabaseVersion'")),
@@ -84,8 +104,6 @@ TEST(SchemaUpgrade, FirstReleaseDatabaseGainsTheCourseAndPackageTables)
     XFixtureSchool school;
     ASSERT_TRUE(BuildFixtureSchool(school));
     EXPECT_EQ(ReadOne<CDBCourse>(school.piano)->m_nChgAll, 3);
-    XClock::Reset();
-    CFakeAppServices::Installed().Clear();
 }
 
 // A database of the version before an index gains it: the indexes that find class records by
@@ -127,10 +145,7 @@ TEST(SchemaUpgrade, DatabasesBeforeTheIndexesGainThem)
             ASSERT_TRUE(Exec(QStringLiteral("DROP INDEX ") + index));
         for (const QString& sql : c.before)
             ASSERT_TRUE(Exec(sql));
-        SetStoredVersion(QString::fromLatin1(c.version));
-        XClock::SetFixed(FixtureNow());
-        CFakeAppServices::Installed().Clear();
-        FixtureModules modules;
+        const UpgradeFrom upgrade(QString::fromLatin1(c.version));
 
         ASSERT_TRUE(OpenDatabase());
         EXPECT_EQ(QueryText(QStringLiteral("SELECT KeyValue FROM TB_PROFILE WHERE KeyName='DatabaseVersion'")),
@@ -142,8 +157,6 @@ TEST(SchemaUpgrade, DatabasesBeforeTheIndexesGainThem)
         ASSERT_TRUE(plan.Open(session, QStringLiteral("EXPLAIN QUERY PLAN ") + QLatin1String(c.read)));
         ASSERT_TRUE(plan.MoveNext());
         EXPECT_TRUE(plan.GetText(4).contains(QLatin1String(c.plan))) << plan.GetText(4).toStdString();
-        XClock::Reset();
-        CFakeAppServices::Installed().Clear();
     }
 }
 
@@ -171,10 +184,7 @@ TEST(SchemaUpgrade, DatabaseBeforeTheRowVersionsGainsThem)
         ASSERT_TRUE(Exec(QStringLiteral("DROP INDEX %1").arg(QString::fromLatin1(index))));
     ASSERT_TRUE(Exec(QStringLiteral("INSERT INTO TB_STUDENT (RealName) VALUES ('张三');"
                                     "INSERT INTO TB_TEACHER (RealName) VALUES ('李老师')")));
-    SetStoredVersion(QStringLiteral("4.6.0.10"));
-    XClock::SetFixed(FixtureNow());
-    CFakeAppServices::Installed().Clear();
-    FixtureModules modules;
+    const UpgradeFrom upgrade(QStringLiteral("4.6.0.10"));
 
     ASSERT_TRUE(OpenDatabase());
     EXPECT_TRUE(CFakeAppServices::Installed().messages.empty()); // no step failed
@@ -197,8 +207,6 @@ TEST(SchemaUpgrade, DatabaseBeforeTheRowVersionsGainsThem)
     refusesTheLaterOfTwoSaves(ReadOne<CDBTeacher>(teacher), ReadOne<CDBTeacher>(teacher));
     EXPECT_EQ(QueryText(QStringLiteral("SELECT RecordMemo || RowVersion FROM TB_STUDENT WHERE ID=%1").arg(student)),
               QStringLiteral("先保存1"));
-    XClock::Reset();
-    CFakeAppServices::Installed().Clear();
 }
 
 // What a database gained after the student lines kept their class day: the class-record
@@ -268,10 +276,7 @@ TEST(SchemaUpgrade, DatabasesBeforeTheLinesClassDaysGainThem)
                      .arg(QLatin1String(c.lines), QLatin1String(c.person));
         for (const QString& sql : drops)
             ASSERT_TRUE(Exec(sql)) << sql.toStdString();
-        SetStoredVersion(QLatin1String(c.version));
-        XClock::SetFixed(FixtureNow());
-        CFakeAppServices::Installed().Clear();
-        FixtureModules modules;
+        const UpgradeFrom upgrade(QLatin1String(c.version));
 
         ASSERT_TRUE(OpenDatabase());
         EXPECT_TRUE(CFakeAppServices::Installed().messages.empty()); // no step failed
@@ -283,8 +288,6 @@ TEST(SchemaUpgrade, DatabasesBeforeTheLinesClassDaysGainThem)
         ASSERT_TRUE(Exec(QStringLiteral("INSERT INTO TB_EDURCD (ID, ClassDate) VALUES (9, 46020)")));
         ASSERT_TRUE(Exec(QStringLiteral("UPDATE TB_EDURCD SET ClassDate=46001 WHERE ID=7")));
         EXPECT_EQ(QueryText(days), "46001.0 46010.0 46020.0");
-        XClock::Reset();
-        CFakeAppServices::Installed().Clear();
     }
 }
 
@@ -302,10 +305,7 @@ TEST(SchemaUpgrade, DatabasesBeforeTheClassRecordSumsGainThem)
         Exec(QStringLiteral("INSERT INTO TB_EDURCD_STUDENT (EduRcdID, StudentID, LessonType, Attence, SchSubID, "
                             "ReceiptID) VALUES (7, 1, 0, 2, 3, 5), (8, 1, 1, 0, 0, 5), (9, 1, 0, 4, 3, 5), "
                             "(9, 2, 0, 1, 0, 6), (10, 2, 0, 2, 0, 6)")));
-    SetStoredVersion(QStringLiteral("4.6.0.14"));
-    XClock::SetFixed(FixtureNow());
-    CFakeAppServices::Installed().Clear();
-    FixtureModules modules;
+    const UpgradeFrom upgrade(QStringLiteral("4.6.0.14"));
 
     ASSERT_TRUE(OpenDatabase());
     EXPECT_TRUE(CFakeAppServices::Installed().messages.empty()); // no step failed
@@ -337,8 +337,6 @@ TEST(SchemaUpgrade, DatabasesBeforeTheClassRecordSumsGainThem)
               "1,1,0,-,-,2,46000.0,46020.0,0,1,0,1,0,0 / 1,2,1,46010.0,46010.0,1,46010.0,46010.0,0,0,0,0,1,1 / "
               "2,1,0,-,-,2,46020.0,46030.0,1,1,0,0,0,2");
     EXPECT_EQ(QueryText(lessons), "5,2,46000.0,46020.0 / 6,1,46030.0,46030.0");
-    XClock::Reset();
-    CFakeAppServices::Installed().Clear();
 }
 
 // The school builds quickly enough for every test to start from it.
