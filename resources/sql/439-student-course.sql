@@ -55,7 +55,8 @@ FROM (
   FROM (
     -- the class-record lines as the triggers keep them summed; a line of a class still to come
     -- counts as extra too, today being the reader's (the two counts find those lines through
-    -- the students' days: the kinds of lesson a line has, then others, if any)
+    -- the students' days: the kinds of lesson a line has, then others, if any, as the kinds
+    -- below and above them; "not one of them" would read every line the student ever had)
     SELECT C.StudentID, C.CourseID, C.dmoTimes, C.dmoMin, C.dmoMax, C.rcdTimes, C.rcdMin, C.rcdMax,
       C.rcdLeave, C.rcdMormal, C.rcdLate, C.rcdAbsent, C.rcdMormal + C.rcdLate + C.rcdAbsent AS rcdCountIn,
       C.rcdCancel,
@@ -64,8 +65,8 @@ FROM (
            WHERE RS.StudentID = C.StudentID AND RS.LessonType IN (0, 1) AND RS.ClassDate > DATE()
              AND RS.SchSubID <> 0 AND RD.CourseID = C.CourseID)
         + (SELECT COUNT(*) FROM TB_EDURCD_STUDENT AS RS INNER JOIN TB_EDURCD AS RD ON RD.ID = RS.EduRcdID
-           WHERE RS.StudentID = C.StudentID AND RS.LessonType NOT IN (0, 1) AND RS.ClassDate > DATE()
-             AND RS.SchSubID <> 0 AND RD.CourseID = C.CourseID) AS rcdExtra,
+           WHERE RS.StudentID = C.StudentID AND (RS.LessonType < 0 OR RS.LessonType > 1)
+             AND RS.ClassDate > DATE() AND RS.SchSubID <> 0 AND RD.CourseID = C.CourseID) AS rcdExtra,
       NULL AS SchBgn, NULL AS SchOpen, NULL AS SchEnd, NULL AS SchAll, NULL AS SchCur, NULL AS schRcd,
       NULL AS rcpPayTimes, NULL AS rcpPayMin, NULL AS rcpPayMax, NULL AS rcpPaySum, NULL AS rcpEndMax,
       NULL AS rcpAltMax, NULL AS rcpRtrMax, NULL AS rcpRtrTimes, NULL AS rcpLessonAc, NULL AS rcpCountIn,

@@ -475,3 +475,7 @@ END -- new trigger TR_RECEIPT_CONSUMED_REMOVE
 DROP INDEX IF EXISTS IX_OPERLOG_USER -- a user's logins indexed with whether they are open
 CREATE INDEX IX_OPERLOG_USER ON TB_OPERLOG (UserMduID, UserID, TypeID, SessionEnd) -- index IX_OPERLOG_USER
 CREATE INDEX IF NOT EXISTS IX_OPERLOG_USER_TIME ON TB_OPERLOG (UserMduID, UserID, OperTime) -- new index IX_OPERLOG_USER_TIME
+--[VERSION 4.6.0.18]
+-- stamps read from the log's index alone
+DROP INDEX IF EXISTS IX_OPERLOG_ITEM -- a record's log rows indexed with their time and user
+CREATE INDEX IX_OPERLOG_ITEM ON TB_OPERLOG (MduID, ItemID, TypeID, OperTime, ID, UserMduID, UserID) -- index IX_OPERLOG_ITEM

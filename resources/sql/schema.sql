@@ -27,8 +27,10 @@ CREATE TABLE TB_OPERLOG (
     UserIP TEXT NOT NULL DEFAULT '',
     UserSession TEXT NOT NULL DEFAULT ''
 );
--- stamps of a module's records, and the first log row of a record (numbering)
-CREATE INDEX IX_OPERLOG_ITEM ON TB_OPERLOG (MduID, ItemID, TypeID);
+-- stamps of a module's records, and the first log row of a record (numbering); a stamp's time
+-- and user are read from the index alone, in the order that makes the earliest of two rows of
+-- one time the stamp's, so a record changed many times costs no more than a look at its rows
+CREATE INDEX IX_OPERLOG_ITEM ON TB_OPERLOG (MduID, ItemID, TypeID, OperTime, ID, UserMduID, UserID);
 -- a user's logins, those still open apart (logout everywhere, the student list's WeChat
 -- bindings), not every login ever made
 CREATE INDEX IX_OPERLOG_USER ON TB_OPERLOG (UserMduID, UserID, TypeID, SessionEnd);

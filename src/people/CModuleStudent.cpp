@@ -194,6 +194,9 @@ bool CModuleStudent::GetPageReadNames(XSqlNameMap& names, const QList<int>* page
     for (const char* column : {"StudentID", "UserID"})
         names[FormatString(u"/*AND %s IN PAGE*/", QString::fromLatin1(column))] =
             FormatString(u"AND %s IN (%s)", QString::fromLatin1(column), ids);
+    // (the count of a name is the whole school's; only the page's names are counted)
+    names[QStringLiteral("/*AND RealName IN PAGE*/")] =
+        FormatString(u"AND RealName IN (SELECT RealName FROM TB_STUDENT WHERE ID IN (%s))", ids);
     return true;
 }
 

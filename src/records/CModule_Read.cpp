@@ -759,7 +759,9 @@ bool CModule::ReadItems(CXDBSession& session, CXArray& items, const QStringList&
     if (!stamps)
         return true;
     // The user of a stamp is the one of the latest operation of its type: SQLite takes the
-    // bare columns from the row that gave the MAX.
+    // bare columns from the first row that gave the MAX. The log's index of a record's rows
+    // holds their time, ID and user in that order, so of two rows of one time the earlier is
+    // the stamp's, and no row is read from the table.
     CXAccessor log;
     const QString sql = PrepareSql(
         FormatString(u"SELECT TypeID,ItemID,MAX(OperTime),UserMduID,UserID FROM TB_OPERLOG WHERE TypeID IN "

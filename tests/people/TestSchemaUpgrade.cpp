@@ -107,8 +107,8 @@ TEST(SchemaUpgrade, FirstReleaseDatabaseGainsTheCourseAndPackageTables)
 }
 
 // A database of the version before an index gains it: the indexes that find class records by
-// timetable and their lines by student or teacher, and in the log a user's open logins and
-// first and latest operation. Its reads go through them.
+// timetable and their lines by student or teacher, in the log a user's open logins and first
+// and latest operation and a record's stamps. Its reads go through them.
 TEST(SchemaUpgrade, DatabasesBeforeTheIndexesGainThem)
 {
     const struct
@@ -134,6 +134,12 @@ TEST(SchemaUpgrade, DatabasesBeforeTheIndexesGainThem)
          {},
          "SELECT MIN(OperTime) FROM TB_OPERLOG WHERE UserMduID=321 AND UserID=1",
          "IX_OPERLOG_USER_TIME"},
+        {"4.6.0.17",
+         {"IX_OPERLOG_ITEM"},
+         {"CREATE INDEX IX_OPERLOG_ITEM ON TB_OPERLOG (MduID, ItemID, TypeID)"},
+         "SELECT TypeID,ItemID,MAX(OperTime),UserMduID,UserID FROM TB_OPERLOG WHERE MduID=321 AND ItemID=1 AND "
+         "TypeID=6",
+         "COVERING INDEX IX_OPERLOG_ITEM"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.plan);

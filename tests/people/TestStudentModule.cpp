@@ -7,6 +7,11 @@
 #include "StudentModule.h"
 #include "TestSupport.h"
 
+#include <QtCore/QHash>
+#include <QtCore/QSet>
+
+#include <functional>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -104,7 +109,39 @@ TEST(StudentModuleConditions, CourseLineConditionsAndTheRegisteredCase)
 }
 
 class StudentModuleDb : public StudentDb
-{};
+{
+protected:
+    // Reads the students one by one, as the whole list and as a page of it (the list holds
+    // total students) and checks each of them in each read.
+    void ReadEveryWay(const QList<int>& ids, int total, const std::function<void(const CDBStudent&)>& check)
+    {
+        const auto each = [&](const CXArray& items, const char* how, const QList<int>& wanted) {
+            SCOPED_TRACE(how);
+            for (int id : wanted) {
+                SCOPED_TRACE(id);
+                const CDBStudent* st = nullptr;
+                for (const CXItem* item : items)
+                    if (item->m_nID == id)
+                        st = static_cast<const CDBStudent*>(item);
+                ASSERT_NE(st, nullptr);
+                check(*st);
+            }
+        };
+        for (int id : ids) {
+            CXArray one(nullptr, true);
+            ASSERT_NE(Read(id, one), nullptr);
+            each(one, "one by one", {id});
+        }
+        CXArray all(nullptr, true);
+        ASSERT_TRUE(m_module.QueryItems(all, CXMap(), false, false));
+        each(all, "the whole list", ids);
+        CXArray page(nullptr, true);
+        XListPage asked;
+        ASSERT_TRUE(m_module.QueryPage(page, CXMap(), asked));
+        EXPECT_EQ(asked.total, total);
+        each(page, "a page", ids);
+    }
+};
 
 TEST_F(StudentModuleDb, ReadsStudentsWithTitlesGradesAndAccounts)
 {
@@ -259,6 +296,30 @@ TEST_F(StudentModuleDb, TimetableAndAttendanceStatisticsPerCourse)
     EXPECT_EQ(line->m_rcdMax.Day(), Day(2026, 6, 9));
 }
 
+// A timetable's class still to come is no uncertain lesson, whatever kind of lesson its line
+// has: those the program offers and any other a file holds.
+TEST_F(StudentModuleDb, ClassesToComeAreNotUncertainWhateverTheirKind)
+{
+    AddPackage(1, {11});
+    const int s = AddStudent(QStringLiteral("冯七"));
+    AddReceipt(s, 1, Day(2026, 1, 5), 20, 3, 2000, Day(2026, 12, 31));
+    // today is 2026-06-15: the line has had 3 weekly lessons, none of them recorded
+    ASSERT_TRUE(Exec(FormatString(u"INSERT INTO TB_EDUSCH (CourseID, DateBgn) VALUES (11,%d)", Day(2026, 6, 1))));
+    ASSERT_TRUE(Exec(FormatString(u"INSERT INTO TB_EDUSCH_STUDENT (EduSchID, StudentID) VALUES (1,%d)", s)));
+    int lines = 0;
+    for (int kind : {0, 1, 2, -1}) {
+        SCOPED_TRACE(kind);
+        AddLesson(s, 11, Day(2026, 6, 22) + 7 * lines++, kind, 0);
+        CXArray items(nullptr, true);
+        CDBStudent* st = Read(s, items);
+        ASSERT_NE(st, nullptr);
+        ASSERT_EQ(st->m_courses.GetSize(), 1);
+        const auto* line = static_cast<const CDBStudentCourse*>(st->m_courses.GetAt(0));
+        EXPECT_EQ(line->m_rcdTimes, lines);
+        EXPECT_EQ(line->m_rcdUncert, 3);
+    }
+}
+
 TEST_F(StudentModuleDb, LatestActivityAndItsKind)
 {
     const int s = AddStudent(QStringLiteral("王五"));
@@ -310,35 +371,75 @@ TEST_F(StudentModuleDb, LogFiguresAreTheStudentsOwn)
         {a, 1, added + 10.25, later + 0.5, added + 0.01}, // the latest addition of the student
         {b, 0, 0, 0, 0},
     };
-    auto check = [&](const CXArray& items, const char* how) {
-        SCOPED_TRACE(how);
+    ReadEveryWay({a, b}, 2, [&want](const CDBStudent& st) {
         for (const auto& w : want) {
-            if (items.GetSize() == 1 && items.GetAt(0)->m_nID != w.id)
-                continue; // read one by one
-            const CDBStudent* st = nullptr;
-            for (const CXItem* item : items)
-                if (item->m_nID == w.id)
-                    st = static_cast<const CDBStudent*>(item);
-            ASSERT_NE(st, nullptr) << w.id;
-            EXPECT_EQ(st->m_nWxBinds, w.wx) << w.id;
-            EXPECT_DOUBLE_EQ(st->Oper().m_begin.Day(), w.first) << w.id;
-            EXPECT_DOUBLE_EQ(st->Oper().m_end.Day(), w.last) << w.id;
-            EXPECT_DOUBLE_EQ(st->m_dtLastActive.Day(), w.active) << w.id;
+            if (w.id != st.m_nID)
+                continue;
+            EXPECT_EQ(st.m_nWxBinds, w.wx);
+            EXPECT_DOUBLE_EQ(st.Oper().m_begin.Day(), w.first);
+            EXPECT_DOUBLE_EQ(st.Oper().m_end.Day(), w.last);
+            EXPECT_DOUBLE_EQ(st.m_dtLastActive.Day(), w.active);
         }
+    });
+}
+
+// A student's latest payment and latest alteration are the student's own: of several receipts
+// the latest payment, an alteration of one of them only when it is later, and nothing of
+// another student's receipts. Read one by one, as the whole list and as a page.
+TEST_F(StudentModuleDb, LatestPaymentAndAlterationAreTheStudentsOwn)
+{
+    const int a = AddStudent(QStringLiteral("周一"));
+    const int b = AddStudent(QStringLiteral("吴二"));
+    const int c = AddStudent(QStringLiteral("郑三"));
+    const int d = Day(2026, 3, 2);
+    ASSERT_TRUE(Exec(FormatString(u"INSERT INTO TB_RECEIPT (ID, StudentID, PayDate) VALUES (1,%d,%d.5),(2,%d,%d.25),"
+                                  "(3,%d,%d.75);"
+                                  "INSERT INTO TB_RECEIPT_ALTER (ReceiptID, RecordDate) VALUES (1,%d.5),(3,%d.5)",
+                                  a, d + 20, a, d + 9, b, d, d + 15, d + 30)));
+    const struct
+    {
+        int id;
+        double active;
+        int kind;
+    } want[] = {
+        {a, d + 20 + 0.02, 2}, // the later of two payments, its own alteration being earlier
+        {b, d + 30 + 0.03, 3}, // an alteration later than the payment
+        {c, 0, 0},
     };
-    for (const auto& w : want) {
-        CXArray one(nullptr, true);
-        ASSERT_NE(Read(w.id, one), nullptr);
-        check(one, "one by one");
+    ReadEveryWay({a, b, c}, 3, [&want](const CDBStudent& st) {
+        for (const auto& w : want) {
+            if (w.id != st.m_nID)
+                continue;
+            EXPECT_DOUBLE_EQ(st.m_dtLastActive.Day(), w.active);
+            EXPECT_EQ(st.m_nActiveType, w.kind);
+        }
+    });
+}
+
+// A page of one student counts the student's name over the whole school: a namesake on
+// another page still makes the petname part of the title.
+TEST_F(StudentModuleDb, APagesNamesAreCountedOverTheWholeSchool)
+{
+    const int a = AddStudent(QStringLiteral("张三"), QStringLiteral("小明"));
+    const int b = AddStudent(QStringLiteral("张三"));
+    const int c = AddStudent(QStringLiteral("李四"), QStringLiteral("小李"));
+    const QHash<int, QPair<int, QString>> want = {
+        {a, {1, QStringLiteral("张三 (小明)")}}, {b, {1, QStringLiteral("张三")}}, {c, {0, QStringLiteral("李四")}}};
+    QSet<int> seen;
+    for (int index = 0; index < 3; ++index) {
+        CXArray page(nullptr, true);
+        XListPage asked;
+        asked.page = index;
+        asked.perPage = 1;
+        ASSERT_TRUE(m_module.QueryPage(page, CXMap(), asked));
+        ASSERT_EQ(page.GetSize(), 1);
+        const auto* st = static_cast<const CDBStudent*>(page.GetAt(0));
+        ASSERT_TRUE(want.contains(st->m_nID));
+        seen.insert(st->m_nID);
+        EXPECT_EQ(st->m_nRptCount, want[st->m_nID].first) << st->m_nID;
+        EXPECT_EQ(st->m_strName, want[st->m_nID].second) << st->m_nID;
     }
-    CXArray all(nullptr, true);
-    ASSERT_TRUE(m_module.QueryItems(all, CXMap(), false, false));
-    check(all, "the whole list");
-    CXArray page(nullptr, true);
-    XListPage asked;
-    ASSERT_TRUE(m_module.QueryPage(page, CXMap(), asked));
-    EXPECT_EQ(asked.total, 2);
-    check(page, "a page");
+    EXPECT_EQ(seen.size(), 3);
 }
 
 TEST_F(StudentModuleDb, LessonLinesWithoutCourseLinesStillBlockTheDelete)

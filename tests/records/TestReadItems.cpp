@@ -375,6 +375,7 @@ TEST_F(ReadItems, StampsTakeTheUserOfTheLatestOperation)
                             "INSERT INTO TB_TEST_COURSE (ID,RecordName) VALUES (1,'钢琴'),(2,'小提琴');")));
     Log(OPER_ADD, MDU_COURSE, 1, 45000.1, MDU_TEACHER, 7);
     Log(OPER_MDF, MDU_COURSE, 1, 45003.5, MDU_TEACHER, 9); // the latest, stored before an older one
+    Log(OPER_MDF, MDU_COURSE, 1, 45003.5, MDU_TEACHER, 8); // as late, logged after it: not the stamp's
     Log(OPER_MDF, MDU_COURSE, 1, 45002.0, MDU_TEACHER, 8);
     Log(OPER_MDF, MDU_COURSE, 1, 45001.0, MDU_TEACHER, 7);
     Log(OPER_PRT, MDU_COURSE, 2, 45004.0, MDU_TEACHER, 0);  // the built-in administrator
