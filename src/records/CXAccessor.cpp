@@ -119,6 +119,8 @@ bool CXAccessor::Execute()
         return false;
     }
     sqlite3_reset(m_stmt);
+    if (!sqlite3_stmt_readonly(m_stmt))
+        XReadSnapshot::EndOn(sqlite3_db_handle(m_stmt)); // a write is not part of a read transaction
     const int rc = sqlite3_step(m_stmt);
     if (rc == SQLITE_ROW) {
         m_bPending = true;

@@ -355,7 +355,7 @@ bool CXDBSession::BeginTransaction()
         SetDbErrorText(QStringLiteral("没有连接数据库"));
         return false;
     }
-    XReadSnapshot::EndOn(m_conn.get()); // a write is not part of a read transaction
+    XReadSnapshot::EndOn(Handle()); // a write is not part of a read transaction
     if (!Exec(Handle(), "BEGIN IMMEDIATE"))
         return false;
     m_conn->HoldReports(true);
@@ -404,19 +404,19 @@ XReadSnapshot::XReadSnapshot()
 XReadSnapshot::~XReadSnapshot()
 {
     if (t_snapshot == this)
-        EndOn(m_session.m_conn.get());
+        EndOn(m_session.Handle());
 }
 
-void XReadSnapshot::EndOn(const XDBConnection* conn)
+void XReadSnapshot::EndOn(sqlite3* db)
 {
     XReadSnapshot* const snapshot = t_snapshot;
-    if (!snapshot || !conn || snapshot->m_session.m_conn.get() != conn)
+    if (!snapshot || !db || snapshot->m_session.Handle() != db)
         return;
     t_snapshot = nullptr;
     t_snapshotConn.reset();
     // (every write ends the snapshot before it begins, so this transaction has only read)
-    if (!sqlite3_get_autocommit(conn->Handle()))
-        sqlite3_exec(conn->Handle(), "COMMIT", nullptr, nullptr, nullptr);
+    if (!sqlite3_get_autocommit(db))
+        sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
 }
 
 bool CXDBSession::InTransaction() const { return IsConnected() && !sqlite3_get_autocommit(Handle()); }
@@ -427,6 +427,6 @@ bool CXDBSession::ExecuteSql(const QString& sql)
         SetDbErrorText(QStringLiteral("没有连接数据库"));
         return false;
     }
-    XReadSnapshot::EndOn(m_conn.get()); // (a write outside a transaction of its own)
+    XReadSnapshot::EndOn(Handle()); // (a write outside a transaction of its own)
     return Exec(Handle(), RewriteJetSql(sql).toUtf8().constData());
 }

@@ -132,8 +132,10 @@ public:
     XReadSnapshot(const XReadSnapshot&) = delete;
     XReadSnapshot& operator=(const XReadSnapshot&) = delete;
 
-    // Ends the read transaction and the sharing, if this thread's snapshot is on the connection.
-    static void EndOn(const XDBConnection* conn);
+    // Ends the read transaction and the sharing, if this thread's snapshot is on the
+    // connection: whatever writes on it (a transaction, a statement run alone or prepared)
+    // calls it first.
+    static void EndOn(sqlite3* db);
 
 private:
     CXDBSession m_session;

@@ -399,6 +399,36 @@ TEST(CXDBSession, ReadsUnderASnapshotSeeOneStateAndAWriteEndsIt)
     EXPECT_EQ(QueryNumber(QStringLiteral("SELECT COUNT(*) FROM T_X")), 5);
 }
 
+// A write made as a prepared statement under a snapshot (as the log's rows are added) ends the
+// read first, like a transaction or a statement run alone: it succeeds after another
+// connection's save and is kept.
+TEST(CXDBSession, APreparedWriteUnderASnapshotEndsIt)
+{
+    TempDatabase db;
+    ASSERT_TRUE(Exec(QStringLiteral("CREATE TABLE T_X (ID INTEGER PRIMARY KEY, N INTEGER)")));
+    std::promise<void> read, saved;
+    bool inserted = false;
+    std::thread worker([&] {
+        const XReadSnapshot snapshot;
+        CXDBSession reader, writer;
+        reader.Connect();
+        writer.Connect();
+        CXAccessor count;
+        const bool seen = count.Open(reader, QStringLiteral("SELECT COUNT(*) FROM T_X")) && count.MoveNext();
+        count.Close();
+        read.set_value();
+        saved.get_future().wait(); // another connection saved after the snapshot began
+        CXAccessor insert;
+        inserted = seen && insert.Open(writer, QStringLiteral("INSERT INTO T_X (N) VALUES (2)"));
+    });
+    read.get_future().wait();
+    EXPECT_TRUE(Exec(QStringLiteral("INSERT INTO T_X (N) VALUES (1)")));
+    saved.set_value();
+    worker.join();
+    EXPECT_TRUE(inserted);
+    EXPECT_EQ(QueryNumber(QStringLiteral("SELECT COUNT(*) FROM T_X")), 2);
+}
+
 // A list that reads its timetables and link titles while its own statements run connects
 // inside another handle's use on every request: those inner handles get connections of
 // their own, but the same ones each time, warm, and never one that is in use.
