@@ -8,8 +8,9 @@
 # each (three times that with 200 connections); every run of the service is followed by the
 # same run of nginx, once the service has finished the requests wrk left it with.
 # Each school is measured in turn: one year of history (1x), then four (4x), with the same 30
-# classes on the page, a table for each; the 4x school's table also has the office's student
-# list ("stu") and receipt list ("rcp"), their first page as an administrator sees it in HTML.
+# classes on the page, a table for each; each table also has the office's student list ("stu")
+# and receipt list ("rcp"), their first page as an administrator sees it in HTML, so that what
+# the office's lists owe to the school's history shows beside the phone page's.
 # Usage: tools/bench/bench_web.sh <bench_web binary> [runs=3] [seconds=10] [years="1 4"]
 set -euo pipefail
 bench="$1"
@@ -150,9 +151,7 @@ one() {
 }
 
 printf "%-5s %-5s %12s %12s %10s %10s %10s %10s %10s\n" page conns ours/s nginx/s time-ratio p50ours p50nginx p99ours p99nginx
-pages="html xml"
-# the office's lists at the longest history only, one connection
-[ "$years" = "${schools##* }" ] && pages="html xml stu rcp"
+pages="html xml stu rcp"
 for kind in $pages; do
     ck= page="$path"
     case "$kind" in
