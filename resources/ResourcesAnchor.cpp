@@ -1,2 +1,4 @@
 // The compiled-in resources need a library to hang on; this file gives it one.
-namespace lorvan_resources_anchor { int anchor = 0; }
+namespace lorvan_resources_anchor {
+int anchor = 0;
+}

@@ -171,11 +171,11 @@ CHeads* CDBStudent::StaticHeads()
         heads.AddViewColumnHead(stat, QStringLiteral("最近活动类型"), QStringLiteral("ActiveType"), XIN,
                                 S_OFFSET(m_nActiveType), QStringLiteral("无记录|登记|报名|变更|上课|试听"), noRecord, 0,
                                 0, 0, none);
-        heads.AddViewColumnHead(oper, QStringLiteral("首次操作"), QStringLiteral("OperMin"), XDT,
-                                XRARE(m_oper.m_begin), QStringLiteral("%Y-%#m-%#d %#H:%M"), noRecord, 0, COL_DETAIL,
-                                0, QStringLiteral("首次操作日期"));
-        heads.AddViewColumnHead(oper, QStringLiteral("最近操作"), QStringLiteral("OperMax"), XDT,
-                                XRARE(m_oper.m_end), QStringLiteral("%Y-%#m-%#d %#H:%M"), noRecord, 0, COL_DETAIL, 0,
+        heads.AddViewColumnHead(oper, QStringLiteral("首次操作"), QStringLiteral("OperMin"), XDT, XRARE(m_oper.m_begin),
+                                QStringLiteral("%Y-%#m-%#d %#H:%M"), noRecord, 0, COL_DETAIL, 0,
+                                QStringLiteral("首次操作日期"));
+        heads.AddViewColumnHead(oper, QStringLiteral("最近操作"), QStringLiteral("OperMax"), XDT, XRARE(m_oper.m_end),
+                                QStringLiteral("%Y-%#m-%#d %#H:%M"), noRecord, 0, COL_DETAIL, 0,
                                 QStringLiteral("最近操作日期"));
         heads.AddColumnHead({}, QStringLiteral("简历"), IN_EDIT | IN_WEB_REQUIRED, none, XAR, S_OFFSET(m_resumes), none,
                             none, 0, 0, 0, none);

@@ -103,10 +103,10 @@ CHeads* CDBTeacher::StaticHeads()
                             QStringLiteral("输入身份证号后自动设定生日和性别。"));
         computed({}, u"籍贯", XSW, CHeads::Getter(&C::GetNativePlace), none, unknown, 0, COL_DETAIL, 0,
                  u"从身份证号（如有）中获取的籍贯。");
-        heads.AddHead({}, QStringLiteral("角色"), IN_EDIT, QStringLiteral("RightRole"), XIN, XRARE(m_nRightRole), 0,
-                      0, 2, QStringLiteral("普通用户|操作员|管理员"), none, 0, COL_SCHEMES, 0, none);
-        heads.AddColumnHead({}, QStringLiteral("权限数据"), 0, QStringLiteral("RightData"), XSW,
-                            XRARE(m_strRightData), none, none, 0, 0, 0, none);
+        heads.AddHead({}, QStringLiteral("角色"), IN_EDIT, QStringLiteral("RightRole"), XIN, XRARE(m_nRightRole), 0, 0,
+                      2, QStringLiteral("普通用户|操作员|管理员"), none, 0, COL_SCHEMES, 0, none);
+        heads.AddColumnHead({}, QStringLiteral("权限数据"), 0, QStringLiteral("RightData"), XSW, XRARE(m_strRightData),
+                            none, none, 0, 0, 0, none);
         heads.AddColumnHead({}, QStringLiteral("权限"), IN_EDIT_OWN, none, XAR, T_OFFSET(m_rights), none,
                             QStringLiteral("全部"), 0, 0, 0, none);
         heads.AddHead({}, QStringLiteral("登录"), IN_EDIT, QStringLiteral("IsEnabled"), XIN, T_OFFSET(m_bEnabled), 1, 0,
@@ -171,12 +171,12 @@ CHeads* CDBTeacher::StaticHeads()
                             0, none);
         heads.AddColumnHead({}, QStringLiteral("备注"), IN_EDIT, QStringLiteral("RecordMemo"), XSW, T_OFFSET(m_strMemo),
                             none, QStringLiteral("空"), 0, COL_SCHEMES, 0, none);
-        heads.AddViewColumnHead(oper, QStringLiteral("首次操作"), QStringLiteral("OperMin"), XDT,
-                                XRARE(m_oper.m_begin), QStringLiteral("%Y-%#m-%#d %#H:%M"), noRecord, 0, COL_DETAIL,
-                                0, QStringLiteral("首次操作日期"));
-        heads.AddViewColumnHead(oper, QStringLiteral("最近操作"), QStringLiteral("OperMax"), XDT,
-                                XRARE(m_oper.m_end), QStringLiteral("%Y-%#m-%#d %#H:%M"), noRecord, LIST_SORT_DESC,
-                                COL_DETAIL, 0, QStringLiteral("最近操作日期"));
+        heads.AddViewColumnHead(oper, QStringLiteral("首次操作"), QStringLiteral("OperMin"), XDT, XRARE(m_oper.m_begin),
+                                QStringLiteral("%Y-%#m-%#d %#H:%M"), noRecord, 0, COL_DETAIL, 0,
+                                QStringLiteral("首次操作日期"));
+        heads.AddViewColumnHead(oper, QStringLiteral("最近操作"), QStringLiteral("OperMax"), XDT, XRARE(m_oper.m_end),
+                                QStringLiteral("%Y-%#m-%#d %#H:%M"), noRecord, LIST_SORT_DESC, COL_DETAIL, 0,
+                                QStringLiteral("最近操作日期"));
         heads.AddMemberHead(edit, QStringLiteral("新建"), XBS, XRARE(m_created), none, noRecord, 0, COL_DETAIL, 0,
                             QStringLiteral("新建该项目的用户和日期"));
         heads.AddMemberHead(edit, QStringLiteral("修改"), XBS, XRARE(m_modified), none, noRecord, 0, COL_DETAIL, 0,
@@ -401,9 +401,9 @@ int CDBTeacher::GetAccess(const CHead* head, const CXItem* user) const
 QString CDBTeacher::GetEmptyText(const CHead* head) const
 {
     if (head && head->m_nOffset == T_OFFSET(m_rights))
-        return RightRole() == ROLE_USER   ? QStringLiteral("...")
+        return RightRole() == ROLE_USER       ? QStringLiteral("...")
                : RightRole() == ROLE_OPERATOR ? QStringLiteral("无")
-                                   : QStringLiteral("全部");
+                                              : QStringLiteral("全部");
     return CXItem::GetEmptyText(head);
 }
 

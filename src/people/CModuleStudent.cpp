@@ -36,7 +36,10 @@ int FirstOfNextMonth(const XDateTime& date)
 
 } // namespace
 
-QString CModuleStudent::CourseLineSql() { return PrepareSql(LoadResourceText(IDR_SQL_STUDENT_STATUS, RT_SQL, CP_UTF8)); }
+QString CModuleStudent::CourseLineSql()
+{
+    return PrepareSql(LoadResourceText(IDR_SQL_STUDENT_STATUS, RT_SQL, CP_UTF8));
+}
 
 std::unique_ptr<CModule> CreateStudentModule() { return std::make_unique<CModuleStudent>(); }
 

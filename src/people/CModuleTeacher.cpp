@@ -32,7 +32,10 @@ const char16_t* const kEmploymentEnd = u"MAX(CASE WHEN DateEnd=0 THEN 999999 ELS
 
 std::unique_ptr<CModule> CreateTeacherModule() { return std::make_unique<CModuleTeacher>(); }
 
-QString CModuleTeacher::TeacherCourseSql() { return PrepareSql(LoadResourceText(IDR_SQL_TEACHER_COURSE, RT_SQL, CP_UTF8)); }
+QString CModuleTeacher::TeacherCourseSql()
+{
+    return PrepareSql(LoadResourceText(IDR_SQL_TEACHER_COURSE, RT_SQL, CP_UTF8));
+}
 
 CModuleTeacher::CModuleTeacher()
 {
@@ -102,9 +105,11 @@ void CModuleTeacher::AddTeacherConditions(QStringList& conditions, const CXMap& 
     if (query.Has(QKEY_DATE_TO))
         having << FormatString(u"MIN(DateBgn)<=%d", DayOf(query.GetDate(QKEY_DATE_TO)));
     if (query.Has(QKEY_END_FROM))
-        having << FormatString(u"%s=999999 OR %s>=%d", kEmploymentEnd, kEmploymentEnd, DayOf(query.GetDate(QKEY_END_FROM)));
+        having << FormatString(u"%s=999999 OR %s>=%d", kEmploymentEnd, kEmploymentEnd,
+                               DayOf(query.GetDate(QKEY_END_FROM)));
     if (query.Has(QKEY_END_TO))
-        having << FormatString(u"%s<>999999 AND %s<=%d", kEmploymentEnd, kEmploymentEnd, DayOf(query.GetDate(QKEY_END_TO)));
+        having << FormatString(u"%s<>999999 AND %s<=%d", kEmploymentEnd, kEmploymentEnd,
+                               DayOf(query.GetDate(QKEY_END_TO)));
     if (!having.isEmpty())
         conditions << FormatString(u"ID IN(SELECT TeacherID FROM TB_TEACHER_RESUME WHERE LEN(Unit)=0 AND Stage>=7 "
                                    u"GROUP BY TeacherID HAVING (%s))",

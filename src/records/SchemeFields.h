@@ -29,8 +29,8 @@ template <class Scheme> void AddSchemeFields(CHeads& heads, const QString& capti
                   XOFFSET(Scheme, m_bDispOnTop), 1, 0, 1, yesNo, none, LIST_SORT_ASC, COL_ALL, 0,
                   QStringLiteral("是否在内置方案下方置顶显示。"));
     heads.AddMemberHead({}, QStringLiteral("分隔"), XIN, XOFFSET(Scheme, m_bSeparator), none, none, 0, 0, 0, none);
-    heads.AddViewColumnHead({}, QStringLiteral("配置数据"), QStringLiteral("SetupData"), XSW,
-                            XRARE(m_strRightData), none, none, 0, 0, 0, none);
+    heads.AddViewColumnHead({}, QStringLiteral("配置数据"), QStringLiteral("SetupData"), XSW, XRARE(m_strRightData),
+                            none, none, 0, 0, 0, none);
     heads.AddColumnHead({}, QStringLiteral("备注"), IN_EDIT, QStringLiteral("RecordMemo"), XSW,
                         XOFFSET(Scheme, m_strMemo), none, QStringLiteral("空"), 0, COL_ALL, -1, none);
 }

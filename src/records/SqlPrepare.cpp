@@ -93,7 +93,8 @@ QString ReceiptView(const XSqlNameMap* names, bool school)
 {
     auto build = [school](const XSqlNameMap* n) {
         return QStringLiteral("(") +
-               PrepareSql(LoadResourceText(school ? IDR_SQL_RECEIPT_VIEW_SCHOOL : IDR_SQL_RECEIPT_VIEW, RT_SQL, CP_UTF8), n) +
+               PrepareSql(
+                   LoadResourceText(school ? IDR_SQL_RECEIPT_VIEW_SCHOOL : IDR_SQL_RECEIPT_VIEW, RT_SQL, CP_UTF8), n) +
                QStringLiteral(") AS V_RECEIPT ");
     };
     // Only the plain views are kept: a view narrowed by one caller's name map must not serve

@@ -861,7 +861,7 @@ int CXXmlDoc::InsertAttribute(int at, QStringView name, QStringView value)
                                  : c == u'>'  ? "&gt;"
                                  : c == u'"'  ? "&quot;"
                                  : c == u'\'' ? "&apos;"
-                                               : nullptr;
+                                              : nullptr;
             if (!entity) {
                 *out++ = c;
                 continue;

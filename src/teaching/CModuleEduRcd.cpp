@@ -105,8 +105,8 @@ QStringList CModuleEduRcd::BuildConditions(const CXMap& query, int* designated) 
     // The records of a teacher or a student are found through their own lines and timetables
     // (the unary plus keeps SQLite from going through every record of the school in the
     // period instead, checking each against them); the merge takes them in the days' order.
-    const QString day = query.Has(MDU_TEACHER) || query.Has(MDU_STUDENT) ? QStringLiteral("+ClassDate")
-                                                                         : QStringLiteral("ClassDate");
+    const QString day =
+        query.Has(MDU_TEACHER) || query.Has(MDU_STUDENT) ? QStringLiteral("+ClassDate") : QStringLiteral("ClassDate");
     const int begin = query.Has(QKEY_DATE_FROM) ? WholeDay(query.GetDate(QKEY_DATE_FROM)) : 0;
     if (query.Has(QKEY_DATE_FROM))
         conditions << FormatString(u"%s>=%d", day, begin);
@@ -185,8 +185,8 @@ bool CModuleEduRcd::QueryItems(CXArray& items, CXMap query, bool bNoImages, bool
     return ReadList(items, query, bNoImages, bExpectOne, true, true);
 }
 
-bool CModuleEduRcd::ReadList(CXArray& items, const CXMap& query, bool bNoImages, bool bExpectOne,
-                             bool bReceiptFigures, bool bTitles)
+bool CModuleEduRcd::ReadList(CXArray& items, const CXMap& query, bool bNoImages, bool bExpectOne, bool bReceiptFigures,
+                             bool bTitles)
 {
     int designatedId = 0;
     const QStringList conditions = BuildConditions(query, &designatedId);
@@ -217,7 +217,8 @@ bool CModuleEduRcd::ReadList(CXArray& items, const CXMap& query, bool bNoImages,
             int end = query.Has(QKEY_DATE_TO) ? WholeDay(query.GetDate(QKEY_DATE_TO)) : 0;
             if (end <= 0 || end > GetMaxQueryDate())
                 end = GetMaxQueryDate();
-            GenerateClassRecords(schs, query.Has(QKEY_DATE_FROM) ? WholeDay(query.GetDate(QKEY_DATE_FROM)) : 0, end, generated);
+            GenerateClassRecords(schs, query.Has(QKEY_DATE_FROM) ? WholeDay(query.GetDate(QKEY_DATE_FROM)) : 0, end,
+                                 generated);
         }
     }
     MergeAndFilterClassRecords(generated, stored, designatedId, query);

@@ -152,7 +152,8 @@ bool CModuleEduRcd::ListDays(const CXMap& query, QList<int>& days) const
             !ReadLightLines(
                 session, byId, [](CXItem& s) -> CXArray& { return static_cast<CDBEduSch&>(s).m_students; }, students))
             return false;
-        GenerateClassRecords(schs, query.Has(QKEY_DATE_FROM) ? WholeDay(query.GetDate(QKEY_DATE_FROM)) : 0, end, generated);
+        GenerateClassRecords(schs, query.Has(QKEY_DATE_FROM) ? WholeDay(query.GetDate(QKEY_DATE_FROM)) : 0, end,
+                             generated);
     }
     MergeAndFilterClassRecords(generated, stored, designated, query);
     days.clear();

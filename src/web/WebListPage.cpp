@@ -385,8 +385,8 @@ QString XListPageWriter::Title(const XAttrs& r) const
 
 void XListPageWriter::ListUrl(QString& out, const QString& query, const QString& page) const
 {
-    out += QLatin1String("query?mduid=") + m_mduid + QLatin1String("&xsl=items&page=") + page +
-           QLatin1String("&query=");
+    out +=
+        QLatin1String("query?mduid=") + m_mduid + QLatin1String("&xsl=items&page=") + page + QLatin1String("&query=");
     AppendParam(out, query);
 }
 
@@ -438,7 +438,8 @@ QByteArray XListPageWriter::Write()
     if (user) {
         Raw("<span class=\"user\">");
         Text(user->Value(u"name"));
-        Raw("</span><button type=\"button\" class=\"button small\" data-post=\"logout\" data-next=\"./\">退出</button>");
+        Raw("</span><button type=\"button\" class=\"button small\" data-post=\"logout\" "
+            "data-next=\"./\">退出</button>");
     }
     Raw("</header><div id=\"page\">");
     Body(root, r);
@@ -546,7 +547,8 @@ void XListPageWriter::Schemes(int querys)
         const XAttrs a = Attributes(q);
         Raw("<a");
         Attr("title", a.Value(u"memo"));
-        Attr("class", a.IsNot(u"curr", u"1") ? QStringLiteral("button small secondary") : QStringLiteral("button small"));
+        Attr("class",
+             a.IsNot(u"curr", u"1") ? QStringLiteral("button small secondary") : QStringLiteral("button small"));
         url.clear();
         ListUrl(url, Content(q), QStringLiteral("0"));
         UriAttr("href", url);

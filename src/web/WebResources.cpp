@@ -74,10 +74,7 @@ public:
             .arg(st.st_ino);
     }
     QString Key() const override { return QStringLiteral("www:") + GetWebFolder(); }
-    bool IsBuiltIn(const QString& name) const override
-    {
-        return IsWebFileName(name) && ResolveWebFile(name).isEmpty();
-    }
+    bool IsBuiltIn(const QString& name) const override { return IsWebFileName(name) && ResolveWebFile(name).isEmpty(); }
 };
 
 } // namespace

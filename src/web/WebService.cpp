@@ -316,10 +316,10 @@ bool HandleWeChat(CHttpRequest& request)
         std::lock_guard lock(AppServices().Mutex());
         appId = AppServices().SetupValue(QStringLiteral("WxAppID")).toString();
     }
-    const QString target =
-        QStringLiteral("https://open.weixin.qq.com/connect/oauth2/authorize?appid=%1&redirect_uri=%2"
-                       "/wxauth&response_type=code&scope=snsapi_base&state=%3#wechat_redirect")
-            .arg(EncodeForQuery(appId), EncodeForQuery(GetInternetUrl()), MakeWxAuthState(request.m_user.LoginSession()));
+    const QString target = QStringLiteral("https://open.weixin.qq.com/connect/oauth2/authorize?appid=%1&redirect_uri=%2"
+                                          "/wxauth&response_type=code&scope=snsapi_base&state=%3#wechat_redirect")
+                               .arg(EncodeForQuery(appId), EncodeForQuery(GetInternetUrl()),
+                                    MakeWxAuthState(request.m_user.LoginSession()));
     request.WriteHttpResponse(302, 0, QByteArray(), CACHE_NONE, target);
     return true;
 }

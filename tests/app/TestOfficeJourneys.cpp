@@ -671,8 +671,7 @@ TEST_F(OfficeJourneys, AnIdleLogoutDuringADialogStoresNothing)
              logOutMeanwhile();
              return clickOk(*frame);
          }},
-        {"the preferences",
-         [&] { m_app.OnAppCommand(ID_APP_SETUP); },
+        {"the preferences", [&] { m_app.OnAppCommand(ID_APP_SETUP); },
          [&](QDialog* d) {
              auto* setup = qobject_cast<CDlgAppSetup*>(d);
              if (!setup)

@@ -19,10 +19,7 @@ namespace {
 class FixtureStudents : public SchoolTest
 {
 protected:
-    void SetUp() override
-    {
-        SchoolTest::SetUp();
-    }
+    void SetUp() override { SchoolTest::SetUp(); }
     static CModule& Students() { return *FindModule(MDU_STUDENT); }
     static QList<int> Find(int key, const QString& text)
     {

@@ -136,8 +136,9 @@ TEST(SheetLoader, APageInUtf8IsTheTextOfThePageInUtf8)
         source.files[QStringLiteral("enc.xsl")] =
             QByteArray("<xsl:stylesheet version=\"1.0\" xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\">"
                        "<xsl:output method=\"html\"") +
-            output + "/><xsl:template match=\"/\"><p title=\"é &amp; 琴\">é 琴 <xsl:value-of select=\"r/@v\"/></p>"
-                     "</xsl:template></xsl:stylesheet>";
+            output +
+            "/><xsl:template match=\"/\"><p title=\"é &amp; 琴\">é 琴 <xsl:value-of select=\"r/@v\"/></p>"
+            "</xsl:template></xsl:stylesheet>";
         source.stamps[QStringLiteral("enc.xsl")]++;
         const QByteArray xml = "<r v=\"&lt;音&gt;\"/>";
         const QByteArray bytes = TransformNamedSheetUtf8(xml, QStringLiteral("enc.xsl"), {}, source);

@@ -185,8 +185,7 @@ TEST_F(RecordTest, RarelyFilledFieldsLiveInAPartMadeOnFirstWrite)
     const CXItemRare* seen[2] = {};
     auto make = [&](int i) {
         ready.fetch_add(1);
-        while (ready.load() < 2) {
-        }
+        while (ready.load() < 2) {}
         seen[i] = &shared.Rare();
     };
     std::thread a(make, 0), b(make, 1);

@@ -208,7 +208,8 @@ protected:
         return {
             {"the quarter", [](CXMap&) {}},
             {"a teacher", [this](CXMap& q) { q.SetText(MDU_TEACHER, QString::number(m_school.t1)); }},
-            {"a teacher who left a timetable", [this](CXMap& q) { q.SetText(MDU_TEACHER, QString::number(m_school.t2)); }},
+            {"a teacher who left a timetable",
+             [this](CXMap& q) { q.SetText(MDU_TEACHER, QString::number(m_school.t2)); }},
             {"one student", [this](CXMap& q) { q.SetText(MDU_STUDENT, QString::number(m_students[3])); }},
             {"students", [this, ids](CXMap& q) { q.SetText(MDU_STUDENT, ids(m_students.mid(0, 12))); }},
             {"receipts", [this, ids](CXMap& q) { q.SetText(MDU_RECEIPT, ids(m_receipts.mid(0, 30))); }},
@@ -508,12 +509,14 @@ TEST_F(ListPages, ClassLinesKeepTheDayOfTheirClassRecord)
             {"a line moved to another class",
              QStringLiteral("UPDATE %1 SET EduRcdID=(SELECT MAX(ID) FROM TB_EDURCD) WHERE ID=(SELECT MIN(ID) FROM %1)")
                  .arg(lines)},
-            {"a line written before its class",
-             QStringLiteral("INSERT INTO %1 (EduRcdID, %2) VALUES (%3, %4)").arg(lines, person).arg(later).arg(m_students[0])},
-            {"its class written", QStringLiteral("INSERT INTO TB_EDURCD (ID, ClassDate) VALUES (%1, %2)")
-                                      .arg(later)
-                                      .arg(Day(2026, 3, 30))},
-            {"a class given another ID", QStringLiteral("UPDATE TB_EDURCD SET ID=%1 WHERE ID=%2").arg(later + 1).arg(later)},
+            {"a line written before its class", QStringLiteral("INSERT INTO %1 (EduRcdID, %2) VALUES (%3, %4)")
+                                                    .arg(lines, person)
+                                                    .arg(later)
+                                                    .arg(m_students[0])},
+            {"its class written",
+             QStringLiteral("INSERT INTO TB_EDURCD (ID, ClassDate) VALUES (%1, %2)").arg(later).arg(Day(2026, 3, 30))},
+            {"a class given another ID",
+             QStringLiteral("UPDATE TB_EDURCD SET ID=%1 WHERE ID=%2").arg(later + 1).arg(later)},
             {"a class deleted before its lines",
              QStringLiteral("DELETE FROM TB_EDURCD WHERE ID=(SELECT MIN(EduRcdID) FROM %1)").arg(lines)},
         };
@@ -532,7 +535,8 @@ TEST_F(ListPages, ClassLinesKeepTheDayOfTheirClassRecord)
 TEST_F(ListPages, LinkTitlesAreThoseOfTheWholeSchoolCounts)
 {
     // (names compare without case; a petname of a name nobody shares is not shown)
-    for (const char* values : {"'甲', '小甲'", "'甲', ''", "'乙', '小乙'", "'乙', '二'", "'Ann', 'A'", "'ann', ''", "'丙', '小丙'"})
+    for (const char* values :
+         {"'甲', '小甲'", "'甲', ''", "'乙', '小乙'", "'乙', '二'", "'Ann', 'A'", "'ann', ''", "'丙', '小丙'"})
         for (const char* table : {"TB_TEACHER", "TB_STUDENT"})
             ASSERT_TRUE(Exec(QStringLiteral("INSERT INTO %1 (RealName, Petname) VALUES (%2)")
                                  .arg(QLatin1String(table), QString::fromUtf8(values))));
@@ -540,9 +544,10 @@ TEST_F(ListPages, LinkTitlesAreThoseOfTheWholeSchoolCounts)
                                     "Petname='A') WHERE ID IN (SELECT MIN(ID) FROM TB_EDUSCH_TEACHER GROUP BY EduSchID "
                                     "LIMIT 3)")));
     const auto person = [](const char* table) {
-        return QStringLiteral("SELECT P.ID, CASE WHEN R.RptCount>0 AND P.Petname<>'' THEN P.RealName||' ('||P.Petname||')' "
-                              "ELSE P.RealName END AS ItemTitle FROM %1 AS P INNER JOIN (SELECT RealName, COUNT(*)-1 "
-                              "AS RptCount FROM %1 GROUP BY RealName) AS R ON R.RealName=P.RealName")
+        return QStringLiteral(
+                   "SELECT P.ID, CASE WHEN R.RptCount>0 AND P.Petname<>'' THEN P.RealName||' ('||P.Petname||')' "
+                   "ELSE P.RealName END AS ItemTitle FROM %1 AS P INNER JOIN (SELECT RealName, COUNT(*)-1 "
+                   "AS RptCount FROM %1 GROUP BY RealName) AS R ON R.RealName=P.RealName")
             .arg(QLatin1String(table));
     };
     const QString timetable = QString::fromUtf8(
@@ -556,7 +561,8 @@ TEST_F(ListPages, LinkTitlesAreThoseOfTheWholeSchoolCounts)
         "    CASE WHEN IFNULL(TC.LineCount, 0) > 1 THEN '等' ELSE '' END AS ItemTitle "
         "  FROM TB_EDUSCH AS E "
         "  LEFT JOIN TB_COURSE AS C ON C.ID = E.CourseID "
-        "  LEFT JOIN (SELECT EduSchID, MIN(ID) AS FirstID, COUNT(*) AS LineCount FROM TB_EDUSCH_TEACHER GROUP BY EduSchID) AS TC "
+        "  LEFT JOIN (SELECT EduSchID, MIN(ID) AS FirstID, COUNT(*) AS LineCount FROM TB_EDUSCH_TEACHER GROUP BY "
+        "EduSchID) AS TC "
         "    ON TC.EduSchID = E.ID "
         "  LEFT JOIN TB_EDUSCH_TEACHER AS ET ON ET.ID = TC.FirstID "
         "  LEFT JOIN TB_TEACHER AS T ON T.ID = ET.TeacherID "

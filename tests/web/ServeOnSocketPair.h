@@ -13,8 +13,7 @@
 // and returns every byte the server sent (read on a thread of its own, so an answer larger
 // than the socket's buffer cannot block the server). `serve` gets the server's socket: it
 // makes the request on it, answers it and lets it go.
-template <class Serve>
-QByteArray ServeOnSocketPair(Serve serve)
+template <class Serve> QByteArray ServeOnSocketPair(Serve serve)
 {
     int fds[2];
     if (socketpair(AF_UNIX, SOCK_STREAM, 0, fds) != 0) {

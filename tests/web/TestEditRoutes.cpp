@@ -1090,12 +1090,12 @@ TEST_F(EditRoutes, AnAccountChangesOnlyItsOwnRecords)
             .arg(timetable)
             .arg(QLatin1String(day));
     };
-    EXPECT_EQ(Call("setcol", {{"mduid", "334"}, {"query", planned(m_school.e2, "2026-03-14")}, {"key", key}}, "2")
-                  .Code(),
-              ERR_NotFound);
-    EXPECT_EQ(Call("setcol", {{"mduid", "334"}, {"query", planned(m_school.e1, "2026-03-18")}, {"key", key}}, "2")
-                  .Code(),
-              ERR_OK);
+    EXPECT_EQ(
+        Call("setcol", {{"mduid", "334"}, {"query", planned(m_school.e2, "2026-03-14")}, {"key", key}}, "2").Code(),
+        ERR_NotFound);
+    EXPECT_EQ(
+        Call("setcol", {{"mduid", "334"}, {"query", planned(m_school.e1, "2026-03-18")}, {"key", key}}, "2").Code(),
+        ERR_OK);
     classes->m_nTeacherRights = saved;
 
     CModule* students = FindModule(MDU_STUDENT);

@@ -29,7 +29,6 @@
 #include <QtCore/QFile>
 #include <QtCore/QRegularExpression>
 
-
 #include <gtest/gtest.h>
 
 #include <sys/socket.h>
@@ -248,9 +247,9 @@ TEST_F(QueryRoutes, WebMapsKeepOnlyWhatParses)
         {QKEY_DATE_FROM, "2026-03-01", "2026-03-01"},
         {QKEY_DATE_FROM, "2026-03-01') OR ('1'='1", nullptr},
         {ID_FIND_WHAT, "O'Brien %_", "O'Brien %_"},
-        {9999, "1", ""},          // unknown: dropped
-        {IDC_ENABLED, "1", ""},   // not this module's: dropped
-        {MDU_TEACHER, "", ""},    // an empty reference list reads as no records
+        {9999, "1", ""},        // unknown: dropped
+        {IDC_ENABLED, "1", ""}, // not this module's: dropped
+        {MDU_TEACHER, "", ""},  // an empty reference list reads as no records
     };
     for (const Case& c : cases) {
         CXMap raw;
@@ -472,8 +471,8 @@ TEST_F(QueryRoutes, NoPageCarriesAPasswordHash)
     EXPECT_EQ(detail.Attr(items[0], "isdefaultpwd"), "0");
 
     // the default password is for administrators: an operator may query teachers too
-    ASSERT_TRUE(Exec(QStringLiteral("UPDATE TB_TEACHER SET RightData='<r><x id=\"322\">2</x></r>' WHERE ID=%1")
-                         .arg(m_school.t2)));
+    ASSERT_TRUE(Exec(
+        QStringLiteral("UPDATE TB_TEACHER SET RightData='<r><x id=\"322\">2</x></r>' WHERE ID=%1").arg(m_school.t2)));
     LogIn({{MDU_TEACHER, m_school.t2}});
     XAnswer oper = Query(MDU_TEACHER, {{"query", ""}});
     ASSERT_EQ(oper.status, 200);
@@ -522,15 +521,14 @@ TEST_F(QueryRoutes, ConditionsShowTheQuery)
     }
 }
 
-
 TEST_F(QueryRoutes, MessageLinksSwitchTheSessionsIdentity)
 {
     LogIn({{MDU_TEACHER, m_school.t3}, {MDU_STUDENT, m_school.s1}});
     const QString logins = QStringLiteral("SELECT COUNT(*) FROM TB_OPERLOG WHERE TypeID=0");
     const double before = QueryNumber(logins);
-    XAnswer a = Query(MDU_RECEIPT, {{"query", ""},
-                                    {"usermduid", QString::number(MDU_STUDENT)},
-                                    {"userid", QString::number(m_school.s1)}});
+    XAnswer a =
+        Query(MDU_RECEIPT,
+              {{"query", ""}, {"usermduid", QString::number(MDU_STUDENT)}, {"userid", QString::number(m_school.s1)}});
     ASSERT_EQ(a.status, 200); // the teacher may not read receipts; the student may
     EXPECT_EQ(a.ItemIds(), ReceiptsOf(m_school.s1));
     EXPECT_EQ(QueryNumber(logins), before + 1);
@@ -544,8 +542,8 @@ TEST_F(QueryRoutes, MessageLinksSwitchTheSessionsIdentity)
     EXPECT_EQ(Query(MDU_RECEIPT, {{"query", ""}}).ItemIds(), ReceiptsOf(m_school.s1));
 
     // an identity the session does not hold
-    XAnswer gone = Query(MDU_EDURCD, {{"usermduid", QString::number(MDU_STUDENT)},
-                                      {"userid", QString::number(m_school.s3)}});
+    XAnswer gone =
+        Query(MDU_EDURCD, {{"usermduid", QString::number(MDU_STUDENT)}, {"userid", QString::number(m_school.s3)}});
     ASSERT_EQ(gone.status, 200);
     EXPECT_EQ(gone.Root("errid"), "101");
     EXPECT_EQ(gone.Root("errmsg"), QStringLiteral("登录已过期！"));
@@ -558,12 +556,9 @@ TEST_F(QueryRoutes, InjectionThroughTheQueryIsRefusedOrHarmless)
     LogIn({{MDU_TEACHER, m_school.t1}});
     const double students = QueryNumber(QStringLiteral("SELECT COUNT(*) FROM TB_STUDENT"));
     const char* refused[] = {
-        "<r><x id=\"1\">0) OR (1=1</x></r>",
-        "<r><x id=\"2\">0) OR (1=1</x></r>",
-        "<r><x id=\"321\">1) OR 1=1 --</x></r>",
-        "<r><x id=\"328\">1);DELETE FROM TB_STUDENT;--</x></r>",
-        "<r><x id=\"1242\">0) OR (1=1</x></r>",
-        "<r><x id=\"1065\">1,2) OR (1=1</x></r>",
+        "<r><x id=\"1\">0) OR (1=1</x></r>",     "<r><x id=\"2\">0) OR (1=1</x></r>",
+        "<r><x id=\"321\">1) OR 1=1 --</x></r>", "<r><x id=\"328\">1);DELETE FROM TB_STUDENT;--</x></r>",
+        "<r><x id=\"1242\">0) OR (1=1</x></r>",  "<r><x id=\"1065\">1,2) OR (1=1</x></r>",
         "<r><x id=\"1047\">0 OR 1=1</x></r>",
     };
     for (const char* q : refused) {
@@ -603,7 +598,8 @@ TEST_F(QueryRoutes, RecordPickerNarrowsLikeTheList)
 TEST_F(QueryRoutes, InputHistoryMostUsedFirstFromWhitelistedColumnsOnly)
 {
     const QString memo = QStringLiteral("UPDATE TB_RECEIPT SET RecordMemo='%1' WHERE ID IN (%2)");
-    ASSERT_TRUE(Exec(memo.arg(QStringLiteral("分期付款"), QStringLiteral("%1,%2,%3").arg(m_school.r1).arg(m_school.r2).arg(m_school.r4))));
+    ASSERT_TRUE(Exec(memo.arg(QStringLiteral("分期付款"),
+                              QStringLiteral("%1,%2,%3").arg(m_school.r1).arg(m_school.r2).arg(m_school.r4))));
     ASSERT_TRUE(Exec(memo.arg(QStringLiteral("转介绍")).arg(m_school.r5)));
     LogIn({{MDU_TEACHER, m_school.t2}}); // may add receipts
     XAnswer a = Ask(QStringLiteral("selhist"), {{"tab", "tb_receipt"}, {"col", "recordmemo"}});
@@ -766,8 +762,8 @@ TEST_F(QueryRoutes, AuthorisationMatrix)
             if (a.status == 400) {
                 EXPECT_TRUE(a.body.isEmpty()) << cell;
             }
-            const bool receiptList = r.params.count("mduid") && r.params.at("mduid") == "331" &&
-                                     QByteArray(r.path) != "seltempl";
+            const bool receiptList =
+                r.params.count("mduid") && r.params.at("mduid") == "331" && QByteArray(r.path) != "seltempl";
             if (a.status != 200 || !receiptList)
                 continue;
             std::set<int> ids = a.ItemIds();
@@ -815,7 +811,8 @@ QString QueryOfLink(const QString& html, const QString& begins)
     EXPECT_TRUE(link.hasMatch()) << begins.toStdString();
     QString address = link.captured(1);
     address.replace(QStringLiteral("&lt;"), QStringLiteral("<")).replace(QStringLiteral("&gt;"), QStringLiteral(">"));
-    address.replace(QStringLiteral("&quot;"), QStringLiteral("\"")).replace(QStringLiteral("&amp;"), QStringLiteral("&"));
+    address.replace(QStringLiteral("&quot;"), QStringLiteral("\""))
+        .replace(QStringLiteral("&amp;"), QStringLiteral("&"));
     XParamMap params;
     ParseQueryParams(address.mid(address.indexOf(u'?') + 1).toUtf8(), params);
     return params.value(QStringLiteral("query"));
@@ -834,7 +831,7 @@ TEST_F(QueryRoutes, TeacherListsThisWeeksClassesAndOpensOne)
     const QString list = Render(week.body, "465-items.xsl");
     EXPECT_TRUE(list.contains(QStringLiteral("<title>课堂记录 - 本周</title>")));
     EXPECT_TRUE(list.contains(QStringLiteral("共 1 ")));
-    EXPECT_TRUE(list.contains(QStringLiteral("class=\"button small\"")));        // the current scheme
+    EXPECT_TRUE(list.contains(QStringLiteral("class=\"button small\"")));         // the current scheme
     EXPECT_EQ(list.count(QStringLiteral("class=\"button small secondary\"")), 5); // the others
     EXPECT_TRUE(list.contains(QStringLiteral("‹ 上一期")));
     // the record opens by its query (a planned class has no ID of its own yet), with the
@@ -844,7 +841,7 @@ TEST_F(QueryRoutes, TeacherListsThisWeeksClassesAndOpensOne)
     EXPECT_EQ(QueryOfLink(list, QStringLiteral("query?mduid=334&amp;one=1")), query);
     EXPECT_TRUE(list.contains(week.Attr(items[0], "name")));
     EXPECT_FALSE(list.contains(QStringLiteral("第 1 / 1 页"))); // one page: no pager
-    EXPECT_FALSE(list.contains(QStringLiteral("新建"))); // a teacher account may not add
+    EXPECT_FALSE(list.contains(QStringLiteral("新建")));        // a teacher account may not add
 
     XAnswer one = Query(MDU_EDURCD, {{"one", "1"}, {"query", week.Attr(items[0], "query")}, {"xsl", "detail"}});
     ASSERT_EQ(one.status, 200);
@@ -896,8 +893,8 @@ TEST_F(QueryRoutes, PagesEscapeWhatUsersTypedAndPageThroughLongLists)
         ASSERT_TRUE(SaveItem(nullptr, &student, nullptr, FixtureUser()));
     }
     LogIn({{MDU_TEACHER, m_school.t1}});
-    XAnswer a = Query(MDU_STUDENT,
-                      {{"query", "<r><x id=\"33208\">&lt;script&gt;</x></r>"}, {"page", "0"}, {"xsl", "items"}});
+    XAnswer a =
+        Query(MDU_STUDENT, {{"query", "<r><x id=\"33208\">&lt;script&gt;</x></r>"}, {"page", "0"}, {"xsl", "items"}});
     ASSERT_EQ(a.status, 200);
     const QString found = Render(a.body, "465-items.xsl");
     EXPECT_FALSE(found.contains(QStringLiteral("<script>alert")));
@@ -912,7 +909,8 @@ TEST_F(QueryRoutes, PagesEscapeWhatUsersTypedAndPageThroughLongLists)
     EXPECT_FALSE(second.contains(QStringLiteral("<img src=x")));
     EXPECT_TRUE(second.contains(QStringLiteral("新建学员")));
 
-    XAnswer detail = Query(MDU_STUDENT, {{"one", "1"}, {"query", "<r><x id=\"33208\">script</x></r>"}, {"xsl", "detail"}});
+    XAnswer detail =
+        Query(MDU_STUDENT, {{"one", "1"}, {"query", "<r><x id=\"33208\">script</x></r>"}, {"xsl", "detail"}});
     ASSERT_EQ(detail.Children("item").size(), 1);
     const QString html = Render(detail.body, "461-detail.xsl");
     EXPECT_FALSE(html.contains(QStringLiteral("<script>alert")));
@@ -946,11 +944,12 @@ TEST_F(QueryRoutes, EditPageOffersWhatTheUserMayChange)
 TEST_F(QueryRoutes, ListLinksCarryQueriesWithLinksAndSigns)
 {
     LogIn({{MDU_TEACHER, m_school.t1}});
-    XAnswer a = Query(MDU_EDURCD, {{"xsl", "items"},
-                                   {"query", QStringLiteral("<r><x id=\"1047\">2026-03-01</x><x id=\"1048\">2026-03-31</x>"
-                                                            "<x id=\"33208\">a&amp;b+c#d%e</x><x id=\"321\">&lt;a "
-                                                            "href=\"xl:321:%1\"&gt;张三 &amp;amp; 小明&lt;/a&gt;</x></r>")
-                                                 .arg(m_school.s1)}});
+    XAnswer a =
+        Query(MDU_EDURCD, {{"xsl", "items"},
+                           {"query", QStringLiteral("<r><x id=\"1047\">2026-03-01</x><x id=\"1048\">2026-03-31</x>"
+                                                    "<x id=\"33208\">a&amp;b+c#d%e</x><x id=\"321\">&lt;a "
+                                                    "href=\"xl:321:%1\"&gt;张三 &amp;amp; 小明&lt;/a&gt;</x></r>")
+                                         .arg(m_school.s1)}});
     ASSERT_EQ(a.status, 200);
     ASSERT_NE(a.Root("querynext"), "");
     ASSERT_TRUE(a.Root("querynext").contains(u'&'));
@@ -1000,10 +999,11 @@ protected:
                        .arg(i % 3 ? QString() : QStringLiteral("\"小%1''").arg(i))
                        .arg(i % 4 ? QStringLiteral("备注\r\n\r\n第二段\t%1").arg(i) : QString());
         for (int i = 0; i < 45; i += 2)
-            sql += QStringLiteral("INSERT INTO TB_RECEIPT (StudentID, ChargeID, PayDate, PayNum) VALUES (%1, %2, %3, 1);")
-                       .arg(firstStudent + i)
-                       .arg(i % 4 ? m_school.p1 : m_school.p2)
-                       .arg(today - 60 - pick(200));
+            sql +=
+                QStringLiteral("INSERT INTO TB_RECEIPT (StudentID, ChargeID, PayDate, PayNum) VALUES (%1, %2, %3, 1);")
+                    .arg(firstStudent + i)
+                    .arg(i % 4 ? m_school.p1 : m_school.p2)
+                    .arg(today - 60 - pick(200));
         for (int t = 0; t < 4; ++t) {
             const int sch = 1000 + t;
             sql += QStringLiteral("INSERT INTO TB_EDUSCH (ID, CourseID, DateBgn, TimeSpan) VALUES (%1, %2, %3, %4);")
@@ -1079,10 +1079,9 @@ protected:
                         ASSERT_EQ(html.status, xml.status) << qPrintable(where);
                         if (xml.status != 200)
                             break;
-                        const QByteArray expected =
-                            TransformNamedSheet(xml.body, QStringLiteral("items.xsl"), {{"update", QString()}},
-                                                WebSheets())
-                                .toUtf8();
+                        const QByteArray expected = TransformNamedSheet(xml.body, QStringLiteral("items.xsl"),
+                                                                        {{"update", QString()}}, WebSheets())
+                                                        .toUtf8();
                         ASSERT_FALSE(expected.isEmpty()) << qPrintable(where);
                         EXPECT_EQ(html.body.toStdString(), expected.toStdString()) << qPrintable(where);
                         ++pages;
@@ -1134,6 +1133,7 @@ TEST_F(HtmlLists, ASheetOfTheWebFolderGetsTheWholePage)
     ASSERT_EQ(html.status, 200);
     const QString expected = TransformNamedSheet(xml.body, QStringLiteral("items.xsl"), {}, WebSheets());
     // the list row carries the fields' details: the table of each record, the defaults
-    EXPECT_TRUE(expected.contains(QStringLiteral(":TB_STUDENT;"), Qt::CaseInsensitive)) << qPrintable(expected.left(200));
+    EXPECT_TRUE(expected.contains(QStringLiteral(":TB_STUDENT;"), Qt::CaseInsensitive))
+        << qPrintable(expected.left(200));
     EXPECT_EQ(QString::fromUtf8(html.body), expected);
 }

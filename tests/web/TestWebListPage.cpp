@@ -23,8 +23,8 @@ QString Elem(const QString& tag, const QList<QPair<QString, QString>>& attrs, co
         out += u' ' + n + QStringLiteral("=\"") + Esc(v) + u'"';
     if (inner.isEmpty())
         return out + QStringLiteral("/>\r\n");
-    return out + u'>' + (leafText ? CXXmlDoc::EscapeXmlText(inner) : QStringLiteral("\r\n") + inner) + QStringLiteral("</") +
-           tag + QStringLiteral(">\r\n");
+    return out + u'>' + (leafText ? CXXmlDoc::EscapeXmlText(inner) : QStringLiteral("\r\n") + inner) +
+           QStringLiteral("</") + tag + QStringLiteral(">\r\n");
 }
 
 struct XShape
@@ -35,10 +35,10 @@ struct XShape
     int pageCount = 1;
     bool rows = true;
     bool canAdd = false;
-    bool title = true;     // an item type (else the school's name heads the bar)
-    bool periods = true;   // neighbouring periods
-    bool user = true;      // somebody logged in
-    bool dateSet = true;   // the date condition carries its value
+    bool title = true;   // an item type (else the school's name heads the bar)
+    bool periods = true; // neighbouring periods
+    bool user = true;    // somebody logged in
+    bool dateSet = true; // the date condition carries its value
 };
 
 // A list page in the shape the query route writes, with v in every text the sheet reads.
@@ -48,15 +48,17 @@ QString Page(const QString& v, const XShape& s)
     QString body;
     body += Elem(QStringLiteral("app"), {{"LtdName", QStringLiteral("学校") + v}, {"AppName", v}});
     if (s.user) {
-        body += Elem(QStringLiteral("session"), {{"id", "abc"}},
-                     Elem(QStringLiteral("user"), {{"id", "2"}, {"name", QStringLiteral("别人") + v}, {"curr", "0"}}) +
-                         Elem(QStringLiteral("user"), {{"id", "1"}, {"name", QStringLiteral("教师") + v}, {"curr", "1"}}));
+        body +=
+            Elem(QStringLiteral("session"), {{"id", "abc"}},
+                 Elem(QStringLiteral("user"), {{"id", "2"}, {"name", QStringLiteral("别人") + v}, {"curr", "0"}}) +
+                     Elem(QStringLiteral("user"), {{"id", "1"}, {"name", QStringLiteral("教师") + v}, {"curr", "1"}}));
     }
-    body += Elem(QStringLiteral("querys"), {},
-                 Elem(QStringLiteral("query"), {{"name", v}, {"memo", v}, {"curr", "1"}}, QStringLiteral("<r>") + v, true) +
-                     Elem(QStringLiteral("query"), {{"name", QStringLiteral("本周")}, {"memo", QString()}, {"curr", "0"}},
-                          QStringLiteral("<r><x id=\"1047\">2026-06-15</x></r>"), true) +
-                     Elem(QStringLiteral("query"), {{"name", QStringLiteral("全部")}}, v, true));
+    body +=
+        Elem(QStringLiteral("querys"), {},
+             Elem(QStringLiteral("query"), {{"name", v}, {"memo", v}, {"curr", "1"}}, QStringLiteral("<r>") + v, true) +
+                 Elem(QStringLiteral("query"), {{"name", QStringLiteral("本周")}, {"memo", QString()}, {"curr", "0"}},
+                      QStringLiteral("<r><x id=\"1047\">2026-06-15</x></r>"), true) +
+                 Elem(QStringLiteral("query"), {{"name", QStringLiteral("全部")}}, v, true));
     const auto type_ = [](int t) { return QString::number(t); };
     QString options;
     options += Elem(QStringLiteral("option"), {{"checked", "1"}, {"val", v}}, QStringLiteral("一") + v, true);
@@ -78,7 +80,8 @@ QString Page(const QString& v, const XShape& s)
                                                {"set", "1"},
                                                {"val", QStringLiteral("2026-03")}}) +
             Elem(QStringLiteral("condition"),
-                 {{"type", type_(QUERY_OPTION)}, {"id", "1242"}, {"name", v}, {"readonly", "0"}, {"set", "0"}}, options) +
+                 {{"type", type_(QUERY_OPTION)}, {"id", "1242"}, {"name", v}, {"readonly", "0"}, {"set", "0"}},
+                 options) +
             Elem(QStringLiteral("condition"),
                  {{"type", type_(QUERY_ITEM)}, {"id", "321"}, {"name", QStringLiteral("学员")}, {"readonly", "0"}},
                  Elem(QStringLiteral("item"), {{"itemid", v}}, QStringLiteral("学员") + v, true)) +
@@ -92,8 +95,10 @@ QString Page(const QString& v, const XShape& s)
         // the columns beneath a row's title: shown, and each way of being passed over
         const auto col = [&v](const char* brief, const char* title, const char* type, const QString& shown,
                               const std::optional<QString>& gray) {
-            QList<QPair<QString, QString>> attrs = {{"type", type},         {"name", QStringLiteral("列") + v},
-                                                    {"coltitle", title},    {"colbrief", brief},
+            QList<QPair<QString, QString>> attrs = {{"type", type},
+                                                    {"name", QStringLiteral("列") + v},
+                                                    {"coltitle", title},
+                                                    {"colbrief", brief},
                                                     {"dispval", shown}};
             if (gray)
                 attrs.append({"gray", *gray});
@@ -108,10 +113,18 @@ QString Page(const QString& v, const XShape& s)
                              col("1", "0", "1", QStringLiteral("灰"), QStringLiteral("灰")) +
                              col("1", "0", "1", QStringLiteral("无灰"), std::nullopt);
         body += Elem(QStringLiteral("item"),
-                     {{"id", "47"}, {"mduid", "334"}, {"name", v}, {"query", QStringLiteral("<r><x id=\"1\">") + v}, {"alert", v}},
+                     {{"id", "47"},
+                      {"mduid", "334"},
+                      {"name", v},
+                      {"query", QStringLiteral("<r><x id=\"1\">") + v},
+                      {"alert", v}},
                      cols);
         body += Elem(QStringLiteral("item"),
-                     {{"id", "48"}, {"mduid", "334"}, {"name", QStringLiteral("第二")}, {"query", QStringLiteral("<r/>")}, {"alert", QString()}},
+                     {{"id", "48"},
+                      {"mduid", "334"},
+                      {"name", QStringLiteral("第二")},
+                      {"query", QStringLiteral("<r/>")},
+                      {"alert", QString()}},
                      col("1", "0", "1", QStringLiteral("一"), QString()));
     }
     const QList<QPair<QString, QString>> root = {
@@ -208,7 +221,9 @@ TEST(WebListPage, LeavesToTheSheetWhatTheParserRefuses)
         QString value;
         bool refused;
     } cases[] = {
-        {QStringLiteral("a\x01" "b"), true},
+        {QStringLiteral("a\x01"
+                        "b"),
+         true},
         {QStringLiteral("a\x1f"), true},
         {QString(QChar(0xFFFE)), true},
         {QString(QChar(0xFFFF)), true},

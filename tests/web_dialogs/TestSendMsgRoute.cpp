@@ -95,9 +95,9 @@ TEST_F(SendMsgRoute, RecordPageCarriesTheNoticeForm)
     EXPECT_FALSE(html.contains(u"[MsgUserDef]"));
 
     // a list page counts each record's receivers but carries no form
-    const QByteArray list =
-        Route(QStringLiteral("mduid=334&xsl=items&query=") + QString::fromLatin1(QUrl::toPercentEncoding(query.ToXml())),
-              FixtureUser(), &xInternet::CHttpRequest::OnQuery);
+    const QByteArray list = Route(QStringLiteral("mduid=334&xsl=items&query=") +
+                                      QString::fromLatin1(QUrl::toPercentEncoding(query.ToXml())),
+                                  FixtureUser(), &xInternet::CHttpRequest::OnQuery);
     EXPECT_TRUE(list.contains("wxrcvercount=\"1\"")) << list.constData();
     EXPECT_FALSE(list.contains("<tmpls>"));
     EXPECT_FALSE(list.contains("<rcvers>"));

@@ -226,7 +226,8 @@ int main(int argc, char** argv)
         return v[v.size() / 2].*field;
     };
     const double ls = median(list, &Result::seconds), bs = median(bare, &Result::seconds);
-    const long lp = median(list, &Result::peakKb), bp = median(bare, &Result::peakKb), hp = median(held, &Result::peakKb);
+    const long lp = median(list, &Result::peakKb), bp = median(bare, &Result::peakKb),
+               hp = median(held, &Result::peakKb);
     const long lg = median(list, &Result::growthKb), bg = median(bare, &Result::growthKb);
     std::printf("%d rows, %d runs, medians (KB: peak resident; the write's own growth; the process before any row)\n",
                 rows, runs);
