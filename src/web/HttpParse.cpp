@@ -239,8 +239,17 @@ XHeadVerdict ParseRequestHead(const QByteArray& head, XRequestHead& out, int& st
     bool transferEncoding = false;
     bool haveLength = false;
     qint64 length = 0;
+    bool connectionClose = false;
+    bool connectionKeepAlive = false;
     ForEachHeaderLine(head, [&](const QByteArray& header) {
         ++lines;
+        if (StartsWithNoCase(header.constData(), header.size(), "connection:")) {
+            for (const QByteArray& token : header.mid(11).split(',')) {
+                const QByteArray option = TrimBlanks(token).toLower();
+                connectionClose = connectionClose || option == "close";
+                connectionKeepAlive = connectionKeepAlive || option == "keep-alive";
+            }
+        }
         if (StartsWithNoCase(header.constData(), header.size(), "transfer-encoding:"))
             transferEncoding = true;
         if (StartsWithNoCase(header.constData(), header.size(), "content-length:")) {
@@ -282,6 +291,8 @@ XHeadVerdict ParseRequestHead(const QByteArray& head, XRequestHead& out, int& st
     if (blank2 < 0)
         return XHeadVerdict::Drop;
     out.method = line.left(blank1);
+    const bool http10 = line.mid(blank2 + 1).trimmed().compare("HTTP/1.0", Qt::CaseInsensitive) == 0;
+    out.keepAlive = !connectionClose && (!http10 || connectionKeepAlive);
     const qsizetype question = line.indexOf('?', blank1 + 1);
     // the first character of the target (its "/") is skipped
     const qsizetype pathStart = std::min(blank1 + 2, blank2);
@@ -298,12 +309,29 @@ XHeadVerdict ParseRequestHead(const QByteArray& head, XRequestHead& out, int& st
     return XHeadVerdict::Serve;
 }
 
-qint64 MaxBodyBytes(const XRequestHead& head, bool signedIn)
+bool IsFormFieldKey(const QString& key)
 {
-    const bool upload = head.method.compare("POST", Qt::CaseInsensitive) == 0 &&
-                        (head.path.compare(QLatin1String("uploadimg"), Qt::CaseInsensitive) == 0 ||
-                         head.path.compare(QLatin1String("uploadrtf"), Qt::CaseInsensitive) == 0);
-    return upload && signedIn ? kMaxBodyBytes : kMaxFormBodyBytes;
+    int groups = 0;
+    qsizetype digits = 0;
+    for (QChar ch : key) {
+        if (ch >= u'0' && ch <= u'9') {
+            ++digits;
+        } else if (ch == u'_' && digits > 0 && groups < 2) {
+            ++groups;
+            digits = 0;
+        } else {
+            return false;
+        }
+    }
+    return groups == 2 && digits > 0;
+}
+
+bool HasFormFields(const XParamMap& params)
+{
+    for (auto it = params.begin(); it != params.end(); ++it)
+        if (IsFormFieldKey(it.key()))
+            return true;
+    return false;
 }
 
 void ParseQueryParams(const QByteArray& query, XParamMap& params)

@@ -19,11 +19,15 @@ constexpr int kMaxRequestLineBytes = 8 * 1024; // 414 above
 constexpr int kMaxHeaderLines = 100;           // 431 above
 constexpr qint64 kMaxBodyBytes = 16'777'214;   // 413 above
 // Every body but an upload's: the largest form a page posts is a record with its lines,
-// a few kilobytes (a long memo tens of them); the service reads a body whole before any
-// route or login check, so this is what any client can make it hold per connection.
+// a few kilobytes (a long memo tens of them). It is what anybody may make the service hold
+// per connection; only an upload its sender may make goes beyond it (MaxBodyBytes).
 constexpr qint64 kMaxFormBodyBytes = 256 * 1024; // 413 above
 constexpr int kHeadDeadlineMs = 30'000;          // a head must be complete within this
 constexpr int kIdleLimitMs = 180'000;            // silence between requests
+// A body must come at least this fast on top of the head deadline: a request is cut once
+// kHeadDeadlineMs plus its length at this rate have passed since its first byte (16 MB:
+// under nine minutes more, a form: moments), so a trickle cannot hold a connection.
+constexpr int kMinBodyBytesPerSecond = 32 * 1024;
 
 // The reason phrase of a status code ("Unknown Error" for codes without one).
 const char* GetReasonPhrase(int code);
@@ -52,6 +56,9 @@ struct XRequestHead
     QString query;     // after "?", UTF-8 decoded, not percent-decoded
     QByteArray rawQuery;
     qint64 contentLength = 0; // 0 when the head names none
+    // Whether the client keeps the connection for another request: HTTP/1.1 unless it sends
+    // "Connection: close", HTTP/1.0 only with "Connection: keep-alive".
+    bool keepAlive = true;
 };
 
 // What to do with a head.
@@ -68,9 +75,10 @@ enum class XHeadVerdict {
 // plain decimal number, repeated with different values, or too large.
 XHeadVerdict ParseRequestHead(const QByteArray& head, XRequestHead& out, int& status);
 
-// The largest body the request may send: a template or photo upload by a signed-in session
-// up to kMaxBodyBytes, anything else up to kMaxFormBodyBytes.
-qint64 MaxBodyBytes(const XRequestHead& head, bool signedIn);
+// Whether a parameter name is a form field's ("position_line_field", digits each), the
+// names under which a form's values are posted.
+bool IsFormFieldKey(const QString& key);
+bool HasFormFields(const XParamMap& params);
 
 // The query's parameters. The text is split at "&"; a piece that does not begin with
 // lower-case letters and "=" belongs to the value before it ("key=a&b" gives "a&b"). The

@@ -541,14 +541,21 @@ void CHttpRequest::OnLogout()
 const std::vector<XRoute>& AccountRoutes()
 {
     static const std::vector<XRoute> routes = {
-        {"", &CHttpRequest::OnBind, false},
-        {"bind", &CHttpRequest::OnBind, false},
-        {"login", &CHttpRequest::OnLogin, true},
-        {"sendsms", &CHttpRequest::OnSendSms, true},
-        {"resetpwd", &CHttpRequest::OnResetPwd, true},
-        {"mdfpwd", &CHttpRequest::OnMdfPwd, true},
-        {"alter", &CHttpRequest::OnAlter, true},
-        {"logout", &CHttpRequest::OnLogout, true},
+        // the start page: the modules menu for somebody logged in, else the login page
+        {.path = "", .handler = &CHttpRequest::OnBind},
+        {.path = "bind", .handler = &CHttpRequest::OnBind},
+        // username and password (or phone and SMS code): logs in, ERR_OK or why not
+        {.path = "login", .handler = &CHttpRequest::OnLogin, .kind = XRouteKind::Change},
+        // phone and picture code: sends an SMS code through the relay, ERR_OK or why not
+        {.path = "sendsms", .handler = &CHttpRequest::OnSendSms, .kind = XRouteKind::Change, .waitsOnPeer = true},
+        // username or phone, SMS code, mduid, id: resets the password, ERR_OK or why not
+        {.path = "resetpwd", .handler = &CHttpRequest::OnResetPwd, .kind = XRouteKind::Change},
+        // the old and the new password of the current user: ERR_OK or why not
+        {.path = "mdfpwd", .handler = &CHttpRequest::OnMdfPwd, .kind = XRouteKind::Change},
+        // order of another identity of the session: makes it current, ERR_OK
+        {.path = "alter", .handler = &CHttpRequest::OnAlter, .kind = XRouteKind::Change},
+        // logs the current identity out: ERR_OK
+        {.path = "logout", .handler = &CHttpRequest::OnLogout, .kind = XRouteKind::Change},
     };
     return routes;
 }

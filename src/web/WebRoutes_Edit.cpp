@@ -40,20 +40,6 @@ void AnswerStatus(CHttpRequest& request, int code)
     request.WriteHttpResponse(code, 0, QByteArray(), CACHE_NONE, QString());
 }
 
-bool IsFieldKey(const QString& key)
-{
-    static const QRegularExpression form(QStringLiteral("^\\d+_\\d+_\\d+$"));
-    return form.match(key).hasMatch();
-}
-
-bool HasFormFields(const XParamMap& params)
-{
-    for (auto it = params.begin(); it != params.end(); ++it)
-        if (IsFieldKey(it.key()))
-            return true;
-    return false;
-}
-
 bool IsAccountRecord(const CXItem& item) { return item.m_nMduID == MDU_STUDENT || item.m_nMduID == MDU_TEACHER; }
 
 // Fields of a student or teacher that decide who may log in and with which rights: only an
@@ -93,7 +79,7 @@ void DropForbiddenParams(const CXItem& item, XParamMap& params, int prefix, int 
     QStringList drop;
     for (auto it = params.begin(); it != params.end(); ++it) {
         const QStringList parts = it.key().split(u'_');
-        if (parts.size() != 3 || !IsFieldKey(it.key()))
+        if (parts.size() != 3 || !IsFormFieldKey(it.key()))
             continue;
         const int a = parts[0].toInt(), b = parts[1].toInt(), c = parts[2].toInt();
         if (b == 0) {
@@ -653,7 +639,7 @@ void CHttpRequest::OnSetCol()
     const QString key = GetParamText(QStringLiteral("key")).trimmed();
     CXMap query;
     if (!module || !ParseOneRecordQuery(GetParamText(QStringLiteral("query")), query) || m_body.isEmpty() ||
-        !IsFieldKey(key) || !module->HasRight(m_user, RIGHT_MDF)) {
+        !IsFormFieldKey(key) || !module->HasRight(m_user, RIGHT_MDF)) {
         AnswerStatus(*this, 400);
         return;
     }
@@ -1039,12 +1025,24 @@ void CHttpRequest::OnUpdate()
 const std::vector<XRoute>& EditRoutes()
 {
     static const std::vector<XRoute> routes = {
-        // the form routes show their forms to a plain GET and check a store themselves
-        {"addnew", &CHttpRequest::OnAddNew, false}, {"addsub", &CHttpRequest::OnAddSub, false},
-        {"setcol", &CHttpRequest::OnSetCol, true},  {"del", &CHttpRequest::OnDel, true},
-        {"delsub", &CHttpRequest::OnDelSub, true},  {"autoset", &CHttpRequest::OnAutoSet, true},
-        {"print", &CHttpRequest::OnPrint, true},    {"setup", &CHttpRequest::OnSetup, false},
-        {"update", &CHttpRequest::OnUpdate, true},
+        // mduid, the form's fields, save or bind (with smscode): the new-record form; saves it
+        {.path = "addnew", .handler = &CHttpRequest::OnAddNew, .kind = XRouteKind::Form},
+        // mduid, query, order, the line's fields, save: the form of a new line; saves it
+        {.path = "addsub", .handler = &CHttpRequest::OnAddSub, .kind = XRouteKind::Form},
+        // mduid, query, key, the new value as the body: changes one field of a record, ERR_OK or a clash
+        {.path = "setcol", .handler = &CHttpRequest::OnSetCol, .kind = XRouteKind::Change},
+        // mduid, the record's query map as the body: deletes the record, ERR_OK or why not
+        {.path = "del", .handler = &CHttpRequest::OnDel, .kind = XRouteKind::Change},
+        // mduid, order, id of the line, the record's query map as the body: deletes the line
+        {.path = "delsub", .handler = &CHttpRequest::OnDelSub, .kind = XRouteKind::Change},
+        // mduid, the record's query map as the body: fills in what the record works out itself
+        {.path = "autoset", .handler = &CHttpRequest::OnAutoSet, .kind = XRouteKind::Change},
+        // templ, id, printer, confirmed: prints a record, ERR_OK, ERR_NoPrinter or ERR_NeedConfirm
+        {.path = "print", .handler = &CHttpRequest::OnPrint, .kind = XRouteKind::Change},
+        // grouporder, the preferences' fields, save: the preferences form (administrator); saves it
+        {.path = "setup", .handler = &CHttpRequest::OnSetup, .kind = XRouteKind::Form},
+        // downloads the program's update and starts it: ERR_OK or why not
+        {.path = "update", .handler = &CHttpRequest::OnUpdate, .kind = XRouteKind::Change, .waitsOnPeer = true},
     };
     return routes;
 }

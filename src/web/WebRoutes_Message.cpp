@@ -11,7 +11,8 @@ namespace xInternet {
 const std::vector<XRoute>& MessageRoutes()
 {
     static const std::vector<XRoute> routes = {
-        {"sendmsg", &CHttpRequest::OnSendMsg, true},
+        // mduid, query, tmplid, msguserdef, rcvers: a WeChat notice to the chosen students
+        {.path = "sendmsg", .handler = &CHttpRequest::OnSendMsg, .kind = XRouteKind::Change, .waitsOnPeer = true},
     };
     return routes;
 }

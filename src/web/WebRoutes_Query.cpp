@@ -504,9 +504,16 @@ void CHttpRequest::OnSelHist()
 const std::vector<XRoute>& QueryRoutes()
 {
     static const std::vector<XRoute> routes = {
-        {"query", &CHttpRequest::OnQuery, false},           {"selitem", &CHttpRequest::OnSelItem, false},
-        {"selprinter", &CHttpRequest::OnSelPrinter, false}, {"seltempl", &CHttpRequest::OnSelTempl, false},
-        {"selhist", &CHttpRequest::OnSelHist, false},
+        // mduid, query (a query map), page, one, update: a module's list page or one record's page
+        {.path = "query", .handler = &CHttpRequest::OnQuery},
+        // mduid, a query map as the body: the records a link field may choose
+        {.path = "selitem", .handler = &CHttpRequest::OnSelItem},
+        // the printers a print may go to
+        {.path = "selprinter", .handler = &CHttpRequest::OnSelPrinter},
+        // mduid: the print templates of a module
+        {.path = "seltempl", .handler = &CHttpRequest::OnSelTempl},
+        // tab, col: the values entered before in a field
+        {.path = "selhist", .handler = &CHttpRequest::OnSelHist},
     };
     return routes;
 }

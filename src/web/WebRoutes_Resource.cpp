@@ -22,6 +22,7 @@
 
 #include <sys/socket.h>
 
+#include <cstdlib>
 #include <memory>
 #include <random>
 
@@ -214,15 +215,47 @@ bool TemplateBodyColumn(const CModule& module, QString& table, QString& column)
     return false;
 }
 
-// The print-template module when the request may use it with the right, its template id
-// non-zero; null otherwise.
-const CModule* TemplateModule(const CHttpRequest& request, int right)
+int ParamInt(const XParamMap& params, const char* name)
 {
-    const int mduid = request.GetParamInt(QStringLiteral("mduid"));
-    if ((mduid != 0 && mduid != MDU_TEMPL) || request.GetParamInt(QStringLiteral("id")) == 0)
+    return static_cast<int>(std::strtol(params.value(QLatin1String(name)).toUtf8().constData(), nullptr, 10));
+}
+
+// The print-template module when the user may use it with the right, the template id
+// non-zero; null otherwise.
+const CModule* TemplateModule(const CXItem& user, const XParamMap& params, int right)
+{
+    const int mduid = ParamInt(params, "mduid");
+    if ((mduid != 0 && mduid != MDU_TEMPL) || ParamInt(params, "id") == 0)
         return nullptr;
     const CModule* module = FindModule(MDU_TEMPL);
-    return module && LoggedIn(request) && module->HasRight(request.m_user, right) ? module : nullptr;
+    return module && !user.m_strName.isEmpty() && module->HasRight(user, right) ? module : nullptr;
+}
+
+const CModule* TemplateModule(const CHttpRequest& request, int right)
+{
+    return TemplateModule(request.m_user, request.m_params, right);
+}
+
+// Overwriting a template is a change to it: the modify right.
+bool MayUploadTemplate(const CXItem& user, const XParamMap& params)
+{
+    return TemplateModule(user, params, RIGHT_MDF) != nullptr;
+}
+
+// A photo belongs to a person: the person themself, or somebody who may change that
+// module's records; logos (no module, no person) only an administrator.
+bool MayUploadPhoto(const CXItem& user, const XParamMap& params)
+{
+    if (user.m_strName.isEmpty())
+        return false;
+    const int mduid = ParamInt(params, "mduid");
+    const int personid = ParamInt(params, "personid");
+    if (mduid == 0 && personid == 0)
+        return user.RightRole() == ROLE_ADMIN;
+    if (mduid != 0 && user.m_nMduID == mduid && user.m_nID == personid && personid != 0)
+        return true;
+    const CModule* module = FindModule(mduid);
+    return module && personid != 0 && module->HasRight(user, RIGHT_MDF);
 }
 
 } // namespace
@@ -437,18 +470,7 @@ void CHttpRequest::OnUploadImg()
 {
     const int mduid = GetParamInt(QStringLiteral("mduid"));
     const int personid = GetParamInt(QStringLiteral("personid"));
-    // A photo belongs to a person: the person themself, or somebody who may change that
-    // module's records; logos (no module, no person) only an administrator.
-    bool allowed = false;
-    if (LoggedIn(*this)) {
-        if (mduid == 0 && personid == 0)
-            allowed = m_user.RightRole() == ROLE_ADMIN;
-        else if (mduid != 0 && m_user.m_nMduID == mduid && m_user.m_nID == personid && personid != 0)
-            allowed = true;
-        else if (const CModule* module = FindModule(mduid))
-            allowed = personid != 0 && module->HasRight(m_user, RIGHT_MDF);
-    }
-    if (!allowed) {
+    if (!MayUploadPhoto(m_user, m_params)) {
         Bare(*this, 403);
         return;
     }
@@ -480,11 +502,24 @@ void CHttpRequest::OnUploadImg()
 const std::vector<XRoute>& ResourceRoutes()
 {
     static const std::vector<XRoute> routes = {
-        {"artcode", &CHttpRequest::OnArtCode, false},
-        {"img", &CHttpRequest::OnImg, false},
-        {"rtf", &CHttpRequest::OnRtf, false},
-        {"uploadrtf", &CHttpRequest::OnUploadRtf, true},
-        {"uploadimg", &CHttpRequest::OnUploadImg, true},
+        // a new picture code drawn as a JPEG for the session
+        {.path = "artcode", .handler = &CHttpRequest::OnArtCode},
+        // dbid (a stored photo), id (logo, a command or a named icon), resid, big, gray: an image; 404
+        {.path = "img", .handler = &CHttpRequest::OnImg},
+        // id of a print template: its RTF body; 400 without the query right
+        {.path = "rtf", .handler = &CHttpRequest::OnRtf},
+        // id of a print template, its new RTF body as the body: ERR_OK; 400 without the modify right
+        {.path = "uploadrtf",
+         .handler = &CHttpRequest::OnUploadRtf,
+         .kind = XRouteKind::Change,
+         .mayUpload = MayUploadTemplate,
+         .maxBody = kMaxTemplateBytes},
+        // mduid, personid, alpha, maxsize, the image as the body: ERR_OK with the photo's id; 403, 400
+        {.path = "uploadimg",
+         .handler = &CHttpRequest::OnUploadImg,
+         .kind = XRouteKind::Change,
+         .mayUpload = MayUploadPhoto,
+         .maxBody = kMaxBodyBytes},
     };
     return routes;
 }

@@ -29,6 +29,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <condition_variable>
+#include <cstdint>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -36,6 +38,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -54,8 +57,116 @@ std::atomic<int> g_firstPort{8080};
 std::atomic<int> g_lastPort{9001};
 std::atomic<int> g_liveConnections{0};
 std::atomic<int> g_headDeadlineMs{kHeadDeadlineMs};
+std::atomic<int> g_minBodyRate{kMinBodyBytesPerSecond};
 
 std::chrono::milliseconds HeadDeadline() { return std::chrono::milliseconds(g_headDeadlineMs.load()); }
+
+// When a request whose head began at `start` must be in whole, body included.
+Clock::time_point RequestDeadline(Clock::time_point start, qint64 bodyBytes)
+{
+    return start + HeadDeadline() + std::chrono::milliseconds(bodyBytes * 1000 / std::max(1, g_minBodyRate.load()));
+}
+
+bool StopRequested();
+
+// The bytes of upload bodies held at once. A body is given room before a byte of it is read
+// and keeps it until its request has been answered; one that finds none waits, in the order
+// of coming, until room is made or its deadline passes.
+class XUploadBudget
+{
+public:
+    bool Take(qint64 bytes, Clock::time_point deadline)
+    {
+        std::unique_lock lock(m_lock);
+        if (bytes > m_limit)
+            return false; // it would wait for nothing, and hold up those behind it
+        const std::uint64_t ticket = m_nextTicket++;
+        ++m_waiting;
+        for (;;) {
+            if (ticket == m_serving && m_held + bytes <= m_limit) {
+                m_held += bytes;
+                break;
+            }
+            const bool late = m_cv.wait_until(lock, std::min(deadline, Clock::now() + std::chrono::seconds(1))) ==
+                                  std::cv_status::timeout &&
+                              Clock::now() >= deadline;
+            if (late || StopRequested()) {
+                // the next in line must not wait for one that gave up
+                m_gaveUp.push_back(ticket);
+                Advance();
+                --m_waiting;
+                m_cv.notify_all();
+                return false;
+            }
+        }
+        ++m_serving;
+        Advance();
+        --m_waiting;
+        m_cv.notify_all();
+        return true;
+    }
+    void Give(qint64 bytes)
+    {
+        std::lock_guard lock(m_lock);
+        m_held -= bytes;
+        m_cv.notify_all();
+    }
+    qint64 Held() const
+    {
+        std::lock_guard lock(m_lock);
+        return m_held;
+    }
+    int Waiting() const
+    {
+        std::lock_guard lock(m_lock);
+        return m_waiting;
+    }
+    void SetLimit(qint64 limit)
+    {
+        std::lock_guard lock(m_lock);
+        m_limit = limit;
+    }
+
+private:
+    // Skips the tickets of those who gave up.
+    void Advance()
+    {
+        for (auto it = std::find(m_gaveUp.begin(), m_gaveUp.end(), m_serving); it != m_gaveUp.end();
+             it = std::find(m_gaveUp.begin(), m_gaveUp.end(), m_serving)) {
+            m_gaveUp.erase(it);
+            ++m_serving;
+        }
+    }
+
+    mutable std::mutex m_lock;
+    std::condition_variable m_cv;
+    qint64 m_limit = kUploadBodyBudget;
+    qint64 m_held = 0;
+    int m_waiting = 0;
+    std::uint64_t m_nextTicket = 0;
+    std::uint64_t m_serving = 0;
+    std::vector<std::uint64_t> m_gaveUp;
+};
+
+XUploadBudget& UploadBudget()
+{
+    static XUploadBudget budget;
+    return budget;
+}
+
+// An upload body's room, given back when the request is over.
+struct XUploadRoom
+{
+    qint64 bytes = 0;
+    XUploadRoom() = default;
+    XUploadRoom(const XUploadRoom&) = delete;
+    XUploadRoom& operator=(const XUploadRoom&) = delete;
+    ~XUploadRoom()
+    {
+        if (bytes > 0)
+            UploadBudget().Give(bytes);
+    }
+};
 
 // Every thread allocates in a heap arena of the C library, which keeps what a busy moment made
 // it take; the threads that built pages in their turns (XPageTurns) hold the most. Giving the
@@ -65,6 +176,8 @@ std::chrono::milliseconds HeadDeadline() { return std::chrono::milliseconds(g_he
 // the listener and only once the service has fallen quiet: no request in hand and none for a
 // second. While requests keep coming the memory is in use again at once; kept-alive connections
 // that send nothing (phones, pooled relay connections) do not keep the service from being quiet.
+constexpr int kHeapOwnBlockBytes = 1024 * 1024; // blocks from this size on are mapped on their own
+constexpr int kHeapKeptBytes = 4 * 1024 * 1024; // unused memory an arena keeps at its end
 std::atomic<int> g_requestsInHand{0};
 std::atomic<long long> g_lastRequestEnd{0}; // steady milliseconds; 0: nothing to give back
 long long SteadyMs()
@@ -129,16 +242,22 @@ class XConnReader
 public:
     enum Result { Ok, Closed, TimedOut, Stopped, TooLarge, LineTooLong };
 
-    explicit XConnReader(int socket) : m_socket(socket) {}
+    XConnReader(int socket, XConnIdle* idle) : m_socket(socket), m_idle(idle) {}
+
+    // Whether bytes of the next request have come already.
+    bool HasBuffered() const { return !m_buf.isEmpty(); }
 
     // A complete head (through CR LF CR LF). Waiting for its first byte gives up `idleLimit`
     // after `idleSince`; once it has begun it must be complete within the head deadline.
+    // A connection the listener took while it waited idle ends as Closed.
     Result ReadHead(QByteArray& head, Clock::time_point idleSince, std::chrono::milliseconds idleLimit)
     {
         Clock::time_point deadline = idleSince + idleLimit;
         bool begun = !m_buf.isEmpty();
-        if (begun)
-            deadline = std::min(deadline, Clock::now() + HeadDeadline());
+        if (begun) {
+            m_requestStart = Clock::now();
+            deadline = std::min(deadline, m_requestStart + HeadDeadline());
+        }
         qsizetype searched = 0;
         for (;;) {
             const qsizetype end = m_buf.indexOf("\r\n\r\n", std::max<qsizetype>(0, searched - 3));
@@ -159,17 +278,26 @@ public:
                 return r;
             if (!begun) {
                 begun = true;
-                deadline = std::min(deadline, Clock::now() + HeadDeadline());
+                // busy from now on, unless the listener closed it to make room meanwhile
+                if (m_idle) {
+                    long long since = m_idle->since.load();
+                    if (since < 0 || (since > 0 && !m_idle->since.compare_exchange_strong(since, 0)))
+                        return Closed;
+                }
+                m_requestStart = Clock::now();
+                deadline = std::min(deadline, m_requestStart + HeadDeadline());
             }
         }
     }
 
-    // Exactly n body bytes; each receive must come within the head deadline of the last.
+    // Exactly n body bytes, all in by the request's deadline: the head deadline from the
+    // head's first byte and the body's length at the least rate a client must keep.
     Result ReadBody(qint64 n, QByteArray& body)
     {
+        const Clock::time_point deadline = BodyDeadline(n);
         m_buf.reserve(static_cast<qsizetype>(n));
         while (m_buf.size() < n) {
-            const Result r = Fill(Clock::now() + HeadDeadline());
+            const Result r = Fill(deadline);
             if (r != Ok)
                 return r;
         }
@@ -182,6 +310,8 @@ public:
         m_buf.remove(0, static_cast<qsizetype>(n));
         return Ok;
     }
+
+    Clock::time_point BodyDeadline(qint64 n) const { return RequestDeadline(m_requestStart, n); }
 
 private:
     Result Fill(Clock::time_point deadline)
@@ -214,7 +344,9 @@ private:
     }
 
     int m_socket;
+    XConnIdle* m_idle;
     QByteArray m_buf;
+    Clock::time_point m_requestStart = Clock::now();
 };
 
 // Answers a refused request and tells the loop to close the connection.
@@ -324,30 +456,13 @@ bool HandleWeChat(CHttpRequest& request)
     return true;
 }
 
-// The route table: the routes of every area of the web client. Paths are unique, so the
-// order of the areas does not matter.
-const std::vector<XRoute>& Routes()
-{
-    static const std::vector<XRoute> routes = [] {
-        std::vector<XRoute> all;
-        for (const auto* area : {&AccountRoutes(), &ResourceRoutes(), &QueryRoutes(), &EditRoutes(), &MessageRoutes()})
-            all.insert(all.end(), area->begin(), area->end());
-        return all;
-    }();
-    return routes;
-}
-
-// Whether the request builds its answer in a page turn: the routes do, except those that
-// wait on other servers (an SMS, a WeChat message, the updater's download) and would hold a
-// turn for seconds. Files of the web folder go out in pieces as they are read, without one.
+// Whether the request builds its answer in a page turn: every route does, except those that
+// wait on other servers and would hold a turn for seconds. Files of the web folder go out in
+// pieces as they are read, without one.
 bool TakesATurn(const QString& path)
 {
-    for (const char* waits : {"sendsms", "sendmsg", "update"})
-        if (path.compare(QLatin1String(waits), Qt::CaseInsensitive) == 0)
-            return false;
-    return std::any_of(Routes().begin(), Routes().end(), [&path](const XRoute& route) {
-        return path.compare(QLatin1String(route.path), Qt::CaseInsensitive) == 0;
-    });
+    const XRoute* route = FindRoute(path);
+    return route && !route->waitsOnPeer;
 }
 
 struct XConnection
@@ -356,11 +471,12 @@ struct XConnection
     in_addr_t address = 0; // the peer's, in network order
     std::thread thread;
     std::atomic<bool> done{false};
+    XConnIdle idle;
 };
 
-// Whether the session the head's cookie names has somebody signed in: only they may send
-// an upload's large body.
-bool SignedInSession(const QByteArray& head)
+// The current identity of the session the head's cookie names, copied into `user`; false
+// when the cookie names no session or nobody is signed in to it.
+bool SignedInUser(const QByteArray& head, CXItem& user)
 {
     const QString id = QString::fromUtf8(GetHeaderValue(head, "SESSIONID="));
     if (id.isEmpty())
@@ -370,25 +486,51 @@ bool SignedInSession(const QByteArray& head)
     if (it == SessionMap().end())
         return false;
     const CXItem* current = it->second->GetCurrent();
-    return current && current->m_nMduID != 0 && current->m_nID != 0;
+    if (!current)
+        return false;
+    current->CopyTo(&user);
+    return true;
 }
 
 void HttpListenThread(int listener)
 {
     std::list<std::unique_ptr<XConnection>> connections;
     std::map<in_addr_t, int> perAddress; // live connections of each counted address
-    auto reap = [&connections, &perAddress] {
-        for (auto it = connections.begin(); it != connections.end();) {
-            if (!(*it)->done) {
-                ++it;
-                continue;
+    auto remove = [&connections, &perAddress](std::list<std::unique_ptr<XConnection>>::iterator it) {
+        (*it)->thread.join();
+        close((*it)->socket);
+        const auto count = perAddress.find((*it)->address);
+        if (count != perAddress.end() && --count->second <= 0)
+            perAddress.erase(count);
+        return connections.erase(it);
+    };
+    auto reap = [&connections, &remove] {
+        for (auto it = connections.begin(); it != connections.end();)
+            it = (*it)->done ? remove(it) : std::next(it);
+    };
+    // Makes room by closing the connection (of that address, or any with 0) that has waited
+    // longest for its next request since answering one; false when none waits. Connections
+    // in the middle of a request, and new ones before their first, keep their place.
+    auto closeLongestIdle = [&connections, &remove](in_addr_t address) {
+        for (;;) {
+            auto longest = connections.end();
+            long long oldest = 0;
+            for (auto it = connections.begin(); it != connections.end(); ++it) {
+                const long long since = (*it)->idle.since.load();
+                if (since > 0 && (address == 0 || (*it)->address == address) && (oldest == 0 || since < oldest)) {
+                    oldest = since;
+                    longest = it;
+                }
             }
-            (*it)->thread.join();
-            close((*it)->socket);
-            const auto count = perAddress.find((*it)->address);
-            if (count != perAddress.end() && --count->second <= 0)
-                perAddress.erase(count);
-            it = connections.erase(it);
+            if (longest == connections.end())
+                return false;
+            // lost when its next request began meanwhile: then look again
+            long long since = oldest;
+            if (!(*longest)->idle.since.compare_exchange_strong(since, -1))
+                continue;
+            shutdown((*longest)->socket, SHUT_RDWR);
+            remove(longest);
+            return true;
         }
     };
     while (!StopRequested()) {
@@ -417,18 +559,22 @@ void HttpListenThread(int listener)
         // This computer's own programs (the desktop's browser, a proxy in front of the
         // service) all come from 127.0.0.1 and are not counted per address.
         const bool counted = address != 0 && address != htonl(INADDR_LOOPBACK);
-        auto noRoom = [&] {
+        auto addressFull = [&] {
             const auto count = counted ? perAddress.find(address) : perAddress.end();
-            return static_cast<int>(connections.size()) >= kMaxConnections ||
-                   (count != perAddress.end() && count->second >= kMaxConnectionsPerAddress);
+            return count != perAddress.end() && count->second >= kMaxConnectionsPerAddress;
         };
-        if (noRoom()) {
+        auto tableFull = [&] { return static_cast<int>(connections.size()) >= kMaxConnections; };
+        if (addressFull() || tableFull())
             reap();
-            if (noRoom()) {
-                Refuse(socket, 503);
-                close(socket);
-                continue;
-            }
+        // a full address makes room among its own connections, a full table among all
+        if (addressFull())
+            closeLongestIdle(address);
+        if (!addressFull() && tableFull())
+            closeLongestIdle(0);
+        if (addressFull() || tableFull()) {
+            Refuse(socket, 503);
+            close(socket);
+            continue;
         }
         auto conn = std::make_unique<XConnection>();
         conn->socket = socket;
@@ -436,7 +582,7 @@ void HttpListenThread(int listener)
         XConnection* raw = conn.get();
         try {
             conn->thread = std::thread([raw] {
-                HttpConnThread(raw->socket, XConnKind::Local);
+                HttpConnThread(raw->socket, XConnKind::Local, &raw->idle);
                 // the peer learns at once; the listener closes the socket when it next reaps
                 shutdown(raw->socket, SHUT_RDWR);
                 raw->done = true;
@@ -561,35 +707,92 @@ QString GetLocalIpv4()
     return found;
 }
 
+const std::vector<XRoute>& AllRoutes()
+{
+    static const std::vector<XRoute> routes = [] {
+        std::vector<XRoute> all;
+        for (const auto* area : {&AccountRoutes(), &ResourceRoutes(), &QueryRoutes(), &EditRoutes(), &MessageRoutes()})
+            all.insert(all.end(), area->begin(), area->end());
+        return all;
+    }();
+    return routes;
+}
+
+const XRoute* FindRoute(const QString& path)
+{
+    for (const XRoute& route : AllRoutes())
+        if (path.compare(QLatin1String(route.path), Qt::CaseInsensitive) == 0)
+            return &route;
+    return nullptr;
+}
+
+qint64 MaxBodyBytes(const XRequestHead& head, const CXItem* user)
+{
+    const XRoute* route = FindRoute(head.path);
+    if (!route || !route->mayUpload || !user || head.method.compare("POST", Qt::CaseInsensitive) != 0)
+        return kMaxFormBodyBytes;
+    XParamMap query;
+    ParseQueryParams(head.rawQuery, query);
+    return route->mayUpload(*user, query) ? route->maxBody : kMaxFormBodyBytes;
+}
+
+qint64 UploadBytesHeld() { return UploadBudget().Held(); }
+
 void DispatchRequest(CHttpRequest& request)
 {
-    for (const XRoute& route : Routes()) {
-        if (request.m_strPath.compare(QLatin1String(route.path), Qt::CaseInsensitive) != 0)
-            continue;
-        if (route.changesState && !request.AcceptStateChange())
-            return;
-        (request.*route.handler)();
+    const XRoute* route = FindRoute(request.m_strPath);
+    if (!route) {
+        request.OnStaticFile();
         return;
     }
-    request.OnStaticFile();
+    switch (route->kind) {
+    case XRouteKind::Read:
+        break;
+    case XRouteKind::Change:
+        if (!request.AcceptStateChange())
+            return;
+        break;
+    case XRouteKind::Form:
+        // the form's own checks ask a POST that stores for its origin
+        if (request.m_strMethod.compare("POST", Qt::CaseInsensitive) != 0 &&
+            (HasFormFields(request.m_params) || request.GetParamInt(QStringLiteral("save")) != 0 ||
+             request.GetParamInt(QStringLiteral("bind")) != 0)) {
+            request.WriteHttpResponse(405, 0, QByteArray(), CACHE_NONE, QString());
+            return;
+        }
+        break;
+    }
+    (request.*route->handler)();
 }
 
 int LiveWebConnections() { return g_liveConnections; }
 
 void SetWebHeadDeadline(int ms) { g_headDeadlineMs = ms; }
 
-void HttpConnThread(int socket, XConnKind kind)
+void SetWebMinBodyRate(int bytesPerSecond) { g_minBodyRate = bytesPerSecond; }
+
+void SetUploadBodyBudget(qint64 bytes) { UploadBudget().SetLimit(bytes > 0 ? bytes : kUploadBodyBudget); }
+
+int UploadsWaiting() { return UploadBudget().Waiting(); }
+
+void HttpConnThread(int socket, XConnKind kind, XConnIdle* idle)
 {
     const XLiveCount live;
     if (StopRequested())
         return;
-    XConnReader reader(socket);
+    XConnReader reader(socket, idle);
     Clock::time_point lastActivity = Clock::now();
     // A connection from the network that has sent nothing yet gets no longer than a half-sent
     // head: silent connections would otherwise fill the table for the whole idle limit. The
     // relay keeps its pooled connections open between requests on purpose.
     auto idleLimit = kind == XConnKind::Relay ? std::chrono::milliseconds(kIdleLimitMs) : HeadDeadline();
-    for (;;) {
+    for (bool answered = false;; answered = true) {
+        // waiting for the next request: the listener may close it to make room for a new one
+        if (idle && answered && !reader.HasBuffered()) {
+            long long busy = 0;
+            if (!idle->since.compare_exchange_strong(busy, std::max<long long>(SteadyMs(), 1)))
+                return;
+        }
         QByteArray head;
         const XConnReader::Result got = reader.ReadHead(head, lastActivity, idleLimit);
         idleLimit = std::chrono::milliseconds(kIdleLimitMs);
@@ -626,11 +829,21 @@ void HttpConnThread(int socket, XConnKind kind)
             Refuse(socket, status);
             return;
         }
-        // Refused before a byte of it is read: the body is held whole until the request ends.
-        if (parsed.contentLength > kMaxFormBodyBytes &&
-            parsed.contentLength > MaxBodyBytes(parsed, SignedInSession(head))) {
-            Refuse(socket, 413);
-            return;
+        // Refused before a byte of it is read: the body is held whole until the request ends,
+        // so only an upload its sender may make goes beyond a form's size.
+        XUploadRoom room;
+        if (parsed.contentLength > kMaxFormBodyBytes) {
+            CXItem user;
+            const bool signedIn = SignedInUser(head, user);
+            if (parsed.contentLength > MaxBodyBytes(parsed, signedIn ? &user : nullptr)) {
+                Refuse(socket, 413);
+                return;
+            }
+            if (!UploadBudget().Take(parsed.contentLength, reader.BodyDeadline(parsed.contentLength))) {
+                Refuse(socket, 503);
+                return;
+            }
+            room.bytes = parsed.contentLength;
         }
         QByteArray body;
         if (parsed.contentLength > 0) {
@@ -643,6 +856,9 @@ void HttpConnThread(int socket, XConnKind kind)
                 return;
             continue;
         }
+        // HTTP/1.0 without keep-alive and "Connection: close" end with their answer; a relay
+        // connection carries many browsers' requests and stays.
+        const bool lastRequest = kind == XConnKind::Local && !parsed.keepAlive;
 
         CHttpRequest request(socket);
         request.m_strMethod = parsed.method;
@@ -653,12 +869,18 @@ void HttpConnThread(int socket, XConnKind kind)
         const bool post = parsed.method.compare("POST", Qt::CaseInsensitive) == 0;
         if (!get && !post) {
             request.WriteHttpResponse(405, 0, QByteArray(), CACHE_NONE, QString());
+            if (lastRequest)
+                return;
             continue;
         }
         if (post) {
             request.m_body = body;
-            ParseBodyParams(body, request.m_params);
+            // an upload's body is its bytes: an image or a template, never a form
+            const XRoute* route = FindRoute(parsed.path);
+            if (!route || !route->mayUpload)
+                ParseBodyParams(body, request.m_params);
         }
+        body = QByteArray();
         ParseQueryParams(parsed.rawQuery, request.m_params);
         if (kind == XConnKind::Relay) {
             request.m_user.LoginAddress() = QString::fromUtf8(GetHeaderValue(head, "REMOTE_ADDR:"));
@@ -669,8 +891,11 @@ void HttpConnThread(int socket, XConnKind kind)
             request.m_user.LoginAddress() = PeerAddress(socket);
         request.m_user.LoginSession() = QString::fromUtf8(GetHeaderValue(head, "SESSIONID="));
 
-        if (HandleWeChat(request))
+        if (HandleWeChat(request)) {
+            if (lastRequest)
+                return;
             continue;
+        }
         const std::shared_ptr<XPageTurns> turns = TakesATurn(request.m_strPath) ? PageTurns() : nullptr;
         auto answer = [&request] {
             AttachSession(request);
@@ -687,13 +912,28 @@ void HttpConnThread(int socket, XConnKind kind)
             if (!held.isEmpty() && !request.SendBytes(held))
                 return;
         }
-        if (StopRequested())
+        if (StopRequested() || lastRequest)
             return;
     }
 }
 
+// The C library's heap raises its own thresholds after a large block is freed: the next
+// blocks of that size are then carved from the threads' arenas, which keep them when they are
+// freed. A burst of uploads (16 MB bodies on dozens of connections) then leaves gigabytes
+// resident for good. Fixed thresholds keep large blocks in blocks of their own, which go
+// back to the system when freed, and let an arena keep only a few megabytes unused.
+static void FixHeapThresholds()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        mallopt(M_MMAP_THRESHOLD, kHeapOwnBlockBytes);
+        mallopt(M_TRIM_THRESHOLD, kHeapKeptBytes);
+    });
+}
+
 void StartWebService()
 {
+    FixHeapThresholds();
     StopWebService();
     std::lock_guard lock(g_controlLock);
     LogProxy(QStringLiteral("代理连接服务启动。"));

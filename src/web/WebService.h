@@ -1,9 +1,14 @@
 #pragma once
 
+#include "HttpParse.h"
 #include "XService.h"
 
 #include <QtCore/QString>
 
+#include <atomic>
+#include <vector>
+
+class CXItem;
 class XEvent;
 
 namespace xInternet {
@@ -24,10 +29,19 @@ bool IsWebServiceRunning();
 // and its client-address header; on a connection from the network they are ordinary text.
 enum class XConnKind { Local, Relay };
 
+// What the listener sees of one of its connections: since when (steady milliseconds) it has
+// waited idle for its next request after answering one; 0 while it reads or answers a
+// request and before its first; -1 once the listener closed it to make room.
+struct XConnIdle
+{
+    std::atomic<long long> since{0};
+};
+
 // Serves the requests of one connected socket until the peer closes it, it stays silent too
-// long, it breaks the protocol or the service stops. The socket stays open; its owner
-// closes it. The relay pool runs relay sockets through this too.
-void HttpConnThread(int socket, XConnKind kind);
+// long, it breaks the protocol, asks to close after an answer, or the service stops. The
+// socket stays open; its owner closes it. The relay pool runs relay sockets through this
+// too. `idle`, when given, is kept current for the listener.
+void HttpConnThread(int socket, XConnKind kind, XConnIdle* idle = nullptr);
 
 // Connection threads serving at the moment (relay ones included).
 int LiveWebConnections();
@@ -36,19 +50,57 @@ int LiveWebConnections();
 // the web resources.
 void DispatchRequest(CHttpRequest& request);
 
-// A route of the web service: a member of the request that answers it. A route that
-// changes anything is reached only by a same-origin POST (CHttpRequest::AcceptStateChange).
+// What a route does with a request, which decides the methods it takes.
+enum class XRouteKind {
+    Read,   // shows or sends something and changes nothing: any GET or POST
+    Change, // changes something: a same-origin POST only (CHttpRequest::AcceptStateChange)
+    Form,   // a GET shows a form and a same-origin POST stores it; a GET carrying what a store
+            // takes (the form's fields, save, bind) is refused with 405, so a link cannot fill it in
+};
+
+// Whether the user a request's session has signed in may send this upload a body larger
+// than a form, judged from the parameters of the request line before the body is read.
+using XMayUpload = bool (*)(const CXItem& user, const XParamMap& query);
+
+// A route of the web service: a member of the request that answers it, and what the
+// service needs to know of it before the handler runs.
 struct XRoute
 {
     const char* path;
     void (CHttpRequest::*handler)();
-    bool changesState;
+    XRouteKind kind = XRouteKind::Read;
+    // It answers only after another server answered (an SMS, a WeChat message, the updater's
+    // download): it takes no page turn, which it would hold for seconds.
+    bool waitsOnPeer = false;
+    // An upload: its body is its bytes, never read as a form, and it may be up to maxBody for
+    // those mayUpload lets; everybody else, and every other route, gets kMaxFormBodyBytes.
+    XMayUpload mayUpload = nullptr;
+    qint64 maxBody = kMaxFormBodyBytes;
 };
 
-// Concurrent connections the listener serves; further ones are answered 503 and closed.
+// Every route of the web client, the areas' tables one after another (WebRoutes.h).
+const std::vector<XRoute>& AllRoutes();
+// The route of a path (compared without regard to case); null for the web files.
+const XRoute* FindRoute(const QString& path);
+
+// The largest body a request may send: the route's upload cap for a POST whose signed-in
+// `user` (null: nobody) its route lets upload, else kMaxFormBodyBytes.
+qint64 MaxBodyBytes(const XRequestHead& head, const CXItem* user);
+
+// What all requests together may hold of upload bodies at once (bodies above the form cap;
+// forms are bounded by the connections themselves). A request whose body does not fit waits
+// for room while its client sends, and is answered 503 when none comes by its read deadline.
+constexpr qint64 kUploadBodyBudget = 64 * 1024 * 1024;
+// Upload bytes held at the moment.
+qint64 UploadBytesHeld();
+
+// Concurrent connections the listener serves. A further one takes the place of the one that
+// has waited longest for its next request since its last answer (kept alive, it holds its
+// thread for the idle limit); when none waits so, it is answered 503 and closed.
 constexpr int kMaxConnections = 256;
 // Of those, from one address of the network (127.0.0.1, this computer, is not counted), so
 // that one client cannot take the room every other phone needs. A browser opens six at most.
+// A new connection from a full address takes the place of that address's longest idle one.
 constexpr int kMaxConnectionsPerAddress = 32;
 
 // The more-relay event: a relay head asking for another connection sets it, the relay pool
@@ -79,7 +131,11 @@ bool IsUsableIpv4(const QString& dotted);
 // Ports the listener tries (8080-9001); tests move them.
 void SetWebPortRange(int first, int last);
 // How long a head may take, and a new connection may stay silent (kHeadDeadlineMs); tests
-// shorten it.
+// shorten it. And the least rate of a body (kMinBodyBytesPerSecond), the room of upload
+// bodies (kUploadBodyBudget; 0: that again), and how many requests wait for that room.
 void SetWebHeadDeadline(int ms);
+void SetWebMinBodyRate(int bytesPerSecond);
+void SetUploadBodyBudget(qint64 bytes);
+int UploadsWaiting();
 
 } // namespace xInternet

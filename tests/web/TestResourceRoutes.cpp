@@ -463,7 +463,6 @@ TEST_F(ResourceRoutes, TemplateBodiesNeedTheRightAndARealRtf)
     EXPECT_TRUE(saved.body.contains("errid=\"100\"")) << saved.body.constData();
     EXPECT_EQ(Run(QStringLiteral("rtf"), three, &reader).body, rtf);
     // only by a same-origin POST
-    EXPECT_EQ(Run(QStringLiteral("uploadrtf"), three, &writer, rtf, "GET").status, 405);
     EXPECT_EQ(Run(QStringLiteral("uploadrtf"), three, &writer, rtf, "POST", "http://evil.example").status, 403);
     // a template that does not exist cannot be written
     const XAnswer missing =
@@ -613,12 +612,69 @@ TEST_F(ResourceRoutes, PhotoUploadsNeedTheOwnerOrTheModifyRight)
     ASSERT_FALSE(clear.isNull());
     EXPECT_EQ(qAlpha(clear.pixel(100, 50)), 0);
     EXPECT_EQ(qAlpha(clear.pixel(5, 5)), 255);
-    // uploads change data: a same-origin POST only
-    EXPECT_EQ(Run(QStringLiteral("uploadimg"),
-                  {{QStringLiteral("mduid"), QStringLiteral("321")}, {QStringLiteral("personid"), QStringLiteral("5")}},
-                  &student, png, "GET")
-                  .status,
-              405);
+}
+
+// Before a byte of an upload is read, its size is judged by who sends it: only those the
+// route lets store it may send more than a form, so nobody else makes the service hold it.
+TEST_F(ResourceRoutes, LargeUploadBodiesOnlyFromThoseWhoMayStoreThem)
+{
+    auto identity = [this](const XUser* user, CXItem& item) {
+        item.m_nMduID = user->mduId;
+        item.m_nID = user->id;
+        item.RightRole() = user->role;
+        item.m_strName = QStringLiteral("用户%1").arg(user->id);
+        item.RightData() = m_rightData;
+    };
+    const XUser student = User(MDU_STUDENT, 5);
+    const XUser teacher = User(MDU_TEACHER, 7);
+    const XUser admin = User(MDU_TEACHER, 0, ROLE_ADMIN);
+    const XUser operatorUser = User(MDU_TEACHER, 8, ROLE_OPERATOR);
+    const struct
+    {
+        const char* what;
+        const char* method;
+        const char* path;
+        const char* query;
+        const XUser* user;
+        int studentTeacherRights;
+        int templTeacherRights;
+        qint64 cap;
+    } cases[] = {
+        {"nobody signed in", "POST", "uploadimg", "mduid=321&personid=5", nullptr, 0, 0, kMaxFormBodyBytes},
+        {"a student's own photo", "POST", "UploadImg", "mduid=321&personid=5", &student, 0, 0, kMaxBodyBytes},
+        {"another student's photo", "POST", "uploadimg", "mduid=321&personid=6", &student, 0, 0, kMaxFormBodyBytes},
+        {"the parameters of the body do not count", "POST", "uploadimg", "", &student, 0, 0, kMaxFormBodyBytes},
+        {"a teacher with the photo right", "POST", "uploadimg", "mduid=321&personid=6", &teacher, RIGHT_MDF, 0,
+         kMaxBodyBytes},
+        {"a teacher without it", "POST", "uploadimg", "mduid=321&personid=6", &teacher, RIGHT_QRY, 0,
+         kMaxFormBodyBytes},
+        {"a logo by the administrator", "POST", "uploadimg", "mduid=0&personid=0", &admin, 0, 0, kMaxBodyBytes},
+        {"a logo by a teacher", "POST", "uploadimg", "mduid=0&personid=0", &teacher, RIGHT_MDF, 0, kMaxFormBodyBytes},
+        {"a photo by a GET", "GET", "uploadimg", "mduid=321&personid=5", &student, 0, 0, kMaxFormBodyBytes},
+        {"a template with the template right", "POST", "uploadrtf", "id=3", &teacher, 0, RIGHT_QRY | RIGHT_MDF,
+         kMaxTemplateBytes},
+        {"a template without it", "POST", "uploadrtf", "id=3", &teacher, 0, RIGHT_QRY, kMaxFormBodyBytes},
+        {"a template by an operator without it", "POST", "uploadrtf", "id=3", &operatorUser, 0, 0, kMaxFormBodyBytes},
+        {"a template of no id", "POST", "uploadrtf", "", &teacher, 0, RIGHT_QRY | RIGHT_MDF, kMaxFormBodyBytes},
+        {"another route", "POST", "setcol", "mduid=0&personid=0", &admin, 0, 0, kMaxFormBodyBytes},
+    };
+    for (const auto& c : cases) {
+        m_students.m_nTeacherRights = c.studentTeacherRights;
+        m_templ.m_nTeacherRights = c.templTeacherRights;
+        XRequestHead head;
+        int status = 0;
+        ASSERT_EQ(ParseRequestHead(QByteArray(c.method) + " /" + c.path + (*c.query ? "?" : "") + c.query +
+                                       " HTTP/1.1\r\n\r\n",
+                                   head, status),
+                  XHeadVerdict::Serve);
+        if (c.user) {
+            CXItem user;
+            identity(c.user, user);
+            EXPECT_EQ(MaxBodyBytes(head, &user), c.cap) << c.what;
+        } else {
+            EXPECT_EQ(MaxBodyBytes(head, nullptr), c.cap) << c.what;
+        }
+    }
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "CXAccessor.h"
 #include "CXDBSession.h"
 #include "CXItem.h"
+#include "CModuleTempl.h"
 #include "RecordConsts.h"
 #include "DbTestSupport.h"
 #include "HttpParse.h"
@@ -147,12 +148,28 @@ protected:
             close(fd);
         WxSessionVerifier() = nullptr;
         SetWebHeadDeadline(kHeadDeadlineMs);
+        SetWebMinBodyRate(kMinBodyBytesPerSecond);
     }
     int Open(in_addr_t from = htonl(INADDR_LOOPBACK))
     {
         const int fd = Connect(m_port, from);
         m_fds.push_back(fd);
         return fd;
+    }
+    // A session of the service with somebody signed in; its cookie.
+    QByteArray SignIn(int mduId, int id, int role)
+    {
+        const int fd = Open();
+        EXPECT_TRUE(SendAll(fd, "GET /nothing HTTP/1.1\r\n\r\n"));
+        const QString session = CookieId(ReadResponse(fd));
+        std::lock_guard lock(SessionLock());
+        auto* identity = new CXItem;
+        identity->m_nMduID = mduId;
+        identity->m_nID = id;
+        identity->RightRole() = role;
+        identity->m_strName = QStringLiteral("用户%1").arg(id);
+        SessionMap().at(session)->AddIdentity(identity);
+        return session.toLatin1();
     }
 
     WebDatabase m_db;
@@ -380,17 +397,8 @@ TEST_F(WebService, ConnectionsBeyondTheCapAreTurnedAway)
 
 TEST_F(WebService, BodiesAboveTheirRoutesCapAreRefusedBeforeTheyAreSent)
 {
-    // a session somebody is signed in to may upload up to the whole cap
-    const int fd = Open();
-    ASSERT_TRUE(SendAll(fd, "GET /nothing HTTP/1.1\r\n\r\n"));
-    const QByteArray signedIn = CookieId(ReadResponse(fd)).toLatin1();
-    {
-        std::lock_guard lock(SessionLock());
-        auto* identity = new CXItem;
-        identity->m_nMduID = MDU_TEACHER;
-        identity->m_nID = 1;
-        SessionMap().at(QString::fromLatin1(signedIn))->AddIdentity(identity);
-    }
+    // a student signed in may upload his own photo up to the whole cap, nobody else's
+    const QByteArray signedIn = SignIn(MDU_STUDENT, 5, ROLE_USER);
     const QByteArray anonymous = "ffffffffffffffffffffffffffffffff";
     const qint64 upload = kMaxFormBodyBytes + 1;
     const struct
@@ -404,11 +412,14 @@ TEST_F(WebService, BodiesAboveTheirRoutesCapAreRefusedBeforeTheyAreSent)
         {"/nothing", "POST", signedIn, kMaxFormBodyBytes + 1, true},
         {"/login", "POST", anonymous, kMaxFormBodyBytes + 1, true},
         {"/nothing", "GET", signedIn, kMaxFormBodyBytes + 1, true},
-        {"/UploadImg", "POST", anonymous, upload, true}, // nobody signed in
-        {"/uploadrtf", "GET", signedIn, upload, true},   // only a POST uploads
-        {"/uploadrtf", "POST", signedIn, kMaxBodyBytes + 1, true},
+        {"/UploadImg?mduid=321&personid=5", "POST", anonymous, upload, true}, // nobody signed in
+        {"/uploadimg?mduid=321&personid=6", "POST", signedIn, upload, true},  // not his photo
+        {"/uploadimg", "POST", signedIn, upload, true},                       // nor the school's logo
+        {"/uploadrtf?id=1", "POST", signedIn, upload, true},                  // no template right
+        {"/uploadimg?mduid=321&personid=5", "GET", signedIn, upload, true},   // only a POST uploads
+        {"/uploadimg?mduid=321&personid=5", "POST", signedIn, kMaxBodyBytes + 1, true},
         {"/nothing", "POST", anonymous, kMaxFormBodyBytes, false},
-        {"/uploadimg", "POST", signedIn, upload, false},
+        {"/uploadimg?mduid=321&personid=5", "POST", signedIn, upload, false},
     };
     for (const auto& c : cases) {
         const std::string what = (c.method + " " + c.path + " " + QByteArray::number(c.length)).toStdString();
@@ -426,6 +437,64 @@ TEST_F(WebService, BodiesAboveTheirRoutesCapAreRefusedBeforeTheyAreSent)
         const QByteArray response = ReadResponse(conn);
         EXPECT_TRUE(response.startsWith("HTTP/1.1 ") && !response.startsWith("HTTP/1.1 413 ")) << what;
     }
+}
+
+// An upload's body is its bytes: what it names comes from the request line alone, so a form
+// in its body names nothing (here: not the student's own photo, so the logo, refused).
+TEST_F(WebService, AnUploadsBodyIsNotReadAsAForm)
+{
+    const QByteArray cookie = SignIn(MDU_STUDENT, 5, ROLE_USER);
+    const QByteArray form = "<r><x id=\"mduid\">321</x><x id=\"personid\">5</x></r>";
+    const int fd = Open();
+    ASSERT_TRUE(SendAll(fd, "POST /uploadimg HTTP/1.1\r\nCookie: SESSIONID=" + cookie +
+                                "\r\nContent-Length: " + QByteArray::number(form.size()) + "\r\n\r\n" + form));
+    const QByteArray response = ReadResponse(fd);
+    EXPECT_TRUE(response.startsWith("HTTP/1.1 403 ")) << response.constData();
+}
+
+// Upload bodies share one room: one that does not fit waits for its turn while its client
+// sends, and is answered 503 when its turn cannot come before its deadline.
+TEST_F(WebService, UploadBodiesWaitForRoomOrAreTurnedAway)
+{
+    struct Limits
+    {
+        Limits()
+        {
+            SetUploadBodyBudget(1024 * 1024);
+            SetWebMinBodyRate(1024 * 1024);
+        }
+        ~Limits()
+        {
+            SetUploadBodyBudget(0);
+            SetWebMinBodyRate(kMinBodyBytesPerSecond);
+        }
+    } limits;
+    const QByteArray cookie = SignIn(MDU_TEACHER, 0, ROLE_ADMIN);
+    auto head = [&cookie](qint64 length) {
+        return "POST /uploadimg?mduid=0&personid=0 HTTP/1.1\r\nCookie: SESSIONID=" + cookie +
+               "\r\nContent-Length: " + QByteArray::number(length) + "\r\n\r\n";
+    };
+    const qint64 part = 600 * 1024;
+    const int first = Open();
+    ASSERT_TRUE(SendAll(first, head(part) + "x"));
+    ASSERT_TRUE(WaitUntil([&] { return UploadBytesHeld() == part; })) << UploadBytesHeld();
+    const int second = Open();
+    ASSERT_TRUE(SendAll(second, head(part)));
+    ASSERT_TRUE(WaitUntil([] { return UploadsWaiting() == 1; }));
+    EXPECT_EQ(UploadBytesHeld(), part);
+    // the first one's answer makes room for the second
+    ASSERT_TRUE(SendAll(first, QByteArray(part - 1, 'x')));
+    EXPECT_TRUE(ReadResponse(first).startsWith("HTTP/1.1 400 ")); // no image
+    ASSERT_TRUE(SendAll(second, QByteArray(part, 'x')));
+    EXPECT_TRUE(ReadResponse(second).startsWith("HTTP/1.1 400 "));
+    EXPECT_TRUE(WaitUntil([] { return UploadBytesHeld() == 0; })) << UploadBytesHeld();
+
+    // a body larger than the whole room never gets it: 503, never read
+    const int tooLarge = Open();
+    ASSERT_TRUE(SendAll(tooLarge, head(2 * 1024 * 1024)));
+    EXPECT_TRUE(ReadResponse(tooLarge).startsWith("HTTP/1.1 503 "));
+    EXPECT_TRUE(ClosedByServer(tooLarge));
+    EXPECT_EQ(UploadsWaiting(), 0);
 }
 
 TEST_F(WebService, ASilentNewConnectionGetsOnlyTheHeadDeadline)
@@ -446,6 +515,140 @@ TEST_F(WebService, ASilentNewConnectionGetsOnlyTheHeadDeadline)
     // a connection between requests keeps the idle limit
     ASSERT_TRUE(SendAll(served, "GET /nothing HTTP/1.1\r\n\r\n"));
     EXPECT_TRUE(ReadResponse(served).startsWith("HTTP/1.1 404 "));
+}
+
+// Every route as its row says: paths unique; a change answers a GET with 405, and so does a
+// form asked by a GET to store; each row's body cap is what the service lets through.
+TEST_F(WebService, EveryRouteDoesWhatItsRowSays)
+{
+    CModuleTempl templates; // the template upload's right is a right on it
+    RegisterModule(&templates);
+    const QByteArray admin = SignIn(MDU_TEACHER, 0, ROLE_ADMIN);
+    const QByteArray anonymous = "ffffffffffffffffffffffffffffffff";
+    auto ask = [this](const QByteArray& request) {
+        const int fd = Open();
+        EXPECT_TRUE(SendAll(fd, request));
+        return std::make_pair(fd, ReadResponse(fd));
+    };
+    QStringList paths;
+    for (const XRoute& route : AllRoutes()) {
+        const QByteArray path = QByteArray("/") + route.path;
+        EXPECT_FALSE(paths.contains(QString::fromLatin1(route.path), Qt::CaseInsensitive)) << route.path;
+        paths << QString::fromLatin1(route.path);
+        if (route.kind == XRouteKind::Change) {
+            EXPECT_TRUE(ask("GET " + path + " HTTP/1.1\r\n\r\n").second.startsWith("HTTP/1.1 405 ")) << route.path;
+        }
+        if (route.kind == XRouteKind::Form) {
+            for (const char* store : {"?0_0_1=x", "?save=1"})
+                EXPECT_TRUE(ask("GET " + path + store + " HTTP/1.1\r\n\r\n").second.startsWith("HTTP/1.1 405 "))
+                    << route.path << store;
+            EXPECT_FALSE(ask("GET " + path + " HTTP/1.1\r\n\r\n").second.startsWith("HTTP/1.1 405 ")) << route.path;
+        }
+        EXPECT_TRUE(route.kind == XRouteKind::Change || !route.mayUpload) << route.path; // an upload stores
+
+        // the cap, for one the route lets upload, and a byte more
+        const QByteArray target = path + "?mduid=0&personid=0&id=1";
+        const QByteArray cookie = route.mayUpload ? admin : anonymous;
+        const QByteArray post = "POST " + target + " HTTP/1.1\r\nCookie: SESSIONID=";
+        const auto [over, refused] =
+            ask(post + admin + "\r\nContent-Length: " + QByteArray::number(route.maxBody + 1) + "\r\n\r\n");
+        EXPECT_TRUE(refused.startsWith("HTTP/1.1 413 ")) << route.path;
+        EXPECT_TRUE(ClosedByServer(over)) << route.path;
+        const auto [at, answered] = ask(post + cookie + "\r\nContent-Length: " + QByteArray::number(route.maxBody) +
+                                        "\r\n\r\n" + QByteArray(route.maxBody, 'x'));
+        EXPECT_TRUE(answered.startsWith("HTTP/1.1 ") && !answered.startsWith("HTTP/1.1 413 ")) << route.path;
+    }
+    UnregisterModule(&templates);
+}
+
+// A body must keep coming: a trickle is cut at the request's deadline, however often a
+// byte arrives.
+TEST_F(WebService, ASlowBodyIsCutAtTheRequestsDeadline)
+{
+    SetWebHeadDeadline(300);
+    const int fd = Open();
+    ASSERT_TRUE(SendAll(fd, "POST /nothing HTTP/1.1\r\nContent-Length: 100\r\n\r\n"));
+    bool closed = false;
+    int sent = 0;
+    // a byte, then up to 100 ms for the server to hang up (the 300 ms would never pass
+    // between two bytes)
+    for (; sent < 99 && !closed; ++sent) {
+        if (!SendAll(fd, "x"))
+            break;
+        pollfd p{fd, POLLIN, 0};
+        closed = poll(&p, 1, 100) > 0 && ClosedByServer(fd);
+    }
+    EXPECT_TRUE(closed || sent < 99) << sent;
+}
+
+// HTTP/1.0 without keep-alive, and "Connection: close", end with their answer; the others
+// keep the connection for the next request.
+TEST_F(WebService, AConnectionClosesAfterTheAnswerWhenTheClientAsks)
+{
+    const struct
+    {
+        QByteArray head;
+        bool closes;
+    } cases[] = {
+        {"GET /nothing HTTP/1.0\r\n\r\n", true},
+        {"GET /nothing HTTP/1.1\r\nConnection: close\r\n\r\n", true},
+        {"GET /nothing HTTP/1.1\r\nConnection: TE, Close\r\n\r\n", true},
+        {"POST /nothing HTTP/1.1\r\nconnection: close\r\nContent-Length: 2\r\n\r\nab", true},
+        {"PUT /nothing HTTP/1.1\r\nConnection: close\r\n\r\n", true},
+        {"GET /nothing HTTP/1.0\r\nConnection: keep-alive\r\n\r\n", false},
+        {"GET /nothing HTTP/1.1\r\n\r\n", false},
+        {"GET /nothing HTTP/1.1\r\nConnection: keep-alive\r\n\r\n", false},
+    };
+    for (const auto& c : cases) {
+        const int fd = Open();
+        ASSERT_TRUE(SendAll(fd, c.head));
+        EXPECT_TRUE(ReadResponse(fd).startsWith("HTTP/1.1 4")) << c.head.constData();
+        if (c.closes) {
+            EXPECT_TRUE(ClosedByServer(fd)) << c.head.constData();
+        } else {
+            ASSERT_TRUE(SendAll(fd, "GET /nothing HTTP/1.1\r\n\r\n"));
+            EXPECT_TRUE(ReadResponse(fd).startsWith("HTTP/1.1 404 ")) << c.head.constData();
+        }
+    }
+}
+
+// A full table (or an address's full share) makes room for a new connection by closing the
+// one that has waited longest for its next request; one in the middle of a request, or that
+// has not sent its first, keeps its place.
+TEST_F(WebService, AFullTableClosesTheLongestIdleConnectionForANewOne)
+{
+    auto served = [](int fd) {
+        return SendAll(fd, "GET /nothing HTTP/1.1\r\n\r\n") && ReadResponse(fd).startsWith("HTTP/1.1 404 ");
+    };
+    for (const in_addr_t from : {htonl(0x7F000002), htonl(INADDR_LOOPBACK)}) {
+        const int room = from == htonl(INADDR_LOOPBACK) ? kMaxConnections : kMaxConnectionsPerAddress;
+        std::vector<int> held;
+        for (int i = 0; i < room; ++i) {
+            const int fd = Open(from);
+            ASSERT_GE(fd, 0) << "cannot connect from 127.0.0.2";
+            held.push_back(fd);
+        }
+        ASSERT_TRUE(SendAll(held[0], "GET /nothing HTTP/1.1\r\n")); // half a request
+        // held[1] is answered first, so it has waited longest; held[2] has sent nothing
+        for (int i = 1; i < room; ++i) {
+            if (i != 2) {
+                ASSERT_TRUE(served(held[i])) << i;
+            }
+        }
+        const int extra = Open(from);
+        EXPECT_TRUE(served(extra));
+        EXPECT_TRUE(ClosedByServer(held[1]));
+        ASSERT_TRUE(SendAll(held[0], "\r\n"));
+        EXPECT_TRUE(ReadResponse(held[0]).startsWith("HTTP/1.1 404 "));
+        EXPECT_TRUE(served(held[2]));
+        EXPECT_TRUE(served(held[3]));
+        held.push_back(extra);
+        for (int fd : held) {
+            close(fd);
+            m_fds.erase(std::find(m_fds.begin(), m_fds.end(), fd));
+        }
+        ASSERT_TRUE(WaitUntil([] { return LiveWebConnections() == 0; })) << LiveWebConnections();
+    }
 }
 
 TEST_F(WebService, OneAddressCannotTakeEveryConnection)

@@ -246,7 +246,6 @@ TEST_F(AcctRoutes, RefusedLoginsLeaveTheSessionAlone)
     XBrowser b;
     EXPECT_EQ(Login(b, "周杰", "teach").Err(), ERR_OK);
     // a state change needs a same-origin POST
-    EXPECT_EQ(Call(b, "login", {}, "GET").status, 405);
     EXPECT_EQ(Call(b, "logout", {}, "POST", "http://evil.example").status, 403);
     EXPECT_EQ(Identities(b).size(), 1u);
 }
