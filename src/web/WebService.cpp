@@ -121,6 +121,12 @@ public:
         std::lock_guard lock(m_lock);
         return m_waiting;
     }
+    // Lets the waiting see the stop at once.
+    void Wake()
+    {
+        std::lock_guard lock(m_lock);
+        m_cv.notify_all();
+    }
     void SetLimit(qint64 limit)
     {
         std::lock_guard lock(m_lock);
@@ -787,10 +793,14 @@ void HttpConnThread(int socket, XConnKind kind, XConnIdle* idle)
     // relay keeps its pooled connections open between requests on purpose.
     auto idleLimit = kind == XConnKind::Relay ? std::chrono::milliseconds(kIdleLimitMs) : HeadDeadline();
     for (bool answered = false;; answered = true) {
-        // waiting for the next request: the listener may close it to make room for a new one
+        // waiting for the next request: the listener may close it to make room for a new one.
+        // Idle since its last request came in: that was before its answer went out, so a
+        // client's connections are ranked in the order it used them.
         if (idle && answered && !reader.HasBuffered()) {
             long long busy = 0;
-            if (!idle->since.compare_exchange_strong(busy, std::max<long long>(SteadyMs(), 1)))
+            const long long since =
+                std::chrono::duration_cast<std::chrono::milliseconds>(lastActivity.time_since_epoch()).count();
+            if (!idle->since.compare_exchange_strong(busy, std::max<long long>(since, 1)))
                 return;
         }
         QByteArray head;
@@ -957,6 +967,7 @@ void StopWebService()
         const uint64_t one = 1;
         [[maybe_unused]] const ssize_t n = write(g_stopFd, &one, sizeof one);
     }
+    UploadBudget().Wake();
     if (!g_serviceThread.joinable())
         return; // nothing runs: the published state is not ours to clear
     g_serviceThread.join();
