@@ -247,7 +247,11 @@ bool CModuleEduRcd::ReadList(CXArray& items, const CXMap& query, bool bNoImages,
 bool CModuleEduRcd::TitleRecords(CXDBSession& session, CXArray& records)
 {
     const bool titled = ReadLinkTitles(session, records);
+    // The titles' step validated every record before it put the lines in order. A record read
+    // for one student copies the messages of that student's lines, in the lines' order: only
+    // those are validated again, so that their messages follow the order the lines are shown in.
     for (CXItem* record : records)
-        record->Validate(nullptr, false);
+        if (static_cast<const CDBEduRcd*>(record)->m_student.m_nID)
+            record->Validate(nullptr, false);
     return titled;
 }
