@@ -180,6 +180,17 @@ CXMap CModuleEduRcd::TimetableQuery(const CXMap& query, int designated)
     return result;
 }
 
+XSqlNameMap CModuleEduRcd::ReadNames(int student, bool bReceiptFigures)
+{
+    XSqlNameMap names;
+    if (student)
+        names[QString::fromLatin1(CHeads::kOneStudent)] = FormatString(u"AND StudentID=%d", student);
+    // (the receipts are then summed over no rows: the same lines, in the same order)
+    if (!bReceiptFigures)
+        names[QString::fromLatin1(CHeads::kReceiptFigures)] = QStringLiteral("AND 0");
+    return names;
+}
+
 bool CModuleEduRcd::QueryItems(CXArray& items, CXMap query, bool bNoImages, bool bExpectOne)
 {
     return ReadList(items, query, bNoImages, bExpectOne, true, true);
@@ -190,12 +201,7 @@ bool CModuleEduRcd::ReadList(CXArray& items, const CXMap& query, bool bNoImages,
 {
     int designatedId = 0;
     const QStringList conditions = BuildConditions(query, &designatedId);
-    XSqlNameMap names;
-    if (designatedId)
-        names[QStringLiteral("/*AND StudentID=?*/")] = FormatString(u"AND StudentID=%d", designatedId);
-    // (the receipts are then summed over no rows: the same lines, in the same order)
-    if (!bReceiptFigures)
-        names[QStringLiteral("/*AND RECEIPT FIGURES*/")] = QStringLiteral("AND 0");
+    const XSqlNameMap names = ReadNames(designatedId, bReceiptFigures);
 
     CXDBSession session;
     session.Connect();
