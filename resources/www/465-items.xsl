@@ -2,7 +2,11 @@
 <!-- A module's list on a phone: the query's name with its neighbouring periods, the schemes
      and the conditions the user may pick, one row per record of the page (opening its
      detail), and the pager. Links carry query maps in the "query" parameter; the conditions
-     form turns its fields into a query map before it is sent. -->
+     form turns its fields into a query map before it is sent.
+     While this sheet and share.xsl are the built-in ones, the service does not run them for a
+     list page: src/web/WebListPage.cpp writes what they would, byte for byte. A change here
+     (or in share.xsl) is a change there too; the page comparison tests of tests/web say when
+     the two differ. -->
 <xsl:stylesheet version="1.0" xmlns:xsl="http://www.w3.org/1999/XSL/Transform">
   <xsl:import href="share.xsl"/>
 

@@ -5,7 +5,9 @@
      in place of the page's content on a partial refresh.
      Named templates for the pages: "topbar" (school, current user, logout), "errbox" (the
      page's error when errid is not 100), "hint" (a grey note) and "lines" (a text with its
-     line breaks shown; the text stays escaped). -->
+     line breaks shown; the text stays escaped).
+     A list page's frame is also written by src/web/WebListPage.cpp, byte for byte what this
+     sheet and items.xsl make, while both are the built-in ones: change the two together. -->
 <xsl:stylesheet version="1.0" xmlns:xsl="http://www.w3.org/1999/XSL/Transform">
   <xsl:output method="html" encoding="utf-8" indent="no" doctype-system="about:legacy-compat"/>
   <xsl:param name="update" select="''"/>

@@ -92,16 +92,16 @@ void CModuleCharge::AddChargeConditions(QStringList& conditions, const CXMap& qu
                                           : QStringLiteral("rcpPayTimes IS NULL"));
 }
 
-bool CModuleCharge::QueryItems(CXArray& items, CXMap query, bool bNoImages, bool bExpectOne)
+bool CModuleCharge::ReadQuery(CXArray& items, CXMap query, bool bNoImages, bool bExpectOne, XPageRead* page)
 {
     QStringList conditions;
     BuildQueryConditions(conditions, query);
     AddChargeConditions(conditions, query);
     CXDBSession session;
     session.Connect();
-    if (!ReadItems(session, items, conditions, bNoImages, bExpectOne, nullptr, query.GetText(ID_FIND_WHAT)))
+    if (!ReadItems(session, items, conditions, bNoImages, bExpectOne, nullptr, query.GetText(ID_FIND_WHAT), page))
         return false;
-    return bNoImages || ReadLinkTitles(session, items);
+    return bNoImages || ReadLinkTitles(session, items, page);
 }
 
 int CModuleCharge::MakeRelateQuery(const CXArray& items, int command, CXMap& query, const CXItem& user) const

@@ -61,14 +61,14 @@ void CModuleCollect::AddCollectConditions(QStringList& conditions, const CXMap& 
     }
 }
 
-bool CModuleCollect::QueryItems(CXArray& items, CXMap query, bool bNoImages, bool bExpectOne)
+bool CModuleCollect::ReadQuery(CXArray& items, CXMap query, bool bNoImages, bool bExpectOne, XPageRead* page)
 {
     QStringList conditions;
     BuildQueryConditions(conditions, query);
     AddCollectConditions(conditions, query);
     CXDBSession session;
     session.Connect();
-    if (!ReadItems(session, items, conditions, bNoImages, bExpectOne, nullptr, query.GetText(ID_FIND_WHAT)))
+    if (!ReadItems(session, items, conditions, bNoImages, bExpectOne, nullptr, query.GetText(ID_FIND_WHAT), page))
         return false;
-    return bNoImages || ReadLinkTitles(session, items);
+    return bNoImages || ReadLinkTitles(session, items, page);
 }

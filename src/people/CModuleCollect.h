@@ -13,13 +13,13 @@ public:
 
     QString GetKeyFormat() const override;
     void AddQuickQueries(CXArray& schemes) override;
-    bool QueryItems(CXArray& items, CXMap query, bool bNoImages, bool bExpectOne) override;
 
     // The module's own conditions for the keys present in the query, appended. Only integers
     // reach the SQL: dates as day numbers, the handlers' list as parsed IDs.
     static void AddCollectConditions(QStringList& conditions, const CXMap& query);
 
 protected:
+    bool ReadQuery(CXArray& items, CXMap query, bool bNoImages, bool bExpectOne, XPageRead* page) override;
     // its sort fields are read from the main rows as they are
     bool ReadsPagesDirectly() const override { return true; }
 };

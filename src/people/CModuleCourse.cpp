@@ -59,16 +59,16 @@ void CModuleCourse::AddCourseConditions(QStringList& conditions, const CXMap& qu
         conditions << FormatString(u"IsEnabled=%d", query.GetInt(IDC_ENABLED) ? 1 : 0);
 }
 
-bool CModuleCourse::QueryItems(CXArray& items, CXMap query, bool bNoImages, bool bExpectOne)
+bool CModuleCourse::ReadQuery(CXArray& items, CXMap query, bool bNoImages, bool bExpectOne, XPageRead* page)
 {
     QStringList conditions;
     BuildQueryConditions(conditions, query);
     AddCourseConditions(conditions, query);
     CXDBSession session;
     session.Connect();
-    if (!ReadItems(session, items, conditions, bNoImages, bExpectOne, nullptr, query.GetText(ID_FIND_WHAT)))
+    if (!ReadItems(session, items, conditions, bNoImages, bExpectOne, nullptr, query.GetText(ID_FIND_WHAT), page))
         return false;
-    return bNoImages || ReadLinkTitles(session, items);
+    return bNoImages || ReadLinkTitles(session, items, page);
 }
 
 int CModuleCourse::MakeRelateQuery(const CXArray& items, int command, CXMap& query, const CXItem& user) const

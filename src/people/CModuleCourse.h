@@ -10,13 +10,13 @@ public:
     CModuleCourse();
 
     void AddQuickQueries(CXArray& schemes) override;
-    bool QueryItems(CXArray& items, CXMap query, bool bNoImages, bool bExpectOne) override;
     int MakeRelateQuery(const CXArray& items, int command, CXMap& query, const CXItem& user) const override;
 
     // The course module's own conditions for the keys present in the query, appended.
     static void AddCourseConditions(QStringList& conditions, const CXMap& query);
 
 protected:
+    bool ReadQuery(CXArray& items, CXMap query, bool bNoImages, bool bExpectOne, XPageRead* page) override;
     // its sort fields are read from the main rows as they are
     bool ReadsPagesDirectly() const override { return true; }
 };

@@ -145,15 +145,25 @@ void CModuleReceipt::AddReceiptConditions(QStringList& conditions, const CXMap& 
                          OPER_ADD, MDU_RECEIPT, MDU_TEACHER));
 }
 
-bool CModuleReceipt::QueryItems(CXArray& items, CXMap query, bool bNoImages, bool bExpectOne)
+bool CModuleReceipt::ReadQuery(CXArray& items, CXMap query, bool bNoImages, bool bExpectOne, XPageRead* page)
 {
     QStringList conditions;
     BuildQueryConditions(conditions, query);
     AddReceiptConditions(conditions, query);
     CXDBSession session;
     session.Connect();
-    return ReadItems(session, items, conditions, bNoImages, bExpectOne, nullptr, query.GetText(ID_FIND_WHAT)) &&
-           ReadLinkTitles(session, items);
+    return ReadItems(session, items, conditions, bNoImages, bExpectOne, nullptr, query.GetText(ID_FIND_WHAT), page) &&
+           ReadLinkTitles(session, items, page);
+}
+
+bool CModuleReceipt::GetPageReadNames(XSqlNameMap& names, const QList<int>* pageIds, const QString& statement) const
+{
+    const QString school = QString::fromLatin1(kReceiptViewSchoolToken);
+    if (!statement.contains(school))
+        return false;
+    if (!pageIds)
+        names[school] = QStringLiteral("[V_RECEIPT]");
+    return true;
 }
 
 int CModuleReceipt::MakeRelateQuery(const CXArray& items, int command, CXMap& query, const CXItem& user) const

@@ -156,7 +156,7 @@ bool CModuleStudent::AddLoginConditions(CXDBSession& session, QStringList& condi
                                     QStringLiteral("读取学员"));
 }
 
-bool CModuleStudent::QueryItems(CXArray& items, CXMap query, bool bNoImages, bool bExpectOne)
+bool CModuleStudent::ReadQuery(CXArray& items, CXMap query, bool bNoImages, bool bExpectOne, XPageRead* page)
 {
     QStringList conditions;
     BuildQueryConditions(conditions, query);
@@ -165,9 +165,9 @@ bool CModuleStudent::QueryItems(CXArray& items, CXMap query, bool bNoImages, boo
     session.Connect();
     if (!AddLoginConditions(session, conditions, query))
         return false;
-    if (!ReadItems(session, items, conditions, bNoImages, bExpectOne, nullptr, query.GetText(ID_FIND_WHAT)))
+    if (!ReadItems(session, items, conditions, bNoImages, bExpectOne, nullptr, query.GetText(ID_FIND_WHAT), page))
         return false;
-    return ReadLinkTitles(session, items);
+    return ReadLinkTitles(session, items, page);
 }
 
 int CModuleStudent::HasRelated(const CDBStudent& student, int command) const
@@ -184,21 +184,21 @@ int CModuleStudent::HasRelated(const CDBStudent& student, int command) const
     }
 }
 
-bool CModuleStudent::GetPageReadNames(XSqlNameMap& names, const QList<int>* pageIds) const
+bool CModuleStudent::GetPageReadNames(XSqlNameMap& names, const QList<int>* pageIds, const QString& statement) const
 {
+    Q_UNUSED(statement);
     // (each receipt's figures from its own rows: the whole school's in one pass cost the
     // same whatever few students they are asked for)
     names[QString::fromLatin1(kReceiptViewSchoolToken)] = QStringLiteral("[V_RECEIPT]");
     if (!pageIds) {
-        names[QStringLiteral("/*AND FIGURES*/")] = QStringLiteral("AND 0");
+        names[QString::fromLatin1(CHeads::kFigures)] = QStringLiteral("AND 0");
         return true;
     }
     const QString ids = JoinInts(*pageIds);
-    for (const char* column : {"StudentID", "UserID"})
-        names[FormatString(u"/*AND %s IN PAGE*/", QString::fromLatin1(column))] =
-            FormatString(u"AND %s IN (%s)", QString::fromLatin1(column), ids);
+    names[QString::fromLatin1(CHeads::kStudentIdInPage)] = FormatString(u"AND StudentID IN (%s)", ids);
+    names[QString::fromLatin1(CHeads::kUserIdInPage)] = FormatString(u"AND UserID IN (%s)", ids);
     // (the count of a name is the whole school's; only the page's names are counted)
-    names[QStringLiteral("/*AND RealName IN PAGE*/")] =
+    names[QString::fromLatin1(CHeads::kRealNameInPage)] =
         FormatString(u"AND RealName IN (SELECT RealName FROM TB_STUDENT WHERE ID IN (%s))", ids);
     return true;
 }

@@ -14,7 +14,6 @@ public:
     CModuleStudent();
 
     void AddQuickQueries(CXArray& schemes) override;
-    bool QueryItems(CXArray& items, CXMap query, bool bNoImages, bool bExpectOne) override;
     QString GetItemTitleSql() const override;
 
     // The student module's own conditions for the keys present in the query, appended.
@@ -26,12 +25,13 @@ public:
     static bool AddLoginConditions(CXDBSession& session, QStringList& conditions, const CXMap& query);
     // SQL 440 as prepared: (StudentID, CourseID, ItemStatus) per course line.
     static QString CourseLineSql();
+    // the page's order from the latest activity alone; its students' figures of theirs alone
+    bool GetPageReadNames(XSqlNameMap& names, const QList<int>* pageIds, const QString& statement) const override;
 
 protected:
+    bool ReadQuery(CXArray& items, CXMap query, bool bNoImages, bool bExpectOne, XPageRead* page) override;
     // receipts, timetables and class records through the student's course lines
     int HasRelated(const CDBStudent& student, int command) const override;
     // its sort fields are read from the main rows as they are
     bool ReadsPagesDirectly() const override { return true; }
-    // the page's order from the latest activity alone; its students' figures of theirs alone
-    bool GetPageReadNames(XSqlNameMap& names, const QList<int>* pageIds) const override;
 };

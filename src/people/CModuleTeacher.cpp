@@ -139,7 +139,7 @@ void CModuleTeacher::AddTeacherConditions(QStringList& conditions, const CXMap& 
                                    QString::fromUtf8(query.GetInt(32903) ? "IN" : "NOT IN"));
 }
 
-bool CModuleTeacher::QueryItems(CXArray& items, CXMap query, bool bNoImages, bool bExpectOne)
+bool CModuleTeacher::ReadQuery(CXArray& items, CXMap query, bool bNoImages, bool bExpectOne, XPageRead* page)
 {
     QStringList conditions;
     BuildQueryConditions(conditions, query);
@@ -149,9 +149,9 @@ bool CModuleTeacher::QueryItems(CXArray& items, CXMap query, bool bNoImages, boo
     if (!AddPersonLoginConditions(session, conditions, query, MDU_TEACHER, QStringLiteral("TB_TEACHER"),
                                   QStringLiteral("读取教师")))
         return false;
-    if (!ReadItems(session, items, conditions, bNoImages, bExpectOne, nullptr, query.GetText(ID_FIND_WHAT)))
+    if (!ReadItems(session, items, conditions, bNoImages, bExpectOne, nullptr, query.GetText(ID_FIND_WHAT), page))
         return false;
-    return ReadLinkTitles(session, items);
+    return ReadLinkTitles(session, items, page);
 }
 
 int CModuleTeacher::HasRelated(const CDBTeacher& teacher, int command) const

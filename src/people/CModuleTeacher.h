@@ -13,7 +13,6 @@ public:
     CModuleTeacher();
 
     void AddQuickQueries(CXArray& schemes) override;
-    bool QueryItems(CXArray& items, CXMap query, bool bNoImages, bool bExpectOne) override;
     QString GetItemTitleSql() const override;
 
     // The teacher module's own conditions for the keys present in the query, appended.
@@ -34,6 +33,7 @@ public:
     static bool CanLogIn(const CDBTeacher& teacher);
 
 protected:
+    bool ReadQuery(CXArray& items, CXMap query, bool bNoImages, bool bExpectOne, XPageRead* page) override;
     // class records, timetables and wages from the teacher's own figures
     int HasRelated(const CDBTeacher& teacher, int command) const override;
     // wages are asked for over the current year

@@ -149,6 +149,23 @@ public:
     // text holds kRepeatedConditions, the same conditions are written there too (each as
     // " AND (...)"), so that a part of the text that picks the rows again sees them.
     static constexpr const char* kRepeatedConditions = "/*AND CONDITIONS*/";
+    // The other places an SQL text keeps for a module's read to fill (through the names given
+    // to PrepareSql), each with what fills it. Whatever is not filled stays a comment and goes;
+    // so a name misspelt on either side reads every row without an error: write these names,
+    // never the text, and the SQL test checks that each is where its module expects it.
+    // - one student's rows only ("AND StudentID=<id>"): the lines of timetables and classes;
+    static constexpr const char* kOneStudent = "/*AND StudentID=?*/";
+    // - "AND 0" leaves out the class-record sums of timetables read to plan classes from;
+    static constexpr const char* kClassFigures = "/*AND CLASS FIGURES*/";
+    // - "AND 0" leaves out the receipt figures of student lines no list row shows;
+    static constexpr const char* kReceiptFigures = "/*AND RECEIPT FIGURES*/";
+    // - "AND 0" leaves out the student list's figures that only show (its page's light rows);
+    static constexpr const char* kFigures = "/*AND FIGURES*/";
+    // - the student list's figures computed for the page's students alone, by the column that
+    //   names the student in each part of the statement ("AND <column> IN (<ids>)").
+    static constexpr const char* kStudentIdInPage = "/*AND StudentID IN PAGE*/";
+    static constexpr const char* kUserIdInPage = "/*AND UserID IN PAGE*/";
+    static constexpr const char* kRealNameInPage = "/*AND RealName IN PAGE*/";
     QString BuildSelect(const QString* parentIds, const QStringList* conditions) const;
 
     // This table becomes a copy of the source (heads cloned), for lists and scheme editing.

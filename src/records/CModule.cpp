@@ -107,12 +107,17 @@ void CModule::UpdateAllViews(int hint)
 
 bool CModule::QueryItems(CXArray& items, CXMap query, bool bNoImages, bool bExpectOne)
 {
+    return ReadQuery(items, std::move(query), bNoImages, bExpectOne, nullptr);
+}
+
+bool CModule::ReadQuery(CXArray& items, CXMap query, bool bNoImages, bool bExpectOne, XPageRead* page)
+{
     QStringList conditions;
     BuildQueryConditions(conditions, query);
     CXDBSession session;
     session.Connect();
-    return ReadItems(session, items, conditions, bNoImages, bExpectOne, nullptr, query.GetText(ID_FIND_WHAT)) &&
-           ReadLinkTitles(session, items);
+    return ReadItems(session, items, conditions, bNoImages, bExpectOne, nullptr, query.GetText(ID_FIND_WHAT), page) &&
+           ReadLinkTitles(session, items, page);
 }
 
 int CModule::GetMaxQueryDate() const { return TodayNumber(); }

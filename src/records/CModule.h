@@ -10,9 +10,11 @@
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 // The most query and column schemes the module's menus offer; every one of them responds.
@@ -55,6 +57,29 @@ struct XListPage
     // The records are shown as list rows alone (the built-in list sheet): a module may leave
     // out of its read the figures no list row shows, as long as every row reads the same.
     bool rowsOnly = false;
+
+    // The page in a list of n records: total set to n, the page asked moved onto the list
+    // (the first or the last page when it lies outside), and [from, to) the places of its
+    // records in the list's order. Every read of a page places it here.
+    std::pair<int, int> Place(int n)
+    {
+        const int per = std::max(1, perPage);
+        const int pages = (n + per - 1) / per;
+        total = n;
+        page = pages ? std::clamp(page, 0, pages - 1) : 0;
+        const int from = page * per;
+        return {from, std::min(from + per, n)};
+    }
+};
+
+// A page asked of a module's read (CModule::QueryPage gives it to ReadQuery, which hands it to
+// ReadItems and ReadLinkTitles): ReadItems keeps the page's records of the main rows and reads
+// the rest of them alone, and the titles' step then leaves them in the order found.
+struct XPageRead
+{
+    XListPage& page;
+    // The array ReadItems kept the page in, in the whole list's order; null while none is.
+    const CXArray* kept = nullptr;
 };
 
 // A kind of record the school keeps: one module per kind, created once at start-up in a
@@ -75,14 +100,14 @@ public:
     // --- virtual operations ------------------------------------------------------------
     // Titles the module's document with the module's name.
     virtual void SetDefaultTitle();
-    // Appends the records that match the query. The base reads with the conditions common
-    // to all modules; modules add their own before reading.
+    // Appends the records that match the query: ReadQuery with no page asked, unless the
+    // module reads otherwise.
     virtual bool QueryItems(CXArray& items, CXMap query, bool bNoImages, bool bExpectOne);
     // Appends the records of one page of the list QueryItems gives for the query (images
     // read), in its order, and counts the whole list. A module whose records need nothing
     // but their own rows to be counted and put in order (ReadsPagesDirectly) reads the lines,
-    // texts, stamps and titles of the page's records alone; any other reads the whole list
-    // and keeps the page.
+    // texts, stamps and titles of the page's records alone, through ReadQuery with the page;
+    // any other reads the whole list and keeps the page.
     virtual bool QueryPage(CXArray& items, const CXMap& query, XListPage& page);
     virtual CXItem* CreateItem() const = 0;
     virtual CHeads* GetHeads() const = 0;
@@ -96,10 +121,13 @@ public:
     virtual bool RequiresQuery() const { return false; }
     // The record-number pattern ("B[Y][nnnn]"); empty for modules without numbers.
     virtual QString GetKeyFormat() const { return QString(); }
-    virtual bool ReadLinkTitles(CXDBSession& session, CXArray& items);
+    // Titles the links of the records (and of their lines and stamps), then CheckAndOrder.
+    // With the page ReadItems kept the records in, they stay in the order they are in.
+    bool ReadLinkTitles(CXDBSession& session, CXArray& items, const XPageRead* page = nullptr);
     // What ReadLinkTitles does after the titles: each record checked, the records and their
-    // lines put in the order the field tables sort them in.
-    void CheckAndOrder(CXArray& items);
+    // lines put in the order the field tables sort them in (the records left in theirs when
+    // they are the page kept by ReadItems).
+    void CheckAndOrder(CXArray& items, const XPageRead* page = nullptr);
     virtual void AddQuickQueries(CXArray& schemes) { Q_UNUSED(schemes); }
     // The latest day the next-period command may reach.
     virtual int GetMaxQueryDate() const;
@@ -142,8 +170,12 @@ public:
     // and stamps. False after a reported failure; the array holds what was read (nothing
     // when there were too many). The find text the conditions carry (or findText, for
     // conditions naming ":find" themselves) is bound as a pattern that contains it literally.
+    // Given a page (QueryPage's, into an empty owning array, not expecting one record), only
+    // the page's records are kept, read in full and in the whole list's order: found from
+    // light rows (the ID and the sort columns alone) when the list has no find text and the
+    // module gives its page names, else by reading every record's main row.
     bool ReadItems(CXDBSession& session, CXArray& items, const QStringList& conditions, bool bNoImages, bool bExpectOne,
-                   const XSqlNameMap* names = nullptr, const QString& findText = QString());
+                   const XSqlNameMap* names = nullptr, const QString& findText = QString(), XPageRead* page = nullptr);
     // Reads the lines of the child field at the offset for all parents in the ID list.
     bool ReadChildItems(CXDBSession& session, int offset, const QString& parentIds, CXArray& target, bool bNoImages,
                         const XSqlNameMap* names = nullptr);
@@ -206,24 +238,31 @@ public:
     // (also by web threads).
     std::vector<std::unique_ptr<CXQueryOption>> m_options;
 
+    // For a module that reads pages directly and whose statement computes figures over the
+    // whole school for every row: the names that make the statement (the list's SELECT as
+    // built, which the names are for) read, in the same order, the rows and what they are
+    // sorted and filtered by with none of the figures only shown (pageIds null), or that
+    // compute every figure for the rows of pageIds alone. The page's rows are then found from
+    // the first and read in full from the second. False when the statement has no such names.
+    virtual bool GetPageReadNames(XSqlNameMap& names, const QList<int>* pageIds, const QString& statement) const
+    {
+        Q_UNUSED(names);
+        Q_UNUSED(pageIds);
+        Q_UNUSED(statement);
+        return false;
+    }
+
 protected:
-    // Whether QueryItems is the module's conditions, ReadItems into the given array and
+    // The read of QueryItems, with the page asked (QueryPage's, for a module that reads pages
+    // directly) or none: the base is the conditions common to every module, ReadItems and
+    // ReadLinkTitles. A module that reads pages directly overrides this, not QueryItems, and
+    // hands the page to its ReadItems and ReadLinkTitles.
+    virtual bool ReadQuery(CXArray& items, CXMap query, bool bNoImages, bool bExpectOne, XPageRead* page);
+    // Whether ReadQuery is the module's conditions, ReadItems into the given array and
     // ReadLinkTitles over it, nothing more, and the sort fields of its field table are read
     // from the rows as they are (validation changes none of them): then a page's records
     // are known, and in order, from the main rows alone.
     virtual bool ReadsPagesDirectly() const { return false; }
-    // For a module that reads pages directly and whose statement computes figures over the
-    // whole school for every row: the names that make the statement read, in the same order,
-    // the rows and what they are sorted and filtered by with none of the figures only shown
-    // (pageIds null), or that compute every figure for the rows of pageIds alone. The page's
-    // rows are then found from the first and read in full from the second. False when the
-    // statement has no such names.
-    virtual bool GetPageReadNames(XSqlNameMap& names, const QList<int>* pageIds) const
-    {
-        Q_UNUSED(names);
-        Q_UNUSED(pageIds);
-        return false;
-    }
     // Moves the records of the page asked for from the whole list, in its order, to the end
     // of items, and sets the page's index and the list's count.
     static void TakePage(CXArray& all, CXArray& items, XListPage& page);

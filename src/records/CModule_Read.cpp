@@ -391,35 +391,12 @@ namespace {
 
 void SortBy(CXArray& array, const CHeads& heads);
 
-// A page asked of a module's own read on this thread (see CModule::QueryPage): the first
-// ReadItems of that module keeps the page's records of the main rows and reads the rest of
-// them alone; its ReadLinkTitles then leaves them in the order found.
-struct XPageRead
-{
-    const CModule* module;
-    XListPage* page;
-    const CXArray* items = nullptr; // the array the page was kept in, once it was
-};
-thread_local XPageRead* t_pageRead = nullptr;
-
-// The list's count and the page's place in it: the page asked is moved onto the list, and
-// [from, to) are the places of its rows in the list's order.
-std::pair<int, int> PlacePage(int n, XListPage& page)
-{
-    const int perPage = std::max(1, page.perPage);
-    const int pages = (n + perPage - 1) / perPage;
-    page.total = n;
-    page.page = pages ? std::clamp(page.page, 0, pages - 1) : 0;
-    const int from = page.page * perPage;
-    return {from, std::min(from + perPage, n)};
-}
-
 // Counts the records read, puts them in the order the field table sorts a whole list in and
 // keeps the page's records, in that order; the others are deleted.
 void KeepPage(CXArray& items, const CHeads& heads, XListPage& page)
 {
     const int n = items.GetSize();
-    const auto [from, to] = PlacePage(n, page);
+    const auto [from, to] = page.Place(n);
     CXArray order(nullptr, false);
     order.Reserve(n);
     for (CXItem* item : items)
@@ -511,7 +488,7 @@ bool PageIdsFromLightRows(CXDBSession& session, const CHeads& heads, const QStri
         order[static_cast<std::size_t>(i)] = i;
     for (const SortColumn& sort : sorts)
         CXArray::SortRows(order, sort.head->m_nType, sort.values, sort.head->m_nSort == 2);
-    const auto [from, to] = PlacePage(n, page);
+    const auto [from, to] = page.Place(n);
     ids.clear();
     for (int i = from; i < to; ++i)
         ids << rowIds[static_cast<std::size_t>(order[static_cast<std::size_t>(i)])];
@@ -595,59 +572,18 @@ bool ReadPlainRows(CXDBSession& session, const QString& sql, CXArray& target, co
     return !cmd.Failed();
 }
 
-bool CModule::ReadItems(CXDBSession& session, CXArray& items, const QStringList& conditions, bool bNoImages,
-                        bool bExpectOne, const XSqlNameMap* names, const QString& findText)
+namespace {
+
+// The records of the statement's rows appended to items, their own columns read (the find
+// texts bound first); false after a reported failure, with nothing kept when there were too
+// many, or not one when one was expected.
+bool ReadMainRows(CModule& module, CXDBSession& session, CXArray& items, const QString& sql, const QStringList& finds,
+                  bool bExpectOne, const QString& task)
 {
-    const CHeads* heads = GetHeads();
-    if (!heads)
-        return false;
-    const QString task = QStringLiteral("读取") + heads->m_strItemType;
-    if (RequiresQuery() && conditions.isEmpty()) {
-        ReportDbError(task, nullptr, QStringLiteral("需设置至少一个有效查询选项！"));
-        return false;
-    }
-    QStringList plainConditions = conditions;
-    QStringList finds = TakeFindTexts(plainConditions);
-    // a text the caller names itself goes to the plain ":find" (conditions written by hand)
-    if (!findText.isEmpty()) {
-        if (finds.isEmpty())
-            finds.append(findText);
-        else
-            finds[0] = findText;
-    }
+    const CHeads& heads = *module.GetHeads();
     const int first = items.GetSize();
-    XPageRead* const read = t_pageRead;
-    const bool pageAsked = read && read->module == this && !read->items && !bExpectOne && first == 0 && items.m_bOwns;
-    QList<int> pageIds;
-    XSqlNameMap pageNames = names ? *names : XSqlNameMap();
-    const bool ownPageNames = pageAsked && GetPageReadNames(pageNames, nullptr);
-    bool lightPage = false;
-    if (pageAsked && finds.isEmpty()) {
-        const QString built = heads->BuildSelect(nullptr, &plainConditions);
-        const QLatin1String school(kReceiptViewSchoolToken);
-        if (ownPageNames) {
-            lightPage = PageIdsFromLightRows(session, *heads, built, &pageNames, *read->page, pageIds);
-        } else if (built.contains(school) && !heads->m_strSql.contains(school)) {
-            QString rows = built;
-            rows.replace(school, QLatin1String("[V_RECEIPT]"));
-            lightPage = PageIdsFromLightRows(session, *heads, rows, names, *read->page, pageIds);
-        }
-    }
-    const XSqlNameMap* rowNames = names;
-    if (lightPage) {
-        read->items = &items;
-        if (pageIds.isEmpty())
-            return true;
-        const CHead* key = heads->FindByCaption(QStringLiteral("PrimaryKey"));
-        plainConditions.append(FormatString(u"%s IN (%s)", key->m_strColumn, JoinInts(pageIds)));
-        if (ownPageNames) {
-            pageNames = names ? *names : XSqlNameMap();
-            GetPageReadNames(pageNames, &pageIds);
-            rowNames = &pageNames;
-        }
-    }
     CXAccessor cmd;
-    bool opened = cmd.Prepare(session, PrepareSql(heads->BuildSelect(nullptr, &plainConditions), rowNames));
+    bool opened = cmd.Prepare(session, sql);
     for (qsizetype n = 0; opened && n < finds.size(); ++n) {
         const int find = cmd.GetParamOrdinal(n ? QStringLiteral(":find%1").arg(n + 1) : QStringLiteral(":find"));
         if (find > 0 && !finds[n].isEmpty())
@@ -665,21 +601,21 @@ bool CModule::ReadItems(CXDBSession& session, CXArray& items, const QStringList&
             if (bExpectOne && items.GetSize() > first) {
                 cmd.Close();
                 ReportDbError(task, &cmd,
-                              FormatString(u"只需读取一%s%s，却返回了多%s！", heads->m_strItemUnit,
-                                           heads->m_strItemType, heads->m_strItemUnit));
+                              FormatString(u"只需读取一%s%s，却返回了多%s！", heads.m_strItemUnit, heads.m_strItemType,
+                                           heads.m_strItemUnit));
                 return false;
             }
             if (items.GetSize() >= kMaxReadItems) {
                 cmd.Close();
                 items.RemoveAll();
-                ReportDbError(task, &cmd, FormatString(u"查询到的%s数量过多（> 100000）！", heads->m_strItemType));
+                ReportDbError(task, &cmd, FormatString(u"查询到的%s数量过多（> 100000）！", heads.m_strItemType));
                 return false;
             }
             if (!columnsKnown) {
-                reads = ColumnReads(*heads, CXItem::ColumnOrdinals(*heads, cmd), cmd.GetColumnCount());
+                reads = ColumnReads(heads, CXItem::ColumnOrdinals(heads, cmd), cmd.GetColumnCount());
                 columnsKnown = true;
             }
-            CXItem* item = CreateItem();
+            CXItem* item = module.CreateItem();
             LoadRow(*item, cmd.Statement(), reads);
             items.AddAdopted(item);
         }
@@ -689,31 +625,23 @@ bool CModule::ReadItems(CXDBSession& session, CXArray& items, const QStringList&
         return false;
     }
     if (bExpectOne && items.GetSize() == first) {
-        ReportDbError(task, &cmd, FormatString(u"未能读取一%s%s！", heads->m_strItemUnit, heads->m_strItemType));
+        ReportDbError(task, &cmd, FormatString(u"未能读取一%s%s！", heads.m_strItemUnit, heads.m_strItemType));
         return false;
     }
-    if (lightPage) {
-        // the page's rows in the order the light rows gave them
-        QHash<int, int> place;
-        for (int i = 0; i < pageIds.size(); ++i)
-            place.insert(pageIds[i], i);
-        std::vector<CXItem*> order(items.begin(), items.end());
-        std::stable_sort(order.begin(), order.end(), [&place](const CXItem* a, const CXItem* b) {
-            return place.value(a->m_nID) < place.value(b->m_nID);
-        });
-        for (int i = 0; i < static_cast<int>(order.size()); ++i)
-            items.SetAt(i, order[static_cast<std::size_t>(i)]);
-    } else if (pageAsked && !items.IsEmpty()) {
-        read->items = &items;
-        KeepPage(items, *heads, *read->page);
-    }
-    if (items.GetSize() == first || heads->m_strTable.isEmpty())
-        return true;
+    return true;
+}
 
-    // What follows reads by the records' IDs: long texts and images, child lines, stamps.
+// What the records from first on hold besides their own row, read by their IDs: long texts
+// and images, child lines, stamps.
+bool ReadDetails(CModule& module, CXDBSession& session, CXArray& items, int first, bool bNoImages,
+                 const XSqlNameMap* names, const QString& task)
+{
+    const CHeads& heads = *module.GetHeads();
+    if (items.GetSize() == first || heads.m_strTable.isEmpty())
+        return true;
     std::vector<int> lineOffsets;
-    for (int i = 0; i < heads->GetSize(); ++i) {
-        const CHead* h = heads->GetAt(i);
+    for (int i = 0; i < heads.GetSize(); ++i) {
+        const CHead* h = heads.GetAt(i);
         if (h->m_nType != XAR || !h->m_nOffset)
             continue;
         const CHeads* child = items[first]->Member<CXArray>(h->m_nOffset).GetHeads();
@@ -722,8 +650,9 @@ bool CModule::ReadItems(CXDBSession& session, CXArray& items, const QStringList&
             continue;
         lineOffsets.push_back(h->m_nOffset);
     }
-    const bool stamps = !bNoImages && m_nMduID != MDU_OPERLOG && (m_nCaps & RIGHT_ADD);
-    if (!HasStreams(*heads, bNoImages) && lineOffsets.empty() && !stamps)
+    const int mduId = module.GetMduID();
+    const bool stamps = !bNoImages && mduId != MDU_OPERLOG && (module.m_nCaps & RIGHT_ADD);
+    if (!HasStreams(heads, bNoImages) && lineOffsets.empty() && !stamps)
         return true;
     RecordIndex index;
     const XIdFilter ids = IndexRows(
@@ -731,12 +660,12 @@ bool CModule::ReadItems(CXDBSession& session, CXArray& items, const QStringList&
     if (ids.IsEmpty())
         return true;
 
-    if (!ReadStreams(session, *heads, ids, index, bNoImages, task))
+    if (!ReadStreams(session, heads, ids, index, bNoImages, task))
         return false;
 
     for (int offset : lineOffsets) {
         CXArray lines(nullptr, true);
-        if (!ReadLines(*this, session, offset, nullptr, &ids, lines, bNoImages, names))
+        if (!ReadLines(module, session, offset, nullptr, &ids, lines, bNoImages, names))
             return false;
         // Each line goes to the record it belongs to; lines of no record read are dropped.
         for (int n = 0; n < lines.GetSize(); ++n) {
@@ -766,7 +695,7 @@ bool CModule::ReadItems(CXDBSession& session, CXArray& items, const QStringList&
     const QString sql = PrepareSql(
         FormatString(u"SELECT TypeID,ItemID,MAX(OperTime),UserMduID,UserID FROM TB_OPERLOG WHERE TypeID IN "
                      u"('OPER_ADD','OPER_MDF','OPER_PRT','OPER_MSG') AND %s AND MduID=%d GROUP BY TypeID,ItemID",
-                     ids.Condition(QStringLiteral("ItemID")), m_nMduID));
+                     ids.Condition(QStringLiteral("ItemID")), mduId));
     if (!OpenFiltered(log, session, sql, &ids)) {
         ReportDbError(QStringLiteral("读取操作记录"), &log, QString());
         return false;
@@ -801,6 +730,79 @@ bool CModule::ReadItems(CXDBSession& session, CXArray& items, const QStringList&
         return false;
     }
     return true;
+}
+
+// A page of the list into the empty items, in the whole list's order, and the list counted.
+// With no find text and the module's page names, the page's IDs come from the light rows and
+// only its records are read; else every record's main row is read and the page kept.
+bool ReadPage(CModule& module, CXDBSession& session, CXArray& items, QStringList conditions, const QStringList& finds,
+              bool bNoImages, const XSqlNameMap* names, XPageRead& page, const QString& task)
+{
+    const CHeads& heads = *module.GetHeads();
+    const QString built = heads.BuildSelect(nullptr, &conditions);
+    XSqlNameMap lightNames = names ? *names : XSqlNameMap();
+    QList<int> pageIds;
+    if (finds.isEmpty() && module.GetPageReadNames(lightNames, nullptr, built) &&
+        PageIdsFromLightRows(session, heads, built, &lightNames, page.page, pageIds)) {
+        page.kept = &items;
+        if (pageIds.isEmpty())
+            return true;
+        const CHead* key = heads.FindByCaption(QStringLiteral("PrimaryKey"));
+        conditions.append(FormatString(u"%s IN (%s)", key->m_strColumn, JoinInts(pageIds)));
+        const QString pageSql = heads.BuildSelect(nullptr, &conditions);
+        XSqlNameMap pageNames = names ? *names : XSqlNameMap();
+        module.GetPageReadNames(pageNames, &pageIds, pageSql);
+        if (!ReadMainRows(module, session, items, PrepareSql(pageSql, &pageNames), finds, false, task))
+            return false;
+        // the page's rows in the order the light rows gave them
+        QHash<int, int> place;
+        for (int i = 0; i < pageIds.size(); ++i)
+            place.insert(pageIds[i], i);
+        std::vector<CXItem*> order(items.begin(), items.end());
+        std::stable_sort(order.begin(), order.end(), [&place](const CXItem* a, const CXItem* b) {
+            return place.value(a->m_nID) < place.value(b->m_nID);
+        });
+        for (int i = 0; i < static_cast<int>(order.size()); ++i)
+            items.SetAt(i, order[static_cast<std::size_t>(i)]);
+    } else {
+        if (!ReadMainRows(module, session, items, PrepareSql(built, names), finds, false, task))
+            return false;
+        if (!items.IsEmpty()) {
+            page.kept = &items;
+            KeepPage(items, heads, page.page);
+        }
+    }
+    return ReadDetails(module, session, items, 0, bNoImages, names, task);
+}
+
+} // namespace
+
+bool CModule::ReadItems(CXDBSession& session, CXArray& items, const QStringList& conditions, bool bNoImages,
+                        bool bExpectOne, const XSqlNameMap* names, const QString& findText, XPageRead* page)
+{
+    const CHeads* heads = GetHeads();
+    if (!heads)
+        return false;
+    const QString task = QStringLiteral("读取") + heads->m_strItemType;
+    if (RequiresQuery() && conditions.isEmpty()) {
+        ReportDbError(task, nullptr, QStringLiteral("需设置至少一个有效查询选项！"));
+        return false;
+    }
+    QStringList plainConditions = conditions;
+    QStringList finds = TakeFindTexts(plainConditions);
+    // a text the caller names itself goes to the plain ":find" (conditions written by hand)
+    if (!findText.isEmpty()) {
+        if (finds.isEmpty())
+            finds.append(findText);
+        else
+            finds[0] = findText;
+    }
+    const int first = items.GetSize();
+    if (page && !page->kept && !bExpectOne && first == 0 && items.m_bOwns)
+        return ReadPage(*this, session, items, plainConditions, finds, bNoImages, names, *page, task);
+    return ReadMainRows(*this, session, items, PrepareSql(heads->BuildSelect(nullptr, &plainConditions), names), finds,
+                        bExpectOne, task) &&
+           ReadDetails(*this, session, items, first, bNoImages, names, task);
 }
 
 bool CModule::ReadChildItems(CXDBSession& session, int offset, const QString& parentIds, CXArray& target,
@@ -855,7 +857,7 @@ void SortBy(CXArray& array, const CHeads& heads)
 
 } // namespace
 
-bool CModule::ReadLinkTitles(CXDBSession& session, CXArray& items)
+bool CModule::ReadLinkTitles(CXDBSession& session, CXArray& items, const XPageRead* page)
 {
     std::map<int, std::vector<CXBase*>> groups;
     // (the check below makes the title of records that title themselves)
@@ -903,11 +905,11 @@ bool CModule::ReadLinkTitles(CXDBSession& session, CXArray& items)
                 link->m_strName = titles.value(link->m_nID);
     }
 
-    CheckAndOrder(items);
+    CheckAndOrder(items, page);
     return true;
 }
 
-void CModule::CheckAndOrder(CXArray& items)
+void CModule::CheckAndOrder(CXArray& items, const XPageRead* page)
 {
     for (CXItem* item : items)
         item->Validate(nullptr, false);
@@ -916,7 +918,7 @@ void CModule::CheckAndOrder(CXArray& items)
     if (!heads)
         return;
     // a page kept by ReadItems is in the whole list's order already
-    if (!t_pageRead || t_pageRead->module != this || t_pageRead->items != &items)
+    if (!page || page->kept != &items)
         SortBy(items, *heads);
     for (int i = 0; i < heads->GetSize(); ++i) {
         const CHead* h = heads->GetAt(i);
@@ -936,20 +938,13 @@ void CModule::CheckAndOrder(CXArray& items)
 bool CModule::QueryPage(CXArray& items, const CXMap& query, XListPage& page)
 {
     CXArray all(nullptr, true);
-    if (ReadsPagesDirectly()) {
-        XPageRead read{this, &page};
-        XPageRead* outer = std::exchange(t_pageRead, &read);
-        const bool ok = QueryItems(all, query, false, false);
-        t_pageRead = outer;
-        if (!ok)
-            return false;
-        if (read.items == &all) {
-            while (!all.IsEmpty())
-                items.AddAdopted(all.Detach(0));
-            return true;
-        }
-    } else if (!QueryItems(all, query, false, false)) {
+    XPageRead read{page};
+    if (!(ReadsPagesDirectly() ? ReadQuery(all, query, false, false, &read) : QueryItems(all, query, false, false)))
         return false;
+    if (read.kept == &all) {
+        while (!all.IsEmpty())
+            items.AddAdopted(all.Detach(0));
+        return true;
     }
     TakePage(all, items, page);
     return true;
@@ -957,12 +952,7 @@ bool CModule::QueryPage(CXArray& items, const CXMap& query, XListPage& page)
 
 void CModule::TakePage(CXArray& all, CXArray& items, XListPage& page)
 {
-    const int perPage = std::max(1, page.perPage);
-    const int n = all.GetSize();
-    const int pages = (n + perPage - 1) / perPage;
-    page.total = n;
-    page.page = pages ? std::clamp(page.page, 0, pages - 1) : 0;
-    const int from = page.page * perPage;
-    for (int i = from; i < std::min(from + perPage, n); ++i)
+    const auto [from, to] = page.Place(all.GetSize());
+    for (int i = from; i < to; ++i)
         items.AddAdopted(all.Detach(from));
 }

@@ -71,10 +71,13 @@ private:
 
 // A handle to the connection an operation works on. The UI thread always gets the one
 // shared connection (opened on first use, retried silently at the next connect). Every other
-// thread keeps a connection of its own (opened on first use, closed when the thread ends)
-// that it lends to one handle and its copies at a time; a handle connected while it is lent
-// gets a private connection that lives as long as the handles that copy it. A transaction
-// a handle leaves open is rolled back when its last copy goes.
+// thread keeps up to XWorkState::kKeptConnections connections in its work state (its own, or
+// the page turn's it runs a task in; opened on first use, closed when the thread or the turns
+// end) and lends each to one handle and its copies at a time: a handle connected while all of
+// them are lent gets a private connection that lives as long as the handles that copy it.
+// Under a read snapshot (XReadSnapshot, below) every handle the thread connects to the same
+// file shares the snapshot's connection instead. A transaction a handle leaves open is rolled
+// back when its last copy goes.
 class CXDBSession
 {
 public:

@@ -180,6 +180,17 @@ CXMap CModuleEduRcd::TimetableQuery(const CXMap& query, int designated)
     return result;
 }
 
+XSqlNameMap CModuleEduRcd::ReadNames(int student, bool bReceiptFigures)
+{
+    XSqlNameMap names;
+    if (student)
+        names[QString::fromLatin1(CHeads::kOneStudent)] = FormatString(u"AND StudentID=%d", student);
+    // (the receipts are then summed over no rows: the same lines, in the same order)
+    if (!bReceiptFigures)
+        names[QString::fromLatin1(CHeads::kReceiptFigures)] = QStringLiteral("AND 0");
+    return names;
+}
+
 bool CModuleEduRcd::QueryItems(CXArray& items, CXMap query, bool bNoImages, bool bExpectOne)
 {
     return ReadList(items, query, bNoImages, bExpectOne, true, true);
@@ -190,12 +201,7 @@ bool CModuleEduRcd::ReadList(CXArray& items, const CXMap& query, bool bNoImages,
 {
     int designatedId = 0;
     const QStringList conditions = BuildConditions(query, &designatedId);
-    XSqlNameMap names;
-    if (designatedId)
-        names[QStringLiteral("/*AND StudentID=?*/")] = FormatString(u"AND StudentID=%d", designatedId);
-    // (the receipts are then summed over no rows: the same lines, in the same order)
-    if (!bReceiptFigures)
-        names[QStringLiteral("/*AND RECEIPT FIGURES*/")] = QStringLiteral("AND 0");
+    const XSqlNameMap names = ReadNames(designatedId, bReceiptFigures);
 
     CXDBSession session;
     session.Connect();
@@ -247,7 +253,11 @@ bool CModuleEduRcd::ReadList(CXArray& items, const CXMap& query, bool bNoImages,
 bool CModuleEduRcd::TitleRecords(CXDBSession& session, CXArray& records)
 {
     const bool titled = ReadLinkTitles(session, records);
+    // The titles' step validated every record before it put the lines in order. A record read
+    // for one student copies the messages of that student's lines, in the lines' order: only
+    // those are validated again, so that their messages follow the order the lines are shown in.
     for (CXItem* record : records)
-        record->Validate(nullptr, false);
+        if (static_cast<const CDBEduRcd*>(record)->m_student.m_nID)
+            record->Validate(nullptr, false);
     return titled;
 }

@@ -24,6 +24,9 @@ public:
 
     // The conditions on stored class records; the designated student's ID, or 0.
     QStringList BuildConditions(const CXMap& query, int* designated) const;
+    // The names the class records' statements are read with: one student's lines (student not
+    // 0), and the receipt figures of the student lines left out.
+    static XSqlNameMap ReadNames(int student, bool bReceiptFigures);
     // The query for the timetables the period's planned records come from.
     static CXMap TimetableQuery(const CXMap& query, int designated);
     // The day of every record of the list the query gives, worked out from the records' and

@@ -121,9 +121,9 @@ void CModuleEduSch::AddEduSchConditions(QStringList& conditions, const CXMap& qu
                    : u"ID IN (SELECT DISTINCT EduSchID FROM TB_EDUSCH_TEACHER WHERE TeacherID IN (%s))");
 }
 
-bool CModuleEduSch::QueryItems(CXArray& items, CXMap query, bool bNoImages, bool bExpectOne)
+bool CModuleEduSch::ReadQuery(CXArray& items, CXMap query, bool bNoImages, bool bExpectOne, XPageRead* page)
 {
-    return ReadTimetables(items, query, bNoImages, bExpectOne, true, true);
+    return ReadTimetables(items, query, bNoImages, bExpectOne, true, true, true, page);
 }
 
 bool CModuleEduSch::QueryToPlan(CXArray& items, const CXMap& query, bool bReceiptFigures, bool bTitles)
@@ -131,26 +131,32 @@ bool CModuleEduSch::QueryToPlan(CXArray& items, const CXMap& query, bool bReceip
     return ReadTimetables(items, query, true, false, false, bReceiptFigures, bTitles);
 }
 
+XSqlNameMap CModuleEduSch::ReadNames(int student, bool bClassFigures, bool bReceiptFigures)
+{
+    XSqlNameMap names;
+    if (student)
+        names[QString::fromLatin1(CHeads::kOneStudent)] = FormatString(u"AND StudentID=%d", student);
+    // (the class-record sums then find no rows and read as none)
+    if (!bClassFigures)
+        names[QString::fromLatin1(CHeads::kClassFigures)] = QStringLiteral("AND 0");
+    if (!bReceiptFigures)
+        names[QString::fromLatin1(CHeads::kReceiptFigures)] = QStringLiteral("AND 0");
+    return names;
+}
+
 bool CModuleEduSch::ReadTimetables(CXArray& items, const CXMap& query, bool bNoImages, bool bExpectOne,
-                                   bool bClassFigures, bool bReceiptFigures, bool bTitles)
+                                   bool bClassFigures, bool bReceiptFigures, bool bTitles, XPageRead* page)
 {
     QStringList conditions;
     BuildQueryConditions(conditions, query);
     AddEduSchConditions(conditions, query, bNoImages);
     const int student = SingleStudent(query);
-    XSqlNameMap names;
-    if (student)
-        names[QStringLiteral("/*AND StudentID=?*/")] = FormatString(u"AND StudentID=%d", student);
-    // (the class-record sums then find no rows and read as none)
-    if (!bClassFigures)
-        names[QStringLiteral("/*AND CLASS FIGURES*/")] = QStringLiteral("AND 0");
-    if (!bReceiptFigures)
-        names[QStringLiteral("/*AND RECEIPT FIGURES*/")] = QStringLiteral("AND 0");
+    const XSqlNameMap names = ReadNames(student, bClassFigures, bReceiptFigures);
     CXDBSession session;
     session.Connect();
     const int first = items.GetSize();
     if (!ReadItems(session, items, conditions, bNoImages, bExpectOne, names.empty() ? nullptr : &names,
-                   query.GetText(ID_FIND_WHAT)))
+                   query.GetText(ID_FIND_WHAT), page))
         return false;
     if (student) {
         for (int i = first; i < items.GetSize(); ++i) {
@@ -161,8 +167,8 @@ bool CModuleEduSch::ReadTimetables(CXArray& items, const CXMap& query, bool bNoI
         }
     }
     if (bTitles)
-        return ReadLinkTitles(session, items);
-    CheckAndOrder(items);
+        return ReadLinkTitles(session, items, page);
+    CheckAndOrder(items, page);
     return true;
 }
 

@@ -11,7 +11,6 @@ class CModuleEduSch : public CModuleT<CDBEduSch, ID_ADDNEW_EDUSCH>
 public:
     CModuleEduSch();
 
-    bool QueryItems(CXArray& items, CXMap query, bool bNoImages, bool bExpectOne) override;
     // The timetables the class records of the query are planned from, read as QueryItems
     // reads them for that (bNoImages) but without the figures of their own class records
     // (how many, how many held, the first and the latest), which no class record shows and
@@ -38,9 +37,14 @@ public:
     static CXMap BatchPackageQuery(const CDBEduSch& sch);
     static CXMap BatchStudentQuery(const CDBEduSch& sch, int chargeId);
 
+    // The names the timetables' statements are read with: one student's lines (student not
+    // 0), and the class-record or receipt figures left out.
+    static XSqlNameMap ReadNames(int student, bool bClassFigures, bool bReceiptFigures);
+
 protected:
+    bool ReadQuery(CXArray& items, CXMap query, bool bNoImages, bool bExpectOne, XPageRead* page) override;
     bool ReadTimetables(CXArray& items, const CXMap& query, bool bNoImages, bool bExpectOne, bool bClassFigures,
-                        bool bReceiptFigures, bool bTitles = true);
+                        bool bReceiptFigures, bool bTitles = true, XPageRead* page = nullptr);
     // no field of the list sorts it: the rows' order is the list's
     bool ReadsPagesDirectly() const override { return true; }
 };

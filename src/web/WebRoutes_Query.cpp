@@ -318,12 +318,15 @@ void CHttpRequest::OnQuery()
     }
     const bool spec = module->IsChildListQuery(effective);
 
-    const int count = one ? items.GetSize() : listPage.total;
+    // QueryPage placed the page in the list; one record (or none read) is a list of its own
+    if (one || listPage.total == 0)
+        listPage.Place(items.GetSize());
+    const int count = listPage.total;
     const int pageCount = (count + kPerPage - 1) / kPerPage;
-    const int page = pageCount ? std::clamp(GetParamInt(QStringLiteral("page")), 0, pageCount - 1) : 0;
-    // the records of the page in items: from its start when the whole list was read
-    const int shownFrom = one ? page * kPerPage : 0;
-    const int shownTo = one ? std::min(shownFrom + kPerPage, count) : items.GetSize();
+    const int page = listPage.page;
+    // the records of the page in items
+    const int shownFrom = 0;
+    const int shownTo = items.GetSize();
 
     CXXmlDoc doc(QStringLiteral("<r/>"));
     AddPageHeader(doc, false);

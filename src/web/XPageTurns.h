@@ -12,11 +12,12 @@ struct XWorkState;
 
 namespace xInternet {
 
-// The turns to build pages in: a fixed number (one per processor) of requests read the
-// database and build their answers at once, the others waiting in the order they came. Two
-// hundred phones at once then cost a queue, not two hundred pages half built side by side. Each
-// turn keeps its database connections (their statements prepared, their pages cached) and its
-// statement texts, whichever thread builds its page:
+// The turns to build pages in: a fixed number of requests (the web service asks for one per
+// processor, and never fewer than two) read the database and build their answers at once, the
+// others waiting in the order they came. Two hundred phones at once then cost a queue, not two
+// hundred pages half built side by side. Each turn keeps its database connections (their
+// statements prepared, their pages cached) and its statement texts, whichever thread builds its
+// page:
 // - a request that comes while no page is being built builds its own on its connection thread
 //   (a phone alone then pays no hand-over: waking another thread and being woken again cost a
 //   quarter of its page);

@@ -118,13 +118,14 @@ row "导出 100,000 行到 xlsx" "$(awk '/^list export/ {print $6 * 1000}' "$tmp
 loads="$loads $(load)"
 
 # 6. a month of class records and a month of wages, 50 teachers and 500 students (medians
-# inside); the class records also against the bare reads of the same statements
+# inside); the class records also against the module's own statements prepared once and
+# stepped bare, every column into plain structs
 step "a month of class records and wages"
 "$bin/bench_classrecords" "$runs" >"$tmp/rcd" 2>>"$log"
 "$bin/bench_wages" "$runs" >"$tmp/wages" 2>>"$log"
 cat "$tmp/rcd" "$tmp/wages" >>"$log"
 row "一个月的上课记录（50 位教师、500 名学员）" "$(awk '/through the module/ {print $10 * 1000}' "$tmp/rcd")" \
-    "$(awk '/^bare reads/ {print $6 * 1000}' "$tmp/rcd")" "bare reads, same statements" \
+    "$(awk '/^bare reads/ {print $6 * 1000}' "$tmp/rcd")" "the module's statements, bare" \
     "ms; $(awk '/through the module/ {print $3}' "$tmp/rcd") class records"
 row "一个月的工资（50 位教师）" "$(awk '/wage rows/ {print $12 * 1000}' "$tmp/wages")" "" "-" \
     "ms; time only, $(awk '/wage rows/ {print $3, "rows over", $7, "classes"}' "$tmp/wages")"

@@ -32,8 +32,12 @@ rm -f "$tmp/in" "$tmp/load" "$tmp/drain" && mkfifo "$tmp/in"
 "$bench" "$ours" "$years" <"$tmp/in" >"$tmp/out" &
 svc=$!
 exec 3>"$tmp/in"
-# (the school is generated first: a few seconds)
-for _ in $(seq 600); do grep -q '^receipts' "$tmp/out" && break; sleep 0.1; done
+# (the school is generated first: seconds for a year of history, minutes for ten; wait for it
+# to be ready however long that takes, as long as the service lives)
+until grep -q '^receipts' "$tmp/out"; do
+    kill -0 "$svc" 2>/dev/null || { echo "the web service ended before its school was ready"; cat "$tmp/out"; exit 1; }
+    sleep 0.1
+done
 grep '^generated' "$tmp/out" | sed "s/^/school ${years}x: /" 
 grep -q "^port $ours" "$tmp/out" || { echo "web service did not listen"; cat "$tmp/out"; exit 1; }
 read -r _ user digest < <(grep '^login' "$tmp/out")
