@@ -120,16 +120,26 @@ void XBackgroundJob::PeriodicBackup(const XJobSettings& settings)
     }
     if (!due)
         return;
-    // stored before the copy, so a failing copy is not retried at every pass
+    // Taken as done for this run at once, so a failing copy is not retried at every pass; the
+    // stored day is written only once the copy has ended (checked, or failed and logged): a
+    // copy cut short by the end of the program is made again at the next start.
     m_nLastBackup = today;
-    WriteSetting(QStringLiteral("Global"), QStringLiteral("LastBackup"), QString::number(today));
+    const auto storeDay = [today] {
+        WriteSetting(QStringLiteral("Global"), QStringLiteral("LastBackup"), QString::number(today));
+    };
 
     const QString source = GetConnectionString();
     const QString target = AutoBackupName(folder, GetOwnFileVersion(), today);
-    if (!BackupDatabaseFile(source, target)) {
+    // the full check: nobody waits for this copy, and a damaged index must not pass as a
+    // good copy that the expiry rule then counts on
+    const bool copied =
+        m_hooks.backupCopy ? m_hooks.backupCopy(source, target) : BackupDatabaseFile(source, target, true);
+    if (!copied) {
         LogRun(FormatString(u"备份 “%s” 至 “%s” 失败！\r\n%s", source, target, GetOleDbErrorText()));
+        storeDay();
         return;
     }
+    storeDay();
     LogRun(FormatString(u"已备份 “%s” 至 “%s”。", source, target));
 
     // old copies go only now that a newer one has been made and checked

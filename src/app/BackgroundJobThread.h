@@ -71,6 +71,8 @@ struct XJobHooks
     std::function<std::uint32_t()> lastInputTick;
     std::function<void()> postLogout; // queued to the UI thread
     std::function<QString(const XEvent& abort)> fetchVersionXml;
+    // Makes the checked copy of the database; empty: BackupDatabaseFile with the full check.
+    std::function<bool(const QString& source, const QString& target)> backupCopy;
 };
 
 // The program's hooks: its preferences, the steady clock, the frame's state and input, the

@@ -12,6 +12,8 @@
 
 #include <QtCore/QBuffer>
 
+#include <mutex>
+
 bool ReadBinaryColumn(const QString& table, const QString& column, int id, QByteArray& bytes)
 {
     if (table.isEmpty() || column.isEmpty() || id == 0)
@@ -87,7 +89,36 @@ void ShrinkToSizePreference(CXImage& image)
         image.Shrink(kb, false);
 }
 
-int SaveToDB(CXImage& image, int mduId, int personId, bool bWhiteToTransparent, int sizeLimit)
+namespace {
+
+// The image as it is stored: shrunk to the pixel limit when one is asked, and in any case to
+// the preference ImgSizeMax (KB), which a caller's pixel limit may go below but never above.
+// The size rule estimates the scale from the encoded size, which an image's content may
+// not follow closely: shrunk again while the bytes are still over it.
+QByteArray StoredBytes(CXImage& image, bool bWhiteToTransparent, int sizeLimit)
+{
+    if (sizeLimit > 0)
+        image.Shrink(sizeLimit, true);
+    int kb = 0;
+    {
+        XAppServices& app = AppServices();
+        std::lock_guard lock(app.Mutex());
+        kb = app.SetupValue(QStringLiteral("ImgSizeMax")).toInt();
+    }
+    if (kb > 0)
+        image.Shrink(kb, false);
+    if (bWhiteToTransparent)
+        image.WhiteToTransparent();
+    QByteArray bytes;
+    image.GetBytes(&bytes);
+    for (int again = 0; kb > 0 && again < 4 && bytes.size() > kb * 1024; ++again) {
+        image.Shrink(kb, false);
+        image.GetBytes(&bytes);
+    }
+    return bytes;
+}
+
+int StorePhoto(CXImage& image, int mduId, int personId, bool bWhiteToTransparent, int sizeLimit, bool bOwnPhoto)
 {
     const QString task = QStringLiteral("保存图片");
     // the row and its bytes go together: no photo row without its image
@@ -95,28 +126,41 @@ int SaveToDB(CXImage& image, int mduId, int personId, bool bWhiteToTransparent, 
     if (!scope.Begin(task))
         return 0;
     CXDBSession& session = scope.Session();
+    CXAccessor remove;
+    if (bOwnPhoto && !remove.Open(session, FormatString(u"DELETE FROM TB_PHOTO WHERE MduID=%d AND PersonID=%d AND "
+                                                        u"DispOrder=%d",
+                                                        mduId, personId, kOwnPhotoOrder))) {
+        ReportDbError(task, &remove, QString());
+        return 0;
+    }
     CXAccessor insert;
     CXAccessor identity;
-    if (!insert.Open(session, FormatString(u"INSERT INTO TB_PHOTO (MduID,PersonID) VALUES (%d,%d)", mduId, personId)) ||
+    if (!insert.Open(session, FormatString(u"INSERT INTO TB_PHOTO (MduID,PersonID,DispOrder) VALUES (%d,%d,%d)", mduId,
+                                           personId, bOwnPhoto ? kOwnPhotoOrder : 0)) ||
         !identity.Open(session, QStringLiteral("SELECT @@Identity")) || !identity.MoveNext()) {
         ReportDbError(task, identity.GetSql().isEmpty() ? &insert : &identity, QString());
         return 0;
     }
     const int id = static_cast<int>(identity.GetNumber(1));
     identity.Close();
-    if (sizeLimit > 0)
-        image.Shrink(sizeLimit, true);
-    else
-        ShrinkToSizePreference(image);
-    if (bWhiteToTransparent)
-        image.WhiteToTransparent();
-    QByteArray bytes;
-    image.GetBytes(&bytes);
+    const QByteArray bytes = StoredBytes(image, bWhiteToTransparent, sizeLimit);
     if (!WriteBinaryColumn(&session, QStringLiteral("TB_PHOTO"), QStringLiteral("Photo"), id, bytes) ||
         !scope.Finish(true))
         return 0;
     image.m_nPhotoID = id;
     return id;
+}
+
+} // namespace
+
+int SaveToDB(CXImage& image, int mduId, int personId, bool bWhiteToTransparent, int sizeLimit)
+{
+    return StorePhoto(image, mduId, personId, bWhiteToTransparent, sizeLimit, false);
+}
+
+int SaveOwnPhoto(CXImage& image, int mduId, int personId, bool bWhiteToTransparent, int sizeLimit)
+{
+    return StorePhoto(image, mduId, personId, bWhiteToTransparent, sizeLimit, true);
 }
 
 void DeleteUnusedLogos()

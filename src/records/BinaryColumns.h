@@ -26,10 +26,20 @@ void LoadFromDB(CXImage& image, int resourceId);
 void ShrinkToSizePreference(CXImage& image);
 
 // Stores the image as a new TB_PHOTO row of the owner (module and person; 0 and 0 for a
-// logo), shrunk to the pixel limit, or without one to the preference ImgSizeMax (KB),
+// logo), shrunk to the pixel limit when one is given (pixels of the smaller side) and in
+// any case to the preference ImgSizeMax (KB), the ceiling of every stored picture,
 // optionally with pure white made transparent. The new photo ID, also kept by the image;
 // 0 after a reported failure ("保存图片").
 int SaveToDB(CXImage& image, int mduId, int personId, bool bWhiteToTransparent, int sizeLimit);
+
+// The display order that marks the photo a person sent of themself from a phone. Placed
+// before the photos the office orders (0 and up), as every phone photo was.
+inline constexpr int kOwnPhotoOrder = -1000;
+
+// As SaveToDB, for the photo a person sends of themself: it replaces the one they sent
+// before, so a person holds one such photo however often a phone sends one. Photos the
+// office added, or moved in the strip (which renumbers them), are left alone.
+int SaveOwnPhoto(CXImage& image, int mduId, int personId, bool bWhiteToTransparent, int sizeLimit);
 
 // Deletes the logo rows other than the preferences' small and large logo (StdLogoID,
 // BigLogoID). Failures are reported ("删除旧图片").

@@ -111,7 +111,7 @@ void MakeRoomForSession()
     const std::size_t keep = limit - std::max<std::size_t>(1, limit / 10);
     std::vector<SessionMapType::iterator> anonymous;
     for (auto it = map.begin(); it != map.end(); ++it)
-        if (it->second->Identities().IsEmpty())
+        if (it->second->Identities().IsEmpty() && it->second->m_nInUse == 0)
             anonymous.push_back(it);
     const std::size_t drop = std::min(map.size() - keep, anonymous.size());
     if (drop == 0)
@@ -127,6 +127,65 @@ void MakeRoomForSession()
                      older);
     for (std::size_t i = 0; i < drop; ++i)
         map.erase(anonymous[i]);
+}
+
+XSessionPin::XSessionPin(CHttpSession* session) : m_pSession(session)
+{
+    if (m_pSession)
+        ++m_pSession->m_nInUse;
+}
+
+XSessionPin::XSessionPin(XSessionPin&& other) noexcept : m_pSession(other.m_pSession) { other.m_pSession = nullptr; }
+
+XSessionPin::~XSessionPin()
+{
+    if (!m_pSession)
+        return;
+    std::lock_guard lock(SessionLock());
+    --m_pSession->m_nInUse;
+}
+
+std::vector<std::unique_ptr<CXItem>> EndSurplusLogins(int mduId, int id, const QString& keepId)
+{
+    struct Login
+    {
+        CHttpSession* session;
+        CXItem* identity;
+        QString sessionId;
+    };
+    std::vector<Login> logins;
+    for (auto& [sessionId, web] : SessionMap()) {
+        if (sessionId == keepId)
+            continue;
+        for (CXItem* identity : web->Identities())
+            if (identity->m_nMduID == mduId && identity->m_nID == id) {
+                logins.push_back({web.get(), identity, sessionId});
+                break;
+            }
+    }
+    std::vector<std::unique_ptr<CXItem>> ended;
+    const std::size_t keep = kMaxSessionsPerIdentity - 1; // and keepId's
+    if (logins.size() <= keep)
+        return ended;
+    const std::size_t surplus = logins.size() - keep;
+    // sessions no request is using first, then the least recently used
+    const auto endsFirst = [](const Login& a, const Login& b) {
+        if ((a.session->m_nInUse > 0) != (b.session->m_nInUse > 0))
+            return a.session->m_nInUse == 0;
+        if (a.session->m_dtLastUse.Day() != b.session->m_dtLastUse.Day())
+            return a.session->m_dtLastUse.Day() < b.session->m_dtLastUse.Day();
+        return a.session->m_nUseOrder < b.session->m_nUseOrder;
+    };
+    std::nth_element(logins.begin(), logins.begin() + static_cast<std::ptrdiff_t>(surplus - 1), logins.end(),
+                     endsFirst);
+    for (std::size_t i = 0; i < surplus; ++i) {
+        auto copy = std::make_unique<CXItem>();
+        logins[i].identity->CopyTo(copy.get());
+        copy->LoginSession() = logins[i].sessionId;
+        logins[i].session->RemoveIdentity(logins[i].identity);
+        ended.push_back(std::move(copy));
+    }
+    return ended;
 }
 
 ManualResetEvent& WebStopEvent()

@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 class CXItem;
 class ManualResetEvent;
@@ -66,6 +67,9 @@ public:
     // sessions, which settles uses within the clock's resolution.
     XDateTime m_dtLastUse;
     std::uint64_t m_nUseOrder = 0;
+    // Requests working with the session now (each holds an XSessionPin): such a session is
+    // never dropped for room, or a login binding it would find it gone. Under the lock.
+    int m_nInUse = 0;
 
 private:
     CXArray m_identities{nullptr, true};
@@ -89,6 +93,35 @@ constexpr std::size_t kDefaultSessionLimit = 20000;
 std::size_t SessionLimit();
 void SetSessionLimit(std::size_t limit); // 0: the default again
 void MakeRoomForSession();
+
+// Marks a session as used by one request for the pin's life, so MakeRoomForSession leaves
+// it. Made with SessionLock() held (a session found or made under it); the pin takes the lock
+// itself when it ends. A session is never destroyed while pinned: only the drop for room and
+// the end of the service destroy sessions, and a login that renames one moves the object.
+class XSessionPin
+{
+public:
+    XSessionPin() = default;
+    explicit XSessionPin(CHttpSession* session);
+    XSessionPin(XSessionPin&& other) noexcept;
+    XSessionPin& operator=(XSessionPin&&) = delete;
+    XSessionPin(const XSessionPin&) = delete;
+    ~XSessionPin();
+
+private:
+    CHttpSession* m_pSession = nullptr;
+};
+
+// How many sessions one identity (a student, a teacher, the administrator) may be logged in
+// through at once: a person's phones and browsers, with room to spare. A login beyond it
+// ends the identity's least recently used one.
+constexpr int kMaxSessionsPerIdentity = 16;
+
+// Ends the identity's logins in its least recently used sessions beyond
+// kMaxSessionsPerIdentity, sessions in use by a request last; keepId's is kept. Returns a
+// copy of each identity ended (with its session id) for the log. Called with SessionLock()
+// held.
+std::vector<std::unique_ptr<CXItem>> EndSurplusLogins(int mduId, int id, const QString& keepId);
 
 // Set when the web service stops; every web thread ends when it sees it.
 ManualResetEvent& WebStopEvent();

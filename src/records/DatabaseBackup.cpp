@@ -117,7 +117,9 @@ bool QuickCheck(sqlite3* db, bool bFull)
         return false;
     }
     if (answer != QLatin1String("ok")) {
-        SetDbErrorText(FormatString(u"数据库文件检查（quick_check）未通过：%s", answer.left(500)));
+        SetDbErrorText(FormatString(u"数据库文件检查（%s）未通过：%s",
+                                    bFull ? QStringLiteral("integrity_check") : QStringLiteral("quick_check"),
+                                    answer.left(500)));
         return false;
     }
     return true;
@@ -136,7 +138,7 @@ bool SyncFile(const QString& path)
 
 } // namespace
 
-bool BackupDatabaseHandle(sqlite3* source, const QString& target)
+bool BackupDatabaseHandle(sqlite3* source, const QString& target, bool bFull)
 {
     if (!source) {
         SetDbErrorText(QStringLiteral("没有连接数据库"));
@@ -167,7 +169,7 @@ bool BackupDatabaseHandle(sqlite3* source, const QString& target)
     if (sqlite3* dest = OpenExisting(temp, SQLITE_OPEN_READWRITE)) {
         // the copy is a file of its own: out of WAL mode, so opening it later (read-only
         // too) leaves no -wal and -shm files beside it
-        ok = CopyPages(dest, source) && ExecOn(dest, "PRAGMA journal_mode=DELETE") && QuickCheck(dest, false);
+        ok = CopyPages(dest, source) && ExecOn(dest, "PRAGMA journal_mode=DELETE") && QuickCheck(dest, bFull);
         sqlite3_close_v2(dest);
     }
     if (ok && !SyncFile(temp)) {
@@ -183,12 +185,12 @@ bool BackupDatabaseHandle(sqlite3* source, const QString& target)
     return ok;
 }
 
-bool BackupDatabaseFile(const QString& source, const QString& target)
+bool BackupDatabaseFile(const QString& source, const QString& target, bool bFull)
 {
     sqlite3* db = OpenExisting(source, SQLITE_OPEN_READWRITE);
     if (!db)
         return false;
-    const bool ok = BackupDatabaseHandle(db, target);
+    const bool ok = BackupDatabaseHandle(db, target, bFull);
     sqlite3_close_v2(db);
     return ok;
 }

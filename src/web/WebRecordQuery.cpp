@@ -42,9 +42,8 @@ QString StrictIdList(const CXMap& map, int key)
     return ids.join(u',');
 }
 
-// Whether the text is a map as a page writes it: well-formed, every entry keyed by a whole
-// number. The map's own reading is lenient (it keeps what it can), which a request that
-// changes records must not be.
+} // namespace
+
 bool IsWellFormedMap(const QString& xml)
 {
     if (xml.contains(QChar(0)))
@@ -59,8 +58,6 @@ bool IsWellFormedMap(const QString& xml)
     }
     return true;
 }
-
-} // namespace
 
 bool ParseWebRecordQuery(const QString& xml, CXMap& query)
 {

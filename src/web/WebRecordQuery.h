@@ -14,6 +14,12 @@ namespace xInternet {
 // does not parse, a kept key holds anything else, or nothing is left.
 bool ParseWebRecordQuery(const QString& xml, CXMap& query);
 
+// Whether the text is a map as a page writes it: well-formed, every entry keyed by a whole
+// number. The map's own reading is lenient (it keeps what it can, and a text it cannot read
+// is an empty map, which lists every record), which no route that reads a browser's map
+// may be.
+bool IsWellFormedMap(const QString& xml);
+
 // The one record ID a record query names with key 1 ("5" or a link to record 5); 0 when it
 // names none or several.
 int SingleRecordId(const CXMap& query);

@@ -295,6 +295,7 @@ void CHttpRequest::OnLogin()
     const QString oldId = m_user.LoginSession();
     const QString newId = IsGeneratedSessionId(oldId) ? GenerateSessionId() : oldId;
     bool bound = false, missing = false;
+    std::vector<std::unique_ptr<CXItem>> ended;
     {
         std::lock_guard lock(SessionLock());
         auto it = SessionMap().find(oldId);
@@ -315,6 +316,8 @@ void CHttpRequest::OnLogin()
                 web->AddIdentity(added);
                 web->SetCurrent(added);
                 SessionMap().emplace(newId, std::move(web));
+                // one account's logins cannot fill the session table: its oldest end
+                ended = EndSurplusLogins(added->m_nMduID, added->m_nID, newId);
             }
         }
     }
@@ -326,6 +329,8 @@ void CHttpRequest::OnLogin()
         LoginThrottle().Succeeded(accountKey);
     if (newId != oldId)
         MoveOpenLogins(oldId, newId);
+    for (const auto& left : ended)
+        WriteOperLog(OPER_LOGOUT, *left, 0, 0, QString(), QString());
     // the row carries the session id: a restart restores the login from it
     WriteOperLog(OPER_LOGIN, m_user, 0, 0, QString(), QString());
     WriteXmlResult(ERR_OK, QString(), 0);

@@ -22,11 +22,13 @@
 #include "WebRecordQuery.h"
 #include "WebUpdate.h"
 #include "XAppServices.h"
+#include "XDateTime.h"
 #include "XWriteScope.h"
 #include "XPrinterCatalog.h"
 
 #include <QtCore/QRegularExpression>
 
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -318,6 +320,35 @@ bool ChangedOtherwise(const CXItem& was, const CXItem& changed, const CXItem& no
             return true;
     }
     return false;
+}
+
+// Whether a posted text is a value the field can hold: a whole number for a number of
+// units, a number for an amount, a date for a date. Read leniently, "abc" would be stored as
+// 0 and "3天" as 3 while the page is told it was saved. An empty text clears the field.
+bool FieldCanHold(const CHead& h, const QString& posted)
+{
+    const QString text = posted.trimmed();
+    if (text.isEmpty())
+        return true;
+    bool ok = false;
+    switch (h.m_nType) {
+    case XIN: {
+        static const QRegularExpression whole(QStringLiteral("^[+-]?[0-9]{1,10}$"));
+        if (whole.match(text).hasMatch())
+            text.toInt(&ok);
+        return ok;
+    }
+    case XNU: {
+        const double value = text.toDouble(&ok);
+        return ok && std::isfinite(value);
+    }
+    case XDT: {
+        XDateTime date;
+        return date.ParseDateTime(text);
+    }
+    default:
+        return true;
+    }
 }
 
 // The record query of a page: one record by its ID, or a planned class record by its
@@ -684,10 +715,13 @@ void CHttpRequest::OnSetCol()
         field.insert(list ? QStringLiteral("%1_%2_%3").arg(listPos).arg(at).arg(fieldPos) : key,
                      QString::fromUtf8(m_body));
         DropForbiddenParams(record, field, 0, m_user.RightRole(), false);
-        const bool allowed = !field.isEmpty();
+        const CHeads* fields = list ? line->GetHeads() : heads;
+        const CHead* head = fields && fieldPos >= 0 && fieldPos < fields->GetSize() ? fields->GetAt(fieldPos) : nullptr;
+        const bool allowed = !field.isEmpty() && head && FieldCanHold(*head, field.first());
         FillItemFromParams(record, field, 0);
         if (!allowed || !field.isEmpty()) {
-            // a field the poster may not change, or none of the record's: nothing was taken
+            // a field the poster may not change, none of the record's, or a value it cannot
+            // hold: nothing was taken
             AnswerStatus(*this, 400);
             return false;
         }

@@ -21,6 +21,7 @@
 #include "CWxRcver.h"
 #include "CWxTmpl.h"
 #include "WebQueryMap.h"
+#include "WebRecordQuery.h"
 #include "WxTmplMsg.h"
 #include "XPrinterCatalog.h"
 
@@ -236,6 +237,17 @@ bool FindHistoryColumn(const CXItem& user, const QString& tab, const QString& co
     return false;
 }
 
+// The map a browser sent: empty for no text, nothing when the text is no well-formed map.
+// Read leniently such a text is an empty map, which would list every record the user may see.
+std::optional<CXMap> PostedMap(const QString& text)
+{
+    if (text.trimmed().isEmpty())
+        return CXMap();
+    if (!IsWellFormedMap(text))
+        return std::nullopt;
+    return CXMap(text);
+}
+
 } // namespace
 
 void CHttpRequest::OnQuery()
@@ -279,12 +291,12 @@ void CHttpRequest::OnQuery()
     if (!module->HasRight(m_user, RIGHT_QRY))
         return AnswerBare(*this, 400);
 
-    CXMap raw;
-    if (!m_body.isEmpty())
-        raw = CXMap(m_body);
-    if (raw.IsEmpty())
-        raw = CXMap(GetParamText(QStringLiteral("query")));
-    std::optional<CXMap> clean = WebQueryMap(*module, raw);
+    std::optional<CXMap> raw = PostedMap(QString::fromUtf8(m_body));
+    if (raw && raw->IsEmpty())
+        raw = PostedMap(GetParamText(QStringLiteral("query")));
+    if (!raw)
+        return AnswerBare(*this, 400);
+    std::optional<CXMap> clean = WebQueryMap(*module, *raw);
     if (!clean)
         return AnswerBare(*this, 400);
     CXMap query = *clean;
@@ -477,7 +489,8 @@ void CHttpRequest::OnSelItem()
     CModule* module = FindModule(GetParamInt(QStringLiteral("mduid")));
     if (!module || !module->HasRight(m_user, RIGHT_QRY))
         return AnswerBare(*this, 400);
-    std::optional<CXMap> query = WebQueryMap(*module, CXMap(m_body));
+    const std::optional<CXMap> posted = PostedMap(QString::fromUtf8(m_body));
+    std::optional<CXMap> query = posted ? WebQueryMap(*module, *posted) : std::nullopt;
     if (!query)
         return AnswerBare(*this, 400);
     CXArray items(nullptr, true);

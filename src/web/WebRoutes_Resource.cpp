@@ -22,6 +22,7 @@
 
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <random>
@@ -489,9 +490,14 @@ void CHttpRequest::OnUploadImg()
     }
     CXImage image;
     image.SetImage(decoded);
-    const int maxsize = GetParamInt(QStringLiteral("maxsize"));
+    // maxsize (pixels) may ask for a smaller picture; the school's ImgSizeMax stays the ceiling
+    const int maxsize = std::max(0, GetParamInt(QStringLiteral("maxsize")));
+    const bool alpha = GetParamInt(QStringLiteral("alpha")) != 0;
+    // a person's own photo replaces the one they sent before: one account cannot fill the
+    // disk by sending photos again and again
+    const bool own = mduid != 0 && m_user.m_nMduID == mduid && m_user.m_nID == personid;
     const int id =
-        SaveToDB(image, mduid, personid, GetParamInt(QStringLiteral("alpha")) != 0, maxsize >= 1 ? maxsize : 0);
+        own ? SaveOwnPhoto(image, mduid, personid, alpha, maxsize) : SaveToDB(image, mduid, personid, alpha, maxsize);
     if (id == 0) {
         Bare(*this, 500);
         return;

@@ -390,8 +390,9 @@ QString EncodeForQuery(const QString& text)
     return out;
 }
 
-// Finds or makes the request's session and puts its current identity into the request.
-void AttachSession(CHttpRequest& request)
+// Finds or makes the request's session and puts its current identity into the request. The
+// session stays pinned while the request is answered.
+XSessionPin AttachSession(CHttpRequest& request)
 {
     QString id = QString::fromUtf8(GetHeaderValue(request.m_strHead, "SESSIONID="));
     // Only ids of our own forms: anything else would reach the log's SQL and the pages.
@@ -412,22 +413,21 @@ void AttachSession(CHttpRequest& request)
                 if (request.m_user.LoginAddress().isEmpty())
                     request.m_user.LoginAddress() = address;
             }
-            return;
+            return XSessionPin(it->second.get());
         }
         // a WeChat id (verified above) names its user's session even before it exists
         if (!IsGeneratedSessionId(id)) {
             request.m_user.LoginSession() = id;
             MakeRoomForSession();
-            map.emplace(id, std::make_unique<CHttpSession>());
-            return;
+            return XSessionPin(map.emplace(id, std::make_unique<CHttpSession>()).first->second.get());
         }
     }
     id = GenerateSessionId();
     if (id.isEmpty())
-        return;
+        return XSessionPin();
     request.m_user.LoginSession() = id;
     MakeRoomForSession();
-    map.emplace(id, std::make_unique<CHttpSession>());
+    return XSessionPin(map.emplace(id, std::make_unique<CHttpSession>()).first->second.get());
 }
 
 // The WeChat part of a request from the Internet; true when it answered the request.
@@ -908,7 +908,7 @@ void HttpConnThread(int socket, XConnKind kind, XConnIdle* idle)
         }
         const std::shared_ptr<XPageTurns> turns = TakesATurn(request.m_strPath) ? PageTurns() : nullptr;
         auto answer = [&request] {
-            AttachSession(request);
+            const XSessionPin pin = AttachSession(request);
             DispatchRequest(request);
         };
         if (!turns) {

@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
+
 namespace {
 
 int DayNo(int y, int m, int d) { return static_cast<int>(XDateTime(y, m, d).Day()); }
@@ -247,6 +249,53 @@ TEST_F(BackgroundJob, AFailedBackupIsLoggedAndNotRetriedThatDay)
     EXPECT_EQ(LogRows(QString::fromUtf8("备份 “%” 至 “%” 失败！%")), 1);
     job.RunPass();
     EXPECT_EQ(LogRows(QString::fromUtf8("备份 “%” 至 “%” 失败！%")), 1);
+}
+
+// The day is stored only once the copy has ended: a program ended during the copy (the
+// copy hook sees what it would leave behind) backs up again at its next start that day.
+TEST_F(BackgroundJob, TheBackupDayIsStoredOnlyAfterTheCopy)
+{
+    QString storedDuringCopy;
+    m_hooks.backupCopy = [&](const QString& source, const QString& target) {
+        storedDuringCopy = ReadSetting(QStringLiteral("Global"), QStringLiteral("LastBackup"), QStringLiteral("0"));
+        return BackupDatabaseFile(source, target, true);
+    };
+    XBackgroundJob job(m_hooks, m_stop);
+    job.RunPass();
+    EXPECT_EQ(storedDuringCopy, QStringLiteral("0"));
+    EXPECT_EQ(ReadSetting(QStringLiteral("Global"), QStringLiteral("LastBackup"), QStringLiteral("0")),
+              QString::number(DayNo(2026, 3, 18)));
+    EXPECT_TRUE(QFile::exists(AutoBackupName(Folder(), GetOwnFileVersion(), DayNo(2026, 3, 18))));
+}
+
+// One student's name changed behind its index's back: the quick check passes such a file,
+// the background backup's full check does not, so no "checked" copy of it is made.
+TEST_F(BackgroundJob, ABackupOfADatabaseWithADamagedIndexFails)
+{
+    const QByteArray path = QFile::encodeName(GetConnectionString());
+    auto exec = [&](const char* sql) {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open_v2(path.constData(), &db, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+        sqlite3_busy_timeout(db, 5000);
+        EXPECT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db) << sql;
+        sqlite3_close_v2(db);
+    };
+    // the index leaves the schema for one update, and comes back with its old entries
+    exec("PRAGMA writable_schema=ON;"
+         "CREATE TEMP TABLE kept AS SELECT * FROM sqlite_schema WHERE name='IX_STUDENT_NAME';"
+         "DELETE FROM sqlite_schema WHERE name='IX_STUDENT_NAME';"
+         "CREATE TABLE IF NOT EXISTS main.x_kept AS SELECT * FROM temp.kept;");
+    exec("UPDATE TB_STUDENT SET RealName=RealName||'x' WHERE ID=(SELECT MIN(ID) FROM TB_STUDENT)");
+    exec("PRAGMA writable_schema=ON;"
+         "INSERT INTO sqlite_schema SELECT * FROM x_kept;");
+    exec("DROP TABLE x_kept");
+    ASSERT_TRUE(CheckDatabaseFile(GetConnectionString())) << "the quick check should miss it";
+    ASSERT_FALSE(CheckDatabaseFile(GetConnectionString(), true));
+
+    XBackgroundJob job(m_hooks, m_stop);
+    job.RunPass();
+    EXPECT_FALSE(QFile::exists(AutoBackupName(Folder(), GetOwnFileVersion(), DayNo(2026, 3, 18))));
+    EXPECT_EQ(LogRows(QString::fromUtf8("备份 “%” 至 “%” 失败！%integrity_check%")), 1);
 }
 
 // With no backup folder set the copies go beside the database, which is never pruned; a

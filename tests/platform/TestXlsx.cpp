@@ -440,4 +440,95 @@ TEST_F(Xlsx, ZipBombsAreRefusedEarly)
     }
 }
 
+// A small book just over the cell cap, or the shared-string cap, is refused while its parts
+// are unpacked: it never costs the memory of its parsed form.
+TEST_F(Xlsx, BooksOverTheCellOrStringCapAreRefusedWhileUnpacked)
+{
+    const XReadLimits limits;
+    QByteArray tenCells = "<x:row>";
+    for (int i = 0; i < 10; ++i)
+        tenCells += "<x:c><x:v>1</x:v></x:c>";
+    tenCells += "</x:row>";
+    Parts withoutSheet = GoodBook();
+    withoutSheet.erase(withoutSheet.begin() + 6);
+    Parts withoutStrings = GoodBook();
+    withoutStrings.erase(withoutStrings.begin() + 3);
+    const struct
+    {
+        const char* name;
+        Parts parts;
+        XRepeatedPart big;
+        QString message;
+    } cases[] = {
+        {"cells",
+         withoutSheet,
+         {"xl/worksheets/sheet2.xml", "<x:worksheet><x:sheetData>", tenCells, "</x:sheetData></x:worksheet>",
+          limits.maxCells / 10 + 1},
+         QStringLiteral("单元格数超过 %1").arg(limits.maxCells)},
+        {"strings",
+         withoutStrings,
+         {"xl/sharedStrings.xml", "<sst>", "<si><t>x</t></si>", "</sst>", limits.maxCells + 1},
+         QStringLiteral("共享字符串数超过 %1").arg(limits.maxCells)},
+    };
+    for (const auto& c : cases) {
+        const QString path = Path(QString::fromLatin1(c.name) + QStringLiteral(".xlsx"));
+        ASSERT_TRUE(WriteZipWithRepeats(path, c.parts, c.big)) << c.name;
+        EXPECT_LT(QFileInfo(path).size(), 1 << 20) << c.name;
+        const qint64 before = PeakResident(true);
+        XSheet sheet;
+        QString error;
+        EXPECT_FALSE(ReadXlsxFile(path, sheet, &error, QStringLiteral("学员"))) << c.name;
+        const qint64 after = PeakResident(false);
+        EXPECT_EQ(error, c.message) << c.name;
+        EXPECT_EQ(sheet.CellCount(), 0) << c.name;
+        if (before > 0 && after > 0)
+            EXPECT_LT(after - before, qint64(150) << 20) << c.name;
+    }
+}
+
+// An .xls sheet whose dimensions claim millions of cells is refused before the book is
+// loaded, which would make room for every claimed cell.
+TEST_F(Xlsx, AnXlsSheetClaimingMillionsOfCellsIsRefusedBeforeItIsLoaded)
+{
+    const QString soffice = QStandardPaths::findExecutable(QStringLiteral("soffice"));
+    if (soffice.isEmpty())
+        GTEST_SKIP() << "soffice is not installed";
+    const QString path = Path(QStringLiteral("claims.xlsx"));
+    XXlsxWriter w(path, false, QString(), 0);
+    ASSERT_TRUE(w.AddSheet(QStringLiteral("名单")));
+    w.WriteText(0, 0, QStringLiteral("张三"), XCellStyle{});
+    w.WriteNumber(1, 1, 18, XCellStyle{});
+    ASSERT_TRUE(w.Close());
+    QProcess p;
+    p.start(soffice, {QStringLiteral("-env:UserInstallation=file://") + Path(QStringLiteral("profile")),
+                      QStringLiteral("--headless"), QStringLiteral("--convert-to"), QStringLiteral("xls"),
+                      QStringLiteral("--outdir"), m_dir.path(), path});
+    ASSERT_TRUE(p.waitForFinished(120000));
+    const QString xls = Path(QStringLiteral("claims.xls"));
+    XSheet sheet;
+    QString error;
+    ASSERT_TRUE(ReadXlsFile(xls, sheet, &error)) << error.toStdString();
+    EXPECT_EQ(sheet.Text(0, 0), QStringLiteral("张三"));
+
+    // the sheet's dimensions record (BIFF8: first row, last row + 1, first column, last
+    // column + 1) made to claim 65,536 rows of 256 columns
+    QFile f(xls);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    QByteArray bytes = f.readAll();
+    const qsizetype at = bytes.indexOf(QByteArray("\x00\x02\x0e\x00", 4));
+    ASSERT_GE(at, 0);
+    bytes.replace(at + 8, 4, QByteArray("\x00\x00\x01\x00", 4));
+    bytes.replace(at + 14, 2, QByteArray("\x00\x01", 2));
+    f.seek(0);
+    f.write(bytes);
+    f.close();
+    const qint64 before = PeakResident(true);
+    EXPECT_FALSE(ReadXlsFile(xls, sheet, &error));
+    const qint64 after = PeakResident(false);
+    EXPECT_EQ(error, QStringLiteral("单元格数超过 %1").arg(XReadLimits().maxCells));
+    EXPECT_EQ(sheet.CellCount(), 0);
+    if (before > 0 && after > 0)
+        EXPECT_LT(after - before, qint64(50) << 20);
+}
+
 } // namespace

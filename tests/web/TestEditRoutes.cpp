@@ -1,5 +1,7 @@
 // The web routes that change records, print, change the preferences and update, on the
 // fixture school: who may use them, what they store, and what they must never store.
+#include "CDBCollect.h"
+#include "CDBCollectItem.h"
 #include "CDBSetup.h"
 #include "CDBStudent.h"
 #include "CDBStudentAccount.h"
@@ -372,6 +374,43 @@ TEST_F(EditRoutes, SetColChangesOneFieldAndKeepsWhatItDidNotRead)
     bad["query"] = "<r><x id=\"1\">0) OR (1=1</x></r>";
     EXPECT_EQ(Call("setcol", bad, "x").Code(), 400);
     EXPECT_EQ(Call("setcol", params, "").Code(), 400);
+}
+
+// A value the field cannot hold is refused as bad input and nothing is stored: a receipt
+// line's quantity, a package's valid days, a timetable's start date. The same fields take
+// a proper value.
+TEST_F(EditRoutes, SetColRefusesAValueTheFieldCannotHold)
+{
+    LogIn(Who::Admin);
+    const CHeads* collect = FindModule(MDU_COLLECT)->GetHeads();
+    const int items = FieldPosAt(collect, XOFFSET(CDBCollect, m_items), XAR);
+    const int payNum = FieldPos(CDBCollectItem::StaticHeads(), QStringLiteral("PayNum"));
+    const struct
+    {
+        int mdu, id;
+        QString key, sql;
+        const char *bad, *good, *stored;
+    } cases[] = {
+        {MDU_COLLECT, m_school.c1, QStringLiteral("%1_1_%2").arg(items).arg(payNum),
+         FormatString(u"SELECT PayNum FROM TB_COLLECT_ITEM WHERE CollectID=%d ORDER BY ID LIMIT 1", m_school.c1),
+         "两个", "3", "3"},
+        {MDU_CHARGE, m_school.p1,
+         QStringLiteral("0_0_%1").arg(FieldPos(FindModule(MDU_CHARGE)->GetHeads(), QStringLiteral("ValidDays"))),
+         FormatString(u"SELECT ValidDays FROM TB_CHARGE WHERE ID=%d", m_school.p1), "12 months", "200", "200"},
+        {MDU_EDUSCH, m_school.e1,
+         QStringLiteral("0_0_%1").arg(FieldPos(FindModule(MDU_EDUSCH)->GetHeads(), QStringLiteral("DateBgn"))),
+         FormatString(u"SELECT date(DateBgn - 25569 + 2440587.5) FROM TB_EDUSCH WHERE ID=%d", m_school.e1), "next week",
+         "2026-01-14", "2026-01-14"},
+    };
+    for (const auto& c : cases) {
+        const QString before = QueryText(c.sql);
+        const XParamMap params{
+            {"mduid", QString::number(c.mdu)}, {"query", QString::fromUtf8(IdQuery(c.id))}, {"key", c.key}};
+        EXPECT_EQ(Call("setcol", params, c.bad).Code(), 400) << c.bad;
+        EXPECT_EQ(QueryText(c.sql), before) << c.bad;
+        EXPECT_EQ(Call("setcol", params, c.good).Code(), ERR_OK) << c.good;
+        EXPECT_EQ(QueryText(c.sql), QString::fromLatin1(c.stored)) << c.good;
+    }
 }
 
 TEST_F(EditRoutes, OnlyAnAdministratorChangesLoginsAndRoles)

@@ -575,6 +575,27 @@ TEST_F(QueryRoutes, InjectionThroughTheQueryIsRefusedOrHarmless)
     EXPECT_EQ(QueryNumber(QStringLiteral("SELECT COUNT(*) FROM TB_STUDENT")), students);
 }
 
+// A map that is not well-formed names nothing the list could narrow by: refused, never
+// read as an empty map that lists every record. A well-formed empty map still lists all.
+TEST_F(QueryRoutes, AMapThatIsNotWellFormedIsRefused)
+{
+    LogIn({{MDU_TEACHER, m_school.t1}});
+    const char* malformed[] = {
+        "<r><x id=\"1\">5</x>",         // not closed
+        "<r><x id=\"one\">5</x></r>",   // a key that is no number
+        "1",                            // no map at all
+        "<r><x id=\"1\">5</x></r></r>", // more than one map
+    };
+    for (const char* q : malformed) {
+        EXPECT_EQ(Query(MDU_STUDENT, {{"query", QString::fromUtf8(q)}}).status, 400) << q;
+        EXPECT_EQ(Query(MDU_STUDENT, {}, QByteArray(q)).status, 400) << q;
+        EXPECT_EQ(Ask(QStringLiteral("selitem"), {{"mduid", "321"}}, QByteArray(q)).status, 400) << q;
+    }
+    XAnswer all = Ask(QStringLiteral("selitem"), {{"mduid", "321"}}, QByteArray("<r></r>"));
+    ASSERT_EQ(all.status, 200);
+    EXPECT_EQ(all.Children("col").size(), 6);
+}
+
 // --- the pickers ----------------------------------------------------------------------
 
 TEST_F(QueryRoutes, RecordPickerNarrowsLikeTheList)

@@ -677,4 +677,67 @@ TEST_F(ResourceRoutes, LargeUploadBodiesOnlyFromThoseWhoMayStoreThem)
     }
 }
 
+// What a phone stores is bounded: the school's ImgSizeMax is the ceiling of every photo
+// whatever size the request asks, and a person's own photo replaces the one they sent
+// before. The photos the office added, and a teacher's uploads for a student, stay.
+TEST_F(ResourceRoutes, PhotosFromAPhoneAreBoundedInSizeAndNumber)
+{
+    CFakeAppServices::Installed().setup[QStringLiteral("ImgSizeMax")] = 8;
+    QImage picture(1200, 900, QImage::Format_RGB888);
+    std::uint32_t seed = 12345;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x) {
+            seed = seed * 1664525u + 1013904223u;
+            picture.setPixel(x, y, seed >> 8);
+        }
+    const QByteArray photo = PngOf(picture);
+    const char* origin = "http://192.168.1.5:8080";
+    const XUser student = User(MDU_STUDENT, 5);
+    const XUser teacher = User(MDU_TEACHER, 7);
+    m_students.m_nTeacherRights = RIGHT_QRY | RIGHT_MDF;
+    auto upload = [&](const XUser& user, const char* maxsize) {
+        const XAnswer a = Run(QStringLiteral("uploadimg"),
+                              {{QStringLiteral("mduid"), QStringLiteral("321")},
+                               {QStringLiteral("personid"), QStringLiteral("5")},
+                               {QStringLiteral("maxsize"), QString::fromLatin1(maxsize)}},
+                              &user, photo, "POST", origin);
+        EXPECT_EQ(a.status, 200) << a.body.constData();
+        const QByteArray text = a.body.mid(a.body.indexOf(" id=\"") + 5);
+        return text.left(text.indexOf('"')).toInt();
+    };
+    auto bytesOf = [](int id) {
+        return QueryNumber(QStringLiteral("SELECT length(Photo) FROM TB_PHOTO WHERE ID=%1").arg(id));
+    };
+    auto photosOf5 = [] {
+        return QueryNumber(QStringLiteral("SELECT COUNT(*) FROM TB_PHOTO WHERE MduID=321 AND PersonID=5"));
+    };
+
+    CXImage office;
+    office.SetImage(picture.scaled(60, 45));
+    const int officeId = SaveToDB(office, MDU_STUDENT, 5, false, 0);
+    ASSERT_NE(officeId, 0);
+
+    for (const char* maxsize : {"0", "5000", "600"}) {
+        const int id = upload(student, maxsize);
+        ASSERT_NE(id, 0) << maxsize;
+        EXPECT_GT(bytesOf(id), 0) << maxsize;
+        EXPECT_LE(bytesOf(id), 8 * 1024) << maxsize;
+    }
+    // a smaller picture than the ceiling may still be asked for
+    const int small = upload(student, "40");
+    CXImage stored;
+    stored.m_nPhotoID = small;
+    LoadFromDB(stored, 0);
+    EXPECT_EQ(stored.GetImage().height(), 40);
+    // four own photos sent: the office's photo and the last own one are left
+    EXPECT_EQ(photosOf5(), 2);
+    EXPECT_EQ(QueryNumber(QStringLiteral("SELECT COUNT(*) FROM TB_PHOTO WHERE ID IN (%1,%2)").arg(officeId).arg(small)),
+              2);
+    // a teacher's photo of the student is a photo of its own
+    EXPECT_LE(bytesOf(upload(teacher, "5000")), 8 * 1024);
+    EXPECT_EQ(photosOf5(), 3);
+    upload(student, "0");
+    EXPECT_EQ(photosOf5(), 3);
+}
+
 } // namespace

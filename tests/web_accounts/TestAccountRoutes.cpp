@@ -11,16 +11,25 @@
 #include "RecordConsts.h"
 #include "Settings.h"
 #include "SmsSender.h"
+#include "TestSupport.h"
 #include "TransformXsl.h"
 #include "WebResources.h"
 #include "WebService.h"
+#include "WebState.h"
 
 #include <gtest/gtest.h>
 
 #include <QtCore/QRegularExpression>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+
 #include <sys/socket.h>
 #include <unistd.h>
+
+#include <atomic>
+#include <thread>
+#include <vector>
 
 using namespace xInternet;
 
@@ -206,6 +215,109 @@ TEST_F(AcctRoutes, PasswordLoginBindsARotatedSessionAndLogsIt)
     XBrowser admin;
     EXPECT_EQ(Login(admin, "aDMIN", "root").Err(), ERR_OK);
     EXPECT_EQ(Identities(admin), (Ids{{MDU_TEACHER, 0, true}}));
+}
+
+// One account holds a bounded number of sessions: a login beyond them ends the least
+// recently used one, which is logged out as a logout would be.
+TEST_F(AcctRoutes, OneAccountHoldsABoundedNumberOfSessions)
+{
+    std::vector<XBrowser> phones(kMaxSessionsPerIdentity + 3);
+    for (XBrowser& phone : phones)
+        ASSERT_EQ(Login(phone, "李四", "lisi").Err(), ERR_OK);
+    int holding = 0;
+    {
+        std::lock_guard lock(SessionLock());
+        for (const auto& [id, web] : SessionMap())
+            for (const CXItem* i : web->Identities())
+                holding += i->m_nMduID == MDU_STUDENT && i->m_nID == m_school.s3;
+    }
+    EXPECT_EQ(holding, kMaxSessionsPerIdentity);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_TRUE(Identities(phones[static_cast<std::size_t>(i)]).empty()) << i;
+    EXPECT_EQ(Identities(phones.back()), (Ids{{MDU_STUDENT, m_school.s3, true}}));
+    EXPECT_EQ(QueryText(QStringLiteral("SELECT COUNT(*) FROM TB_OPERLOG WHERE TypeID=%1 AND UserID=%2")
+                            .arg(int(OPER_LOGOUT))
+                            .arg(m_school.s3)),
+              QStringLiteral("3"));
+}
+
+// Through the service: one account's scripted logins and a stream of cookie-less requests
+// keep the session table full, and every one of 200 staff logins meanwhile succeeds (the
+// session a login is binding is never dropped for room).
+TEST_F(AcctRoutes, StaffLoginsSucceedWhileTheSessionTableIsFull)
+{
+    struct Service
+    {
+        Service()
+        {
+            SetSessionLimit(40);
+            StartWebService();
+        }
+        ~Service()
+        {
+            StopWebService();
+            SetSessionLimit(0);
+        }
+    } service;
+    ASSERT_TRUE(WaitUntil([] { return GetWebServiceState().port != 0; }));
+    const int port = GetWebServiceState().port;
+    auto ask = [port](const QByteArray& request) {
+        const int fd = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_port = htons(static_cast<uint16_t>(port));
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        QByteArray in;
+        if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
+            send(fd, request.constData(), static_cast<size_t>(request.size()), MSG_NOSIGNAL) == request.size()) {
+            char buf[4096];
+            for (;;) {
+                const qsizetype end = in.indexOf("\r\n\r\n");
+                if (end >= 0 && in.size() >= end + 4 + GetHeaderInt(in.left(end + 4), "Content-length:", 0))
+                    break;
+                const ssize_t n = recv(fd, buf, sizeof buf, 0);
+                if (n <= 0)
+                    break;
+                in.append(buf, n);
+            }
+        }
+        close(fd);
+        return in;
+    };
+    // the form as the pages post it: a map of fields
+    auto login = [](const char* name, const char* password) {
+        const QByteArray body = "<r><x id=\"username\">" + QByteArray(name) + "</x><x id=\"password\">" +
+                                Md5(password).toLatin1() + "</x></r>";
+        return "POST /login HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: " + QByteArray::number(body.size()) +
+               "\r\n\r\n" + body;
+    };
+    const QByteArray scripted = login("李四", "lisi");
+    for (int i = 0; i < 80; ++i)
+        ASSERT_TRUE(ask(scripted).contains("errid=\"100\"")) << i;
+
+    std::atomic<bool> done{false};
+    std::atomic<int> staffOk{0};
+    std::vector<std::thread> noise;
+    for (int n = 0; n < 2; ++n)
+        noise.emplace_back([&] {
+            while (!done) {
+                ask(scripted);
+                ask("GET /nothing HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+            }
+        });
+    std::vector<std::thread> staff;
+    const QByteArray office = login("刘芳", "liufang");
+    for (int n = 0; n < 4; ++n)
+        staff.emplace_back([&] {
+            for (int i = 0; i < 50; ++i)
+                staffOk += ask(office).contains("errid=\"100\"") ? 1 : 0;
+        });
+    for (std::thread& t : staff)
+        t.join();
+    done = true;
+    for (std::thread& t : noise)
+        t.join();
+    EXPECT_EQ(staffOk.load(), 200);
 }
 
 TEST_F(AcctRoutes, RefusedLoginsLeaveTheSessionAlone)

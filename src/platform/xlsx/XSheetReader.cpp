@@ -9,8 +9,10 @@
 #include <QtCore/QFileInfo>
 #include <QtCore/QRegularExpression>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <string_view>
 #include <vector>
 
 // ---------------------------------------------------------------------------------------
@@ -218,6 +220,63 @@ struct XMarkupCount
     }
 };
 
+// Start tags of some local names (any prefix) that a part may hold at most so many of,
+// counted as the part is unpacked, so that a book over a cap is refused before it is parsed:
+// the parsed form costs many times the bytes. The refusal comes once the part is whole, so
+// a part beyond the size limits still gets their message.
+struct XTagCap
+{
+    std::vector<std::string_view> names;
+    qint64 max = 0;
+    QString message; // the refusal once more than max are found
+};
+
+bool IsXmlNameChar(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == ':' ||
+           c == '.' || c == '-';
+}
+
+// Counts the cap's start tags in the part's bytes from pos on. A tag whose name may run on
+// into bytes not unpacked yet is left for the next call, unless this is the last.
+qint64 CountTags(const QByteArray& bytes, qsizetype& pos, const XTagCap& cap, bool last)
+{
+    constexpr qsizetype kNameRoom = 64; // longer names are none of ours
+    const char* d = bytes.constData();
+    const qsizetype size = bytes.size();
+    qint64 count = 0;
+    while (pos < size) {
+        const char* lt = static_cast<const char*>(std::memchr(d + pos, '<', static_cast<size_t>(size - pos)));
+        if (!lt) {
+            pos = size;
+            break;
+        }
+        const qsizetype at = lt - d;
+        if (!last && size - at <= kNameRoom) {
+            pos = at;
+            break;
+        }
+        qsizetype end = at + 1, local = at + 1;
+        while (end < size && end - at <= kNameRoom && IsXmlNameChar(d[end])) {
+            if (d[end] == ':')
+                local = end + 1;
+            ++end;
+        }
+        const bool whole = end >= size || d[end] == '>' || d[end] == '/' || d[end] == ' ' || d[end] == '\t' ||
+                           d[end] == '\r' || d[end] == '\n';
+        if (whole) {
+            const std::string_view name(d + local, static_cast<size_t>(end - local));
+            for (const std::string_view n : cap.names)
+                if (name == n) {
+                    ++count;
+                    break;
+                }
+        }
+        pos = std::max(end, at + 1);
+    }
+    return count;
+}
+
 class ZipReader
 {
 public:
@@ -245,9 +304,10 @@ public:
     bool IsOpen() const { return m_zip != nullptr; }
     bool Has(const QString& name) { return Locate(name); }
 
-    // The part's bytes; false with the reason when it is missing, damaged or too large. The
-    // size the archive claims is not trusted: reading stops at the limit.
-    bool Read(const QString& name, QByteArray& out, QString* error)
+    // The part's bytes; false with the reason when it is missing, damaged or too large, or
+    // holds more of the cap's tags than it allows. The size the archive claims is not
+    // trusted: reading stops at the limit.
+    bool Read(const QString& name, QByteArray& out, QString* error, const XTagCap* cap = nullptr)
     {
         out.clear();
         if (!Locate(name)) {
@@ -262,6 +322,8 @@ public:
         int n = 0;
         bool ok = true;
         XMarkupCount markup;
+        qint64 tags = 0;
+        qsizetype scanned = 0;
         while ((n = unzReadCurrentFile(m_zip, buf, sizeof buf)) > 0) {
             if (out.size() + n > m_limits.maxPartBytes) {
                 *error = QStringLiteral("文件部件 %1 解压后超过 %2 MB").arg(name).arg(m_limits.maxPartBytes >> 20);
@@ -292,9 +354,15 @@ public:
                 break;
             }
             out.append(buf, n);
+            if (cap)
+                tags += CountTags(out, scanned, *cap, false);
         }
         if (ok && n < 0) {
             *error = QStringLiteral("文件部件 %1 已损坏").arg(name);
+            ok = false;
+        }
+        if (ok && cap && (tags += CountTags(out, scanned, *cap, true)) > cap->max) {
+            *error = cap->message;
             ok = false;
         }
         m_nBookElements += markup.elements;
@@ -417,10 +485,10 @@ private:
         return false;
     }
 
-    bool Parse(const QString& part, CXXmlDoc& doc)
+    bool Parse(const QString& part, CXXmlDoc& doc, const XTagCap* cap = nullptr)
     {
         QByteArray bytes;
-        if (!m_zip.Read(part, bytes, &m_strError))
+        if (!m_zip.Read(part, bytes, &m_strError, cap))
             return false;
         if (bytes.startsWith("\xEF\xBB\xBF"))
             bytes.remove(0, 3);
@@ -478,8 +546,11 @@ private:
 
     bool ReadStrings(const QString& part)
     {
+        // counted while unpacked: the parsed form of a few million strings would cost far
+        // more than their bytes before the count below could refuse them
+        const XTagCap cap{{"si"}, m_limits.maxCells, QStringLiteral("共享字符串数超过 %1").arg(m_limits.maxCells)};
         CXXmlDoc doc;
-        if (!Parse(part, doc))
+        if (!Parse(part, doc, &cap))
             return false;
         const int root = Child(doc, 0, u"sst");
         for (int si = root ? FirstChild(doc, root) : 0; si; si = Next(doc, si))
@@ -540,8 +611,11 @@ private:
 
     bool ReadCells(const QString& part, XSheet& sheet)
     {
+        // a cell with a value holds a value or an inline string: at most that many cells, so a
+        // sheet over the cap is refused while it is unpacked, before it is parsed
+        const XTagCap cap{{"v", "is"}, m_limits.maxCells, QStringLiteral("单元格数超过 %1").arg(m_limits.maxCells)};
         CXXmlDoc doc;
-        if (!Parse(part, doc))
+        if (!Parse(part, doc, &cap))
             return false;
         const int root = Child(doc, 0, u"worksheet");
         const int data = root ? Child(doc, root, u"sheetData") : 0;
