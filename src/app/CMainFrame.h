@@ -41,7 +41,6 @@ public:
     CChildFrame* GetActiveChildFrame() const;
     CLorvanView* GetActiveView() const;
     CModule* GetActiveModule() const;
-    QMdiArea* MdiArea() const { return m_mdi; }
     CXMFCStatusBar* StatusBar() const { return m_wndStatusBar; }
     CXRibbonBar* RibbonBar() const { return m_wndRibbonBar; }
     CXNavbar* Navbar() const { return m_wndNavbar; }

@@ -20,7 +20,6 @@ public:
     // icon at both sizes, the id as data. Null for id 0.
     QAction* Action(int id);
     QAction* Find(int id) const;
-    const std::map<int, QAction*>& All() const { return m_actions; }
 
     // The update pass: each action is set by its update handler, or enabled exactly when a
     // handler for the command exists.

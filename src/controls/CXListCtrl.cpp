@@ -746,13 +746,6 @@ void CXListCtrl::SetCheck(int i, bool checked)
         m_model->SetChecked(i, checked);
 }
 
-int CXListCtrl::InsertItem(int i, CXItem* item)
-{
-    i = std::clamp(i, 0, GetItemCount());
-    ResetModel([&] { m_model->InsertRowData(i, item, item && item->m_bEnabled && item->IsChecked()); });
-    return i;
-}
-
 int CXListCtrl::AddItem(CXItem* item, int selectMode)
 {
     if (m_pItems)

@@ -79,7 +79,6 @@ public:
     void DeleteAllItems();
     bool GetCheck(int i) const;
     void SetCheck(int i, bool checked);
-    int InsertItem(int i, CXItem* item);
     // Texts of a row in column order, as shown; head index of a column.
     QStringList GetRowTexts(int i) const;
     QString GetItemText(int i, int column) const;

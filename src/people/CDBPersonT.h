@@ -55,6 +55,34 @@ public:
     }
     int GetPhotoCount() const { return Self().m_photos.GetSize(); }
 
+protected:
+    // What a person's check begins with, after its messages were cleared: the sex and the
+    // birthday a valid identity-card number gives taken, the titles made, then a missing name,
+    // a repeated one (for a kind of person that is warned of it) and an invalid card number
+    // said, in that order.
+    void CheckPerson(bool warnRepeatedName)
+    {
+        Derived& p = static_cast<Derived&>(*this);
+        int sex = 0;
+        XDateTime birthday;
+        const bool validCard = CheckIdCardNumber(p.m_strIDCard, &sex, &birthday);
+        if (validCard) {
+            p.m_nSex = sex;
+            p.m_dtBirthday = birthday;
+            p.m_bBirthApprox = 0;
+        }
+        p.m_strName = MakeTitle();
+        p.m_strFullName = p.m_strRealName + p.m_strPetname;
+        if (p.m_strRealName.isEmpty())
+            this->AddStatusText(ST_STOP, &p.m_strRealName, QStringLiteral("请输入姓名！"));
+        else if (warnRepeatedName && p.m_nRptCount > 0)
+            this->AddStatusText(ST_WARN, &p.m_strRealName, QStringLiteral("存在重名！"));
+        if (!p.m_strIDCard.isEmpty() && !validCard)
+            this->AddStatusText(
+                ST_STOP, &p.m_strIDCard,
+                QStringLiteral("身份证号无效，请与身份证上的实际号码仔细核对！如果不知道，可以暂不填写。"));
+    }
+
 private:
     const Derived& Self() const { return static_cast<const Derived&>(*this); }
 };

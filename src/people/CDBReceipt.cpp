@@ -19,8 +19,6 @@ namespace {
 
 const QString kLongDate = QStringLiteral("%Y年%#m月%#d日");
 
-int WholeDay(const XDateTime& date) { return static_cast<int>(date.Day()); }
-
 QString DateText(const XDateTime& date) { return date.Day() == 0 ? QString() : date.Format(kLongDate); }
 
 // The three parts of one adjustment: its flag, value and note.
@@ -347,7 +345,7 @@ QString CDBReceipt::GetDeleteError(const CXItem* user) const
 int CDBReceipt::GetDefault(const CHead* head) const
 {
     if (head && !head->m_pfnGet && head->m_nOffset == RCP_OFFSET(m_dtAdjBgnVal))
-        return WholeDay(m_dtDate);
+        return TruncatedDay(m_dtDate);
     return CXItem::GetDefault(head);
 }
 
@@ -394,8 +392,8 @@ void CDBReceipt::GetRange(const CHead* head, int& min, int& max) const
         return;
     // the package's course period; a bound of 0 sets no limit (a long-term package leaves
     // the adjusted start free)
-    min = WholeDay(m_charge.m_dtUsefulBgn);
-    max = WholeDay(m_charge.m_dtUsefulEnd);
+    min = TruncatedDay(m_charge.m_dtUsefulBgn);
+    max = TruncatedDay(m_charge.m_dtUsefulEnd);
 }
 
 CXMap CDBReceipt::GetRelateQuery(const CHead* head, const CXMap* base) const
@@ -404,8 +402,8 @@ CXMap CDBReceipt::GetRelateQuery(const CHead* head, const CXMap* base) const
     if (!head || head->m_pfnGet || head->m_nOffset != RCP_OFFSET(m_charge))
         return query;
     // packages on sale on the payment day: effective by then, closing the day after or later
-    query.SetDate(QKEY_DATE_TO, XDateTime(static_cast<double>(WholeDay(m_dtDate))));
-    query.SetDate(QKEY_END_FROM, XDateTime(static_cast<double>(WholeDay(m_dtDate) + 1)));
+    query.SetDate(QKEY_DATE_TO, XDateTime(static_cast<double>(TruncatedDay(m_dtDate))));
+    query.SetDate(QKEY_END_FROM, XDateTime(static_cast<double>(TruncatedDay(m_dtDate) + 1)));
     // lessons already consumed or scheduled bind the receipt to its courses
     if (m_nCountIn > 0 || m_nSchCur > 0) {
         QStringList ids;
@@ -538,7 +536,7 @@ int CDBReceipt::Validate(const CXItem* user, bool bCheckDuplicates)
         break;
     case RECEIPT_EXPIRED:
         AddStatus(ST_WARN, nullptr, "课时余 %d 次，超有效期 %d 天", m_nRemained,
-                  WholeDay(XDateTime::Today()) - WholeDay(m_dtValidEnd));
+                  TruncatedDay(XDateTime::Today()) - TruncatedDay(m_dtValidEnd));
         break;
     case RECEIPT_OVERDRAWN:
         AddStatus(ST_STOP, nullptr, "课时超 %d 次", -m_nRemained);

@@ -21,8 +21,6 @@ QString DateText(const XDateTime& date)
     return date.Day() == 0 ? QString() : date.Format(QStringLiteral("%Y年%#m月%#d日"));
 }
 
-int WholeDay(const XDateTime& date) { return static_cast<int>(std::floor(date.Day())); }
-
 } // namespace
 
 CHeads* CDBStudent::StaticHeads()
@@ -305,21 +303,7 @@ QString CDBStudent::FormatText(const CHead* head, bool bUnit, bool bPrefix, bool
 int CDBStudent::Validate(const CXItem* user, bool bCheckDuplicates)
 {
     m_status.clear();
-    int sex = 0;
-    XDateTime birthday;
-    const bool validCard = CheckIdCardNumber(m_strIDCard, &sex, &birthday);
-    if (validCard) {
-        m_nSex = sex;
-        m_dtBirthday = birthday;
-        m_bBirthApprox = 0;
-    }
-    m_strName = MakeTitle();
-    m_strFullName = m_strRealName + m_strPetname;
-    if (m_strRealName.isEmpty())
-        AddStatusText(ST_STOP, &m_strRealName, QStringLiteral("请输入姓名！"));
-    if (!m_strIDCard.isEmpty() && !validCard)
-        AddStatusText(ST_STOP, &m_strIDCard,
-                      QStringLiteral("身份证号无效，请与身份证上的实际号码仔细核对！如果不知道，可以暂不填写。"));
+    CheckPerson(false);
     if (!m_bEnabled)
         AddStatusText(ST_WARN, nullptr, QStringLiteral("已禁止 Internet 访问！"));
     for (const CXItem* item : m_accounts) {

@@ -21,7 +21,6 @@ namespace {
 constexpr int kDefaultAgeDays = 9131; // a new teacher is taken as 25 years old
 constexpr double kDaysPerYear = 365.24;
 
-int WholeDay(const XDateTime& date) { return static_cast<int>(std::floor(date.Day())); }
 int Today() { return WholeDay(XDateTime::Today()); }
 
 // The lines of a typed array as their class.
@@ -349,23 +348,7 @@ int CDBTeacher::Validate(const CXItem* user, bool bCheckDuplicates)
 {
     m_status.clear();
     SyncRights(user);
-    int sex = 0;
-    XDateTime birthday;
-    const bool validCard = CheckIdCardNumber(m_strIDCard, &sex, &birthday);
-    if (validCard) {
-        m_nSex = sex;
-        m_dtBirthday = birthday;
-        m_bBirthApprox = 0;
-    }
-    m_strName = MakeTitle();
-    m_strFullName = m_strRealName + m_strPetname;
-    if (m_strRealName.isEmpty())
-        AddStatusText(ST_STOP, &m_strRealName, QStringLiteral("请输入姓名！"));
-    else if (m_nRptCount > 0)
-        AddStatusText(ST_WARN, &m_strRealName, QStringLiteral("存在重名！"));
-    if (!m_strIDCard.isEmpty() && !validCard)
-        AddStatusText(ST_STOP, &m_strIDCard,
-                      QStringLiteral("身份证号无效，请与身份证上的实际号码仔细核对！如果不知道，可以暂不填写。"));
+    CheckPerson(true);
     if (m_nSchCur > 0 && m_pays.IsEmpty())
         AddStatusText(ST_WARN, nullptr, QStringLiteral("未制定工资标准！"));
     for (const CDBTeacherAccount* account : Lines(m_accounts)) {

@@ -7,12 +7,6 @@
 
 #define P_OFFSET(member) XOFFSET(CDBTeacherPay, member)
 
-namespace {
-
-int WholeDay(const XDateTime& date) { return static_cast<int>(std::floor(date.Day())); }
-
-} // namespace
-
 CHeads* CDBTeacherPay::StaticHeads()
 {
     return BuildHeadsOnce<CDBTeacherPay>([](CHeads& heads) {

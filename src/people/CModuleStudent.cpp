@@ -26,8 +26,6 @@ QString IntList(const QString& text)
     return JoinInts(ids);
 }
 
-int FirstOfMonth(const XDateTime& date) { return static_cast<int>(XDateTime(date.Year(), date.Month(), 1).Day()); }
-
 int FirstOfNextMonth(const XDateTime& date)
 {
     return date.Month() == 12 ? static_cast<int>(XDateTime(date.Year() + 1, 1, 1).Day())

@@ -17,12 +17,6 @@
 namespace {
 
 int DayOf(const XDateTime& date) { return static_cast<int>(std::floor(date.Day())); }
-int FirstOfMonth(const XDateTime& date) { return DayOf(XDateTime(date.Year(), date.Month(), 1)); }
-int LastOfMonth(const XDateTime& date)
-{
-    return date.Month() == 12 ? DayOf(XDateTime(date.Year() + 1, 1, 1)) - 1
-                              : DayOf(XDateTime(date.Year(), date.Month() + 1, 1)) - 1;
-}
 
 // The latest end of a teacher's employment lines here, an open line (0) counting as the
 // largest: without folding, a rehired teacher's old closed line would end the new one.

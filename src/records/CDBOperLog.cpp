@@ -19,11 +19,6 @@ QString AdminName()
 
 CDBOperLog::CDBOperLog() { CDBOperLog::Reset(); }
 
-bool CXLogUser::IsWeChatSession() const
-{
-    return m_strSession.size() >= 11 && m_strSession.startsWith(QLatin1String("wx_"));
-}
-
 QString CDBOperLog::GetItemModuleName() const
 {
     return (m_item.m_nMduID && FindModule(m_item.m_nMduID)) ? LoadCommandText(m_item.m_nMduID) : QString();

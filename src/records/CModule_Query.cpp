@@ -13,19 +13,6 @@ namespace {
 
 int DayOf(const CXMap& query, int key) { return static_cast<int>(query.GetDate(key).Day()); }
 
-QDate ToDate(int day) { return XDateTime(static_cast<double>(day)).ToDate(); }
-int FromDate(const QDate& date) { return static_cast<int>(XDateTime::FromDate(date).Day()); }
-
-int LastOfMonth(int day)
-{
-    const QDate d = ToDate(day);
-    return FromDate(QDate(d.year(), d.month(), d.daysInMonth()));
-}
-int FirstOfMonth(int day)
-{
-    const QDate d = ToDate(day);
-    return FromDate(QDate(d.year(), d.month(), 1));
-}
 bool WholeMonths(int from, int to) { return from == FirstOfMonth(from) && to == LastOfMonth(to); }
 
 CXMap WithRange(CXMap query, int from, int to)

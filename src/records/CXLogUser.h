@@ -9,7 +9,7 @@ class CXLogUser : public CXBase
 {
 public:
     // The session is a WeChat login ("wx_" and at least 8 more).
-    bool IsWeChatSession() const;
+    bool IsWeChatSession() const { return m_strSession.size() >= 11 && m_strSession.startsWith(QLatin1String("wx_")); }
 
     QString m_strSession;
     QString m_strIP;

@@ -407,6 +407,30 @@ bool XDateTime::ParseDateTime(const QString& text)
     return true;
 }
 
+int WholeDay(const XDateTime& date) { return static_cast<int>(std::floor(date.Day())); }
+
+int TruncatedDay(const XDateTime& date) { return static_cast<int>(date.Day()); }
+
+int FirstOfMonth(int day)
+{
+    const QDate d = XDateTime(static_cast<double>(day)).ToDate();
+    return static_cast<int>(XDateTime::FromDate(QDate(d.year(), d.month(), 1)).Day());
+}
+
+int LastOfMonth(int day)
+{
+    const QDate d = XDateTime(static_cast<double>(day)).ToDate();
+    return static_cast<int>(XDateTime::FromDate(QDate(d.year(), d.month(), d.daysInMonth())).Day());
+}
+
+int FirstOfMonth(const XDateTime& date) { return WholeDay(XDateTime(date.Year(), date.Month(), 1)); }
+
+int LastOfMonth(const XDateTime& date)
+{
+    return date.Month() == 12 ? WholeDay(XDateTime(date.Year() + 1, 1, 1)) - 1
+                              : WholeDay(XDateTime(date.Year(), date.Month() + 1, 1)) - 1;
+}
+
 namespace XClock {
 
 XDateTime Now()

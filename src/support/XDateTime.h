@@ -70,6 +70,19 @@ private:
     Status m_status = valid;
 };
 
+// The whole day number of a date: its day number rounded down, the form the school's figures
+// compare days in (below day 0 a time of day then gives the day before its own).
+int WholeDay(const XDateTime& date);
+// The day number with its fraction cut off: below day 0 too the date's own day, as the
+// OLE day number counts it. (A receipt's days left are counted so.)
+int TruncatedDay(const XDateTime& date);
+// The first and the last day of the month of a whole day number.
+int FirstOfMonth(int day);
+int LastOfMonth(int day);
+// The whole day numbers of the first and the last day of the date's month.
+int FirstOfMonth(const XDateTime& date);
+int LastOfMonth(const XDateTime& date);
+
 // strftime-style formatting independent of the machine's locale. Supported: %Y %y %m %d %H
 // %M %S, %A (星期一..星期日), %a (周一..周日), %B/%b (一月..十二月), %j, %%; the "#" flag
 // drops leading zeros (%#m, %#d, %#H ...). Unknown conversions are kept as written. An

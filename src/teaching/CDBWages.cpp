@@ -11,8 +11,6 @@
 
 namespace {
 
-int WholeDay(const XDateTime& date) { return static_cast<int>(std::floor(date.Day())); }
-
 // The designated teacher's line of a class record copied into a row.
 const CDBEduRcdTeacher* TeacherLine(const CDBEduRcd& record) { return record.FindTeacherLine(record.m_nTeacher); }
 
@@ -276,18 +274,6 @@ XDateTime CDBWages::GetMonthEnd() const
 {
     const QDate first(m_dtDate.Year(), m_dtDate.Month(), 1);
     return XDateTime::FromDate(first.addMonths(1).addDays(-1));
-}
-
-bool CDBWages::HasRecord(const CDBEduRcd& record) const
-{
-    for (const auto* r : Typed(m_records)) {
-        // a stored record by its ID, a planned one by its timetable and day
-        if (record.m_nID != 0 ? r->m_nID == record.m_nID
-                              : r->m_nID == 0 && r->m_sch.m_nID == record.m_sch.m_nID &&
-                                    WholeDay(r->m_dtDate) == WholeDay(record.m_dtDate))
-            return true;
-    }
-    return false;
 }
 
 // ---------------------------------------------------------------------------------------

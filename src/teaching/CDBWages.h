@@ -29,8 +29,6 @@ public:
 
     // The last day of the row's month.
     XDateTime GetMonthEnd() const;
-    // Whether the class record is already one of the row's.
-    bool HasRecord(const CDBEduRcd& record) const;
 
     // Counts over the row's classes, by the teacher's line in each.
     int CountPlanned() const { return CountKind(1); }

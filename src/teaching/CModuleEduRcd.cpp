@@ -16,8 +16,6 @@
 
 namespace {
 
-int WholeDay(const XDateTime& date) { return static_cast<int>(std::floor(date.Day())); }
-
 // Only integers of a chosen list reach the SQL; an empty list finds nothing.
 QString IdList(const CXMap& query, int key)
 {

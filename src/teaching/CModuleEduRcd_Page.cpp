@@ -29,8 +29,6 @@
 
 namespace {
 
-int WholeDay(const XDateTime& date) { return static_cast<int>(std::floor(date.Day())); }
-
 // Reads the lines of the owners (by ID) from the lines' own table, with the lines' field table
 // of the owners' child list and the extra condition, into that list of each owner.
 bool ReadLightLines(CXDBSession& session, const QHash<int, CXItem*>& owners,

@@ -14,18 +14,7 @@
 
 namespace {
 
-int WholeDay(const XDateTime& date) { return static_cast<int>(std::floor(date.Day())); }
 XDateTime DayOf(int day) { return XDateTime(static_cast<double>(day)); }
-int FirstOfMonth(int day)
-{
-    const XDateTime d = DayOf(day);
-    return day - d.DayOfMonth() + 1;
-}
-int LastOfMonth(int day)
-{
-    const XDateTime d = DayOf(day);
-    return WholeDay(XDateTime::FromDate(QDate(d.Year(), d.Month(), 1).addMonths(1).addDays(-1)));
-}
 // The first day of the month after the one that begins on the day.
 int NextMonth(int first)
 {

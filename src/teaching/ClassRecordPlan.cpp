@@ -13,8 +13,6 @@
 
 namespace {
 
-int WholeDay(const XDateTime& date) { return static_cast<int>(std::floor(date.Day())); }
-
 QSet<int> IdSet(const CXMap& query, int key)
 {
     QList<int> ids;

@@ -418,9 +418,12 @@ XHook<void()>& RelayPoolEndHook()
 
 namespace {
 std::atomic<int> g_relayWaits{0};
+std::atomic<int> g_relayClockReads{0};
 } // namespace
 
 int RelayWaitsBegun() { return g_relayWaits.load(); }
+
+int RelayClockReads() { return g_relayClockReads.load(); }
 
 void RunRelayPool()
 {
@@ -484,6 +487,7 @@ void RunRelayPool()
             // the clock is local time: set back (or a change of summer time) it ends the wait
             // rather than stretch it by the hour
             const double now = XClock::Now().Day();
+            g_relayClockReads.fetch_add(1);
             if (now >= deadline || now < began)
                 break;
             if (anyDone())

@@ -94,6 +94,11 @@ void RunRelayPool();
 // How many of the pool's waits have begun (their start read from the program's clock): who
 // sets that clock knows by it that a wait counts from the time set before.
 int RelayWaitsBegun();
+// How many times the pool's waits have read the program's clock: who sets that clock knows,
+// by two more reads within one wait (RelayWaitsBegun unchanged), that the pool has seen the
+// time set and found nothing due; and, by two more reads at all, that it has taken an ask for
+// more connections made before them.
+int RelayClockReads();
 
 // The WeChat side's token thread: started by the pool after the first successful join of a
 // service run, and ended (joined) when the pool loop ends. Installed by the WeChat side.

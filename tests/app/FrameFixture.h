@@ -35,7 +35,7 @@ protected:
         ASSERT_TRUE(BuildFixtureSchool(m_school));
         m_user.m_nMduID = MDU_TEACHER;
         m_user.m_strName = QStringLiteral("Admin");
-        m_user.RightRole() = 2;
+        m_user.RightRole() = ROLE_ADMIN;
         CFakeAppServices::Installed().user = &m_user;
         InstallModuleLayerSeams();
         MakeFrame();
@@ -63,7 +63,7 @@ protected:
         CXMap map;
         for (auto [mdu, bits] : rights)
             map.SetText(mdu, QString::number(bits));
-        m_user.RightRole() = 1;
+        m_user.RightRole() = ROLE_OPERATOR;
         m_user.RightData() = map.ToXml();
     }
     static void Pump()

@@ -64,7 +64,7 @@ protected:
         m_app.m_user.m_nMduID = MDU_TEACHER;
         m_app.m_user.m_nID = m_school.t1;
         m_app.m_user.m_strName = QString::fromUtf8("刘芳");
-        m_app.m_user.RightRole() = 2;
+        m_app.m_user.RightRole() = ROLE_ADMIN;
         m_ui.onModal = [](QDialog*) { return QDialog::Rejected; };
     }
     void TearDown() override
@@ -115,7 +115,7 @@ protected:
             QStringLiteral("SELECT COUNT(*) FROM TB_OPERLOG WHERE TypeID=%1").arg(static_cast<int>(OPER_SETUP))));
     }
     static int LogRows() { return static_cast<int>(QueryNumber(QStringLiteral("SELECT COUNT(*) FROM TB_OPERLOG"))); }
-    void BecomeOperator() { m_app.m_user.RightRole() = 1; }
+    void BecomeOperator() { m_app.m_user.RightRole() = ROLE_OPERATOR; }
 
     CLorvanApp m_app;
     XAppServices* m_previous = nullptr;

@@ -55,7 +55,7 @@ TEST(LorvanApp, SeamAnswersFromThePreferencesAndTheBuiltInAdministrator)
     ASSERT_NE(app.Admin(), nullptr);
     EXPECT_EQ(app.Admin()->m_strName, QStringLiteral("Admin"));
     EXPECT_EQ(app.Admin()->m_nMduID, 322);
-    EXPECT_EQ(app.Admin()->RightRole(), 2);
+    EXPECT_EQ(app.Admin()->RightRole(), ROLE_ADMIN);
     EXPECT_EQ(app.User(), nullptr);
     std::lock_guard lock(app.Mutex());
     EXPECT_EQ(app.SetupValue(QStringLiteral("RcdAdvance")).toInt(), 180);

@@ -94,7 +94,7 @@ protected:
         ASSERT_TRUE(BuildFixtureSchool(m_school));
         m_user.m_nMduID = MDU_TEACHER;
         m_user.m_strName = QStringLiteral("Admin");
-        m_user.RightRole() = 2;
+        m_user.RightRole() = ROLE_ADMIN;
         CFakeAppServices::Installed().user = &m_user;
         InstallModuleLayerSeams();
         m_frame = std::make_unique<CMainFrame>();
@@ -415,7 +415,7 @@ TEST_F(MainFrame, LoginOpensOnlyAModuleTheUserMayQuery)
     const QString section = QStringLiteral("排课员");
     m_user.m_nID = 9;
     m_user.m_strName = section;
-    m_user.RightRole() = 1;
+    m_user.RightRole() = ROLE_OPERATOR;
     CXMap teaching;
     for (int mdu : {MDU_EDURCD, MDU_EDUSCH, MDU_WAGES})
         teaching.SetText(mdu, QString::number(RIGHT_QRY));
@@ -542,7 +542,7 @@ TEST_F(MainFrame, ModuleCommandsFollowTheOpenWindowsAndTheQueryRight)
     clerk.m_nMduID = MDU_TEACHER;
     clerk.m_nID = 3;
     clerk.m_strName = QStringLiteral("前台");
-    clerk.RightRole() = 1;
+    clerk.RightRole() = ROLE_OPERATOR;
     CXMap rights;
     rights.SetText(MDU_COURSE, QString::number(RIGHT_QRY));
     clerk.RightData() = rights.ToXml();

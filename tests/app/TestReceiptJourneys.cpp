@@ -101,7 +101,7 @@ protected:
         m_user.m_nMduID = MDU_TEACHER;
         m_user.m_nID = 1;
         m_user.m_strName = QStringLiteral("校长");
-        m_user.RightRole() = 2;
+        m_user.RightRole() = ROLE_ADMIN;
         CFakeAppServices::Installed().user = &m_user;
         InstallModuleLayerSeams();
         m_frame = std::make_unique<CMainFrame>();

@@ -206,7 +206,7 @@ TEST_F(Ribbon, OneActionPerCommandServesRibbonToolbarAndMenus)
     m_frame->Actions()->Update();
     EXPECT_FALSE(addStudent->isEnabled());
     EXPECT_FALSE(button->isEnabled());
-    m_user.RightRole() = 2;
+    m_user.RightRole() = ROLE_ADMIN;
     m_frame->Actions()->Update();
     EXPECT_TRUE(button->isEnabled());
     // clicking the ribbon button runs the command: the student page opens

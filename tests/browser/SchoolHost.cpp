@@ -82,7 +82,7 @@ bool GrantClassRecordRights(int teacherId)
     if (!teacher)
         return false;
     std::unique_ptr<CXItem> earlier(teacher->CopyTo(nullptr));
-    teacher->RightRole() = 1;
+    teacher->RightRole() = ROLE_OPERATOR;
     teacher->RightData() = QStringLiteral("<r><x id=\"%1\">%2</x></r>").arg(MDU_EDURCD).arg(RIGHT_QRY | RIGHT_MDF);
     teacher->m_rights.RemoveAll(nullptr);
     if (teacher->Validate(&FixtureUser(), true) >= ST_STOP) {

@@ -50,3 +50,7 @@ inline constexpr std::chrono::seconds kPatience{60};
 // Polls the condition (real time, every few milliseconds) until it holds or the limit has
 // passed; whether it held. The condition may process events or refresh a dialog.
 bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds limit = kPatience);
+
+// Sends every byte on the socket (no SIGPIPE when the peer has closed it); false when the
+// peer closed or a send failed first.
+bool SendAll(int fd, const QByteArray& bytes);

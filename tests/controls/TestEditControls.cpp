@@ -231,7 +231,7 @@ TEST_F(EditControls, ComboWithoutHistoryKeepsTheText)
 TEST_F(EditControls, AdministratorRenamesAndMergesHistory)
 {
     CTestPerson admin;
-    admin.RightRole() = 2;
+    admin.RightRole() = ROLE_ADMIN;
     CDlgSelHistory h;
     h.m_strTable = QStringLiteral("TB_STUDENT");
     h.m_strColumn = QStringLiteral("City");

@@ -107,7 +107,7 @@ protected:
         m_students.m_nCaps = RIGHT_QRY | RIGHT_ADD;
         m_previousActions = SetLinkActions(&m_actions);
         m_previousMain = XSetMainWindow(&m_main);
-        m_user.RightRole() = 2;
+        m_user.RightRole() = ROLE_ADMIN;
         CFakeAppServices::Installed().user = &m_user;
     }
     void TearDown() override
@@ -222,7 +222,7 @@ TEST_F(LinkList, ButtonsFollowTheUsersRights)
     CTestPupil record;
     const auto link = Ref(MDU_STUDENT, 0, QString());
     CXItem clerk;
-    clerk.RightRole() = 1;
+    clerk.RightRole() = ROLE_OPERATOR;
     clerk.RightData() = QStringLiteral("<r><x id=\"321\">2</x></r>");
     CFakeAppServices::Installed().user = &clerk;
     m_link.AddLinkButtons(&record, link.get());

@@ -35,7 +35,7 @@ const CXItem& Operator()
         u->m_nMduID = MDU_TEACHER;
         u->m_nID = 1;
         u->m_strName = QStringLiteral("校长");
-        u->RightRole() = 2;
+        u->RightRole() = ROLE_ADMIN;
         return u;
     }();
     return *user;

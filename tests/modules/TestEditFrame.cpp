@@ -619,7 +619,7 @@ public:
 TEST_F(EditFrame, PrintingSavesANewRecordFirstAndConfirmsASingleTemplate)
 {
     m_course.m_nCaps |= RIGHT_PRT | RIGHT_MSG;
-    m_user.RightRole() = 2;
+    m_user.RightRole() = ROLE_ADMIN;
     CFakePrinting printing;
     XEditServices* previous = SetEditServices(&printing);
     QWidget mainWindow;

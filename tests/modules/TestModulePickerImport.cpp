@@ -47,7 +47,7 @@ protected:
 TEST_F(PickerImport, ModulePickerListsVisibleModulesAndNeedsOneRow)
 {
     // An operator granted queries on courses only.
-    m_user.RightRole() = 1;
+    m_user.RightRole() = ROLE_OPERATOR;
     CXMap rights;
     rights.SetText(MDU_COURSE, QString::number(RIGHT_QRY));
     m_user.RightData() = rights.ToXml();

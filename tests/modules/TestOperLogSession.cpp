@@ -7,6 +7,7 @@
 #include "DialogIds_Modules.h"
 #include "EditFrame.h"
 #include "OpenDatabase.h"
+#include "OperLogFixture.h"
 #include "QueryKeys.h"
 #include "XReadOnly.h"
 #include "XUi.h"
@@ -25,37 +26,20 @@ CXMap Logins()
     return query;
 }
 
-class OperLogSession : public ::testing::Test
+class OperLogSession : public OperLogFixture
 {
 protected:
     void SetUp() override
     {
-        XClock::SetFixed(m_now);
-        CXDBSession session;
-        session.Connect();
-        ASSERT_TRUE(MarkWritableColumns(session, *CDBOperLog::StaticHeads()));
-        CFakeAppServices::Installed().Clear();
-        ASSERT_TRUE(
-            Exec(QStringLiteral(
-                     "INSERT INTO TB_OPERLOG (OperTime, UserID, UserMduID, TypeID, SessionEnd, MduID, ItemID,"
-                     " OperMemo, Extr, UserIP, UserSession) VALUES (%1, 5, 322, 0, 0, 0, 0, '', '', '1.2.3.4', 's1')")
-                     .arg(m_now.Day() - 1, 0, 'f', 6)));
+        OperLogFixture::SetUp();
+        // a teacher's web login of yesterday noon, its session live
+        Row(-0.5, OPER_LOGIN, "1.2.3.4", "s1");
         std::lock_guard lock(xInternet::SessionLock());
         auto* teacher = new CXItem;
         teacher->m_nMduID = MDU_TEACHER;
         teacher->m_nID = 5;
         xInternet::SessionMap().emplace(QStringLiteral("s1"), std::make_unique<CHttpSession>(teacher));
     }
-    void TearDown() override
-    {
-        std::lock_guard lock(xInternet::SessionLock());
-        xInternet::SessionMap().clear();
-        XClock::Reset();
-        CFakeAppServices::Installed().Clear();
-    }
-
-    TempDatabase m_db;
-    XDateTime m_now{2025, 3, 5, 12, 0, 0};
     CModuleOperLog m_module;
 };
 

@@ -22,7 +22,7 @@ protected:
         CFakeAppServices::Installed().setup[QStringLiteral("DefaultPwd0")] = QStringLiteral("583920");
         m_admin.m_nMduID = MDU_TEACHER;
         m_admin.m_strName = QStringLiteral("Admin");
-        m_admin.RightRole() = 2;
+        m_admin.RightRole() = ROLE_ADMIN;
     }
     void TearDown() override
     {
@@ -45,7 +45,7 @@ TEST_F(LoginRules, TheTextNamesOneUserWhosePasswordMustFit)
     // a second login teacher with 刘芳's mobile number
     CDBTeacher twin;
     twin.m_strRealName = QString::fromUtf8("刘芳芳");
-    twin.RightRole() = 1;
+    twin.RightRole() = ROLE_OPERATOR;
     CXItem* account = twin.m_accounts.CreateItem();
     account->m_strName = QStringLiteral("13700137000");
     twin.m_accounts.Add(account);

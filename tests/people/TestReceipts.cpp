@@ -372,7 +372,7 @@ TEST_F(Receipts, AccessFollowsTheSaleAndTheUser)
 {
     CXItem ordinary;
     ordinary.m_nMduID = MDU_TEACHER;
-    ordinary.RightRole() = 0;
+    ordinary.RightRole() = ROLE_USER;
     const CHeads* heads = CDBReceipt::StaticHeads();
     const auto access = [&](const CDBReceipt& r, const char* caption, const CXItem* user = &FixtureUser()) {
         return r.GetAccess(heads->FindByCaption(QString::fromUtf8(caption)), user);

@@ -463,7 +463,7 @@ TEST_F(StudentModuleDb, OperationLogRelationOpensHalfAYearBack)
     RegisterModule(&log);
     CXItem admin;
     admin.m_nMduID = MDU_TEACHER;
-    admin.RightRole() = 2;
+    admin.RightRole() = ROLE_ADMIN;
     CXArray items(nullptr, true);
     ASSERT_NE(Read(s, items), nullptr);
     CXMap query;

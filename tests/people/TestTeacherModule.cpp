@@ -117,7 +117,7 @@ TEST_F(TeacherModule, RightsOfTheLoginUsers)
     QStringList granted;
     for (int id : kModuleCreationOrder) {
         const CStandInModule module(id);
-        EXPECT_TRUE(admin->RightRole() == 2 && module.HasRight(*admin, module.m_nCaps)) << id;
+        EXPECT_TRUE(admin->RightRole() == ROLE_ADMIN && module.HasRight(*admin, module.m_nCaps)) << id;
         if (module.HasRight(*oper, RIGHT_QRY))
             granted << QString::number(id);
     }

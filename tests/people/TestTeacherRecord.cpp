@@ -119,7 +119,7 @@ TEST_F(TeacherRecord, OperatorRightsAreWrittenBackForEveryVisibleModule)
 {
     CDBTeacher t;
     t.m_strRealName = QStringLiteral("孙丽");
-    t.RightRole() = 1;
+    t.RightRole() = ROLE_OPERATOR;
     t.RightData() = QStringLiteral("<r><x id=\"331\">6</x><x id=\"334\">2</x></r>");
     t.Validate(nullptr, false);
     ASSERT_EQ(t.m_rights.GetSize(), 3);
@@ -145,13 +145,13 @@ TEST_F(TeacherRecord, OperatorRightsAreWrittenBackForEveryVisibleModule)
     EXPECT_EQ(CXMap(t.RightData()).GetInt(MDU_EDUSCH), 2);
 
     // operator -> administrator: RightData emptied, rows show every capability, read-only
-    t.RightRole() = 2;
+    t.RightRole() = ROLE_ADMIN;
     t.Validate(nullptr, false);
     EXPECT_TRUE(t.RightData().isEmpty());
     EXPECT_EQ(Row(t, MDU_RECEIPT)->GetBits(), 0x5e);
     EXPECT_EQ(Row(t, MDU_RECEIPT)->GetAccess(add, nullptr), 0);
     // -> ordinary user: the teacher-account rights
-    t.RightRole() = 0;
+    t.RightRole() = ROLE_USER;
     t.Validate(nullptr, false);
     EXPECT_EQ(Row(t, MDU_RECEIPT)->GetBits(), 0);
     EXPECT_EQ(Row(t, MDU_EDURCD)->GetBits(), 2);
@@ -163,7 +163,7 @@ TEST_F(TeacherRecord, OperatorRightsAreWrittenBackForEveryVisibleModule)
 TEST_F(TeacherRecord, RightsRowsResetAndAutoSet)
 {
     CDBTeacher t;
-    t.RightRole() = 1;
+    t.RightRole() = ROLE_OPERATOR;
     t.Validate(nullptr, false);
     for (CXItem* row : t.m_rights)
         row->AutoSet();

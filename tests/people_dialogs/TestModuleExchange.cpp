@@ -343,7 +343,7 @@ TEST_F(ModuleExchange, CommandsNeedTheAddRightAndExportAListedRecord)
 
     // an operator granted queries on students only
     std::unique_ptr<CXItem> op(FixtureUser().CopyTo(nullptr));
-    op->RightRole() = 1;
+    op->RightRole() = ROLE_OPERATOR;
     CXMap rights;
     rights.SetText(MDU_STUDENT, QString::number(RIGHT_QRY));
     op->RightData() = rights.ToXml();

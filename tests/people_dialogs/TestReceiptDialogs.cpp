@@ -85,7 +85,7 @@ TEST_F(ReceiptDialogs, SavedReceiptOpensLockedAndOnlyTheRightsDecideWhoAlters)
     CXItem op;
     op.m_nMduID = MDU_TEACHER;
     op.m_nID = m_school.t2;
-    op.RightRole() = 1;
+    op.RightRole() = ROLE_OPERATOR;
     const struct
     {
         int rights;    // the operator's rights on the receipts

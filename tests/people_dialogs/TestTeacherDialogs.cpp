@@ -143,7 +143,7 @@ TEST_F(TeacherDialogs, RightsGridFollowsTheRole)
         EXPECT_FALSE(page->ClickCell(RowIndex(list, MDU_EDURCD), 1)) << role;
         EXPECT_EQ(Row(*t, MDU_EDURCD)->GetBits(), before) << role;
     }
-    EXPECT_EQ(t->RightRole(), 2);
+    EXPECT_EQ(t->RightRole(), ROLE_ADMIN);
     EXPECT_TRUE(t->RightData().isEmpty());
 
     // the pages as the user sees them, side by side, for a look by eye

@@ -6,6 +6,7 @@
 #include "DbTestSupport.h"
 #include "FormatString.h"
 #include "OpenDatabase.h"
+#include "OperLogFixture.h"
 #include "QueryKeys.h"
 #include "RecordDbFixture.h"
 #include "XDateTime.h"
@@ -16,37 +17,9 @@
 
 namespace {
 
-class OperLogModule : public ::testing::Test
+class OperLogModule : public OperLogFixture
 {
 protected:
-    void SetUp() override
-    {
-        XClock::SetFixed(m_now);
-        CXDBSession session;
-        session.Connect();
-        ASSERT_TRUE(MarkWritableColumns(session, *CDBOperLog::StaticHeads()));
-        CFakeAppServices::Installed().Clear();
-    }
-    void TearDown() override
-    {
-        std::lock_guard lock(xInternet::SessionLock());
-        xInternet::SessionMap().clear();
-        XClock::Reset();
-    }
-
-    // One log row dated the given number of days from today's midnight; returns its ID.
-    static int Row(double days, int type, const char* ip = "", const char* session = "", int ended = 0,
-                   int userMdu = MDU_TEACHER, int userId = 5)
-    {
-        const double when = XDateTime::Today().Day() + days;
-        EXPECT_TRUE(Exec(
-            FormatString(u"INSERT INTO TB_OPERLOG (OperTime, UserID, UserMduID, TypeID, SessionEnd, MduID, ItemID,"
-                         u" OperMemo, Extr, UserIP, UserSession) VALUES (%s, %d, %d, %d, %d, 0, 0, '', '', '%s', '%s')",
-                         QString::number(when, 'f', 6), userId, userMdu, type, ended, QString::fromUtf8(ip),
-                         QString::fromUtf8(session))));
-        return static_cast<int>(QueryNumber(QStringLiteral("SELECT MAX(ID) FROM TB_OPERLOG")));
-    }
-
     std::vector<int> Select(const CXMap& query)
     {
         CXArray items(nullptr, true);
@@ -61,8 +34,6 @@ protected:
         return ids;
     }
 
-    TempDatabase m_db;
-    XDateTime m_now{2025, 3, 5, 12, 0, 0};
     CModuleOperLog m_module;
 };
 

@@ -2,6 +2,7 @@
 #include "CFakeAppServices.h"
 #include "DbTestSupport.h"
 #include "OpenDatabase.h"
+#include "OperLogFixture.h"
 #include "OperLog.h"
 #include "XDateTime.h"
 
@@ -13,24 +14,19 @@
 
 namespace {
 
-// A database whose log columns are known, a fixed clock and the program's own reporter.
-class OperLogWriter : public ::testing::Test
+// The log's fixture with the program's own reporter.
+class OperLogWriter : public OperLogFixture
 {
 protected:
     void SetUp() override
     {
-        XClock::SetFixed(m_now);
-        CXDBSession session;
-        session.Connect();
-        ASSERT_TRUE(MarkWritableColumns(session, *CDBOperLog::StaticHeads()));
+        OperLogFixture::SetUp();
         m_previousSink = SetErrorSink(ShowOrLogError);
-        CFakeAppServices::Installed().Clear();
     }
     void TearDown() override
     {
         SetErrorSink(m_previousSink);
-        XClock::Reset();
-        CFakeAppServices::Installed().Clear();
+        OperLogFixture::TearDown();
     }
 
     static std::unique_ptr<CXItem> User(int mdu, int id, const char* session = "")
@@ -42,8 +38,6 @@ protected:
         return user;
     }
 
-    TempDatabase m_db;
-    XDateTime m_now{2025, 3, 5, 12, 0, 0};
     XErrorSink m_previousSink;
 };
 

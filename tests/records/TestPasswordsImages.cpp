@@ -186,10 +186,10 @@ TEST_F(WebLogins, ReloadBuildsOneIdentityPerUserNewestCurrent)
     EXPECT_EQ(map.size(), 2u);
     const CXItem* admin = map[QStringLiteral("s2")]->GetCurrent();
     EXPECT_EQ(admin->m_strName, QStringLiteral("Admin"));
-    EXPECT_EQ(admin->RightRole(), 2);
+    EXPECT_EQ(admin->RightRole(), ROLE_ADMIN);
     const CXItem* teacher = map[QStringLiteral("s1")]->Identities().GetAt(1);
     EXPECT_EQ(teacher->m_strName, QStringLiteral("李明"));
-    EXPECT_EQ(teacher->RightRole(), 1);
+    EXPECT_EQ(teacher->RightRole(), ROLE_OPERATOR);
     EXPECT_EQ(teacher->RightData(), QStringLiteral("<r/>"));
     EXPECT_EQ(teacher->StoredPassword(), Md5HexW(QStringLiteral("pw")));
     EXPECT_EQ(teacher->LoginSession(), QStringLiteral("s1"));

@@ -157,8 +157,8 @@ TEST_F(RecordOperations, DeleteRulesAndWarnings)
     CTestCharge c;
     c.m_nID = 4;
     CXItemT<MDU_TEACHER> op, admin;
-    op.RightRole() = 1;
-    admin.RightRole() = 2;
+    op.RightRole() = ROLE_OPERATOR;
+    admin.RightRole() = ROLE_ADMIN;
     EXPECT_EQ(c.GetDeleteError(&op), QString::fromUtf8("仅管理员可删除已保存的课时包！"));
     EXPECT_EQ(c.GetDeleteError(&admin), "");
     c.m_nID = -1;
@@ -181,7 +181,7 @@ TEST_F(RecordOperations, AccessOfOrdinaryUsersAndOfWebThreads)
     m_charge.m_nCaps = RIGHT_QRY | RIGHT_PRT;
     CTestCharge c;
     CXItemT<MDU_TEACHER> teacher;
-    teacher.RightRole() = 0;
+    teacher.RightRole() = ROLE_USER;
     const CHead* link = Head("教师");
     const CHead* room = Head("教室");
     EXPECT_EQ(c.GetAccess(link, nullptr), 1);
@@ -255,7 +255,7 @@ TEST_F(RecordOperations, OrdinaryUsersOwnWhatTheyCreate)
     EXPECT_EQ(c.m_teacher.m_strName, QString::fromUtf8("赵老师"));
 
     CTestCharge other;
-    teacher.RightRole() = 1; // an operator does not
+    teacher.RightRole() = ROLE_OPERATOR; // an operator does not
     other.Validate(&teacher, false);
     EXPECT_EQ(other.m_teacher.m_nID, 0);
 }

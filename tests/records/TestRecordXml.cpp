@@ -141,7 +141,7 @@ protected:
                            static_cast<CModule*>(&m_operLog)})
             RegisterModule(m);
         m_schedules.m_nCaps = m_teachers.m_nCaps = m_operLog.m_nCaps = RIGHT_QRY | RIGHT_ADD | RIGHT_MDF;
-        m_admin.RightRole() = 2;
+        m_admin.RightRole() = ROLE_ADMIN;
         m_record.m_nID = 12;
         m_record.m_strName = QStringLiteral("周一 钢琴");
         m_record.m_strTitle = QStringLiteral("钢琴<初级>");
@@ -306,7 +306,7 @@ TEST_F(RecordXml, RelateQueryOfTheEditLog)
     EXPECT_EQ(m_schedules.MakeRelateQuery(items, ID_REL_WAGES, query, m_admin), -1) << "no wages module";
     EXPECT_EQ(m_schedules.MakeRelateQuery(items, ID_REL_TEACHER, query, m_admin), 0) << "left to the module";
     CXItem clerk;
-    clerk.RightRole() = 1;
+    clerk.RightRole() = ROLE_OPERATOR;
     clerk.RightData() = QStringLiteral("<r><x id=\"322\">2</x></r>");
     EXPECT_EQ(m_schedules.MakeRelateQuery(items, ID_REL_EDITLOG, query, clerk), -1) << "no query right on the log";
     EXPECT_EQ(m_schedules.MakeRelateQuery(items, ID_REL_TEACHER, query, clerk), 0);

@@ -44,7 +44,7 @@ protected:
         m_previous = SetCurrentSetup(&m_current);
         m_admin.m_nMduID = 322;
         m_admin.m_strName = QStringLiteral("Admin");
-        m_admin.RightRole() = 2;
+        m_admin.RightRole() = ROLE_ADMIN;
         WxRefreshEvent().Reset();
     }
     void TearDown() override { SetCurrentSetup(m_previous); }

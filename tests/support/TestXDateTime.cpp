@@ -156,6 +156,40 @@ TEST(XDateTime, ParsesTheDateTextsTheProgramReads)
     }
 }
 
+// A whole day rounds the day number down; a truncated day cuts the fraction off. They differ
+// below day 0 only, where a time of day counts forwards from the start of its day.
+TEST(XDateTime, WholeAndTruncatedDaysAndMonthBoundaries)
+{
+    struct
+    {
+        double day;
+        int whole, truncated;
+    } const days[] = {{46099.75, 46099, 46099}, {46099, 46099, 46099}, {0.5, 0, 0},
+                      {-1.25, -2, -1},          {-3, -3, -3},          {-0.5, -1, 0}};
+    for (const auto& c : days) {
+        EXPECT_EQ(WholeDay(XDateTime(c.day)), c.whole) << c.day;
+        EXPECT_EQ(TruncatedDay(XDateTime(c.day)), c.truncated) << c.day;
+    }
+    const auto day = [](int y, int m, int d) { return static_cast<int>(XDateTime(y, m, d).Day()); };
+    struct
+    {
+        int day, first, last;
+    } const months[] = {{day(2026, 3, 18), day(2026, 3, 1), day(2026, 3, 31)},
+                        {day(2024, 2, 29), day(2024, 2, 1), day(2024, 2, 29)},
+                        {day(2025, 2, 1), day(2025, 2, 1), day(2025, 2, 28)},
+                        {day(2025, 12, 31), day(2025, 12, 1), day(2025, 12, 31)},
+                        {day(1899, 12, 30), day(1899, 12, 1), day(1899, 12, 31)},
+                        {day(1899, 11, 5), day(1899, 11, 1), day(1899, 11, 30)}};
+    for (const auto& c : months) {
+        EXPECT_EQ(FirstOfMonth(c.day), c.first) << c.day;
+        EXPECT_EQ(LastOfMonth(c.day), c.last) << c.day;
+        // (a time of day keeps its date's month)
+        const XDateTime noon(c.day + 0.5);
+        EXPECT_EQ(FirstOfMonth(noon), c.first) << c.day;
+        EXPECT_EQ(LastOfMonth(noon), c.last) << c.day;
+    }
+}
+
 TEST(XClock, TestsFixTheClockForEveryThread)
 {
     XClock::SetFixed(XDateTime(2026, 12, 10, 9, 15));

@@ -13,18 +13,6 @@
 
 namespace {
 
-bool SendAll(int fd, const QByteArray& bytes)
-{
-    qsizetype sent = 0;
-    while (sent < bytes.size()) {
-        const ssize_t n = send(fd, bytes.constData() + sent, static_cast<size_t>(bytes.size() - sent), MSG_NOSIGNAL);
-        if (n <= 0)
-            return false;
-        sent += n;
-    }
-    return true;
-}
-
 // Receives until the bytes end with CR LF CR LF; false when the peer closed first or the
 // fake is stopping.
 bool ReadMessage(int fd, QByteArray& out, const std::atomic<bool>& stop)

@@ -440,7 +440,7 @@ TEST_F(EditRoutes, OnlyAnAdministratorChangesLoginsAndRoles)
         EXPECT_EQ(answer.Code(), 400) << a.key.toStdString() << answer.body.toStdString();
     }
     std::unique_ptr<CXItem> stored = ReadRecord(MDU_TEACHER, m_school.t2);
-    EXPECT_EQ(stored->RightRole(), 1);
+    EXPECT_EQ(stored->RightRole(), ROLE_OPERATOR);
     EXPECT_EQ(stored->m_bEnabled, 1);
     EXPECT_TRUE(stored->StoredPassword().isEmpty());
     // an ordinary field of the same record is the operator's to change
@@ -461,7 +461,7 @@ TEST_F(EditRoutes, OnlyAnAdministratorChangesLoginsAndRoles)
                    "1")
                   .Code(),
               ERR_OK);
-    EXPECT_EQ(ReadRecord(MDU_TEACHER, m_school.t3)->RightRole(), 1);
+    EXPECT_EQ(ReadRecord(MDU_TEACHER, m_school.t3)->RightRole(), ROLE_OPERATOR);
 }
 
 // --- deleting ---------------------------------------------------------------------------
@@ -746,7 +746,7 @@ TEST_F(EditRoutes, SelfRegistration)
         ASSERT_NE(current, nullptr) << c.what;
         EXPECT_EQ(current->m_nMduID, mdu);
         EXPECT_GT(current->m_nID, 0);
-        EXPECT_EQ(current->RightRole(), 0) << c.what;
+        EXPECT_EQ(current->RightRole(), ROLE_USER) << c.what;
         EXPECT_EQ(current->m_bEnabled, 1) << c.what;
         // the login belongs to this session, and its row brings it back after a restart
         EXPECT_EQ(current->LoginSession(), kSession) << c.what;

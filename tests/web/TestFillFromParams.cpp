@@ -12,7 +12,7 @@ namespace {
 TEST(FillItemFromParams, FormKeysByFieldPosition)
 {
     CHttpRequest request(-1);
-    request.m_user.RightRole() = 2;
+    request.m_user.RightRole() = ROLE_ADMIN;
     CTestCharge charge;
     charge.m_lines.Add(new CTestCourseLine);
     charge.m_lines.Add(new CTestCourseLine);

@@ -157,7 +157,7 @@ TEST_F(RequestOverPair, PageHeaderTellsDefaultPasswordsToAdministratorsOnly)
         teacher->m_nMduID = MDU_TEACHER;
         teacher->m_nID = 7;
         teacher->m_strName = QStringLiteral("王老师");
-        teacher->RightRole() = 2;
+        teacher->RightRole() = ROLE_ADMIN;
         SessionMap()[kId]->AddIdentity(teacher);
         auto* student = new CXItem;
         student->m_nMduID = MDU_STUDENT;

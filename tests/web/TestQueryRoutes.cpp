@@ -292,7 +292,7 @@ TEST_F(QueryRoutes, RoleZeroReadsOnlyItsOwnRecords)
     // the course list has no way to tell a student's courses: nothing is read
     query.RemoveAll();
     EXPECT_FALSE(NarrowToOwnRecords(*FindModule(MDU_COURSE), student, query));
-    student.RightRole() = 1;
+    student.RightRole() = ROLE_OPERATOR;
     query.RemoveAll();
     EXPECT_TRUE(NarrowToOwnRecords(*FindModule(MDU_COURSE), student, query));
     EXPECT_TRUE(query.IsEmpty());

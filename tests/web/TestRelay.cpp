@@ -37,16 +37,12 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// Polls (real time) until pred holds, at most the limit.
-template <class F> bool Eventually(F pred, std::chrono::milliseconds limit = kPatience)
+// Once the pool has read the program's clock twice more, it has taken every ask for more
+// connections made before, and seen the clock as it is now.
+bool PoolCaughtUp()
 {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (!pred()) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        std::this_thread::sleep_for(10ms);
-    }
-    return true;
+    const int reads = RelayClockReads();
+    return WaitUntil([reads] { return RelayClockReads() >= reads + 2; });
 }
 
 int PublishedRelays()
@@ -101,7 +97,7 @@ protected:
     {
         StartWebService();
         ASSERT_TRUE(m_relay.WaitUntil([&] { return static_cast<int>(m_relay.PoolSize()) >= joins; }));
-        ASSERT_TRUE(Eventually([&] { return PublishedRelays() == joins; }));
+        ASSERT_TRUE(WaitUntil([&] { return PublishedRelays() == joins; }));
     }
 
     TempDatabase m_db;
@@ -258,14 +254,14 @@ TEST_F(Relay, JoinsAndServesPushedRequestsWithTheClientsAddress)
     EXPECT_EQ(m_relay.Messages().at(1).Attr("reconnect"), QStringLiteral("0"));
     CFakeAppServices::Installed().setup.erase(QStringLiteral("RecordName"));
     CFakeAppServices::Installed().setup.erase(QStringLiteral("GroupName"));
-    EXPECT_TRUE(Eventually([] { return PublishedRelays() == 2; }));
+    EXPECT_TRUE(WaitUntil([] { return PublishedRelays() == 2; }));
     EXPECT_TRUE(m_relay.Push(1, RelayedGet("REMOTE_ADDR: 198.51.100.2\r\n")).endsWith("198.51.100.2"));
 
     // the close line ends that connection; the pool notices and logs it
     m_relay.Push(1, "xproxyeed\r\n\r\n", 0 /* no answer: read fails at close */);
     EXPECT_TRUE(m_relay.PoolClosed(1));
-    EXPECT_TRUE(Eventually([] { return PublishedRelays() == 1; }));
-    EXPECT_TRUE(Eventually([] { return OperLogRows(QStringLiteral("1 个代理连接断开，余 1 个。")) == 1; }));
+    EXPECT_TRUE(WaitUntil([] { return PublishedRelays() == 1; }));
+    EXPECT_TRUE(WaitUntil([] { return OperLogRows(QStringLiteral("1 个代理连接断开，余 1 个。")) == 1; }));
     EXPECT_EQ(OperLogRows(QStringLiteral("建立第 _ 个代理连接。")), 2);
 }
 
@@ -273,7 +269,7 @@ TEST_F(Relay, ControlLinesMeanNothingOnALocalConnection)
 {
     StartAndJoin();
     int port = 0;
-    ASSERT_TRUE(Eventually([&] { return (port = GetWebServiceState().port) != 0; }));
+    ASSERT_TRUE(WaitUntil([&] { return (port = GetWebServiceState().port) != 0; }));
     const int fd = socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
@@ -298,7 +294,7 @@ TEST_F(Relay, ControlLinesMeanNothingOnALocalConnection)
     EXPECT_TRUE(in.startsWith("HTTP/1.1 200 ")) << in.constData();
     EXPECT_TRUE(in.endsWith("\r\n\r\n127.0.0.1")) << in.constData();
     EXPECT_FALSE(in.contains("Secure")) << in.constData();
-    std::this_thread::sleep_for(300ms);
+    ASSERT_TRUE(PoolCaughtUp());
     EXPECT_EQ(m_relay.PoolSize(), 1);
     EXPECT_EQ(m_relay.Accepted(), 1);
 }
@@ -312,9 +308,9 @@ TEST_F(Relay, ThePoolStaysWithinItsCap)
     }
     for (int i = 0; i < 3; ++i)
         EXPECT_TRUE(m_relay.Push(i, RelayedGet("NEEDMORECONNECTS: 1\r\n")).startsWith("HTTP/1.1 200 "));
-    std::this_thread::sleep_for(300ms);
+    ASSERT_TRUE(PoolCaughtUp());
     EXPECT_EQ(m_relay.Accepted(), kMaxRelayPool);
-    EXPECT_TRUE(Eventually([] { return PublishedRelays() == kMaxRelayPool; }));
+    EXPECT_TRUE(WaitUntil([] { return PublishedRelays() == kMaxRelayPool; }));
 }
 
 TEST_F(Relay, FailedJoinsBackOffOnTheProgramsClock)
@@ -330,9 +326,10 @@ TEST_F(Relay, FailedJoinsBackOffOnTheProgramsClock)
         return m_relay.WaitUntil([&] { return m_relay.Count(0) == n; }) &&
                m_relay.WaitUntil([&] { return RelayWaitsBegun() - waits == n + 1; });
     };
+    // the pool has seen the clock as set and begun no try since: none was due
     const auto noMoreThan = [&](int n) {
-        std::this_thread::sleep_for(200ms);
-        return m_relay.Count(0) == n;
+        const int begun = RelayWaitsBegun();
+        return PoolCaughtUp() && RelayWaitsBegun() == begun && m_relay.Count(0) == n;
     };
     ASSERT_TRUE(attempts(1)); // at once on start
     EXPECT_TRUE(noMoreThan(1));
@@ -356,14 +353,14 @@ TEST_F(Relay, FailedJoinsBackOffOnTheProgramsClock)
     EXPECT_TRUE(noMoreThan(5));
     EXPECT_EQ(PublishedRelays(), 0);
     // only the first failure of the run is logged, with the relay's reason
-    EXPECT_TRUE(Eventually([] { return OperLogRows(QStringLiteral("未能建立%")) == 1; }));
+    EXPECT_TRUE(WaitUntil([] { return OperLogRows(QStringLiteral("未能建立%")) == 1; }));
     EXPECT_EQ(OperLogRows(QStringLiteral("未能建立第 1 个代理连接：未授权的安装。")), 1);
 
     // the relay takes us again: the next try joins and the count of failures starts over
     m_relay.joinResult = QStringLiteral("OK");
     XClock::SetFixed(t0.AddDays(143.0 / 86400));
     ASSERT_TRUE(m_relay.WaitUntil([&] { return m_relay.PoolSize() == 1; }));
-    EXPECT_TRUE(Eventually([] { return PublishedRelays() == 1; }));
+    EXPECT_TRUE(WaitUntil([] { return PublishedRelays() == 1; }));
 }
 
 TEST_F(Relay, StoppingLeavesTheRelayAndClosesThePool)

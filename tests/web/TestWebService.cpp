@@ -65,18 +65,6 @@ int Connect(int port, in_addr_t from = htonl(INADDR_LOOPBACK))
     return fd;
 }
 
-bool SendAll(int fd, const QByteArray& bytes)
-{
-    qsizetype sent = 0;
-    while (sent < bytes.size()) {
-        const ssize_t n = send(fd, bytes.constData() + sent, static_cast<size_t>(bytes.size() - sent), MSG_NOSIGNAL);
-        if (n <= 0)
-            return false;
-        sent += n;
-    }
-    return true;
-}
-
 // One response (head and the body its length gives); empty when the connection closed or
 // nothing came within five seconds.
 QByteArray ReadResponse(int fd)

@@ -440,8 +440,6 @@ QMenu* XRibbonBar::DropDownMenu(int buttonId) const
     return it == m_menus.end() ? nullptr : it->second;
 }
 
-QWidget* XRibbonBar::PanelArea() const { return m_stack; }
-
 void XRibbonBar::SetQatCommands(const std::vector<int>& ids)
 {
     m_qatIds.clear();

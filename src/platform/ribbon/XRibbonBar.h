@@ -46,7 +46,6 @@ public:
     ~XRibbonBar() override;
 
     const XRibbonDef& Definition() const { return m_def; }
-    const XRibbonMetrics& Metrics() const { return m_metrics; }
 
     // --- tabs (context categories are no tabs) ------------------------------------------
     int CategoryCount() const;
@@ -62,8 +61,6 @@ public:
     QComboBox* Combo(int id) const;
     // The drop-down menu of a menu button (null for any other id).
     QMenu* DropDownMenu(int buttonId) const;
-    QWidget* PanelArea() const;
-    QToolButton* SwitchButton() const { return m_switch; }
     // Replaces a drop-down's entries by the menu's. An entry whose action has no icon takes
     // the icon the entry of that id had in that drop-down before (the definition's
     // sub-items first), remembered for the program's life.
