@@ -41,7 +41,7 @@ SELECT V0.*,
 FROM (
 SELECT R.ID, R.KeyName, R.RecordMemo, R.StudentID, R.PayDate, R.Payer, R.PayType, R.PayNum,
     R.AdjDcntVal, R.AdjDcntMemo, R.AdjPriceVal, R.AdjPriceMemo, R.AdjLsnVal, R.AdjLsnMemo,
-    R.AdjGiftVal, R.AdjGiftMemo, R.AdjBgnVal, R.AdjBgnMemo, R.AdjValidVal, R.AdjValidMemo, R.ChargeID, R.RowVersion,
+    R.AdjGiftVal, R.AdjGiftMemo, R.AdjBgnVal, R.AdjBgnMemo, R.AdjValidVal, R.AdjValidMemo, R.ChargeID,
     CASE WHEN R.AdjDcntVal = 100 THEN 0 ELSE 1 END AS AdjDcnt,
     CASE WHEN R.AdjPriceVal = 0 THEN 0 ELSE 1 END AS AdjPrice,
     CASE WHEN R.AdjLsnVal = 0 THEN 0 ELSE 1 END AS AdjLsn,
