@@ -5,7 +5,7 @@
 -- rows is still counted once.
 SELECT * FROM (
     SELECT C.ID, C.RecordName, C.CheckBgn, C.CheckEnd, C.ClassType, C.FixedDate, C.ValidDays,
-        C.UsefulBgn, C.UsefulEnd, C.LessonNum, C.UnitPrice, C.RecordMemo,
+        C.UsefulBgn, C.UsefulEnd, C.LessonNum, C.UnitPrice, C.RecordMemo, C.RowVersion,
         C.LessonNum * C.UnitPrice AS ChgPrice,
         RCP.rcpPayTimes, RCP.rcpPayMin, RCP.rcpPayMax, RCP.rcpPaySum
     FROM TB_CHARGE AS C

@@ -5,7 +5,7 @@
 -- taken, and makes the course's end 0 (open).
 -- A package closing today is neither closed (before today) nor on sale (after today).
 SELECT * FROM (
-    SELECT C.ID, C.RecordName, C.GroupName, C.IsEnabled, C.RecordMemo,
+    SELECT C.ID, C.RecordName, C.GroupName, C.IsEnabled, C.RecordMemo, C.RowVersion,
         CHG.chgBgn, CHG.chgEnd, CHG.chgAll, CHG.chgOld, CHG.chgCur, CHG.chgNew,
         RCP.rcpPayTimes, RCP.rcpPayMin, RCP.rcpPayMax, RCP.rcpPaySum, RCP.rcpRtrTimes, RCP.rcpLessonAc,
         RCP.rcpEndMax, RCP.rcpCountIn, RCP.rcpRemained, RCP.rcpInvalid,

@@ -6,7 +6,7 @@
 -- planning class records, which show none of these figures, puts "AND 0" where
 -- "/*AND CLASS FIGURES*/" stands.
 SELECT * FROM (
-  SELECT E.ID, E.CourseID, E.ClassForm, E.DateBgn, E.DateEnd, E.TimeSpan, E.EduLocation, E.RecordMemo,
+  SELECT E.ID, E.CourseID, E.ClassForm, E.DateBgn, E.DateEnd, E.TimeSpan, E.EduLocation, E.RecordMemo, E.RowVersion,
     IFNULL(R.rcdTimes, 0) AS rcdTimes, IFNULL(R.rcdCountIn, 0) AS rcdCountIn,
     IFNULL(R.rcdMin, 0) AS rcdMin, IFNULL(R.rcdMax, 0) AS rcdMax
   FROM TB_EDUSCH AS E

@@ -479,3 +479,13 @@ CREATE INDEX IF NOT EXISTS IX_OPERLOG_USER_TIME ON TB_OPERLOG (UserMduID, UserID
 -- stamps read from the log's index alone
 DROP INDEX IF EXISTS IX_OPERLOG_ITEM -- a record's log rows indexed with their time and user
 CREATE INDEX IX_OPERLOG_ITEM ON TB_OPERLOG (MduID, ItemID, TypeID, OperTime, ID, UserMduID, UserID) -- index IX_OPERLOG_ITEM
+--[VERSION 4.6.0.19]
+-- the row version every save advances, on every other kind of record the office or a phone
+-- saves; a table that has it already (a file made by this program's schema) is left as it is
+ALTER TABLE TB_COURSE ADD COLUMN RowVersion INTEGER NOT NULL DEFAULT 0 -- [i] new column TB_COURSE.RowVersion
+ALTER TABLE TB_CHARGE ADD COLUMN RowVersion INTEGER NOT NULL DEFAULT 0 -- [i] new column TB_CHARGE.RowVersion
+ALTER TABLE TB_RECEIPT ADD COLUMN RowVersion INTEGER NOT NULL DEFAULT 0 -- [i] new column TB_RECEIPT.RowVersion
+ALTER TABLE TB_COLLECT ADD COLUMN RowVersion INTEGER NOT NULL DEFAULT 0 -- [i] new column TB_COLLECT.RowVersion
+ALTER TABLE TB_EDUSCH ADD COLUMN RowVersion INTEGER NOT NULL DEFAULT 0 -- [i] new column TB_EDUSCH.RowVersion
+ALTER TABLE TB_TEMPL ADD COLUMN RowVersion INTEGER NOT NULL DEFAULT 0 -- [i] new column TB_TEMPL.RowVersion
+ALTER TABLE TB_PROJECT ADD COLUMN RowVersion INTEGER NOT NULL DEFAULT 0 -- [i] new column TB_PROJECT.RowVersion

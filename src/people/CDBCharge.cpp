@@ -1,4 +1,5 @@
 #include "CDBCharge.h"
+#include "RecordWriter.h"
 
 #include "CommandIds.h"
 #include "RecordCopy.h"
@@ -85,6 +86,7 @@ CHeads* CDBCharge::StaticHeads()
                             COL_DETAIL, 0, QStringLiteral("新建该项目的用户和日期"));
         heads.AddMemberHead(ID_REL_EDITLOG, QStringLiteral("修改"), XBS, XRARE(m_modified), none, noRecord, 0,
                             COL_DETAIL, 0, QStringLiteral("最近修改该项目的用户和日期"));
+        AddRowVersionHead(heads, CHARGE_OFFSET(m_nRowVersion)); // last: the web forms' field positions stay
     });
 }
 

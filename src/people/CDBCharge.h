@@ -56,6 +56,7 @@ public:
     double m_fRcpPaySum = 0;
     XDateTime m_dtRcpPayMin;
     XDateTime m_dtRcpPayMax;
+    int m_nRowVersion = -1; // advanced by every save (see SaveItem)
     CXArrayT<CDBChargeCourse, true> m_courses{this};
 
 private:

@@ -1,4 +1,5 @@
 #include "CDBCollect.h"
+#include "RecordWriter.h"
 
 #include "RecordCopy.h"
 #include "CommandIds.h"
@@ -73,6 +74,7 @@ CHeads* CDBCollect::StaticHeads()
                             COL_DETAIL, 0, QStringLiteral("最近打印该项目的用户和日期"));
         heads.AddMemberHead(ID_REL_EDITLOG, QStringLiteral("修改"), XBS, XRARE(m_modified), none, noRecord, 0,
                             COL_DETAIL, 0, QStringLiteral("最近修改该项目的用户和日期"));
+        AddRowVersionHead(heads, COLLECT_OFFSET(m_nRowVersion)); // last: the web forms' field positions stay
     });
 }
 

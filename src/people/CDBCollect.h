@@ -48,6 +48,7 @@ public:
     QString m_strPayer;
     CXArrayT<CDBCollectItem, true> m_items{this};
     QString m_strPayType;
+    int m_nRowVersion = -1; // advanced by every save (see SaveItem)
 
 private:
     const CDBCollectItem* RowItem(int row) const;

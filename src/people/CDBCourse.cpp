@@ -1,4 +1,5 @@
 #include "CDBCourse.h"
+#include "RecordWriter.h"
 
 #include "CommandIds.h"
 #include "FormatString.h"
@@ -117,6 +118,7 @@ CHeads* CDBCourse::StaticHeads()
                             COL_DETAIL, 0, QStringLiteral("新建该项目的用户和日期"));
         heads.AddMemberHead(ID_REL_EDITLOG, QStringLiteral("修改"), XBS, XRARE(m_modified), none, noRecord, 0,
                             COL_DETAIL, 0, QStringLiteral("最近修改该项目的用户和日期"));
+        AddRowVersionHead(heads, COURSE_OFFSET(m_nRowVersion)); // last: the web forms' field positions stay
     });
 }
 

@@ -24,6 +24,7 @@ public:
     QStringList GetReferringModules() const;
 
     QString m_strGroup;
+    int m_nRowVersion = -1; // advanced by every save (see SaveItem)
     // lesson packages
     int m_nChgAll = 0;
     XDateTime m_dtChgBgn;

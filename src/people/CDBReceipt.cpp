@@ -1,4 +1,5 @@
 #include "CDBReceipt.h"
+#include "RecordWriter.h"
 
 #include "CModule.h"
 #include "CommandIds.h"
@@ -251,6 +252,7 @@ CHeads* CDBReceipt::StaticHeads()
                             COL_DETAIL, 0, QStringLiteral("最近发送微信通知的时间"));
         heads.AddValueHead({}, QStringLiteral("选中状态"), XIN, RCP_OFFSET(m_bSelected), 0);
         heads.AddValueHead({}, QStringLiteral("原选中状态"), XIN, RCP_OFFSET(m_bOrgSelected), 0);
+        AddRowVersionHead(heads, RCP_OFFSET(m_nRowVersion)); // last: the web forms' field positions stay
     });
 }
 

@@ -63,6 +63,7 @@ public:
     CXBase m_student;
     QString m_strPayer;
     QString m_strPayType;
+    int m_nRowVersion = -1; // advanced by every save (see SaveItem)
     int m_nPayNum = 1;
     int m_nAdjDcnt = 0;
     int m_nAdjDcntVal = 100;

@@ -34,8 +34,9 @@ public:
     // The first module that is shown and prints; 0 when none does.
     static int FirstPrintingModule();
 
-    int m_nTemplMduID = 0; // the module whose records the template prints
-    QByteArray m_templ;    // the RTF document
+    int m_nTemplMduID = 0;  // the module whose records the template prints
+    int m_nRowVersion = -1; // advanced by every save (see SaveItem)
+    QByteArray m_templ;     // the RTF document
     int m_nPrintReplace = 0;
     int m_nPagingIndex = 18;
     QString m_strPrinter;

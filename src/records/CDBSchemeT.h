@@ -28,9 +28,10 @@ public:
         return CXItem::GetAccess(head, user);
     }
 
-    int m_bDispOnTop = 1; // schemes sort ascending by it: 0 comes before the built-in ones
-    int m_bSeparator = 0; // a separator follows it in menus
-    int m_nUsers = 0;     // who a built-in scheme is for (0, 1 or 2)
+    int m_bDispOnTop = 1;   // schemes sort ascending by it: 0 comes before the built-in ones
+    int m_bSeparator = 0;   // a separator follows it in menus
+    int m_nUsers = 0;       // who a built-in scheme is for (0, 1 or 2)
+    int m_nRowVersion = -1; // advanced by every save (see SaveItem)
 
 protected:
     // Both kinds start their validation here: messages cleared, a name required.

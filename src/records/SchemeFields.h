@@ -2,6 +2,7 @@
 
 #include "CHead.h"
 #include "CXItem.h"
+#include "RecordWriter.h"
 
 // The field table both kinds of scheme share (query schemes and column schemes live in the
 // same table and differ only in their caption and their MduID condition).
@@ -33,4 +34,5 @@ template <class Scheme> void AddSchemeFields(CHeads& heads, const QString& capti
                             none, none, 0, 0, 0, none);
     heads.AddColumnHead({}, QStringLiteral("备注"), IN_EDIT, QStringLiteral("RecordMemo"), XSW,
                         XOFFSET(Scheme, m_strMemo), none, QStringLiteral("空"), 0, COL_ALL, -1, none);
+    AddRowVersionHead(heads, XOFFSET(Scheme, m_nRowVersion)); // last: the web forms' field positions stay
 }

@@ -1,4 +1,5 @@
 #include "CDBEduSch.h"
+#include "RecordWriter.h"
 #include "CDBEduSch_Heads.h"
 
 #include "CModule.h"
@@ -146,6 +147,7 @@ CHeads* CDBEduSch::StaticHeads()
                             QStringLiteral("最近修改该项目的用户和日期"));
         heads.AddMemberHead(log, QStringLiteral("通知"), XBS, XRARE(m_notified), none, noRecord, 0, COL_DETAIL, 0,
                             QStringLiteral("最近发送微信通知的时间"));
+        AddRowVersionHead(heads, SCH_OFFSET(m_nRowVersion)); // last: the web forms' field positions stay
     });
 }
 

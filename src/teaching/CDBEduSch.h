@@ -64,6 +64,7 @@ public:
     CXDateRange m_date; // DateBgn..DateEnd
     CXTimeSpan m_time;
     QString m_strLocation;
+    int m_nRowVersion = -1; // advanced by every save (see SaveItem)
     int m_nRcdTimes = 0;
     int m_nRcdCountIn = 0;
     CXDateRange m_rcd;

@@ -191,7 +191,7 @@ TEST_F(Receipts, ListLinesAndTitlesReadBack)
     EXPECT_EQ(text("调整"), QStringLiteral("95 %\r\n¥-100.00\r\n+2 次"));
     EXPECT_TRUE(r1->m_strPayer.isEmpty());
     EXPECT_EQ(text("交款人"), QStringLiteral("本人"));
-    EXPECT_EQ(heads->GetSize(), 74);
+    EXPECT_EQ(heads->GetSize(), 75); // the fields and, last, the row version
 }
 
 TEST_F(Receipts, ValidationClearsWhatDoesNotApply)

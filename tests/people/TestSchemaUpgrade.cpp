@@ -3,9 +3,15 @@
 #include "OpenDatabase.h"
 #include "CDBTeacherPay.h"
 #include "CDBCollect.h"
+#include "CDBCharge.h"
+#include "CDBCourse.h"
+#include "CDBEduSch.h"
+#include "CDBPrjOrder.h"
+#include "CModulePrjOrder.h"
 #include "CDBStudent.h"
 #include "CDBTeacher.h"
 #include "PeopleTestSupport.h"
+#include "QueryKeys.h"
 #include "RecordWriter.h"
 
 #include <gtest/gtest.h>
@@ -80,23 +86,24 @@ TEST(SchemaUpgrade, FirstReleaseDatabaseGainsTheCourseAndPackageTables)
         QStringLiteral("5"));
 
     // the column check: exactly the stored columns are written, the statistics never
-    EXPECT_EQ(Writable(*CDBCourse::StaticHeads()), QStringList({"RecordName", "GroupName", "IsEnabled", "RecordMemo"}));
+    EXPECT_EQ(Writable(*CDBCourse::StaticHeads()),
+              QStringList({"RecordName", "GroupName", "IsEnabled", "RecordMemo", "RowVersion"}));
     EXPECT_EQ(Writable(*CDBCharge::StaticHeads()),
               QStringList({"RecordName", "CheckBgn", "CheckEnd", "FixedDate", "ClassType", "ValidDays", "UsefulBgn",
-                           "UsefulEnd", "LessonNum", "UnitPrice", "RecordMemo"}));
+                           "UsefulEnd", "LessonNum", "UnitPrice", "RecordMemo", "RowVersion"}));
     EXPECT_EQ(Writable(*CDBChargeCourse::StaticHeads()), QStringList({"ChargeID", "CourseID"}));
     EXPECT_EQ(Writable(*CDBTeacherPay::StaticHeads()),
               QStringList({"TeacherID", "DateBgn", "MonthlyPay", "PerStudent", "PerUnit", "PerEduRcd", "PerMin",
                            "FullWork", "PerLate", "PerLeave", "PerCut", "RecordMemo"}));
     EXPECT_EQ(Writable(*CDBCollect::StaticHeads()),
-              QStringList({"KeyName", "PayDate", "Payer", "PayType", "RecordMemo"}));
+              QStringList({"KeyName", "PayDate", "Payer", "PayType", "RecordMemo", "RowVersion"}));
     EXPECT_EQ(Writable(*CDBCollectItem::StaticHeads()),
               QStringList({"CollectID", "Content", "UnitPrice", "PayNum", "Unit"}));
     EXPECT_EQ(Writable(*CDBReceipt::StaticHeads()),
-              QStringList({"KeyName",     "PayDate",      "StudentID",   "Payer",        "ChargeID",
-                           "AdjDcntVal",  "AdjDcntMemo",  "AdjPriceVal", "AdjPriceMemo", "AdjLsnVal",
-                           "AdjLsnMemo",  "AdjGiftVal",   "AdjGiftMemo", "AdjBgnVal",    "AdjBgnMemo",
-                           "AdjValidVal", "AdjValidMemo", "PayNum",      "PayType",      "RecordMemo"}));
+              QStringList({"KeyName",     "PayDate",     "StudentID",    "Payer",       "ChargeID",     "AdjDcntVal",
+                           "AdjDcntMemo", "AdjPriceVal", "AdjPriceMemo", "AdjLsnVal",   "AdjLsnMemo",   "AdjGiftVal",
+                           "AdjGiftMemo", "AdjBgnVal",   "AdjBgnMemo",   "AdjValidVal", "AdjValidMemo", "PayNum",
+                           "PayType",     "RecordMemo",  "RowVersion"}));
     EXPECT_EQ(Writable(*CDBReceiptAlter::StaticHeads()),
               QStringList({"ReceiptID", "RecordDate", "AlterType", "AlterPrice", "AlterLesson", "AlterValid", "Insider",
                            "RecordMemo"}));
@@ -213,6 +220,73 @@ TEST(SchemaUpgrade, DatabaseBeforeTheRowVersionsGainsThem)
     refusesTheLaterOfTwoSaves(ReadOne<CDBTeacher>(teacher), ReadOne<CDBTeacher>(teacher));
     EXPECT_EQ(QueryText(QStringLiteral("SELECT RecordMemo || RowVersion FROM TB_STUDENT WHERE ID=%1").arg(student)),
               QStringLiteral("先保存1"));
+}
+
+// A database of the version before every record kind kept a row version gains it on its
+// courses, packages, receipts of both kinds, timetables, print templates and schemes; their
+// records keep their values and save, and a save from a copy read before another save of the
+// same record is refused.
+TEST(SchemaUpgrade, DatabaseBeforeEveryKindsRowVersionGainsIt)
+{
+    TempDatabase db;
+    const QStringList tables = {"TB_COURSE", "TB_CHARGE", "TB_RECEIPT", "TB_COLLECT",
+                                "TB_EDUSCH", "TB_TEMPL",  "TB_PROJECT"};
+    const auto versioned = [&tables] {
+        int n = 0;
+        for (const QString& table : tables)
+            n += QueryText(
+                     QStringLiteral("SELECT COUNT(*) FROM pragma_table_info('%1') WHERE name='RowVersion'").arg(table))
+                     .toInt();
+        return n;
+    };
+    ASSERT_EQ(versioned(), tables.size()); // a new database has them from the start
+    for (const QString& table : tables)
+        ASSERT_TRUE(Exec(QStringLiteral("ALTER TABLE %1 DROP COLUMN RowVersion").arg(table)));
+    ASSERT_TRUE(Exec(QStringLiteral("INSERT INTO TB_COURSE (RecordName) VALUES ('钢琴');"
+                                    "INSERT INTO TB_CHARGE (RecordName) VALUES ('钢琴15课时');"
+                                    "INSERT INTO TB_RECEIPT (KeyName) VALUES ('B250001');"
+                                    "INSERT INTO TB_COLLECT (KeyName) VALUES ('T260001');"
+                                    "INSERT INTO TB_EDUSCH (CourseID) VALUES (1);"
+                                    "INSERT INTO TB_PROJECT (MduID, FitMduID, PrjName) VALUES (324, 332, '收款')")));
+    const UpgradeFrom upgrade(QStringLiteral("4.6.0.18"));
+    CModulePrjOrder schemes;
+    RegisterModule(&schemes);
+
+    ASSERT_TRUE(OpenDatabase());
+    EXPECT_TRUE(CFakeAppServices::Installed().messages.empty()); // no step failed
+    EXPECT_EQ(QueryText(QStringLiteral("SELECT KeyValue FROM TB_PROFILE WHERE KeyName='DatabaseVersion'")),
+              GetProgramVersionText());
+    EXPECT_EQ(versioned(), tables.size());
+
+    const auto refusesTheLaterOfTwoSaves = [](std::unique_ptr<CXItem> a, std::unique_ptr<CXItem> b) {
+        ASSERT_TRUE(a && b);
+        std::unique_ptr<CXItem> earlierA(a->CopyTo(nullptr)), earlierB(b->CopyTo(nullptr));
+        a->m_strMemo = QStringLiteral("先保存");
+        b->m_strMemo = QStringLiteral("后保存");
+        EXPECT_TRUE(SaveItem(nullptr, a.get(), earlierA.get(), FixtureUser()));
+        EXPECT_FALSE(SaveItem(nullptr, b.get(), earlierB.get(), FixtureUser()));
+        EXPECT_TRUE(SaveRefusedAsChanged());
+    };
+    refusesTheLaterOfTwoSaves(ReadOne<CDBCourse>(1), ReadOne<CDBCourse>(1));
+    refusesTheLaterOfTwoSaves(ReadOne<CDBCharge>(1), ReadOne<CDBCharge>(1));
+    refusesTheLaterOfTwoSaves(ReadOne<CDBReceipt>(1), ReadOne<CDBReceipt>(1));
+    refusesTheLaterOfTwoSaves(ReadOne<CDBCollect>(1), ReadOne<CDBCollect>(1));
+    refusesTheLaterOfTwoSaves(ReadOne<CDBEduSch>(1), ReadOne<CDBEduSch>(1));
+    const auto scheme = [] {
+        // a scheme is read among the schemes of the module it is for
+        CXArray items(nullptr, false);
+        CXMap query;
+        query.SetText(QKEY_IDS, QStringLiteral("1"));
+        query.SetText(QKEY_MODULE, QString::number(MDU_COLLECT));
+        EXPECT_TRUE(FindModule(MDU_PRJORDER)->QueryItems(items, query, false, true));
+        return std::unique_ptr<CXItem>(items.IsEmpty() ? nullptr : items.GetAt(0));
+    };
+    refusesTheLaterOfTwoSaves(scheme(), scheme());
+    for (const char* table : {"TB_COURSE", "TB_CHARGE", "TB_RECEIPT", "TB_COLLECT", "TB_EDUSCH", "TB_PROJECT"})
+        EXPECT_EQ(QueryText(QStringLiteral("SELECT RecordMemo || RowVersion FROM %1 WHERE ID=1").arg(table)),
+                  QStringLiteral("先保存1"))
+            << table;
+    UnregisterModule(&schemes);
 }
 
 // What a database gained after the student lines kept their class day: the class-record

@@ -10,12 +10,17 @@
 #include "CHead.h"
 #include "CHttpRequest.h"
 #include "CHttpSession.h"
+#include "CDBPrjOrder.h"
+#include "CDBTempl.h"
+#include "CModulePrjOrder.h"
+#include "CModuleTempl.h"
 #include "CXAccessor.h"
 #include "CXDBSession.h"
 #include "FixtureSchool.h"
 #include "FormatString.h"
 #include "HttpParse.h"
 #include "OpenDatabase.h"
+#include "QueryKeys.h"
 #include "RecordSql.h"
 #include "RecordWriter.h"
 #include "ServeOnSocketPair.h"
@@ -810,6 +815,297 @@ TEST_F(ConcurrentEdits, AValueTheValidationRewritesIsStoredAsRewritten)
                                 QByteArray("2026-02-15"));
     EXPECT_TRUE(answer.contains(QStringLiteral("errid=\"%1\"").arg(ERR_OK))) << answer.toStdString();
     EXPECT_TRUE(readPays().contains(QStringLiteral("2026-02-01"))) << readPays().join(u',').toStdString();
+}
+
+} // namespace
+
+namespace {
+
+// A text one writer changes: a column of the record itself, or of its line at a position
+// (from 1) in the list whose lines are rows of the named table.
+struct XTarget
+{
+    const char* column;
+    const char* lineTable = nullptr;
+    int line = 0;
+};
+
+// A kind of record and two values of it that two writers change, neither touching the other's.
+struct XKind
+{
+    const char* name;
+    int mduId;
+    int id;
+    XTarget target[2];
+    bool phones = true; // whether a phone may change both values (a receipt's own fields it may not)
+    int owner = 0;      // the module whose schemes a scheme is read among
+};
+
+// The same race on every kind of record the office or a phone saves.
+class EveryKindEdits : public ConcurrentEdits
+{
+protected:
+    void SetUp() override
+    {
+        ConcurrentEdits::SetUp();
+        RegisterModule(&m_templs);
+        RegisterModule(&m_orders);
+        CXDBSession session;
+        session.Connect();
+        ASSERT_TRUE(MarkWritableColumns(session));
+    }
+    void TearDown() override
+    {
+        UnregisterModule(&m_orders);
+        UnregisterModule(&m_templs);
+        ConcurrentEdits::TearDown();
+    }
+
+    int NewTemplate()
+    {
+        CDBTempl templ;
+        templ.m_strName = QStringLiteral("收据模板");
+        templ.m_nTemplMduID = MDU_COLLECT;
+        templ.m_templ = QByteArray("{\\rtf1 [KeyName]}");
+        EXPECT_TRUE(SaveItem(nullptr, &templ, nullptr, FixtureUser()));
+        return templ.m_nID;
+    }
+    int NewColumnScheme()
+    {
+        CDBPrjOrder scheme;
+        scheme.m_strName = QStringLiteral("收款视图");
+        scheme.m_nParentID = MDU_COLLECT;
+        EXPECT_TRUE(SaveItem(nullptr, &scheme, nullptr, FixtureUser()));
+        return scheme.m_nID;
+    }
+
+    static std::unique_ptr<CXItem> Read(const XKind& k)
+    {
+        CXMap query;
+        query.SetText(QKEY_IDS, QString::number(k.id));
+        if (k.owner)
+            query.SetText(QKEY_MODULE, QString::number(k.owner));
+        CXArray items(nullptr, true);
+        if (!FindModule(k.mduId)->QueryItems(items, query, false, true) || items.GetSize() != 1)
+            return nullptr;
+        std::unique_ptr<CXItem> record(items.Detach(0));
+        record->m_pArray = nullptr;
+        return record;
+    }
+
+    // The position of the record's list of lines of the table; -1 when there is none.
+    static int ListPos(const CXItem& record, const char* lineTable)
+    {
+        const CHeads* heads = record.GetHeads();
+        for (int i = 0; i < heads->GetSize(); ++i) {
+            const CHead* h = heads->GetAt(i);
+            if (h->m_nType == XAR && h->m_nOffset && record.Member<CXArray>(h->m_nOffset).GetHeads() &&
+                record.Member<CXArray>(h->m_nOffset).GetHeads()->m_strTable == QLatin1String(lineTable))
+                return i;
+        }
+        return -1;
+    }
+
+    // The record or line the target names, and its field.
+    static CXItem* TargetOf(CXItem& record, const XTarget& t, const CHead*& field)
+    {
+        CXItem* item = &record;
+        if (t.lineTable) {
+            const int list = ListPos(record, t.lineTable);
+            if (list < 0)
+                return nullptr;
+            CXArray& lines = record.Member<CXArray>(record.GetHeads()->GetAt(list)->m_nOffset);
+            if (t.line > lines.GetSize())
+                return nullptr;
+            item = lines[t.line - 1];
+        }
+        const CHeads* heads = item->GetHeads();
+        field = nullptr;
+        for (int i = 0; i < heads->GetSize() && !field; ++i)
+            if (heads->GetAt(i)->m_strColumn == QLatin1String(t.column) && heads->GetAt(i)->m_nType == XSW)
+                field = heads->GetAt(i);
+        return field ? item : nullptr;
+    }
+
+    static int PosOf(const CHeads* heads, const CHead* field)
+    {
+        for (int i = 0; i < heads->GetSize(); ++i)
+            if (heads->GetAt(i) == field)
+                return i;
+        return -1;
+    }
+
+    static QString Shown(CXItem& record, const XTarget& t)
+    {
+        const CHead* field = nullptr;
+        CXItem* item = TargetOf(record, t, field);
+        return item ? item->GetRawText(field) : QString();
+    }
+
+    Outcome PhoneChange(int w, const XKind& k, const QString& value, QString& why, bool web)
+    {
+        const XTarget& t = k.target[w];
+        const std::unique_ptr<CXItem> shown = Read(k);
+        const CHead* field = nullptr;
+        CXItem* item = shown ? TargetOf(*shown, t, field) : nullptr;
+        if (!item) {
+            why = QStringLiteral("no such field");
+            return Outcome::Failed;
+        }
+        const int fieldPos = PosOf(item->GetHeads(), field);
+        const QString key = t.lineTable
+                                ? QStringLiteral("%1_%2_%3").arg(ListPos(*shown, t.lineTable)).arg(t.line).arg(fieldPos)
+                                : QStringLiteral("0_0_%1").arg(fieldPos);
+        const QString answer = Call(w, "setcol",
+                                    {{"mduid", QString::number(k.mduId)},
+                                     {"query", QStringLiteral("<r><x id=\"1\">%1</x></r>").arg(k.id)},
+                                     {"key", key}},
+                                    value.toUtf8(), web);
+        if (answer.contains(QStringLiteral("errid=\"%1\"").arg(ERR_OK)))
+            return Outcome::Saved;
+        why = answer;
+        return answer.contains(ChangedMeanwhileText()) ? Outcome::Refused : Outcome::Failed;
+    }
+
+    Outcome DesktopChange(int w, const XKind& k, const QString& value, QString& why)
+    {
+        const std::unique_ptr<CXItem> record = Read(k);
+        const CHead* field = nullptr;
+        CXItem* item = record ? TargetOf(*record, k.target[w], field) : nullptr;
+        if (!item) {
+            why = QStringLiteral("no such field");
+            return Outcome::Failed;
+        }
+        const std::unique_ptr<CXItem> earlier(record->CopyTo(nullptr));
+        item->Member<QString>(field->m_nOffset) = value;
+        if (record->Validate(&FixtureUser(), true) >= ST_STOP) {
+            why = record->GetErrorText();
+            return Outcome::Failed;
+        }
+        if (SaveItem(nullptr, record.get(), earlier.get(), FixtureUser()))
+            return Outcome::Saved;
+        why = QStringLiteral("save failed");
+        return SaveRefusedAsChanged() ? Outcome::Refused : Outcome::Failed;
+    }
+
+    static QStringList ChangeMemos(int mduId, int id)
+    {
+        CXDBSession session;
+        session.Connect();
+        CXAccessor cmd;
+        QStringList memos;
+        if (cmd.Open(session,
+                     FormatString(u"SELECT OperMemo FROM TB_OPERLOG WHERE MduID=%d AND ItemID=%d AND TypeID=%d", mduId,
+                                  id, OPER_MDF)))
+            while (cmd.MoveNext())
+                memos.append(cmd.GetText(1));
+        return memos;
+    }
+
+    // Two writers on the paths given change their values of one record together, round after
+    // round: each is told saved exactly when its value is stored (a phone, whose value the
+    // other does not touch, always), and the log names no value that is not stored. The
+    // number of acknowledged changes lost.
+    int RaceKind(const XKind& k, Path pa, Path pb, int rounds, int pair)
+    {
+        const Path paths[2] = {pa, pb};
+        const std::string name = std::string(k.name) + kPathNames[int(pa)] + " against" + kPathNames[int(pb)];
+        int lost = 0;
+        for (int round = 0; round < rounds; ++round) {
+            QString value[2], why[2];
+            Outcome outcome[2];
+            for (int w = 0; w < 2; ++w)
+                value[w] = QStringLiteral("%1%2-%3").arg(w ? u'B' : u'A').arg(pair).arg(round, 4, 10, QChar(u'0'));
+            auto run = [&](int w) {
+                outcome[w] = paths[w] == Path::Desktop ? DesktopChange(w, k, value[w], why[w])
+                                                       : PhoneChange(w, k, value[w], why[w], paths[w] == Path::Web);
+            };
+            RunTogether([&] { run(0); }, [&] { run(1); });
+            const std::unique_ptr<CXItem> stored = Read(k);
+            if (!stored) {
+                ADD_FAILURE() << name << ": not read";
+                return lost;
+            }
+            const QStringList memos = ChangeMemos(k.mduId, k.id);
+            for (int w = 0; w < 2; ++w) {
+                EXPECT_NE(outcome[w], Outcome::Failed)
+                    << name << " round " << round << ": writer " << w << ": " << why[w].toStdString();
+                if (paths[w] != Path::Desktop) {
+                    EXPECT_NE(outcome[w], Outcome::Refused) << name << " round " << round << ": writer " << w;
+                }
+                const bool saved = outcome[w] == Outcome::Saved;
+                const bool shown = Shown(*stored, k.target[w]) == value[w];
+                lost += saved && !shown;
+                EXPECT_EQ(shown, saved) << name << " round " << round << ": writer " << w
+                                        << (saved ? " was told saved" : " was refused");
+                EXPECT_LE(memos.filter(value[w]).size(), saved ? 1 : 0)
+                    << name << " round " << round << ": writer " << w << ": " << memos.join(u'|').toStdString();
+            }
+            EXPECT_TRUE(outcome[0] == Outcome::Saved || outcome[1] == Outcome::Saved) << name << " round " << round;
+            // lost changes are counted to the end; any other failure ends the race
+            if (HasFailure() && lost == 0)
+                return lost;
+        }
+        return lost;
+    }
+
+    std::vector<XKind> Kinds()
+    {
+        return {
+            {"general receipt",
+             MDU_COLLECT,
+             m_school.c1,
+             {{"Content", "TB_COLLECT_ITEM", 1}, {"Content", "TB_COLLECT_ITEM", 2}}},
+            {"enrolment receipt",
+             MDU_RECEIPT,
+             m_school.r6,
+             {{"Insider", "TB_RECEIPT_ALTER", 1}, {"RecordMemo", "TB_RECEIPT_ALTER", 1}}},
+            {"enrolment receipt's own fields", MDU_RECEIPT, m_school.r1, {{"RecordMemo"}, {"Payer"}}, false},
+            {"timetable", MDU_EDUSCH, m_school.e1, {{"EduLocation"}, {"RecordMemo"}}},
+            {"course", MDU_COURSE, m_school.piano, {{"GroupName"}, {"RecordMemo"}}},
+            {"package", MDU_CHARGE, m_school.p1, {{"RecordName"}, {"RecordMemo"}}},
+            {"print template", MDU_TEMPL, NewTemplate(), {{"Printer"}, {"RecordMemo"}}},
+            // read among its module's schemes, which a phone's query never names
+            {"column scheme", MDU_PRJORDER, NewColumnScheme(), {{"PrjName"}, {"RecordMemo"}}, false, MDU_COLLECT},
+            {"student", MDU_STUDENT, m_school.s3, {{"ExactAddr"}, {"RecordMemo"}}},
+            {"teacher", MDU_TEACHER, m_school.t2, {{"ExactAddr"}, {"RecordMemo"}}},
+            {"class record", MDU_EDURCD, NewClass(), {{"EduLocation"}, {"RecordMemo"}}},
+        };
+    }
+
+    CModuleTempl m_templs;
+    CModulePrjOrder m_orders;
+};
+
+// Every kind of record, two phones, a phone and the desktop, two desktops: no change told
+// saved is lost, and a change refused leaves no log row.
+TEST_F(EveryKindEdits, NoAcknowledgedChangeIsLostOnAnyKind)
+{
+    const std::pair<Path, Path> paths[] = {
+        {Path::Phone, Path::Phone}, {Path::Phone, Path::Desktop}, {Path::Desktop, Path::Desktop}};
+    QStringList lostPerKind;
+    for (const XKind& k : Kinds()) {
+        int lost = 0;
+        for (int p = 0; p < 3; ++p)
+            if (k.phones || paths[p].first == Path::Desktop)
+                lost += RaceKind(k, paths[p].first, paths[p].second, RaceRounds(6), p);
+        lostPerKind << QStringLiteral("%1: %2").arg(QString::fromLatin1(k.name)).arg(lost);
+    }
+    std::printf("lost per kind: %s\n", lostPerKind.join(QStringLiteral(", ")).toUtf8().constData());
+}
+
+// Two web clients on a general receipt (the item of line 1 against line 2) and on a
+// timetable, each client a connection of its own to the running service, 200 rounds each: not
+// one change lost.
+TEST_F(EveryKindEdits, TwoWebClientsNeverLoseEachOthersChangeOnAReceiptOrATimetable)
+{
+    StartService();
+    const std::vector<XKind> kinds = Kinds();
+    for (const XKind& k : {kinds[0], kinds[3]}) {
+        const int lost = RaceKind(k, Path::Web, Path::Web, RaceRounds(200), 0);
+        std::printf("%s: %d of %d changes lost\n", k.name, lost, 2 * RaceRounds(200));
+        EXPECT_EQ(lost, 0) << k.name;
+    }
 }
 
 } // namespace
