@@ -288,7 +288,8 @@ QString OldStudentCourses()
 }
 
 // Every row of the statement, each column as its storage class and text, sorted: the same
-// value stored as an integer and as a real differ.
+// value stored as an integer and as a real differ. A row version is the record's save
+// counter, not a figure, and the statements kept from before it existed do not read it.
 QStringList Rows(const QString& sql)
 {
     CXDBSession session;
@@ -303,6 +304,8 @@ QStringList Rows(const QString& sql)
         sqlite3_stmt* st = cmd.Statement();
         QString row;
         for (int c = 0; c < sqlite3_column_count(st); ++c) {
+            if (qstrcmp(sqlite3_column_name(st, c), "RowVersion") == 0)
+                continue;
             const int type = sqlite3_column_type(st, c);
             const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(st, c));
             row += QString::number(type) + u':' + QString::fromUtf8(text ? text : "") + u'|';
