@@ -511,7 +511,8 @@ bool ReadLines(CModule& module, CXDBSession& session, int offset, const QString*
     const QString task = QStringLiteral("读取") + heads->m_strItemType;
     const QStringList byParents{parents ? parents->Condition(parent->m_strColumn) : QString()};
     CXAccessor cmd;
-    const QString sql = PrepareSql(heads->BuildSelect(parentIds, parents ? &byParents : nullptr), names);
+    const QString sql =
+        PrepareSql(SelectInLineOrder(*heads, heads->BuildSelect(parentIds, parents ? &byParents : nullptr)), names);
     if (!OpenFiltered(cmd, session, sql, parents)) {
         ReportDbError(task, &cmd, QString());
         return false;

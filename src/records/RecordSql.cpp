@@ -84,3 +84,12 @@ bool HasOwnRowId(const CXItem& item)
 }
 
 int& RowIdOf(CXItem& item) { return HasOwnRowId(item) ? item.m_nID : item.m_nSubID; }
+
+QString SelectInLineOrder(const CHeads& heads, const QString& select)
+{
+    const CHead* key = heads.FindByCaption(QStringLiteral("PrimaryKey"));
+    if (!key || key->m_strColumn.isEmpty())
+        return select;
+    // (a "--" comment ending the select stays on its own line)
+    return FormatString(u"SELECT * FROM (%s\n) ORDER BY +%s", select, key->m_strColumn);
+}

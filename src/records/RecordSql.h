@@ -4,6 +4,7 @@
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 
+class CHeads;
 class CXItem;
 
 // IDs per "IN (...)" list: long lists go in several statements, since SQLite limits the
@@ -43,3 +44,11 @@ QString NormaliseIdList(const QString& text);
 // line that derives from another module's record and keeps its own row ID as line ID.
 bool HasOwnRowId(const CXItem& item);
 int& RowIdOf(CXItem& item);
+
+// A SELECT of lines (rows of the field table's line table) read for their records, put in
+// the lines' own order: by their row IDs (the "PrimaryKey" column), the order they were added
+// in, which no index on the line table may change (a plan walking an index by student would
+// list a class's students by their IDs). The "+" keeps the order from choosing how the rows
+// are found: they are found as before and then sorted. Lines without a row ID of their own
+// (one per course, summed by the SQL text) are left as the text gives them.
+QString SelectInLineOrder(const CHeads& heads, const QString& select);

@@ -51,7 +51,7 @@ bool ReadLightLines(CXDBSession& session, const QHash<int, CXItem*>& owners,
         if (!extra.isEmpty())
             sql += QStringLiteral(" AND ") + extra;
         CXAccessor cmd;
-        if (!cmd.Open(session, PrepareSql(sql)))
+        if (!cmd.Open(session, PrepareSql(SelectInLineOrder(*heads, sql))))
             return false;
         QList<int> ordinals;
         while (cmd.MoveNext()) {

@@ -63,7 +63,6 @@
 #include "XUi.h"
 
 #include <QtCore/QCoreApplication>
-#include <QtCore/QElapsedTimer>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QProcess>
@@ -75,6 +74,7 @@
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPushButton>
+#include <QtWidgets/QTreeView>
 
 #include <gtest/gtest.h>
 
@@ -119,18 +119,29 @@ int Choose(CDlgSelOne& picker, int id)
     return picker.result();
 }
 
-// With LORVAN_SHOTS naming a folder, the window as the office sees it a moment later (the
-// list's selection timer has run, the detail pane and status bar follow the selection), into
-// that folder.
+// With LORVAN_SHOTS naming a folder, the window as the office sees it once it has settled,
+// into that folder: every list in it has given notice of its selection (its timer has run, so
+// the detail pane and the status bar follow the selection), what the notices posted has been
+// handled and the commands show the state they lead to. A window is waited for, never a time:
+// on a busy machine a timer runs late.
 void Shot(QWidget& w, const char* name)
 {
     const QByteArray folder = qgetenv("LORVAN_SHOTS");
     if (folder.isEmpty())
         return;
-    QElapsedTimer settle;
-    settle.start();
-    while (settle.elapsed() < 400)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    const auto noticePending = [&w] {
+        // (the list has no meta-object of its own: looked for among the tree views)
+        const QList<QTreeView*> views = w.findChildren<QTreeView*>();
+        return std::any_of(views.begin(), views.end(), [](QTreeView* v) {
+            const auto* list = dynamic_cast<const CXListCtrl*>(v);
+            return list && list->m_selTimer.isActive();
+        });
+    };
+    while (noticePending())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    XCmdUpdater::Instance().UpdateNow();
     w.grab().save(QString::fromUtf8(folder) + u'/' + QString::fromUtf8(name));
 }
 

@@ -1,8 +1,9 @@
 """A small driver for headless Chromium over its DevTools protocol, for the web journeys.
 
 Starts the school host (which prints "PORT <n>") and the browser, and gives a page with the
-few actions a journey needs: navigate, fill, click, wait for a selector or an expression,
-evaluate, screenshot. A script error on the page fails the journey.
+few actions a journey needs: navigate, fill, click, follow a click to the page it loads, wait
+for a selector or an expression, evaluate, screenshot. A script error on the page fails the
+journey.
 """
 
 import base64
@@ -171,10 +172,31 @@ class Page:
     def wait_for_selector(self, selector, timeout=PATIENCE):
         return self.wait_for("!!document.querySelector(%s)" % json.dumps(selector), timeout, selector)
 
+    def follow(self, act, selector=None, what=None, timeout=PATIENCE):
+        """Follows a navigation: act (a click, a submit, ...) loads another page, and this
+        returns when that page is all there, then (with selector) when the element is in it.
+
+        A page being parsed already holds its first elements while the rest is still on its
+        way, so waiting for an element alone can read a table before its rows: the new page
+        counts as there once its document is loaded to the end. The document acted on is
+        marked first, so the new one is told from it also when both have the same address (a
+        login answered by loading the start page again)."""
+        self.evaluate("document.journeyLeft = true")
+        act()
+        self.wait_for("!document.journeyLeft && document.readyState === 'complete'", timeout,
+                      what or "the page after the click")
+        if selector:
+            self.wait_for_selector(selector, timeout)
+
+    def click_through(self, selector, then=None, what=None):
+        """Clicks an element that loads another page and follows it (see follow)."""
+        self.follow(lambda: self.click(selector), then, what or "the page %s opens" % selector)
+
     def navigate(self, url, timeout=PATIENCE):
-        self.send("Page.navigate", {"url": url})
-        self.wait_for("document.readyState === 'complete' && location.href === %s" % json.dumps(url), timeout,
-                      "loading " + url)
+        self.follow(lambda: self.send("Page.navigate", {"url": url}), timeout=timeout, what="loading " + url)
+        href = self.evaluate("location.href")
+        if href != url:
+            raise JourneyError("loading %s ended at %s" % (url, href))
 
     def fill(self, selector, text):
         ok = self.evaluate("""(() => {

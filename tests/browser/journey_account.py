@@ -29,6 +29,7 @@ def submit(page, form):
 
 
 def log_in(page, password):
+    """Fills the login form and sends it; the caller says how the answer arrives."""
     page.wait_for_selector("form[data-acct=login] input[name=password]")
     page.fill("input[name=username]", PHONE)
     page.fill("input[name=password]", password)
@@ -54,8 +55,8 @@ def main():
         check_html(page)
         shot("default")
 
-        log_in(page, INITIAL)
-        page.wait_for_selector("#logout")
+        # a login answered loads the start page again, now with the module menu
+        page.follow(lambda: log_in(page, INITIAL), "#logout", "the module menu")
         check_html(page)
         listed = page.evaluate("Array.from(document.querySelectorAll('.modules a[href^=\"query?\"]'))"
                                ".map(a => new URL(a.href).searchParams.get('mduid'))")
@@ -63,8 +64,7 @@ def main():
         check("孙丽" in page.text(".users"), "the menu does not name the person logged in")
         shot("modules")
 
-        page.click("#mdfpwd")
-        page.wait_for_selector("form[data-acct=mdfpwd]")
+        page.click_through("#mdfpwd", "form[data-acct=mdfpwd]", "the password form")
         check_html(page)
         shot("mdfpwd")
         # a mistyped repetition is caught before anything is sent
@@ -74,20 +74,23 @@ def main():
         submit(page, "mdfpwd")
         page.wait_for("!!document.querySelector('.acct-msg.error:not([hidden])')", what="the mismatch message")
         page.fill("input[name=newpwd2]", NEW)
-        submit(page, "mdfpwd")
-        page.wait_for("(document.querySelector('.acct-msg.ok') || {}).textContent", what="the changed message")
-        # the change ends the login: back to the login form
-        page.wait_for_selector("form[data-acct=login]")
+        # the change is confirmed on the page, which goes on to the login form by itself a
+        # moment later (the change ends the login): the confirmation is kept as it shows,
+        # since on a busy machine the page may be gone before it is looked at
+        page.evaluate("""new MutationObserver(() => {
+            const ok = document.querySelector('.acct-msg.ok');
+            if (ok && ok.textContent) sessionStorage.setItem('journeyChanged', ok.textContent);
+        }).observe(document.body, {subtree: true, childList: true, characterData: true, attributes: true})""")
+        page.follow(lambda: submit(page, "mdfpwd"), "form[data-acct=login]", "the login form after the change")
+        check(page.evaluate("sessionStorage.getItem('journeyChanged')"), "the password change was not confirmed")
 
         log_in(page, INITIAL)
         page.wait_for("(document.querySelector('.acct-msg.error:not([hidden])') || {}).textContent"
                       " === '密码不正确。'", what="the old password refused")
-        log_in(page, NEW)
-        page.wait_for_selector("#logout")
+        page.follow(lambda: log_in(page, NEW), "#logout", "the module menu")
 
-        page.click("#logout")
-        page.wait_for("!!document.querySelector('form[data-acct=login]') && !document.querySelector('#logout')",
-                      what="the login form after logging out")
+        page.click_through("#logout", "form[data-acct=login]", "the login form after logging out")
+        check(not page.evaluate("!!document.querySelector('#logout')"), "the page after logging out offers to log out")
 
         # the other account pages, as a phone user reaches them from the login form
         for name, selector in (("smslogin", "input[name=smscode]"),

@@ -42,16 +42,18 @@ PRINTED = "B260001"  # a receipt of this month, on the first page of the list
 
 def open_row(page, text):
     """Opens the row of the list whose text holds text."""
-    found = page.evaluate("""(() => {
-        const a = Array.from(document.querySelectorAll('ul.list > li.item > a'))
-            .find(a => a.textContent.indexOf(%r) >= 0);
-        if (!a) return false;
-        a.click();
-        return true;
-    })()""" % text)
-    check(found, "no row with %s in %s" % (text, page.text("#page")))
-    page.wait_for("new URLSearchParams(location.search).get('one') === '1' && !!document.querySelector('table.rec')",
-                  what="the record of %s" % text)
+    def click_row():
+        found = page.evaluate("""(() => {
+            const a = Array.from(document.querySelectorAll('ul.list > li.item > a'))
+                .find(a => a.textContent.indexOf(%r) >= 0);
+            if (!a) return false;
+            a.click();
+            return true;
+        })()""" % text)
+        check(found, "no row with %s in %s" % (text, page.text("#page")))
+    page.follow(click_row, "table.rec", "the record of %s" % text)
+    check(page.evaluate("new URLSearchParams(location.search).get('one')") == "1",
+          "the row opened %s, not one record" % page.evaluate("location.href"))
 
 
 def rows(page):
@@ -83,8 +85,7 @@ def take_attendance(page, host, base, shot):
     open_row(page, TODAY)
     check("张三 (小明)" in page.text("#page"), "today's class does not list 张三 (小明)")
     shot("teacher-class")
-    page.click("form[action=query] input[value=edit] ~ button")
-    page.wait_for_selector("#editform fieldset.lines")
+    page.click_through("form[action=query] input[value=edit] ~ button", "#editform fieldset.lines", "the class's form")
     shot("teacher-edit")
     # what the teacher comes for is on the first screen: the first attendance choice, with
     # the lines before the class's own fields and each line's memo folded until tapped
@@ -143,8 +144,7 @@ def take_attendance(page, host, base, shot):
     check(now == was - 1, "receipt %s went from %d to %d lessons" % (number, was, now))
 
     # done: back on the class, which now shows the student as come
-    page.click("form[action=query] input[value=detail] ~ button")
-    page.wait_for_selector("table.rec")
+    page.click_through("form[action=query] input[value=detail] ~ button", "table.rec", "the class again")
     on_time = page.evaluate("""(() => {
         const cap = Array.from(document.querySelectorAll('table.rec td.cap'))
             .find(td => td.textContent.trim() === '准时');
@@ -178,8 +178,7 @@ def student_sees(page, base, number, lessons, shot):
 def change_preference(page, host, base, shot):
     log_in(page, base, ADMIN, ADMIN_PWD)
     shot("admin-modules")
-    page.click("a#setup")
-    page.wait_for_selector("#setupform [type=submit]")
+    page.click_through("a#setup", "#setupform [type=submit]", "the preferences")
     shot("setup")
     # a whole-number preference, changed to another value within its range
     field = page.evaluate("""(() => {

@@ -28,9 +28,9 @@ def rows(page):
 
 
 def open_first_row(page):
-    page.click("ul.list > li.item > a")
-    page.wait_for("new URLSearchParams(location.search).get('one') === '1' && !!document.querySelector('table.rec')",
-                  what="a record's page")
+    page.click_through("ul.list > li.item > a", "table.rec", "a record's page")
+    check(page.evaluate("new URLSearchParams(location.search).get('one')") == "1",
+          "the row opened %s, not one record" % page.evaluate("location.href"))
     check_html(page)
 
 

@@ -28,8 +28,8 @@ def log_in(page, base, user, password, shot=None):
         shot("login")
     page.fill("input[name=username]", user)
     page.fill("input[name=password]", password)
-    page.click("form[data-acct=login] [type=submit]")
-    page.wait_for_selector(".modules a[href^=\"query?\"]")
+    # the answer loads the start page again, now the module menu
+    page.click_through("form[data-acct=login] [type=submit]", ".modules a[href^=\"query?\"]", "the module menu")
     # each module's name on one line: its description beneath, not beside, squeezing it
     squeezed = page.evaluate("""Array.from(document.querySelectorAll('.modules a strong'))
         .filter(e => e.getBoundingClientRect().height > 1.5 * parseFloat(getComputedStyle(e).lineHeight))
@@ -39,10 +39,9 @@ def log_in(page, base, user, password, shot=None):
 
 def open_module(page, mduid):
     """Opens a module's list from the menu."""
-    page.click(".modules a[href^=\"query?mduid=%s&\"]" % mduid)
-    page.wait_for("location.search.indexOf('mduid=%s') >= 0 && document.readyState === 'complete' && "
-                  "!!document.querySelector('h1')" % mduid,
-                  what="the list of module %s" % mduid)
+    page.click_through(".modules a[href^=\"query?mduid=%s&\"]" % mduid, "h1", "the list of module %s" % mduid)
+    check(page.evaluate("new URLSearchParams(location.search).get('mduid')") == mduid,
+          "the menu opened %s, not the list of module %s" % (page.evaluate("location.href"), mduid))
     check_html(page)
 
 

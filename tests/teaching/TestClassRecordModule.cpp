@@ -7,6 +7,7 @@
 #include "CModuleEduSch.h"
 #include "FixtureSchool.h"
 #include "FormatString.h"
+#include "QueryKeys.h"
 #include "RecordWriter.h"
 #include "SqlPrepare.h"
 #include "TypedLines.h"
@@ -14,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -355,4 +357,52 @@ TEST_F(ClassRecordTest, OneStudentsFiguresDoNotLeakIntoTheNextQuery)
     ReadJanuary(all);
     EXPECT_EQ(LineOf(OnDay(all, Day(2026, 1, 7)), m_school.s6)->m_rcpRemained, -3);
     EXPECT_EQ(LineOf(OnDay(all, Day(2026, 1, 7)), m_school.s1)->m_rcpRemained, 22 + 32);
+}
+
+// The students of a class come in the order they joined the timetable, whatever their IDs:
+// in the timetable, in the classes planned from it, and in a stored class whose students
+// added on the day follow the planned ones in the order they were added.
+TEST_F(ClassRecordTest, LinesKeepTheOrderTheStudentsWereAddedIn)
+{
+    // S3 joins after S1 and S6
+    ASSERT_TRUE(
+        Exec(FormatString(u"INSERT INTO TB_EDUSCH_STUDENT (EduSchID, StudentID) VALUES (%d, %d)", m_sch, m_school.s3)));
+    const std::vector<int> planned{m_school.s1, m_school.s6, m_school.s3};
+    const auto students = [](const CXArray& lines) {
+        std::vector<int> ids;
+        for (const CXItem* line : lines)
+            ids.push_back(line->m_nID);
+        return ids;
+    };
+
+    CXArrayT<CDBEduSch, true> timetables;
+    CXMap byId;
+    byId.SetText(QKEY_IDS, QString::number(m_sch));
+    ASSERT_TRUE(FindModule(MDU_EDUSCH)->QueryItems(timetables, byId, false, true));
+    EXPECT_EQ(students(timetables[0]->m_students), planned);
+
+    {
+        CXArrayT<CDBEduRcd, true> records;
+        ReadJanuary(records);
+        for (const CDBEduRcd* r : Typed(records))
+            EXPECT_EQ(students(r->m_students), planned) << r->m_dtDate.Day();
+        // 01-14: S3 on leave, and two trial students the day brought, S5 before S2
+        CDBEduRcd* r = OnDay(records, Day(2026, 1, 14));
+        LineOf(r, m_school.s3)->m_nAttence = ATTENCE_LEAVE;
+        for (const int student : {m_school.s5, m_school.s2}) {
+            CDBEduRcdStudent* s = r->m_students.CreateTyped();
+            s->m_nID = student;
+            s->m_nLessonType = 1;
+            r->m_students.Add(s);
+        }
+        r->Validate(&FixtureUser(), false);
+        ASSERT_TRUE(Save(r));
+        ASSERT_EQ(Stored("TB_EDURCD_STUDENT", FormatString(u"EduRcdID=%d", r->m_nID)), 3);
+    }
+    CXArrayT<CDBEduRcd, true> merged;
+    ReadJanuary(merged);
+    const CDBEduRcd* r = OnDay(merged, Day(2026, 1, 14));
+    ASSERT_GT(r->m_nID, 0);
+    EXPECT_EQ(students(r->m_students),
+              (std::vector<int>{m_school.s1, m_school.s6, m_school.s3, m_school.s5, m_school.s2}));
 }

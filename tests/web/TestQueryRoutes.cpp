@@ -880,6 +880,26 @@ TEST_F(QueryRoutes, TeacherListsThisWeeksClassesAndOpensOne)
     EXPECT_TRUE(fragment.contains(QStringLiteral("<span>陈七<small>")));
 }
 
+// A class's page lists its students in the order they joined the timetable, not by their IDs.
+TEST_F(QueryRoutes, AClassPageListsItsStudentsInTheOrderTheyJoined)
+{
+    // 李四 (S3) joins E1 after 张三 (小明) (S1) and 陈七 (S6)
+    ASSERT_TRUE(Exec(QStringLiteral("INSERT INTO TB_EDUSCH_STUDENT (EduSchID, StudentID) VALUES (%1, %2)")
+                         .arg(m_school.e1)
+                         .arg(m_school.s3)));
+    LogIn({{MDU_TEACHER, m_school.t3}});
+    XAnswer week = Query(MDU_EDURCD, {{"xsl", "items"}});
+    const QList<int> items = week.Children("item");
+    ASSERT_EQ(items.size(), 1);
+    XAnswer one = Query(MDU_EDURCD, {{"one", "1"}, {"query", week.Attr(items[0], "query")}, {"xsl", "detail"}});
+    ASSERT_EQ(one.status, 200);
+    const QString detail = Render(one.body, "461-detail.xsl");
+    QList<qsizetype> at;
+    for (const char16_t* name : {u"张三 (小明)", u"陈七", u"李四"})
+        at << detail.indexOf(QStringLiteral("<span>") + QString::fromUtf16(name) + QStringLiteral("<small>"));
+    EXPECT_TRUE(at[0] >= 0 && at[0] < at[1] && at[1] < at[2]) << at[0] << " " << at[1] << " " << at[2];
+}
+
 TEST_F(QueryRoutes, StudentSeesReceiptsWithLessonsLeft)
 {
     LogIn({{MDU_STUDENT, m_school.s3}});
