@@ -374,8 +374,8 @@ void CDlgAppSetupPage::OnBackupNow()
         folder.chop(1);
     const QString proposed = ManualBackupName(folder, GetOwnFileVersion(), static_cast<int>(XClock::Today().Day()));
     CreateDirectoryPath(proposed);
-    const QString target = XUi::GetSaveFileNameConfirmed(
-        this, title, proposed, QStringLiteral("Microsoft Access 数据库 (*.mdb)"), QStringLiteral("mdb"));
+    const QString target = XUi::GetSaveFileNameConfirmed(this, title, proposed, QStringLiteral("数据库文件 (*.mdb)"),
+                                                         QStringLiteral("mdb"));
     if (target.isEmpty())
         return;
     const QString source = GetConnectionString();

@@ -81,6 +81,9 @@ const XCommandIcon kCommandIcons[] = {
     {ID_PHOTO_NEXT, "go-next"},
     {ID_ARROW_DN, "go-down"},
     {ID_ARROW_UP, "go-up"},
+    // the buttons beside a link field (and the pickers they open): choose one, choose several
+    {ID_LINK_SELECT, "object-select"},
+    {ID_LINK_SELECTMANY, "edit-select-all"},
     // the buttons of the edits: the input history and the duplicate indicators
     {ID_EDIT_HISTORY, "view-more"},
     {IDI_WARNING, "dialog-warning"},

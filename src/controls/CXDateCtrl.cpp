@@ -13,10 +13,39 @@
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QDateEdit>
 #include <QtWidgets/QGridLayout>
+#include <QtWidgets/QLineEdit>
 #include <QtWidgets/QToolButton>
 #include <QtWidgets/QVBoxLayout>
 
 #include <cmath>
+
+namespace {
+
+class XSectionOnClick : public QObject
+{
+public:
+    XSectionOnClick(QDateTimeEdit* edit, QLineEdit* line) : QObject(edit), m_edit(edit), m_line(line) {}
+    bool eventFilter(QObject* watched, QEvent* e) override
+    {
+        // the press has put the cursor, and with it the box's current section, under the pointer
+        if (watched == m_line && e->type() == QEvent::MouseButtonRelease && !m_line->hasSelectedText() &&
+            !m_edit->isReadOnly())
+            m_edit->setSelectedSection(m_edit->currentSection());
+        return false;
+    }
+
+private:
+    QDateTimeEdit* m_edit;
+    QLineEdit* m_line;
+};
+
+} // namespace
+
+void SelectSectionOnClick(QDateTimeEdit* edit)
+{
+    if (auto* line = edit ? edit->findChild<QLineEdit*>() : nullptr)
+        line->installEventFilter(new XSectionOnClick(edit, line));
+}
 
 XMonthPicker::XMonthPicker(QWidget* parent) : QWidget(parent)
 {
@@ -66,7 +95,10 @@ CXDateCtrl::CXDateCtrl(QWidget* parent) : QWidget(parent), m_strFormat(QStringLi
     m_edit->setDisplayFormat(m_strFormat);
     m_edit->setMinimumDate(QDate(100, 1, 1));
     m_edit->setMaximumDate(QDate(9999, 12, 31));
+    // an empty field opens at today, not at the box's own first day (2000-01-01)
+    m_edit->setDate(DayToQDate(XDateTime::Today()));
     m_edit->installEventFilter(this);
+    SelectSectionOnClick(m_edit);
     setFocusProxy(m_edit);
     m_drop = new QToolButton(this);
     m_drop->setArrowType(Qt::DownArrow);

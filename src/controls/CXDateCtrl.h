@@ -8,8 +8,14 @@
 class QCalendarWidget;
 class QCheckBox;
 class QDateEdit;
+class QDateTimeEdit;
 class QFrame;
 class QToolButton;
+
+// A click into a date or time box selects the part of it under the pointer (the year, the
+// month, the hour...), so the digits typed next replace that part rather than being put
+// into the middle of it, where the box refuses them. A drag still selects what it covers.
+void SelectSectionOnClick(QDateTimeEdit* edit);
 
 // The month grid of the month-mode popup: twelve months of one year, year arrows. One
 // click on a month chooses it.

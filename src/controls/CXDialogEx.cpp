@@ -1452,6 +1452,28 @@ void CXDialogEx::showEvent(QShowEvent* e)
     }
     QDialog::showEvent(e);
     UpdateControls();
+    // A window opens ready for typing: the focus on its first field, not on a button that
+    // happens to come first (a dialog that chose a control itself keeps it).
+    if (!IsChild() && !m_bFocusGiven) {
+        m_bFocusGiven = true;
+        QWidget* has = focusWidget();
+        // an edit frame's first field is on its first page, whose fields the frame's
+        // buttons precede in the chain
+        QWidget* first = FirstPage() ? FirstPage()->FirstTabStop() : nullptr;
+        if (!first)
+            first = FirstTabStop();
+        if (first && (!has || has == this || qobject_cast<QAbstractButton*>(has)))
+            first->setFocus(Qt::TabFocusReason);
+    }
+}
+
+QWidget* CXDialogEx::FirstTabStop() const
+{
+    for (QWidget* w = nextInFocusChain(); w && w != this; w = w->nextInFocusChain())
+        if (isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus) && w->isEnabled() && w->isVisibleTo(this) &&
+            !w->focusProxy())
+            return w;
+    return nullptr;
 }
 
 void CXDialogEx::keyPressEvent(QKeyEvent* e)

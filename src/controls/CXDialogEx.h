@@ -107,6 +107,8 @@ public:
     virtual bool Validate();
     // The first page of a record edit frame (null for other dialogs).
     virtual CXDialogEx* FirstPage() const { return nullptr; }
+    // The control the Tab key reaches first: where typing goes when the dialog opens.
+    QWidget* FirstTabStop() const;
 
     // An update pass soon, at most one however often asked; what change notices of
     // controls call so that a load never recurses through them.
@@ -211,6 +213,7 @@ private:
     int m_nUpdateDepth = 0;
     bool m_bUpdatePosted = false;
     bool m_bShowMaximized = false;
+    bool m_bFocusGiven = false;
     QPointer<QSizeGrip> m_wndGrip;
     QWidget* m_fitScroll = nullptr; // the scroll area FitToArea put the controls in
     QScrollBar* m_vbar = nullptr;

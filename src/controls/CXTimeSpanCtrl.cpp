@@ -1,5 +1,6 @@
 #include "CXTimeSpanCtrl.h"
 
+#include "CXDateCtrl.h"
 #include "CXDialogEx.h"
 #include "DialogIds_Controls.h"
 #include "XDrawing.h"
@@ -37,6 +38,7 @@ CXTimeSpanCtrl::CXTimeSpanCtrl(QWidget* parent) : QWidget(parent)
         p->setGeometry(QRect());
         p->setProperty("xctrlid", IDC_SPAN_BEGIN + i);
         p->installEventFilter(this);
+        SelectSectionOnClick(p);
         connect(p, &QTimeEdit::timeChanged, this, [this, p] { OnPickerChanged(p); });
         m_pickers[i] = p;
     }

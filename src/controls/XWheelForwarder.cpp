@@ -9,6 +9,7 @@
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPlainTextEdit>
 #include <QtWidgets/QScrollBar>
+#include <QtWidgets/QTextBrowser>
 #include <QtWidgets/QTextEdit>
 
 namespace {
@@ -17,6 +18,10 @@ namespace {
 QWidget* WheelControl(QWidget* w)
 {
     for (int depth = 0; w && depth < 3; ++depth, w = w->parentWidget()) {
+        // a text pane that only shows (the detail pane) scrolls itself: its figures lie below
+        // the fold
+        if (qobject_cast<QTextBrowser*>(w))
+            return nullptr;
         if (qobject_cast<QComboBox*>(w) || qobject_cast<QAbstractSpinBox*>(w) || qobject_cast<QTextEdit*>(w) ||
             qobject_cast<QLineEdit*>(w))
             return w;

@@ -4,7 +4,7 @@
 
 // The wheel over a date picker, a rich edit, a combo box, a spin box or an edit that has
 // nothing to scroll never changes that control: it scrolls the nearest scrollable dialog
-// around it instead, or does nothing.
+// around it instead, or does nothing. A text browser (the detail pane) scrolls itself.
 class XWheelForwarder : public QObject
 {
     Q_OBJECT

@@ -5,6 +5,7 @@
 #include "CommandIds.h"
 #include "FormatString.h"
 #include "TextUtils.h"
+#include "OperLog.h"
 
 #define COLLECT_OFFSET(member) XOFFSET(CDBCollect, member)
 
@@ -62,8 +63,10 @@ CHeads* CDBCollect::StaticHeads()
         heads.AddColumnHead({}, QStringLiteral("支付方式"), IN_EDIT | IN_WEB_REQUIRED, QStringLiteral("PayType"), XSW,
                             COLLECT_OFFSET(m_strPayType), none, empty, 0, COL_DETAIL | COL_PRINT, 0,
                             QStringLiteral("现金、支付宝、微信、POS 等"));
-        heads.AddComputedHead({}, QStringLiteral("经手人"), XSW, CHeads::Getter(&CDBCollect::GetHandler), none,
-                              noRecord, 0, listed, 0, QStringLiteral("开具此收据的用户"));
+        heads.AddComputedHead(
+            {}, QStringLiteral("经手人"), XSW,
+            [](const CXItem& r, int) -> XFieldValue { return StampUser(r.Created()); }, none, noRecord, 0, listed, 0,
+            QStringLiteral("开具此收据的用户"));
         heads.AddComputedHead(print, QStringLiteral("ID"), XIN, CHeads::Getter(&CDBCollect::GetRowCount), none, none, 0,
                               COL_PRINT, 0, none);
         heads.AddColumnHead({}, QStringLiteral("备注"), IN_EDIT | IN_WEB, QStringLiteral("RecordMemo"), XSW,

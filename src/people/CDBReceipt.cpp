@@ -8,6 +8,7 @@
 #include "ResourceIds.h"
 #include "Resources.h"
 #include "TextUtils.h"
+#include "OperLog.h"
 
 #include <algorithm>
 #include <memory>
@@ -178,8 +179,10 @@ CHeads* CDBReceipt::StaticHeads()
         heads.AddColumnHead({}, QStringLiteral("支付方式"), IN_EDIT | IN_WEB_REQUIRED, QStringLiteral("PayType"), XSW,
                             RCP_OFFSET(m_strPayType), none, empty, 0, COL_DETAIL | COL_PRINT, 0,
                             QStringLiteral("现金、支付宝、微信、POS 等"));
-        heads.AddComputedHead({}, QStringLiteral("经手人"), XSW, CHeads::Getter(&CDBReceipt::GetHandler), none, nothing,
-                              0, COL_VIEW | COL_DETAIL | COL_PRINT, 0, QStringLiteral("开具此收据的用户"));
+        heads.AddComputedHead(
+            {}, QStringLiteral("经手人"), XSW,
+            [](const CXItem& r, int) -> XFieldValue { return StampUser(r.Created()); }, none, nothing, 0,
+            COL_VIEW | COL_DETAIL | COL_PRINT, 0, QStringLiteral("开具此收据的用户"));
         heads.AddViewColumnHead({}, QStringLiteral("新报名"), QStringLiteral("NewCheckIn"), XIN,
                                 RCP_OFFSET(m_nNewCheckIn), QStringLiteral("否|是"), none, 0, COL_SCHEMES, 0,
                                 QStringLiteral("本报名收据对应的课程是否是该学员首次报名"));

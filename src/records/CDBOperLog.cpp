@@ -4,6 +4,9 @@
 #include "Resources.h"
 #include "XAppServices.h"
 
+#include <QtGui/QGuiApplication>
+#include <QtGui/QPalette>
+
 namespace {
 
 // Offsets of members of the embedded operator and item.
@@ -88,6 +91,21 @@ int CDBOperLog::GetAccess(const CHead* head, const CXItem* user) const
         return -1;
     }
     return CXItem::GetAccess(head, user);
+}
+
+QColor CDBOperLog::GetTextColor(const CHead* head) const
+{
+    const QColor colour = CXItem::GetTextColor(head);
+    const QPalette palette =
+        qobject_cast<QGuiApplication*>(QCoreApplication::instance()) ? QGuiApplication::palette() : QPalette();
+    if (colour != palette.color(QPalette::Disabled, QPalette::WindowText))
+        return colour;
+    // the desktop's grey text: the text colour mixed with the page's background, #6D6D6D for
+    // black on white
+    const QColor text = palette.color(QPalette::Active, QPalette::Text);
+    const QColor base = palette.color(QPalette::Active, QPalette::Base);
+    const auto mix = [](int t, int b) { return (t * 573 + b * 427 + 500) / 1000; };
+    return QColor(mix(text.red(), base.red()), mix(text.green(), base.green()), mix(text.blue(), base.blue()));
 }
 
 QString CDBOperLog::GetEmptyText(const CHead* head) const

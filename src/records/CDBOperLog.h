@@ -17,6 +17,9 @@ public:
     QString FormatText(const CHead* head, bool bUnit, bool bPrefix, bool bDisplay) const override;
     int GetAccess(const CHead* head, const CXItem* user) const override;
     QString GetEmptyText(const CHead* head) const override;
+    // Grey texts ("Admin", "空") in the grey of text that reads, not in the grey of disabled
+    // controls, which the row's page would show barely legible.
+    QColor GetTextColor(const CHead* head) const override;
 
     // The operator: module and ID of the user (ID 0 = the built-in administrator), the time
     // of the operation as its date, its session and client address, its name as title.

@@ -134,13 +134,13 @@ CHeads* CDBSetup::StaticHeads()
                "已登录至主界面后在此时间内无任何操作时将自动注销退回至登录界面，如果之后在此时间内仍无任何操作将"
                "自动隐藏到系统托盘。");
         number(u"选项", "表格文件打开方式", "OpenWithXls", SETUP_OFFSET(m_nOpenWithXls), 0, 0, 0,
-               "Windows 默认|Excel|WPS|打开所在文件夹并选中", 0,
-               "软件使用 Excel 文件导入导出数据，可使用 Excel、WPS、写字板等软件编辑。请根据实际软件安装情况或使用"
-               "习惯设定该文件的默认打开方式。");
+               "系统默认|LibreOffice Calc|WPS 表格|打开所在文件夹并选中", 0,
+               "软件使用 Excel 格式的文件导入导出数据，可使用 LibreOffice Calc、WPS 表格等软件编辑。请根据实际软件安装"
+               "情况或使用习惯设定该文件的默认打开方式。");
         number(u"选项", "模板文件打开方式", "OpenWithRtf", SETUP_OFFSET(m_nOpenWithRtf), 0, 0, 0,
-               "Windows 默认|Word|WPS|写字板|打开所在文件夹并选中", 0,
-               "打印模板使用 RTF 格式文件，可使用 Word、WPS、写字板等软件编辑。请根据实际软件安装情况或使用习惯设定"
-               "该文件的默认打开方式。");
+               "系统默认|LibreOffice Writer|WPS 文字|LibreOffice 或 AbiWord|打开所在文件夹并选中", 0,
+               "打印模板使用 RTF 格式文件，可使用 LibreOffice Writer、WPS 文字、AbiWord 等软件编辑。请根据实际软件"
+               "安装情况或使用习惯设定该文件的默认打开方式。");
         number(u"数据库备份", "备份周期", "BackupDays", SETUP_OFFSET(m_nBackupDays), 1, 1, 365, "%d 天", COL_SCHEMES,
                "安装位置下的数据库文件 Lorvan.mdb 将按该周期定期备份。");
         number(u"数据库备份", "备份保留", "BackupHold", SETUP_OFFSET(m_nBackupHold), 180, 2, 3650, "%d 天", COL_SCHEMES,

@@ -9,6 +9,7 @@
 #include "RecordLookups.h"
 #include "SqlPrepare.h"
 #include "FormatString.h"
+#include "OperLog.h"
 #include "Resources.h"
 #include "TextUtils.h"
 #include "XString.h"
@@ -516,7 +517,7 @@ QString CXItem::FormatText(const CHead* head, bool bUnit, bool bPrefix, bool bDi
         if (head->m_nOffset) {
             const CXBase& stamp = Member<CXBase>(head->m_nOffset);
             text = stamp.m_dtDate.Day() != 0
-                       ? stamp.m_dtDate.Format(QStringLiteral("%Y-%#m-%#d %#H:%M")) + u' ' + stamp.m_strName
+                       ? stamp.m_dtDate.Format(QStringLiteral("%Y-%#m-%#d %#H:%M")) + u' ' + StampUser(stamp)
                        : stamp.m_strName;
         }
         break;
@@ -593,7 +594,7 @@ QString CXItem::GetDeleteWarning() const
 {
     if (Printed().m_dtDate.Day() != 0)
         return FormatString(u"该%s已于%s由%s打印，请谨慎删除！", GetModuleName(),
-                            Printed().m_dtDate.Format(QStringLiteral("%Y年%#m月%#d日")), Printed().m_strName);
+                            Printed().m_dtDate.Format(QStringLiteral("%Y年%#m月%#d日")), StampUser(Printed()));
     if (IsAuto())
         return FormatString(u"%s是自动生成项目，不能直接删除，删除时将清空其数据恢复到自动生成状态！", m_strName);
     return QString();

@@ -4,6 +4,7 @@
 #include "CHead.h"
 #include "CModule.h"
 #include "FormatString.h"
+#include "OperLog.h"
 #include "XAppServices.h"
 
 #include <memory>
@@ -54,7 +55,7 @@ void CXItem::FillPrintKeywords(XPrintKeywords& keywords, int kind, const CXItem*
         }
     }
 
-    keywords.insert(QStringLiteral("[打印人]"), user ? user->m_strName : Created().m_strName);
+    keywords.insert(QStringLiteral("[打印人]"), user ? user->m_strName : StampUser(Created()));
     const XDateTime now = XDateTime::Now();
     keywords.insert(QStringLiteral("[打印日期]"), now.Format(QStringLiteral("%Y年%#m月%#d日")));
     keywords.insert(QStringLiteral("[打印时间]"), now.Format(QStringLiteral("%#H:%M")));

@@ -6,6 +6,7 @@
 #include "CXMap.h"
 #include "CXXmlDoc.h"
 #include "FormatString.h"
+#include "OperLog.h"
 #include "XString.h"
 
 #include <algorithm>
@@ -173,8 +174,9 @@ void CXItem::WriteXml(CXXmlDoc& doc, int mode, int spec, const CXItem* user)
         case XLK: {
             const CXBase& ref = Member<CXBase>(head->m_nOffset);
             col("mduid", ref.m_nMduID);
-            if (!ref.m_strName.isEmpty())
-                col("dispval", ref.m_strName);
+            const QString title = head->m_nType == XBS ? StampUser(ref) : ref.m_strName;
+            if (!title.isEmpty())
+                col("dispval", title);
             if (mode == 2)
                 break;
             const CModule* target = ref.m_nMduID ? FindModule(ref.m_nMduID) : nullptr;

@@ -76,6 +76,13 @@ void ShowOrLogError(const XErrorReport& report)
     WriteOperLog(OPER_RUN, BuiltInAdmin(), 0, 0, report.message, QString());
 }
 
+QString StampUser(const CXBase& stamp)
+{
+    if (stamp.m_strName.isEmpty() && stamp.m_nID == 0 && stamp.m_dtDate.Day() != 0)
+        return BuiltInAdmin().m_strName;
+    return stamp.m_strName;
+}
+
 bool IsBuiltInAdmin(const CXItem& who) { return who.m_nMduID == MDU_TEACHER && who.m_nID == 0; }
 
 const CXItem& BuiltInAdmin()

@@ -8,6 +8,7 @@
 
 class CDBOperLog;
 class CXAccessor;
+class CXBase;
 class CXDBSession;
 class CXItem;
 
@@ -42,6 +43,9 @@ void ShowOrLogError(const XErrorReport& report);
 
 // The built-in administrator: the application's, or module 322, ID 0, "Admin", with the administrator role.
 const CXItem& BuiltInAdmin();
+// The user a stamp names: its title, or for a stamp of the built-in administrator (ID 0, who
+// has no record to take a title from) the administrator's name, as the operation log shows it.
+QString StampUser(const CXBase& stamp);
 // Whether the record is the built-in administrator: the teacher module's record 0. The
 // name says nothing: a student or teacher may be called "Admin" too.
 bool IsBuiltInAdmin(const CXItem& who);

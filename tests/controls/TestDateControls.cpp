@@ -17,6 +17,7 @@
 #include <QtWidgets/QCalendarWidget>
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QDateEdit>
+#include <QtWidgets/QLineEdit>
 #include <QtWidgets/QTimeEdit>
 
 namespace {
@@ -117,6 +118,53 @@ TEST_F(DateControls, MonthModeChoosesInOneClickAndGivesTheFirstDay)
     date->MonthPicker()->ClickMonth(3);
     EXPECT_FALSE(date->Popup()->isVisible());
     EXPECT_EQ(date->GetDate().Day(), XDateTime(2027, 3, 1).Day());
+}
+
+// An empty field opens at today, not at the box's own first day (2000-01-01): in day mode
+// and in month mode, whose grid starts at this year.
+TEST_F(DateControls, AnEmptyFieldOpensAtToday)
+{
+    CXDateCtrl day;
+    EXPECT_EQ(day.GetDate().Day(), XDateTime(2026, 12, 10).Day());
+    CXDateCtrl month;
+    month.SetFormat(QStringLiteral("yyyy年M月"));
+    EXPECT_EQ(month.GetDate().Day(), XDateTime(2026, 12, 1).Day());
+    month.OpenCalendar();
+    ASSERT_NE(month.MonthPicker(), nullptr);
+    EXPECT_EQ(month.MonthPicker()->Year(), 2026);
+}
+
+// A click into the box selects the part under the pointer, so the digits typed next replace
+// it instead of being refused in the middle of it; in a time box as in a date box.
+TEST_F(DateControls, AClickSelectsThePartUnderThePointerForTyping)
+{
+    person.m_dtLesson = XDateTime(2026, 12, 14);
+    Open();
+    auto* date = Item<CXDateCtrl>(IDC_P_LESSON);
+    auto* span = Item<CXTimeSpanCtrl>(IDC_TIMESPAN);
+    ASSERT_NE(span, nullptr);
+    const struct
+    {
+        QDateTimeEdit* box;
+        QChar after; // the part clicked follows this character
+        const char* typed;
+        const char* shown;
+    } cases[] = {{date->Edit(), u'年', "3", "2026年3月14日星期六"},
+                 {span->Picker(IDC_SPAN_BEGIN), u':', "45", "08:45"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shown);
+        auto* line = c.box->findChild<QLineEdit*>();
+        ASSERT_NE(line, nullptr);
+        // between the two digits of the part after that character
+        const QString shown = line->text();
+        const int x = line->contentsRect().left() + 2 +
+                      line->fontMetrics().horizontalAdvance(shown.left(shown.indexOf(c.after) + 2));
+        const QPoint inside(x, line->height() / 2);
+        line->setCursorPosition(0);
+        QTest::mouseClick(line, Qt::LeftButton, Qt::NoModifier, inside);
+        QTest::keyClicks(c.box, QString::fromUtf8(c.typed));
+        EXPECT_EQ(c.box->text(), QString::fromUtf8(c.shown));
+    }
 }
 
 TEST_F(DateControls, EmptyDateTakesOnlyTheCheckAndReadOnlyShowsText)

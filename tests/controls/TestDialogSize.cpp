@@ -1,4 +1,5 @@
 // Remembered dialog sizes in the settings store, and scrolling of tall dialogs.
+#include "CHtmlCtrl.h"
 #include "CFakeAppServices.h"
 #include "CXAccessor.h"
 #include "CXDBSession.h"
@@ -12,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <QtGui/QWheelEvent>
+#include <QtWidgets/QScrollBar>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QSizeGrip>
@@ -172,6 +174,20 @@ TEST(DialogScroll, TallContentScrollsByTheModel)
     QApplication::sendEvent(combo, &wheel);
     EXPECT_EQ(combo->currentIndex(), 1);
     EXPECT_EQ(dlg.ScrollPos(true), 180);
+
+    // the detail pane is no field: the wheel over it scrolls its own text, not the dialog
+    auto* pane = new CHtmlCtrl(&dlg);
+    pane->setGeometry(0, 0, 200, 100);
+    pane->setHtml(QStringLiteral("<p>剩余课时</p>").repeated(60));
+    pane->show();
+    ASSERT_GT(pane->verticalScrollBar()->maximum(), 0);
+    const int before = dlg.ScrollPos(true);
+    QWheelEvent overPane(QPointF(5, 5), pane->viewport()->mapToGlobal(QPointF(5, 5)), QPoint(), QPoint(0, -120),
+                         Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(pane->viewport(), &overPane);
+    EXPECT_GT(pane->verticalScrollBar()->value(), 0);
+    EXPECT_EQ(dlg.ScrollPos(true), before);
+    delete pane;
 
     // content that fits: no bars, nothing moves and nothing divides by zero
     dlg.SetScrollSize(100, 100);

@@ -266,6 +266,34 @@ TEST_F(EditFrame, PagesShareOneTabRowAndAStopSelectsItsPage)
     EXPECT_EQ(static_cast<CTestCourse*>(frame->GetItem())->m_strTeacherNote, QStringLiteral("周末班"));
 }
 
+// The places Tab reaches, in order, from a control of the window round to it again.
+QList<QWidget*> TabStops(QWidget* window, QWidget* from)
+{
+    QList<QWidget*> stops{from};
+    for (QWidget* w = from->nextInFocusChain(); w && w != from; w = w->nextInFocusChain())
+        if (window->isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus) && w->isEnabled() && w->isVisibleTo(window) &&
+            !w->focusProxy())
+            stops << w;
+    return stops;
+}
+
+// A frame opens ready for typing into page 0's first field, and Tab walks the page's fields
+// before it reaches the frame's buttons.
+TEST_F(EditFrame, TypingStartsInTheFirstFieldAndTabWalksThePageFirst)
+{
+    auto frame = Open(true, nullptr, true);
+    QWidget* name = Edit(*frame, 0, IDC_COURSE_NAME);
+    QWidget* price = Edit(*frame, 0, IDC_COURSE_PRICE);
+    EXPECT_EQ(frame->focusWidget(), name);
+    const QList<QWidget*> stops = TabStops(frame.get(), name);
+    ASSERT_TRUE(stops.contains(price));
+    for (int id : {IDOK, IDCANCEL}) {
+        SCOPED_TRACE(id);
+        ASSERT_TRUE(stops.contains(frame->GetDlgItem(id)));
+        EXPECT_LT(stops.indexOf(price), stops.indexOf(frame->GetDlgItem(id)));
+    }
+}
+
 TEST_F(EditFrame, NoPageMeansNoFrame)
 {
     CDlgEdit frame(true, MDU_COURSE);

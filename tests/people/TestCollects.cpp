@@ -1,6 +1,7 @@
 #include "CModuleCollect.h"
 #include "CFakeAppServices.h"
 #include "PeopleTestSupport.h"
+#include "OperLog.h"
 #include "RecordWriter.h"
 
 #include "CommandIds.h"
@@ -315,6 +316,28 @@ TEST_F(Collects, CopyAsNewKeepsTheOriginalsItems)
     EXPECT_EQ(copy.m_strName, QStringLiteral("T260005"));
     EXPECT_EQ(Lines(m_school.c1), QStringLiteral("立式钢琴 UP-121x1;电子节拍器x2;钢琴基础教程x1"));
     EXPECT_EQ(Lines(copy.m_nID), QStringLiteral("电子节拍器x2;钢琴基础教程x1"));
+}
+
+// The built-in administrator has no teacher record to be titled from: the receipts it issues
+// and prints name it as the operation log does, printed (经手人) and in the delete warning.
+TEST_F(Collects, WhatTheBuiltInAdministratorDidIsSignedAdmin)
+{
+    auto original = ReadOne<CDBCollect>(m_school.c1);
+    ASSERT_TRUE(original);
+    CDBCollect issued;
+    original->CopyTo(&issued);
+    issued.MakeNewCopy();
+    ASSERT_TRUE(SaveItem(nullptr, &issued, nullptr, BuiltInAdmin()));
+    ASSERT_TRUE(WriteOperLog(OPER_PRT, BuiltInAdmin(), 0, issued, QString(), QString()));
+
+    auto read = ReadOne<CDBCollect>(issued.m_nID);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->Created().m_nID, 0);
+    EXPECT_EQ(Text(*read, "经手人"), QStringLiteral("Admin"));
+    EXPECT_TRUE(read->GetDeleteWarning().contains(QStringLiteral("由Admin打印")))
+        << read->GetDeleteWarning().toStdString();
+    // a receipt nobody issued yet still has no handler
+    EXPECT_EQ(Text(CDBCollect(), "经手人"), QStringLiteral("无记录"));
 }
 
 // The office's road: the add-new command's module makes the receipt, validation refuses it

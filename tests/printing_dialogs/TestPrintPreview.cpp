@@ -13,6 +13,9 @@
 #include <QtCore/QTemporaryDir>
 #include <QtGui/QAction>
 #include <QtGui/QTextDocument>
+#include <QtGui/QKeyEvent>
+#include <QtWidgets/QApplication>
+#include <QtCore/QPointer>
 
 namespace {
 
@@ -107,6 +110,43 @@ TEST(PrintPreview, ASamplePrintsToTheChosenPdfFile)
     EXPECT_EQ(ui.Calls(QStringLiteral("Shell"))[0].text, file);
     EXPECT_TRUE(PdfText(file).contains(QStringLiteral("VALUE")));
     EXPECT_TRUE(ui.Calls(QStringLiteral("MessageBox")).empty());
+
+    // no program for PDF files: the print still succeeded, the user is told where it went
+    ui.Clear();
+    ui.shellOpens = false;
+    ui.fileName = out.filePath(QStringLiteral("无阅读器"));
+    window.OnCommand(IDC_PROOF_PRINT);
+    const QString second = ui.fileName + QStringLiteral(".pdf");
+    EXPECT_TRUE(PdfText(second).contains(QStringLiteral("VALUE")));
+    const auto boxes = ui.Calls(QStringLiteral("MessageBox"));
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].type & 0xF0, MB_ICONINFORMATION);
+    EXPECT_TRUE(boxes[0].text.contains(second)) << boxes[0].text.toStdString();
+    EXPECT_TRUE(ui.Calls(QStringLiteral("Folder")).empty());
+}
+
+// The preview closes from its toolbar's 关闭 and by Escape, ending the job.
+TEST(PrintPreview, CloseButtonAndEscapeCloseTheWindow)
+{
+    for (bool byKey : {false, true}) {
+        SCOPED_TRACE(byKey);
+        auto* window = new XPrintPreviewWindow(View(1), QStringLiteral("打印预览"), QStringLiteral("doc"));
+        QPointer<XPrintPreviewWindow> alive(window);
+        window->show();
+        QAction* close = window->Action(ID_PREVIEW_CLOSE);
+        ASSERT_NE(close, nullptr);
+        EXPECT_TRUE(close->isEnabled());
+        if (byKey) {
+            QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+            QApplication::sendEvent(window->Preview(), &escape);
+        } else {
+            close->trigger();
+        }
+        EXPECT_FALSE(window->isVisible());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(alive.isNull());
+        delete alive.data();
+    }
 }
 
 } // namespace

@@ -42,6 +42,7 @@
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QTabBar>
+#include <QtWidgets/QToolButton>
 
 namespace {
 
@@ -196,6 +197,26 @@ TEST_F(TemplEditor, AnRtfFileLoadsUpToItsFirstZeroByteAndAMissingOneSaysSo)
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_TRUE(boxes[0].text.startsWith(QStringLiteral("打开 “") + m_ui.fileName + QStringLiteral("” 失败！\r\n")));
     EXPECT_EQ(Text(*page).trimmed(), QStringLiteral("before the zero")); // unchanged
+}
+
+// The 选择 button's own part opens an RTF file (its arrow holds the built-in templates).
+TEST_F(TemplEditor, TheChooseButtonItselfOpensAnRtfFile)
+{
+    CDBTempl fresh;
+    CDlgEditTemplEx* page = Open(fresh);
+    auto* choose = page->findChild<QToolButton*>(QStringLiteral("templChoose"));
+    ASSERT_NE(choose, nullptr);
+    ASSERT_NE(choose->menu(), nullptr);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("chosen.rtf"));
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("{\\rtf1\\ansi {\\fonttbl{\\f0 Arial;}}\\f0 from the file}");
+    f.close();
+    m_ui.fileName = path;
+    choose->click();
+    EXPECT_EQ(m_ui.Calls(QStringLiteral("Open")).size(), 1u);
+    EXPECT_EQ(Text(*page).trimmed(), QStringLiteral("from the file"));
 }
 
 TEST_F(TemplEditor, InsertedKeywordReplacesTheSelectionAndStaysSelected)

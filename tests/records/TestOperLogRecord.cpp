@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QtGui/QGuiApplication>
+#include <QtGui/QPalette>
+
 namespace {
 
 const CHead* Head(const char* caption) { return CDBOperLog::StaticHeads()->FindByCaption(QString::fromUtf8(caption)); }
@@ -27,6 +30,27 @@ TEST(CDBOperLog, FieldTableColumns)
     EXPECT_EQ(PrepareSql(heads.BuildSelect(nullptr, nullptr)),
               "SELECT ID,OperTime,UserID,UserMduID,TypeID,SessionEnd,MduID,ItemID,OperMemo,Extr,UserIP,UserSession "
               "FROM TB_OPERLOG");
+}
+
+// The grey texts of a row (the built-in administrator "Admin", an empty content) are in the
+// grey of text that reads on the row's page, not in the pale grey of disabled controls.
+TEST(CDBOperLog, GreyTextsAreTheReadableGreyOfText)
+{
+    const QPalette saved = QGuiApplication::palette();
+    QPalette palette = saved;
+    palette.setColor(QPalette::Active, QPalette::WindowText, Qt::black);
+    palette.setColor(QPalette::Active, QPalette::Text, Qt::black);
+    palette.setColor(QPalette::Active, QPalette::Base, Qt::white);
+    palette.setColor(QPalette::Disabled, QPalette::WindowText, QColor(0xBE, 0xBE, 0xBE));
+    QGuiApplication::setPalette(palette);
+    CDBOperLog login;
+    login.m_nTypeID = OPER_LOGIN;
+    login.m_strMemo = QStringLiteral("登录成功");
+    const QColor admin = login.GetTextColor(Head("用户"));
+    const QColor memo = login.GetTextColor(Head("内容"));
+    QGuiApplication::setPalette(saved);
+    EXPECT_EQ(admin.name(), QStringLiteral("#6d6d6d"));
+    EXPECT_EQ(memo, QColor(Qt::black)); // a text of its own keeps the text colour
 }
 
 TEST(CDBOperLog, LoginRowsAndOtherRows)

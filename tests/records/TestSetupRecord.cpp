@@ -253,6 +253,37 @@ TEST(SetupFields, NumberPatternsNeedACounterPart)
     }
 }
 
+// The open-with choices name what this desktop runs for each stored value (the values stay
+// 0..3 and 0..4), and no program of another system.
+TEST(SetupFields, OpenWithChoicesNameThePlatformsPrograms)
+{
+    CDBSetup setup;
+    const struct
+    {
+        const char* caption;
+        qsizetype count;
+        const char* program; // what value 1 starts
+    } cases[] = {{"表格文件打开方式", 4, "LibreOffice Calc"}, {"模板文件打开方式", 5, "LibreOffice Writer"}};
+    for (const auto& c : cases) {
+        const CHead* head = CDBSetup::StaticHeads()->FindByCaption(QString::fromUtf8(c.caption));
+        ASSERT_NE(head, nullptr) << c.caption;
+        QStringList texts;
+        QList<int> values;
+        setup.GetOptions(head, texts, values);
+        ASSERT_EQ(texts.size(), c.count) << c.caption;
+        for (int i = 0; i < values.size(); ++i)
+            EXPECT_EQ(values[i], i) << c.caption; // the stored values mean what they meant
+        EXPECT_EQ(texts[0], QStringLiteral("系统默认"));
+        EXPECT_EQ(texts[1], QString::fromUtf8(c.program));
+        EXPECT_TRUE(texts[2].startsWith(QStringLiteral("WPS")));
+        EXPECT_EQ(texts.back(), QStringLiteral("打开所在文件夹并选中"));
+        for (const char* foreign : {"Windows", "写字板"})
+            EXPECT_FALSE(texts.join(u'|').contains(QString::fromUtf8(foreign))) << c.caption << " " << foreign;
+        for (const char* program : {"Excel", "Word"})
+            EXPECT_FALSE(texts.contains(QString::fromUtf8(program))) << c.caption << " " << program;
+    }
+}
+
 TEST(SetupFields, ClassFormHidesTheDurationItExcludes)
 {
     CDBSetup setup;

@@ -111,6 +111,8 @@ bool CDlgEditTemplEx::OnInitDialog()
         button->setIcon(action->icon());
         button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
         button->setObjectName(QStringLiteral("templChoose"));
+        // the button's own part opens a file, its arrow the menu
+        connect(button, &QToolButton::clicked, action, &QAction::trigger);
         m_toolbar->addWidget(button);
     }
 

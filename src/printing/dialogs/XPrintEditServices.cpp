@@ -9,7 +9,6 @@
 #include "CommandIds.h"
 #include "FormatString.h"
 #include "Resources.h"
-#include "XOpenWith.h"
 #include "XPrintPreviewWindow.h"
 #include "XUi.h"
 #include "XUiFiles.h"
@@ -91,7 +90,11 @@ bool PrintToPdfFile(QWidget* owner, const CXPrintView& view, const QString& docT
         XUi::MessageBox(owner, FormatString(u"保存 “%s” 失败！", path), caption, MB_ICONERROR);
         return false;
     }
-    OpenWrittenFile(owner, path, 0);
+    // the print is done once the file is written; a machine without a PDF viewer is told
+    // where to find it, not that something failed
+    if (!XUi::ShellOpen(path))
+        XUi::MessageBox(owner, FormatString(u"已打印到文件 “%s”。", QDir::toNativeSeparators(path)), caption,
+                        MB_ICONINFORMATION);
     return true;
 }
 

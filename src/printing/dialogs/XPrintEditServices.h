@@ -16,8 +16,9 @@ class CDBTempl;
 class CXPrintView;
 
 // Prints the rendered view to a PDF file the user names (proposed in the documents folder
-// after the document's title) and opens it with the desktop's program; false when the user
-// cancelled or the file could not be written, which is said.
+// after the document's title) and opens it with the desktop's program, or, with no program
+// for it, says where it was written; false when the user cancelled or the file could not be
+// written, which is said.
 bool PrintToPdfFile(QWidget* owner, const CXPrintView& view, const QString& docTitle, const QString& caption);
 
 // Previews a template on a sample record of its module (a demonstration record the module

@@ -12,6 +12,7 @@
 #include "XUi.h"
 
 #include <QtGui/QContextMenuEvent>
+#include <QtGui/QKeyEvent>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QStatusBar>
@@ -33,7 +34,9 @@ const int kToolbar[] = {IDC_PROOF_PRINT,
                         ID_PREVIEW_NEXT,
                         0,
                         ID_PREVIEW_ZOOMIN,
-                        ID_PREVIEW_ZOOMOUT};
+                        ID_PREVIEW_ZOOMOUT,
+                        0,
+                        ID_PREVIEW_CLOSE};
 
 QString FieldText(const CXItem& item, const char* caption)
 {
@@ -169,6 +172,15 @@ void XPrintPreviewWindow::UpdateCommands()
     m_actions[ID_PREVIEW_PREV]->setEnabled(m_preview->CanPrev());
     if (m_preview->GetCurrentPage() > 0)
         m_panes[ID_PRINTPANE_PAGE]->setText(m_preview->GetPageText());
+}
+
+void XPrintPreviewWindow::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        OnCommand(ID_PREVIEW_CLOSE);
+        return;
+    }
+    QMainWindow::keyPressEvent(event);
 }
 
 void XPrintPreviewWindow::contextMenuEvent(QContextMenuEvent* event)

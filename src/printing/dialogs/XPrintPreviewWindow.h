@@ -11,8 +11,8 @@ class QAction;
 class QLabel;
 
 // The window of a preview job: the preview toolbar (print, the four view modes, marks,
-// paging and zoom), the preview itself and the status panes of printer, paper,
-// orientation, colour, duplex, page and template. Closing it ends the job.
+// paging, zoom and close), the preview itself and the status panes of printer, paper,
+// orientation, colour, duplex, page and template. Closing it (also by Escape) ends the job.
 class XPrintPreviewWindow : public QMainWindow
 {
     Q_OBJECT
@@ -29,6 +29,7 @@ public:
     void OnCommand(int id);
 
 protected:
+    void keyPressEvent(QKeyEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
