@@ -1,5 +1,6 @@
 #include "XListLogic.h"
 
+#include "SavedFields.h"
 #include "CXArray.h"
 #include "CXItem.h"
 #include "CXMap.h"

@@ -1,5 +1,6 @@
 #include "CDlgHeads.h"
 
+#include "SavedFields.h"
 #include "CDBPrjOrder.h"
 #include "CDlgSelOne.h"
 #include "DialogIds.h"

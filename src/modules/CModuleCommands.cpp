@@ -1,5 +1,6 @@
 #include "CModuleCommands.h"
 
+#include "SavedFields.h"
 #include "CDlgHeads.h"
 #include "CDlgQuery.h"
 #include "CDBPrjOrder.h"

@@ -1,5 +1,6 @@
 #include "CDBPrjOrder.h"
 
+#include "SavedFields.h"
 #include "CModule.h"
 #include "SchemeFields.h"
 #include "TextUtils.h"

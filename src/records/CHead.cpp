@@ -1,6 +1,5 @@
 #include "CHead.h"
 
-#include "RecordWriter.h"
 #include "SqlPrepare.h"
 
 #include "CodePages.h"
@@ -518,12 +517,3 @@ CHead* CHeads::FindByOffset(int offset) const
 }
 
 void SortHeadsByPosition(CXArray& heads) { heads.Sort(XIN, XOFFSET(CHead, m_nPos), false); }
-
-bool SavedFieldsFit(const CHeads& heads, qsizetype saved)
-{
-    const qsizetype count = heads.GetSize();
-    if (saved == count)
-        return true;
-    return count > 0 && saved == count - 1 &&
-           heads.GetAt(static_cast<int>(count - 1))->m_strColumn == QLatin1String(kRowVersionColumn);
-}
