@@ -1,5 +1,6 @@
 #include "XListLogic.h"
 
+#include "SavedFields.h"
 #include "CXArray.h"
 #include "CXItem.h"
 #include "CXMap.h"
@@ -137,13 +138,18 @@ bool DecodeLayout(const QString& text, CHeads& heads, int& sortHead, int& groupH
 {
     QList<int> values;
     SplitInts(text, values, QStringLiteral(","));
-    if (values.size() != 3 + 5 * heads.GetSize())
+    if (values.size() < 3 || (values.size() - 3) % 5 != 0 || !SavedFieldsFit(heads, (values.size() - 3) / 5))
         return false;
     sortHead = values[0];
     groupHead = values[1];
     statusColor = values[2];
+    const int saved = static_cast<int>((values.size() - 3) / 5);
     for (int i = 0; i < heads.GetSize(); ++i) {
         CHead* h = heads[i];
+        if (i >= saved) {
+            h->m_nPos = -1;
+            continue;
+        }
         const int* v = values.constData() + 3 + 5 * i;
         h->m_bCalc = v[0];
         h->m_nPos = v[1];

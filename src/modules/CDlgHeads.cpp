@@ -1,5 +1,6 @@
 #include "CDlgHeads.h"
 
+#include "SavedFields.h"
 #include "CDBPrjOrder.h"
 #include "CDlgSelOne.h"
 #include "DialogIds.h"
@@ -131,10 +132,10 @@ bool CDlgHeads::ApplyScheme(const QString& setup)
 {
     QList<int> positions;
     SplitInts(setup, positions);
-    if (positions.size() != m_heads.GetSize())
+    if (!SavedFieldsFit(m_heads, positions.size()))
         return false;
     for (int i = 0; i < m_heads.GetSize(); ++i)
-        m_heads.GetAt(i)->m_nPos = positions[i];
+        m_heads.GetAt(i)->m_nPos = i < positions.size() ? positions[i] : -1;
     LoadList();
     return true;
 }

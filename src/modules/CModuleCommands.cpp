@@ -1,5 +1,6 @@
 #include "CModuleCommands.h"
 
+#include "SavedFields.h"
 #include "CDlgHeads.h"
 #include "CDlgQuery.h"
 #include "CDBPrjOrder.h"
@@ -128,10 +129,10 @@ void CModuleCommands::OnSchemeCommand(int id)
         const auto* scheme = dynamic_cast<const CDBPrjOrder*>(m_module.m_headSchemes.GetAt(i));
         const QString setup = scheme ? scheme->RightData() : QString();
         const QStringList parts = setup.split(u',');
-        if (parts.size() != heads->GetSize())
+        if (!SavedFieldsFit(*heads, parts.size()))
             return; // saved for a field table that has changed since
         for (int k = 0; k < heads->GetSize(); ++k)
-            heads->GetAt(k)->m_nPos = parts[k].trimmed().toInt();
+            heads->GetAt(k)->m_nPos = k < parts.size() ? parts[k].trimmed().toInt() : -1;
         list->setUpdatesEnabled(false);
         list->RebuildColumns();
         list->setUpdatesEnabled(true);

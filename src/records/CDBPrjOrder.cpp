@@ -1,5 +1,6 @@
 #include "CDBPrjOrder.h"
 
+#include "SavedFields.h"
 #include "CModule.h"
 #include "SchemeFields.h"
 #include "TextUtils.h"
@@ -24,12 +25,12 @@ QString CDBPrjOrder::GetContentText() const
     const CHeads* heads = module ? module->GetHeads() : nullptr;
     QList<int> positions;
     SplitInts(RightData(), positions);
-    if (!heads || positions.size() != heads->GetSize())
+    if (!heads || !SavedFieldsFit(*heads, positions.size()))
         return QStringLiteral("无");
     CHeads fields;
     fields.CopyFrom(*heads);
     for (int i = 0; i < fields.GetSize(); ++i)
-        fields.GetAt(i)->m_nPos = positions[i];
+        fields.GetAt(i)->m_nPos = i < positions.size() ? positions[i] : -1;
     SortHeadsByPosition(fields);
     QStringList shown, hidden;
     for (int i = 0; i < fields.GetSize(); ++i)

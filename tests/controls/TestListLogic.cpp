@@ -2,6 +2,7 @@
 #include "DialogIds.h"
 #include "TestListRecord.h"
 #include "TestSupport.h"
+#include "RecordWriter.h"
 #include "XListLogic.h"
 
 #include <gtest/gtest.h>
@@ -62,6 +63,47 @@ TEST(ListLogic, LayoutTextHasFiveNumbersPerHead)
     // a layout of a table with one more head is ignored
     EXPECT_FALSE(DecodeLayout(text + QStringLiteral(",0,1,50,1,0"), other, sort, group, color));
     EXPECT_FALSE(DecodeLayout(QStringLiteral("garbage"), other, sort, group, color));
+}
+
+TEST(ListLogic, LayoutSavedBeforeTheRowVersionStillApplies)
+{
+    CHeads before;
+    before.CopyFrom(*CTestLesson::StaticHeads());
+    before[H_NAME]->m_nPixels = 96;
+    before[H_NAME]->m_nPos = 0;
+    const QString saved = EncodeLayout(before, 2, 1, 0);
+    const QString field = QStringLiteral(",0,1,50,1,0");
+
+    CHeads grown; // the same table after the upgrade gave it a trailing row version
+    grown.CopyFrom(before);
+    AddRowVersionHead(grown, XOFFSET(CXItem, m_nSubID));
+    const struct
+    {
+        const CHeads* heads;
+        QString text;
+        bool applies;
+    } cases[] = {
+        {&grown, saved, true},
+        {&grown, saved + field, true},
+        {&grown, saved.section(u',', 0, -6), false},  // two fields short
+        {&before, saved.section(u',', 0, -6), false}, // the missing field is not a row version
+        {&grown, saved + field + field, false},
+    };
+    for (const auto& c : cases) {
+        CHeads heads;
+        heads.CopyFrom(*c.heads);
+        heads[H_NAME]->m_nPixels = 0;
+        heads[heads.GetSize() - 1]->m_nPos = 7;
+        int sort = -1, group = -1, color = 1;
+        EXPECT_EQ(DecodeLayout(c.text, heads, sort, group, color), c.applies) << c.text.toStdString();
+        if (c.applies) {
+            EXPECT_EQ(sort, 2);
+            EXPECT_EQ(heads[H_NAME]->m_nPixels, 96);
+        }
+        if (c.applies && c.text == saved) {
+            EXPECT_EQ(heads[heads.GetSize() - 1]->m_nPos, -1); // never shown
+        }
+    }
 }
 
 TEST(ListLogic, StateImagesAndFillColumn)

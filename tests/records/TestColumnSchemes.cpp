@@ -117,6 +117,39 @@ TEST_F(ColumnSchemes, ContentTextOrdersFieldsAsRecordArraysSort)
     UnregisterModule(&three);
 }
 
+TEST_F(ColumnSchemes, SchemeSavedBeforeTheRowVersionStillApplies)
+{
+    // Schemes keep a trailing row version; the operation log has none.
+    const struct
+    {
+        int kind;
+        int delta; // saved fields minus the table's fields
+        bool applies;
+    } cases[] = {
+        {MDU_PRJORDER, -1, true}, // saved before the table gained its row version
+        {MDU_PRJORDER, 0, true},  {MDU_PRJORDER, -2, false}, {MDU_PRJORDER, 1, false}, {MDU_OPERLOG, -1, false},
+    };
+    for (const auto& c : cases) {
+        const CHeads* heads = FindModule(c.kind)->GetHeads();
+        ASSERT_EQ(heads->GetAt(heads->GetSize() - 1)->m_strColumn == QStringLiteral("RowVersion"),
+                  c.kind == MDU_PRJORDER);
+        QStringList positions, shown, hidden;
+        for (int i = 0; i < heads->GetSize() + c.delta; ++i) {
+            const CHead* head = heads->GetAt(std::min(i, heads->GetSize() - 1));
+            const bool show = i < heads->GetSize() && head->InSchemes() && i % 2 == 0;
+            positions << QString::number(show ? i : -1);
+            if (i < heads->GetSize() && head->InSchemes())
+                (show ? shown : hidden) << head->m_strName;
+        }
+        CDBPrjOrder scheme;
+        scheme.m_nParentID = c.kind;
+        scheme.RightData() = positions.join(u',');
+        const QString expected = QStringLiteral("显示：\r\n") + shown.join(QStringLiteral(" | ")) +
+                                 QStringLiteral("\r\n\r\n隐藏：\r\n") + hidden.join(QStringLiteral(" | "));
+        EXPECT_EQ(scheme.GetContentText(), c.applies ? expected : QStringLiteral("无")) << c.kind << " " << c.delta;
+    }
+}
+
 TEST_F(ColumnSchemes, BuiltInFromMemorySavedFromTheTableNamelessOnesDeleted)
 {
     ASSERT_TRUE(Exec(QStringLiteral("INSERT INTO TB_PROJECT (MduID,FitMduID,PrjName,SetupData) VALUES "
