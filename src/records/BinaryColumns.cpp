@@ -77,15 +77,21 @@ void LoadFromDB(CXImage& image, int resourceId)
     image.LoadStream(&buffer);
 }
 
+namespace {
+
+// The school's picture size preference ImgSizeMax, in KB (0: none).
+int SizePreferenceKB()
+{
+    XAppServices& app = AppServices();
+    std::lock_guard lock(app.Mutex());
+    return app.SetupValue(QStringLiteral("ImgSizeMax")).toInt();
+}
+
+} // namespace
+
 void ShrinkToSizePreference(CXImage& image)
 {
-    int kb = 0;
-    {
-        XAppServices& app = AppServices();
-        std::lock_guard lock(app.Mutex());
-        kb = app.SetupValue(QStringLiteral("ImgSizeMax")).toInt();
-    }
-    if (kb > 0)
+    if (const int kb = SizePreferenceKB(); kb > 0)
         image.Shrink(kb, false);
 }
 
@@ -99,12 +105,7 @@ QByteArray StoredBytes(CXImage& image, bool bWhiteToTransparent, int sizeLimit)
 {
     if (sizeLimit > 0)
         image.Shrink(sizeLimit, true);
-    int kb = 0;
-    {
-        XAppServices& app = AppServices();
-        std::lock_guard lock(app.Mutex());
-        kb = app.SetupValue(QStringLiteral("ImgSizeMax")).toInt();
-    }
+    const int kb = SizePreferenceKB();
     if (kb > 0)
         image.Shrink(kb, false);
     if (bWhiteToTransparent)
