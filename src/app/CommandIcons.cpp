@@ -2,7 +2,7 @@
 
 #include "CLorvanApp.h"
 #include "CommandIds.h"
-#include "RecordConsts.h"
+#include "ModuleRows.h"
 #include "ResourceIds.h"
 
 #include <QtGui/QImage>
@@ -62,17 +62,6 @@ const XCommandIcon kCommandIcons[] = {
     {ID_FILE_CLOSE, "window-close"},
     {ID_FILE_EXPORT, "document-save-as"},
     {ID_FILE_IMPORT, "document-open"},
-    {MDU_RECEIPT, "x-office-document"},
-    {MDU_COLLECT, "emblem-documents"},
-    {MDU_EDURCD, "emblem-ok"},
-    {MDU_EDUSCH, "x-office-calendar"},
-    {MDU_STUDENT, "user-info"},
-    {MDU_TEACHER, "system-users"},
-    {MDU_WAGES, "x-office-spreadsheet"},
-    {MDU_OPERLOG, "document-open-recent"},
-    {MDU_COURSE, "emblem-music"},
-    {MDU_CHARGE, "package-x-generic"},
-    {MDU_TEMPL, "document-page-setup"},
     {ID_INTERNET_VIEW, "web-browser"},
     {ID_INTRANET_VIEW, "network-workgroup"},
     {ID_HELP_FINDER, "help-contents"},
@@ -94,11 +83,19 @@ const XCommandIcon kCommandIcons[] = {
 
 } // namespace
 
-std::span<const XCommandIcon> CommandIconTable() { return kCommandIcons; }
+std::vector<XCommandIcon> CommandIconTable()
+{
+    std::vector<XCommandIcon> table(std::begin(kCommandIcons), std::end(kCommandIcons));
+    // a module's command is its id, and its icon is its row's
+    for (const XModuleRow& row : ModuleRows())
+        if (row.icon)
+            table.push_back({row.mduId, row.icon});
+    return table;
+}
 
 void LoadCommandIcons(CLorvanApp& app)
 {
-    for (const XCommandIcon& icon : kCommandIcons) {
+    for (const XCommandIcon& icon : CommandIconTable()) {
         const QString name = QString::fromLatin1(icon.file) + QStringLiteral(".png");
         app.AddCommandIcon(icon.id, false, QImage(QStringLiteral(":/icons/16/") + name));
         app.AddCommandIcon(icon.id, true, QImage(QStringLiteral(":/icons/32/") + name));

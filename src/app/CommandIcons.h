@@ -1,6 +1,6 @@
 #pragma once
 
-#include <span>
+#include <vector>
 
 class CLorvanApp;
 
@@ -11,8 +11,9 @@ struct XCommandIcon
     const char* file;
 };
 
-// The command icons, by command id; for an id listed twice the first row wins.
-std::span<const XCommandIcon> CommandIconTable();
+// The command icons, by command id (the modules' from their rows); for an id listed twice
+// the first row wins.
+std::vector<XCommandIcon> CommandIconTable();
 
 // Puts every icon of the table, at both sizes, into the application's cache. Runs before
 // any other thread exists.

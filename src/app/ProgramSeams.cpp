@@ -57,7 +57,7 @@ void InstallModuleLayerSeams()
 
 void RemoveModuleLayerSeams()
 {
-    for (const XModuleEntry& entry : ModuleTable())
+    for (const XModulePages& entry : ModulePages())
         SetEditPageMaker(entry.mduId, {});
     CXListCtrl::s_headsMenu.Install(nullptr);
     CXListCtrl::s_openItems.Install(nullptr);

@@ -9,7 +9,6 @@
 
 CModuleCharge::CModuleCharge()
 {
-    SetDefaultRightsWords(*this);
     const auto add = [this](auto&&... args) { m_options.push_back(std::make_unique<CXQueryOption>(args...)); };
     add(QUERY_FIND, ID_FIND_WHAT);
     add(QUERY_MONTH, QKEY_DATE_FROM, 0, QStringLiteral("生效日期≥"));

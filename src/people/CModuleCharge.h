@@ -4,7 +4,7 @@
 #include "CModule.h"
 
 // The lesson packages: queried by sale dates, course, kinds and whether they were sold.
-class CModuleCharge : public CModuleT<CDBCharge>
+class CModuleCharge : public CProgramModuleT<CDBCharge>
 {
 public:
     CModuleCharge();
@@ -18,6 +18,4 @@ public:
 
 protected:
     bool ReadQuery(CXArray& items, CXMap query, bool bNoImages, bool bExpectOne, XPageRead* page) override;
-    // its sort fields are read from the main rows as they are
-    bool ReadsPagesDirectly() const override { return true; }
 };

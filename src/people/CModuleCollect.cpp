@@ -11,7 +11,6 @@
 
 CModuleCollect::CModuleCollect()
 {
-    SetDefaultRightsWords(*this);
     const auto add = [this](auto&&... args) { m_options.push_back(std::make_unique<CXQueryOption>(args...)); };
     add(QUERY_FIND, ID_FIND_WHAT);
     add(QUERY_DATE, QKEY_DATE_FROM, 0, QStringLiteral("日期≥"));

@@ -2,11 +2,10 @@
 
 #include "CDBCollect.h"
 #include "CModule.h"
-#include "CommandIds.h"
 
 // The general receipts: numbered by the preference KeyFmtClc, queried by date and by the
 // users who issued them.
-class CModuleCollect : public CModuleT<CDBCollect, ID_ADDNEW_COLLECT>
+class CModuleCollect : public CProgramModuleT<CDBCollect>
 {
 public:
     CModuleCollect();
@@ -20,6 +19,4 @@ public:
 
 protected:
     bool ReadQuery(CXArray& items, CXMap query, bool bNoImages, bool bExpectOne, XPageRead* page) override;
-    // its sort fields are read from the main rows as they are
-    bool ReadsPagesDirectly() const override { return true; }
 };

@@ -37,7 +37,6 @@ QString ItemLinks(const CXArray& items)
 
 CModuleCourse::CModuleCourse()
 {
-    SetDefaultRightsWords(*this);
     m_options.push_back(std::make_unique<CXQueryOption>(QUERY_FIND, ID_FIND_WHAT));
     m_options.push_back(std::make_unique<CXQueryOption>(QUERY_OPTION, IDC_ENABLED, 0, QStringLiteral("启用"),
                                                         QStringLiteral("停用|启用")));

@@ -4,7 +4,7 @@
 #include "CModule.h"
 
 // The courses: listed with their statistics, chosen by their enabled flag.
-class CModuleCourse : public CModuleT<CDBCourse>
+class CModuleCourse : public CProgramModuleT<CDBCourse>
 {
 public:
     CModuleCourse();
@@ -17,8 +17,6 @@ public:
 
 protected:
     bool ReadQuery(CXArray& items, CXMap query, bool bNoImages, bool bExpectOne, XPageRead* page) override;
-    // its sort fields are read from the main rows as they are
-    bool ReadsPagesDirectly() const override { return true; }
 };
 
 // The Monday of the week the day lies in, and the last day of its month.

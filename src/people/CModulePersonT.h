@@ -13,7 +13,7 @@
 // people. It carries every person's link under the module's key; the operation log starts
 // 180 days before the latest operation of any of them. Whether a person has anything to
 // show under another relation is the module's own answer (HasRelated).
-template <class Record, int AddNewCmd> class CModulePersonT : public CModuleT<Record, AddNewCmd>
+template <class Record> class CModulePersonT : public CProgramModuleT<Record>
 {
 public:
     int MakeRelateQuery(const CXArray& items, int command, CXMap& query, const CXItem& user) const override

@@ -42,7 +42,6 @@ QString IdCondition(const CXMap& query, int key, QStringView format)
 
 CModuleReceipt::CModuleReceipt()
 {
-    SetDefaultRightsWords(*this);
     const auto add = [this](auto&&... args) { m_options.push_back(std::make_unique<CXQueryOption>(args...)); };
     add(QUERY_FIND, ID_FIND_WHAT);
     add(QUERY_DATE, QKEY_DATE_FROM, 0, QStringLiteral("日期 ≥"));

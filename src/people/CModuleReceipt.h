@@ -5,7 +5,7 @@
 
 // The enrolment receipts: issued from the ribbon, found by date, student, course, package,
 // adjustment, alteration, status and the user who issued them.
-class CModuleReceipt : public CModuleT<CDBReceipt, 32775>
+class CModuleReceipt : public CProgramModuleT<CDBReceipt>
 {
 public:
     CModuleReceipt();
@@ -25,6 +25,4 @@ public:
 
 protected:
     bool ReadQuery(CXArray& items, CXMap query, bool bNoImages, bool bExpectOne, XPageRead* page) override;
-    // its sort fields are read from the main rows as they are
-    bool ReadsPagesDirectly() const override { return true; }
 };

@@ -11,7 +11,6 @@
 #include "QueryKeys.h"
 #include "ResourceIds.h"
 #include "Resources.h"
-#include "StudentModule.h"
 #include "TextUtils.h"
 
 #include <algorithm>
@@ -39,11 +38,8 @@ QString CModuleStudent::CourseLineSql()
     return PrepareSql(LoadResourceText(IDR_SQL_STUDENT_STATUS, RT_SQL, CP_UTF8));
 }
 
-std::unique_ptr<CModule> CreateStudentModule() { return std::make_unique<CModuleStudent>(); }
-
 CModuleStudent::CModuleStudent()
 {
-    SetDefaultRightsWords(*this);
     const XDateTime today = XDateTime::Today();
     const auto add = [this](auto&&... args) { m_options.push_back(std::make_unique<CXQueryOption>(args...)); };
     add(QUERY_FIND, 33208);

@@ -8,7 +8,7 @@
 // The students as a module: listed, found, filtered and edited on the desktop, and found by
 // the desktop and web logins through the hidden keys 1135 (phone, identity card or name)
 // and 1284 (phone).
-class CModuleStudent : public CModulePersonT<CDBStudent, 32776>
+class CModuleStudent : public CModulePersonT<CDBStudent>
 {
 public:
     CModuleStudent();
@@ -32,6 +32,4 @@ protected:
     bool ReadQuery(CXArray& items, CXMap query, bool bNoImages, bool bExpectOne, XPageRead* page) override;
     // receipts, timetables and class records through the student's course lines
     int HasRelated(const CDBStudent& student, int command) const override;
-    // its sort fields are read from the main rows as they are
-    bool ReadsPagesDirectly() const override { return true; }
 };

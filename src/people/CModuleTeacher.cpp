@@ -9,7 +9,6 @@
 #include "ResourceIds.h"
 #include "Resources.h"
 #include "SqlPrepare.h"
-#include "TeacherModule.h"
 
 #include <algorithm>
 #include <cmath>
@@ -24,8 +23,6 @@ const char16_t* const kEmploymentEnd = u"MAX(CASE WHEN DateEnd=0 THEN 999999 ELS
 
 } // namespace
 
-std::unique_ptr<CModule> CreateTeacherModule() { return std::make_unique<CModuleTeacher>(); }
-
 QString CModuleTeacher::TeacherCourseSql()
 {
     return PrepareSql(LoadResourceText(IDR_SQL_TEACHER_COURSE, RT_SQL, CP_UTF8));
@@ -33,7 +30,6 @@ QString CModuleTeacher::TeacherCourseSql()
 
 CModuleTeacher::CModuleTeacher()
 {
-    SetDefaultRightsWords(*this);
     const XDateTime today = XDateTime::Today();
     const XDateTime twentyYearsAgo(today.Day() - 20 * 365.24);
     const auto add = [this](auto&&... args) { m_options.push_back(std::make_unique<CXQueryOption>(args...)); };

@@ -7,7 +7,7 @@
 
 // The teachers as a module: listed, found, filtered and edited on the desktop, and the
 // users the desktop and web logins find (hidden keys 1135 and 1284).
-class CModuleTeacher : public CModulePersonT<CDBTeacher, 32777>
+class CModuleTeacher : public CModulePersonT<CDBTeacher>
 {
 public:
     CModuleTeacher();
@@ -38,6 +38,4 @@ protected:
     int HasRelated(const CDBTeacher& teacher, int command) const override;
     // wages are asked for over the current year
     void AddRelateDates(int command, CXMap& query) const override;
-    // its sort fields are read from the main rows as they are
-    bool ReadsPagesDirectly() const override { return true; }
 };

@@ -9,7 +9,6 @@
 
 CModuleTempl::CModuleTempl()
 {
-    SetDefaultRightsWords(*this);
     QStringList names;
     QStringList ids;
     for (const CModule* module : GetModules())

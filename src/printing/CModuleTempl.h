@@ -4,7 +4,7 @@
 #include "CModule.h"
 
 // The print templates: queried by the module they print for and by their enabled flag.
-class CModuleTempl : public CModuleT<CDBTempl>
+class CModuleTempl : public CProgramModuleT<CDBTempl>
 {
 public:
     CModuleTempl();

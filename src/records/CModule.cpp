@@ -56,7 +56,11 @@ XModuleHost* GetModuleHost() { return g_host.Get(); }
 
 void InvalidateQuerySchemes() { g_schemeGeneration.fetch_add(1); }
 
-CModule::CModule(int mduId) : m_nMduID(mduId) {}
+CModule::CModule(int mduId, const XModuleRow* row) : m_nMduID(mduId), m_pRow(row)
+{
+    if (row)
+        SetDefaultRightsWords(*this);
+}
 
 CModule::~CModule()
 {
@@ -178,25 +182,11 @@ QString CModule::GetDefaultPassword() const
 
 void SetDefaultRightsWords(CModule& module)
 {
-    static const struct
-    {
-        int mdu, caps, oper, student, teacher;
-    } table[] = {
-        {MDU_RECEIPT, 0x5e, 0x5e, 0x02, 0x00},  {MDU_COLLECT, 0x5e, 0x5e, 0x00, 0x00},
-        {MDU_EDURCD, 0x1e, 0x1e, 0x02, 0x02},   {MDU_EDUSCH, 0x1e, 0x1e, 0x02, 0x02},
-        {MDU_STUDENT, 0x1e, 0x1e, 0x00, 0x00},  {MDU_TEACHER, 0x1e, 0x1e, 0x00, 0x00},
-        {MDU_WAGES, 0x02, 0x00, 0x00, 0x02},    {MDU_COURSE, 0x1e, 0x02, 0x00, 0x00},
-        {MDU_CHARGE, 0x1e, 0x02, 0x00, 0x00},   {MDU_PRJQUERY, 0x1e, 0x1e, 0x00, 0x00},
-        {MDU_PRJORDER, 0x1e, 0x1e, 0x00, 0x00}, {MDU_TEMPL, 0x1e, 0x02, 0x00, 0x00},
-        {MDU_OPERLOG, 0x02, 0x02, 0x00, 0x00},
-    };
-    for (const auto& row : table) {
-        if (row.mdu != module.GetMduID())
-            continue;
-        module.m_nCaps = row.caps;
-        module.m_nOperRights = row.oper;
-        module.m_nStudentRights = row.student;
-        module.m_nTeacherRights = row.teacher;
+    if (const XModuleRow* row = FindModuleRow(module.GetMduID())) {
+        module.m_nCaps = row->caps;
+        module.m_nOperRights = row->oper;
+        module.m_nStudentRights = row->student;
+        module.m_nTeacherRights = row->teacher;
     }
 }
 

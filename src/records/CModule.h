@@ -3,6 +3,7 @@
 #include "CXArray.h"
 #include "CXMap.h"
 #include "CXQueryOption.h"
+#include "ModuleRows.h"
 #include "RecordConsts.h"
 #include "SqlPrepare.h"
 #include "XMenuSpec.h"
@@ -90,7 +91,10 @@ struct XPageRead
 class CModule
 {
 public:
-    explicit CModule(int mduId);
+    // A module of the id whose facts are given by the row (its rights words, add-new
+    // command, ...): the program's modules are made with their row of ModuleRows(). Without
+    // a row (a test's module, a stand-in) every fact of a row is "none" until set.
+    explicit CModule(int mduId, const XModuleRow* row = nullptr);
     CModule(const CModule&) = delete;
     CModule& operator=(const CModule&) = delete;
     virtual ~CModule();
@@ -111,14 +115,14 @@ public:
     virtual bool QueryPage(CXArray& items, const CXMap& query, XListPage& page);
     virtual CXItem* CreateItem() const = 0;
     virtual CHeads* GetHeads() const = 0;
-    virtual bool IsHidden() const { return false; }
+    virtual bool IsHidden() const { return m_pRow && m_pRow->hidden; }
     virtual bool IsChildListQuery(const CXMap& query) const
     {
         Q_UNUSED(query);
         return false;
     }
-    virtual int GetAddNewCmd() const { return 0; }
-    virtual bool RequiresQuery() const { return false; }
+    virtual int GetAddNewCmd() const { return m_pRow ? m_pRow->addNewCmd : 0; }
+    virtual bool RequiresQuery() const { return m_pRow && m_pRow->requiresQuery; }
     // The record-number pattern ("B[Y][nnnn]"); empty for modules without numbers.
     virtual QString GetKeyFormat() const { return QString(); }
     // Titles the links of the records (and of their lines and stamps), then CheckAndOrder.
@@ -261,21 +265,33 @@ protected:
     // Whether ReadQuery is the module's conditions, ReadItems into the given array and
     // ReadLinkTitles over it, nothing more, and the sort fields of its field table are read
     // from the rows as they are (validation changes none of them): then a page's records
-    // are known, and in order, from the main rows alone.
-    virtual bool ReadsPagesDirectly() const { return false; }
+    // are known, and in order, from the main rows alone. The module's row says it.
+    bool ReadsPagesDirectly() const { return m_pRow && m_pRow->readsPagesDirectly; }
     // Moves the records of the page asked for from the whole list, in its order, to the end
     // of items, and sets the page's index and the list's count.
     static void TakePage(CXArray& all, CXArray& items, XListPage& page);
 
 private:
     int m_nMduID;
-    std::mutex m_csSchemes; // guards the three below
+    const XModuleRow* m_pRow; // null for a module that is not the program's
+    std::mutex m_csSchemes;   // guards the three below
     CXArray m_querySchemes{nullptr, true};
     int m_nSchemeDay = 0;
     unsigned m_nSchemeGeneration = 0;
 };
 
-// A module whose records are of one class; its id is the record class's module id.
+// A module of the program whose records are of one class: its id is the record class's
+// module id, and everything its row says of it comes from there.
+template <class Record> class CProgramModuleT : public CModule
+{
+public:
+    CProgramModuleT() : CModule(Record::MduID, FindModuleRow(Record::MduID)) {}
+    CHeads* GetHeads() const override { return Record::StaticHeads(); }
+    CXItem* CreateItem() const override { return new Record; }
+};
+
+// A module whose records are of one class, with no row: what a row would say is given here
+// (tests make their modules of their own records so).
 template <class Record, int AddNewCmd = 0, bool Hidden = false, bool NeedsQuery = false> class CModuleT : public CModule
 {
 public:
@@ -296,14 +312,9 @@ void UnregisterModule(CModule* module);
 // The one way to reach a module: null when no module has the id.
 CModule* FindModule(int mduId);
 
-// The thirteen module ids in the order the application creates them; every walk over the
-// modules sees them in this order.
-inline constexpr int kModuleCreationOrder[13] = {MDU_RECEIPT,  MDU_COLLECT, MDU_EDURCD, MDU_EDUSCH, MDU_STUDENT,
-                                                 MDU_TEACHER,  MDU_WAGES,   MDU_COURSE, MDU_CHARGE, MDU_PRJQUERY,
-                                                 MDU_PRJORDER, MDU_TEMPL,   MDU_OPERLOG};
-
 // Sets the module's capability, operator, student-account and teacher-account words from
-// the table of the thirteen modules (a module's constructor calls it); other ids stay 0.
+// the row of its id (ModuleRows(); a module made with its row has them already); the words
+// of an id without a row stay as they are.
 void SetDefaultRightsWords(CModule& module);
 
 // A record-number pattern with its date tokens ("[Y]", "[YYYY]", "[MM]", "[D]", ...) filled

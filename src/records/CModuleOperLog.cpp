@@ -34,8 +34,6 @@ QString InCondition(const QString& column, const QString& list)
 
 CModuleOperLog::CModuleOperLog()
 {
-    SetDefaultRightsWords(*this);
-
     QString modules, moduleIds;
     for (CModule* module : GetModules()) {
         if (module == this || module->IsHidden() || !module->HasCapability(RIGHT_ADD, false))

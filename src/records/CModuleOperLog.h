@@ -6,7 +6,7 @@
 #include <QtCore/QStringList>
 
 // The operation log as a module: queried only, with its own options and built-in schemes.
-class CModuleOperLog : public CModuleT<CDBOperLog, 0, false, true>
+class CModuleOperLog : public CProgramModuleT<CDBOperLog>
 {
 public:
     CModuleOperLog();

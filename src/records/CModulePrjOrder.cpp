@@ -2,7 +2,7 @@
 
 #include "SchemeReading.h"
 
-CModulePrjOrder::CModulePrjOrder() { m_nCaps = m_nOperRights = 0x1e; }
+CModulePrjOrder::CModulePrjOrder() = default;
 
 bool CModulePrjOrder::QueryItems(CXArray& items, CXMap query, bool bNoImages, bool bExpectOne)
 {

@@ -4,7 +4,7 @@
 #include "CModule.h"
 
 // The hidden module of the saved column schemes.
-class CModulePrjOrder : public CModuleT<CDBPrjOrder, 0, true>
+class CModulePrjOrder : public CProgramModuleT<CDBPrjOrder>
 {
 public:
     CModulePrjOrder();

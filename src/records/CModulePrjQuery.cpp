@@ -2,7 +2,7 @@
 
 #include "SchemeReading.h"
 
-CModulePrjQuery::CModulePrjQuery() { m_nCaps = m_nOperRights = 0x1e; }
+CModulePrjQuery::CModulePrjQuery() = default;
 
 bool CModulePrjQuery::QueryItems(CXArray& items, CXMap query, bool bNoImages, bool bExpectOne)
 {

@@ -5,7 +5,7 @@
 
 // The hidden module of the saved query schemes: reading merges a module's built-in schemes
 // with its saved ones and deletes saved ones that no longer express any condition.
-class CModulePrjQuery : public CModuleT<CDBPrjQuery, 0, true>
+class CModulePrjQuery : public CProgramModuleT<CDBPrjQuery>
 {
 public:
     CModulePrjQuery();

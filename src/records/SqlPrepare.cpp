@@ -1,5 +1,6 @@
 #include "SqlPrepare.h"
 
+#include "ModuleRows.h"
 #include "RecordConsts.h"
 #include "ResourceIds.h"
 #include "Resources.h"
@@ -9,6 +10,7 @@
 #include <QtCore/QHash>
 
 #include <mutex>
+#include <optional>
 
 namespace {
 
@@ -19,19 +21,6 @@ struct Symbol
 };
 
 const Symbol kSymbols[] = {
-    {u"'MDU_STUDENT'", MDU_STUDENT},
-    {u"'MDU_TEACHER'", MDU_TEACHER},
-    {u"'MDU_PRJQUERY'", MDU_PRJQUERY},
-    {u"'MDU_PRJORDER'", MDU_PRJORDER},
-    {u"'MDU_COURSE'", MDU_COURSE},
-    {u"'MDU_CHARGE'", MDU_CHARGE},
-    {u"'MDU_RECEIPT'", MDU_RECEIPT},
-    {u"'MDU_COLLECT'", MDU_COLLECT},
-    {u"'MDU_EDUSCH'", MDU_EDUSCH},
-    {u"'MDU_EDURCD'", MDU_EDURCD},
-    {u"'MDU_OPERLOG'", MDU_OPERLOG},
-    {u"'MDU_TEMPL'", MDU_TEMPL},
-    {u"'MDU_WAGES'", MDU_WAGES},
     {u"'OPER_LOGIN'", OPER_LOGIN},
     {u"'OPER_LOGOUT'", OPER_LOGOUT},
     {u"'OPER_QUERY'", OPER_QUERY},
@@ -79,6 +68,17 @@ const Symbol kSymbols[] = {
     {u"'XSA'", XSA},
 };
 
+// The value of a quoted symbol: a module's id by its row, the others by the table above.
+std::optional<int> SymbolValue(QStringView quoted)
+{
+    if (const int mduId = ModuleIdOfSymbol(quoted.mid(1, quoted.size() - 2)))
+        return mduId;
+    for (const Symbol& s : kSymbols)
+        if (quoted == QStringView(s.text))
+            return s.value;
+    return std::nullopt;
+}
+
 bool IsSqlSpace(QChar c)
 {
     const char16_t u = c.unicode();
@@ -122,15 +122,8 @@ void ReplaceSqlSymbols(QString& text)
         if (close < 0)
             return;
         const QStringView quoted = QStringView(text).mid(open, close - open + 1);
-        const Symbol* found = nullptr;
-        for (const Symbol& s : kSymbols) {
-            if (quoted == QStringView(s.text)) {
-                found = &s;
-                break;
-            }
-        }
-        if (found) {
-            const QString number = QString::number(found->value);
+        if (const std::optional<int> value = SymbolValue(quoted)) {
+            const QString number = QString::number(*value);
             text.replace(open, close - open + 1, number);
             pos = open; // continue from the start of the written number
         } else {

@@ -35,7 +35,6 @@ int SingleId(const CXMap& query, int key)
 
 CModuleEduRcd::CModuleEduRcd()
 {
-    SetDefaultRightsWords(*this);
     const auto add = [this](auto&&... args) { m_options.push_back(std::make_unique<CXQueryOption>(args...)); };
     add(QUERY_FIND, ID_FIND_WHAT);
     add(QUERY_DATE, QKEY_DATE_FROM, 0, QStringLiteral("日期≥"));

@@ -2,12 +2,11 @@
 
 #include "CDBEduRcd.h"
 #include "CModule.h"
-#include "CommandIds.h"
 
 // The class records: a query reads the stored records of the period, generates the planned
 // ones from the timetables that apply and lays the stored ones over them. Planned records are
 // never stored in advance.
-class CModuleEduRcd : public CModuleT<CDBEduRcd, ID_ADDNEW_EDURCD, false, true>
+class CModuleEduRcd : public CProgramModuleT<CDBEduRcd>
 {
 public:
     CModuleEduRcd();

@@ -48,7 +48,6 @@ QString ChoiceList(const CXMap& query, int key, int count)
 
 CModuleEduSch::CModuleEduSch()
 {
-    SetDefaultRightsWords(*this);
     const auto add = [this](auto&&... args) { m_options.push_back(std::make_unique<CXQueryOption>(args...)); };
     add(QUERY_FIND, ID_FIND_WHAT);
     add(QUERY_MONTH, QKEY_DATE_FROM, 0, QStringLiteral("开课日期≥"));

@@ -2,11 +2,10 @@
 
 #include "CDBEduSch.h"
 #include "CModule.h"
-#include "CommandIds.h"
 
 // The timetables: listed by period, weekday, class form, course, teacher, student, receipt
 // and class record; the class-record module reads them to generate its classes.
-class CModuleEduSch : public CModuleT<CDBEduSch, ID_ADDNEW_EDUSCH>
+class CModuleEduSch : public CProgramModuleT<CDBEduSch>
 {
 public:
     CModuleEduSch();
@@ -45,6 +44,4 @@ protected:
     bool ReadQuery(CXArray& items, CXMap query, bool bNoImages, bool bExpectOne, XPageRead* page) override;
     bool ReadTimetables(CXArray& items, const CXMap& query, bool bNoImages, bool bExpectOne, bool bClassFigures,
                         bool bReceiptFigures, bool bTitles = true, XPageRead* page = nullptr);
-    // no field of the list sorts it: the rows' order is the list's
-    bool ReadsPagesDirectly() const override { return true; }
 };

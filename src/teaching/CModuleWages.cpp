@@ -33,7 +33,6 @@ QList<int> IdsOf(const CXMap& query, int key)
 
 CModuleWages::CModuleWages()
 {
-    SetDefaultRightsWords(*this);
     const auto add = [this](auto&&... args) { m_options.push_back(std::make_unique<CXQueryOption>(args...)); };
     add(QUERY_MONTH, QKEY_DATE_FROM, 0, QStringLiteral("月份≥"));
     add(QUERY_MONTH, QKEY_DATE_TO, 0, QStringLiteral("月份≤"));

@@ -5,7 +5,7 @@
 
 // The teachers' monthly wages: query only, built from the pay standards, the résumés (for
 // the date a teacher left) and the class records of the period, never stored.
-class CModuleWages : public CModuleT<CDBWages, 0, false, true>
+class CModuleWages : public CProgramModuleT<CDBWages>
 {
 public:
     CModuleWages();

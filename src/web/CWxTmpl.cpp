@@ -89,17 +89,8 @@ namespace {
 
 int ModuleIdOf(const QString& text)
 {
-    static const std::pair<const char*, int> kNames[] = {
-        {"MDU_STUDENT", MDU_STUDENT},   {"MDU_TEACHER", MDU_TEACHER}, {"MDU_PRJQUERY", MDU_PRJQUERY},
-        {"MDU_PRJORDER", MDU_PRJORDER}, {"MDU_COURSE", MDU_COURSE},   {"MDU_CHARGE", MDU_CHARGE},
-        {"MDU_RECEIPT", MDU_RECEIPT},   {"MDU_COLLECT", MDU_COLLECT}, {"MDU_EDUSCH", MDU_EDUSCH},
-        {"MDU_EDURCD", MDU_EDURCD},     {"MDU_OPERLOG", MDU_OPERLOG}, {"MDU_TEMPL", MDU_TEMPL},
-        {"MDU_WAGES", MDU_WAGES},
-    };
-    for (const auto& [name, id] : kNames)
-        if (text == QLatin1String(name))
-            return id;
-    return text.toInt();
+    const int id = ModuleIdOfSymbol(text);
+    return id ? id : text.toInt();
 }
 
 } // namespace

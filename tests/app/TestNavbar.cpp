@@ -136,9 +136,9 @@ TEST_F(Navbar, ClickingAnEntrysTextRunsItsCommand)
                 // the record's page, for a module that has one; a new record may first ask for
                 // the records it must name (a receipt's student and package), each a modal run
                 const int mduId = CMainFrame::FindAddNewModule(id)->GetMduID();
-                const auto entry = std::find_if(ModuleTable().begin(), ModuleTable().end(),
-                                                [mduId](const XModuleEntry& e) { return e.mduId == mduId; });
-                const bool hasPage = entry != ModuleTable().end() && entry->editPage;
+                const auto entry = std::find_if(ModulePages().begin(), ModulePages().end(),
+                                                [mduId](const XModulePages& e) { return e.mduId == mduId; });
+                const bool hasPage = entry != ModulePages().end() && entry->editPage;
                 if (hasPage)
                     EXPECT_GT(hooks.Calls(QStringLiteral("Modal")).size(), modals);
                 else

@@ -2,6 +2,8 @@
 #include "CXLinkCtrl.h"
 #include "CXListCtrl.h"
 #include "EditFrame.h"
+#include "ModuleMakers.h"
+#include "ModuleRows.h"
 #include "ModuleHooks.h"
 #include "XRecordPickers.h"
 #include "ProgramModules.h"
@@ -9,25 +11,44 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
 #include <vector>
 
 namespace {
 
-TEST(ProgramModules, TableListsExactlyTheCreationOrder)
+// A module is a row, a maker and its pages: the three name the same modules in the same
+// order, and each maker makes the module of its row.
+TEST(ProgramModules, RowsMakersAndPagesAgree)
 {
-    std::vector<int> table;
-    for (const XModuleEntry& entry : ModuleTable())
-        table.push_back(entry.mduId);
-    EXPECT_EQ(table, std::vector<int>(std::begin(kModuleCreationOrder), std::end(kModuleCreationOrder)));
+    std::vector<int> rows, makers, pages;
+    for (const XModuleRow& row : ModuleRows())
+        rows.push_back(row.mduId);
+    for (const XModuleMaker& maker : ModuleMakers()) {
+        makers.push_back(maker.mduId);
+        const std::unique_ptr<CModule> module = maker.make();
+        ASSERT_NE(module, nullptr) << maker.mduId;
+        EXPECT_EQ(module->GetMduID(), maker.mduId);
+    }
+    EXPECT_EQ(makers, rows);
+    for (const XModulePages& entry : ModulePages()) {
+        pages.push_back(entry.mduId);
+        EXPECT_NE(entry.editPage, nullptr) << entry.mduId;
+    }
+    // the pages' modules are rows, in the rows' order
+    std::vector<int> rowsWithPages;
+    for (int id : rows)
+        if (std::find(pages.begin(), pages.end(), id) != pages.end())
+            rowsWithPages.push_back(id);
+    EXPECT_EQ(pages, rowsWithPages);
 }
 
 TEST(ProgramModules, CreatesTheBuiltModulesInOrderAndUnregistersThemAtTheEnd)
 {
     ASSERT_TRUE(GetModules().empty());
     std::vector<int> expected;
-    for (const XModuleEntry& entry : ModuleTable())
-        if (entry.create)
-            expected.push_back(entry.mduId);
+    for (const XModuleRow& row : ModuleRows())
+        expected.push_back(row.mduId);
     ASSERT_FALSE(expected.empty());
     {
         XProgramModules modules;

@@ -15,8 +15,6 @@
 #include "CDBTeacher.h"
 #include "CDBTempl.h"
 #include "CFakeAppServices.h"
-#include "CModulePrjQuery.h"
-#include "CModuleTempl.h"
 #include "CMD5.h"
 #include "CXArray.h"
 #include "CXDBSession.h"
@@ -24,7 +22,7 @@
 #include "OpenDatabase.h"
 #include "RecordWriter.h"
 #include "Resources.h"
-#include "TeachingModules.h"
+#include "TestModules.h"
 #include "TestSupport.h"
 #include "WebService.h"
 #include "WebState.h"
@@ -149,13 +147,9 @@ int main(int argc, char** argv)
     {
         TempDatabase db;
         FixtureModules modules;
-        // the class records and timetables phones read, and the query schemes of the lists
-        XTeachingModules teaching;
-        teaching.Register();
-        CModulePrjQuery schemes;
-        RegisterModule(&schemes);
-        CModuleTempl templates;
-        RegisterModule(&templates);
+        // the class records and timetables phones read, the query schemes of the lists and the
+        // print templates
+        XTestModules more({MDU_EDURCD, MDU_EDUSCH, MDU_PRJQUERY, MDU_TEMPL});
         XCupsPrinterCatalog printers;
         SetPrinterCatalog(&printers);
         {
@@ -205,9 +199,7 @@ int main(int argc, char** argv)
         xInternet::StopWebService();
         SetPrinterCatalog(nullptr);
         SetCurrentSetup(nullptr);
-        UnregisterModule(&templates);
-        UnregisterModule(&schemes);
-        teaching.Unregister();
+        more.Unregister();
     }
     SetErrorSink(nullptr);
     SetAppServices(nullptr);

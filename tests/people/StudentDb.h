@@ -6,6 +6,7 @@
 #include "CModuleStudent.h"
 #include "DbTestSupport.h"
 #include "OpenDatabase.h"
+#include "TestModules.h"
 #include "XDateTime.h"
 
 #include <gtest/gtest.h>
@@ -15,16 +16,18 @@ class StudentDb : public ::testing::Test
 protected:
     void SetUp() override
     {
+        // made before the clock is fixed, as a module the program made at start-up
+        m_modules.Register({MDU_STUDENT});
+        m_module = static_cast<CModuleStudent*>(FindModule(MDU_STUDENT));
         XClock::SetFixed(XDateTime(2026, 6, 15, 10, 0, 0));
         CFakeAppServices::Installed().Clear();
-        RegisterModule(&m_module);
         CXDBSession session;
         session.Connect();
         ASSERT_TRUE(MarkWritableColumns(session));
     }
     void TearDown() override
     {
-        UnregisterModule(&m_module);
+        m_modules.Unregister();
         XClock::Reset();
         CFakeAppServices::Installed().Clear();
     }
@@ -103,7 +106,7 @@ protected:
     QList<int> Find(const CXMap& query)
     {
         CXArray items(nullptr, true);
-        EXPECT_TRUE(m_module.QueryItems(items, query, true, false)) << GetOleDbErrorText().toStdString();
+        EXPECT_TRUE(m_module->QueryItems(items, query, true, false)) << GetOleDbErrorText().toStdString();
         QList<int> ids;
         for (const CXItem* item : items)
             ids << item->m_nID;
@@ -114,10 +117,11 @@ protected:
     {
         CXMap query;
         query.SetText(1, QString::number(id));
-        EXPECT_TRUE(m_module.QueryItems(items, query, false, true)) << GetOleDbErrorText().toStdString();
+        EXPECT_TRUE(m_module->QueryItems(items, query, false, true)) << GetOleDbErrorText().toStdString();
         return items.GetSize() == 1 ? static_cast<CDBStudent*>(items.GetAt(0)) : nullptr;
     }
 
     TempDatabase m_db;
-    CModuleStudent m_module;
+    XTestModules m_modules;
+    CModuleStudent* m_module = nullptr;
 };

@@ -7,12 +7,13 @@
 #include "CDBCourse.h"
 #include "CDBEduSch.h"
 #include "CDBPrjOrder.h"
-#include "CModulePrjOrder.h"
 #include "CDBStudent.h"
 #include "CDBTeacher.h"
 #include "PeopleTestSupport.h"
 #include "QueryKeys.h"
 #include "RecordWriter.h"
+
+#include "TestModules.h"
 
 #include <gtest/gtest.h>
 
@@ -249,8 +250,7 @@ TEST(SchemaUpgrade, DatabaseBeforeEveryKindsRowVersionGainsIt)
                                     "INSERT INTO TB_EDUSCH (CourseID) VALUES (1);"
                                     "INSERT INTO TB_PROJECT (MduID, FitMduID, PrjName) VALUES (324, 332, '收款')")));
     const UpgradeFrom upgrade(QStringLiteral("4.6.0.18"));
-    CModulePrjOrder schemes;
-    RegisterModule(&schemes);
+    XTestModules schemes({MDU_PRJORDER});
 
     ASSERT_TRUE(OpenDatabase());
     EXPECT_TRUE(CFakeAppServices::Installed().messages.empty()); // no step failed
@@ -286,7 +286,7 @@ TEST(SchemaUpgrade, DatabaseBeforeEveryKindsRowVersionGainsIt)
         EXPECT_EQ(QueryText(QStringLiteral("SELECT RecordMemo || RowVersion FROM %1 WHERE ID=1").arg(table)),
                   QStringLiteral("先保存1"))
             << table;
-    UnregisterModule(&schemes);
+    schemes.Unregister();
 }
 
 // What a database gained after the student lines kept their class day: the class-record

@@ -1,10 +1,9 @@
 // The student module: its options and schemes, the conditions a query map becomes, and
 // reading, finding and filtering students in a database.
-#include "CModuleOperLog.h"
 #include "CommandIds.h"
 #include "FormatString.h"
 #include "StudentDb.h"
-#include "StudentModule.h"
+#include "ModuleMakers.h"
 #include "TestSupport.h"
 
 #include <QtCore/QHash>
@@ -26,7 +25,7 @@ QStringList Conditions(const CXMap& query)
 TEST(StudentModuleShape, OptionsSchemesAndRights)
 {
     XClock::SetFixed(XDateTime(2026, 6, 15));
-    std::unique_ptr<CModule> module = CreateStudentModule();
+    std::unique_ptr<CModule> module = MakeModule(MDU_STUDENT);
     EXPECT_EQ(module->GetMduID(), MDU_STUDENT);
     EXPECT_EQ(module->GetAddNewCmd(), 32776);
     EXPECT_FALSE(module->IsHidden());
@@ -133,11 +132,11 @@ protected:
             each(one, "one by one", {id});
         }
         CXArray all(nullptr, true);
-        ASSERT_TRUE(m_module.QueryItems(all, CXMap(), false, false));
+        ASSERT_TRUE(m_module->QueryItems(all, CXMap(), false, false));
         each(all, "the whole list", ids);
         CXArray page(nullptr, true);
         XListPage asked;
-        ASSERT_TRUE(m_module.QueryPage(page, CXMap(), asked));
+        ASSERT_TRUE(m_module->QueryPage(page, CXMap(), asked));
         EXPECT_EQ(asked.total, total);
         each(page, "a page", ids);
     }
@@ -431,7 +430,7 @@ TEST_F(StudentModuleDb, APagesNamesAreCountedOverTheWholeSchool)
         XListPage asked;
         asked.page = index;
         asked.perPage = 1;
-        ASSERT_TRUE(m_module.QueryPage(page, CXMap(), asked));
+        ASSERT_TRUE(m_module->QueryPage(page, CXMap(), asked));
         ASSERT_EQ(page.GetSize(), 1);
         const auto* st = static_cast<const CDBStudent*>(page.GetAt(0));
         ASSERT_TRUE(want.contains(st->m_nID));
@@ -459,18 +458,17 @@ TEST_F(StudentModuleDb, OperationLogRelationOpensHalfAYearBack)
     const int s = AddStudent(QStringLiteral("王五"));
     ASSERT_TRUE(Exec(FormatString(
         u"INSERT INTO TB_OPERLOG (OperTime, UserMduID, UserID, TypeID) VALUES (%d.5,321,%d,2)", Day(2026, 6, 30), s)));
-    CModuleOperLog log;
-    RegisterModule(&log);
+    XTestModules log({MDU_OPERLOG});
     CXItem admin;
     admin.m_nMduID = MDU_TEACHER;
     admin.RightRole() = ROLE_ADMIN;
     CXArray items(nullptr, true);
     ASSERT_NE(Read(s, items), nullptr);
     CXMap query;
-    EXPECT_EQ(m_module.MakeRelateQuery(items, ID_REL_OPERLOG, query, admin), 1);
+    EXPECT_EQ(m_module->MakeRelateQuery(items, ID_REL_OPERLOG, query, admin), 1);
     EXPECT_EQ(query.GetDate(1047).Day(), XDateTime(2026, 1, 1).Day());
     EXPECT_EQ(query.GetText(321), items.GetAt(0)->GetLink());
-    UnregisterModule(&log);
+    log.Unregister();
 }
 
 } // namespace

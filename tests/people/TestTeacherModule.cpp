@@ -115,7 +115,8 @@ TEST_F(TeacherModule, RightsOfTheLoginUsers)
     const auto admin = ReadOne<CDBTeacher>(m_school.t1);
     const auto oper = ReadOne<CDBTeacher>(m_school.t2);
     QStringList granted;
-    for (int id : kModuleCreationOrder) {
+    for (const XModuleRow& row : ModuleRows()) {
+        const int id = row.mduId;
         const CStandInModule module(id);
         EXPECT_TRUE(admin->RightRole() == ROLE_ADMIN && module.HasRight(*admin, module.m_nCaps)) << id;
         if (module.HasRight(*oper, RIGHT_QRY))

@@ -10,8 +10,8 @@
 void PrintSchoolTest::SetUp()
 {
     SchoolTest::SetUp();
-    m_templModule = std::make_unique<CModuleTempl>();
-    RegisterModule(m_templModule.get());
+    m_modules.Register({MDU_TEMPL});
+    m_templModule = static_cast<CModuleTempl*>(FindModule(MDU_TEMPL));
     CXDBSession session;
     session.Connect();
     ASSERT_TRUE(MarkWritableColumns(session, *CDBTempl::StaticHeads()));
@@ -19,8 +19,8 @@ void PrintSchoolTest::SetUp()
 
 void PrintSchoolTest::TearDown()
 {
-    UnregisterModule(m_templModule.get());
-    m_templModule.reset();
+    m_modules.Unregister();
+    m_templModule = nullptr;
     SchoolTest::TearDown();
 }
 

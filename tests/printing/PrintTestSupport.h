@@ -18,7 +18,8 @@ protected:
     // A built-in template as a template record for the module (not saved).
     static std::unique_ptr<CDBTempl> BuiltIn(int resourceId, int mduId);
 
-    std::unique_ptr<CModuleTempl> m_templModule;
+    XTestModules m_modules;
+    CModuleTempl* m_templModule = nullptr;
 };
 
 // The text of a PDF file as pdftotext gives it; empty when the tool is missing.

@@ -78,8 +78,9 @@ TEST(ModuleRights, EveryModuleInCreationOrderHasItsWordsAndDocumentString)
     const char* groups[] = {"日常管理", "日常管理", "日常管理", "日常管理", "日常管理", "日常管理", "统计查询",
                             "基础设置", "基础设置", "基础设置", "基础设置", "基础设置", "统计查询"};
     const int caps[] = {0x5e, 0x5e, 0x1e, 0x1e, 0x1e, 0x1e, 0x02, 0x1e, 0x1e, 0x1e, 0x1e, 0x1e, 0x02};
+    ASSERT_EQ(ModuleRows().size(), std::size(caps));
     for (int i = 0; i < 13; ++i) {
-        CBareModule module(kModuleCreationOrder[i], 0, 0, 0);
+        CBareModule module(ModuleRows()[i].mduId, 0, 0, 0);
         SetDefaultRightsWords(module);
         EXPECT_EQ(module.m_nCaps, caps[i]) << module.GetMduID();
         EXPECT_EQ(module.GetGroupName(), QString::fromUtf8(groups[i])) << module.GetMduID();

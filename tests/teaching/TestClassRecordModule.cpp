@@ -2,7 +2,7 @@
 // attendance saved and read back, the lessons it takes from the receipts, and the round trips
 // back to the plan that must leave nothing stored.
 #include "CDBEduRcd.h"
-#include "TeachingModules.h"
+#include "TestModules.h"
 #include "CModuleEduRcd.h"
 #include "CModuleEduSch.h"
 #include "FixtureSchool.h"
@@ -27,7 +27,7 @@ protected:
     void SetUp() override
     {
         // the class records are generated from what the timetable module reads
-        m_modules.Register();
+        m_modules.Register({MDU_EDURCD, MDU_EDUSCH});
         SchoolTest::SetUp();
         // a weekly piano class on Wednesdays from 2026-01-07, 18:00~19:30, taught by T1,
         // with S1 and S6
@@ -93,7 +93,7 @@ protected:
         EXPECT_EQ(mismatches, 0);
     }
 
-    XTeachingModules m_modules;
+    XTestModules m_modules;
     int m_sch = 0;
 };
 

@@ -18,7 +18,7 @@
 #include "FixtureSchool.h"
 #include "FormatString.h"
 #include "QueryKeys.h"
-#include "TeachingModules.h"
+#include "TestModules.h"
 #include "TypedLines.h"
 
 #include <gtest/gtest.h>
@@ -64,7 +64,7 @@ class ListPages : public SchoolTest
 protected:
     void SetUp() override
     {
-        m_teaching.Register();
+        m_teaching.Register({MDU_EDURCD, MDU_EDUSCH});
         SchoolTest::SetUp();
         ASSERT_TRUE(AddFixtureClassRecords(m_school));
         ASSERT_TRUE(Exec(QStringLiteral("BEGIN")));
@@ -228,7 +228,7 @@ protected:
         };
     }
 
-    XTeachingModules m_teaching;
+    XTestModules m_teaching;
     QList<int> m_students, m_receipts, m_timetables;
 };
 

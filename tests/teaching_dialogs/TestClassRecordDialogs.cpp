@@ -1,9 +1,10 @@
 // The class-record page and its line dialogs, headless on the fixture school: attendance
 // taken with "全部正常", the reset to the plan, the receipt choice in the student dialog.
 #include "CDBEduRcd.h"
+#include "CommandIds.h"
 #include "DialogIds.h"
 #include "DialogIds_Teaching.h"
-#include "TeachingModules.h"
+#include "TestModules.h"
 #include "CDlgEdit.h"
 #include "CDlgEditEduRcd.h"
 #include "CDlgEditEduRcdStudent.h"
@@ -37,7 +38,7 @@ protected:
     void SetUp() override
     {
         // the class records are generated from what the timetable module reads
-        m_modules.Register();
+        m_modules.Register({MDU_EDURCD, MDU_EDUSCH});
         SchoolTest::SetUp();
         SetEditPageMaker(MDU_EDURCD, [](bool bNew, const CXItem* item) -> std::unique_ptr<CXDialogEx> {
             return std::make_unique<CDlgEditEduRcd>(bNew, item);
@@ -89,7 +90,7 @@ protected:
         return static_cast<int>(QueryNumber(FormatString(u"SELECT COUNT(*) FROM TB_EDURCD WHERE EduSchID=%d", m_sch)));
     }
 
-    XTeachingModules m_modules;
+    XTestModules m_modules;
     XUiTestHooks m_ui;
     int m_sch = 0;
 };

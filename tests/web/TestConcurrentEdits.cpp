@@ -12,8 +12,6 @@
 #include "CHttpSession.h"
 #include "CDBPrjOrder.h"
 #include "CDBTempl.h"
-#include "CModulePrjOrder.h"
-#include "CModuleTempl.h"
 #include "CXAccessor.h"
 #include "CXDBSession.h"
 #include "FixtureSchool.h"
@@ -24,7 +22,7 @@
 #include "RecordSql.h"
 #include "RecordWriter.h"
 #include "ServeOnSocketPair.h"
-#include "TeachingModules.h"
+#include "TestModules.h"
 #include "TestSupport.h"
 #include "TypedLines.h"
 #include "WebRecordQuery.h"
@@ -203,7 +201,7 @@ protected:
     void SetUp() override
     {
         SchoolTest::SetUp();
-        m_teaching.Register();
+        m_teaching.Register({MDU_EDURCD, MDU_EDUSCH});
         CXDBSession session;
         session.Connect();
         ASSERT_TRUE(MarkWritableColumns(session));
@@ -496,7 +494,7 @@ protected:
         return kind == Kind::Record || kind == Kind::SameLine || kind == Kind::OtherLine;
     }
 
-    XTeachingModules m_teaching;
+    XTestModules m_teaching;
     int m_port = 0;
     const QString m_sessions[2] = {QStringLiteral("00112233445566778899aabbccdd0001"),
                                    QStringLiteral("00112233445566778899aabbccdd0002")};
@@ -848,16 +846,14 @@ protected:
     void SetUp() override
     {
         ConcurrentEdits::SetUp();
-        RegisterModule(&m_templs);
-        RegisterModule(&m_orders);
+        m_more.Register({MDU_TEMPL, MDU_PRJORDER});
         CXDBSession session;
         session.Connect();
         ASSERT_TRUE(MarkWritableColumns(session));
     }
     void TearDown() override
     {
-        UnregisterModule(&m_orders);
-        UnregisterModule(&m_templs);
+        m_more.Unregister();
         ConcurrentEdits::TearDown();
     }
 
@@ -1073,8 +1069,7 @@ protected:
         };
     }
 
-    CModuleTempl m_templs;
-    CModulePrjOrder m_orders;
+    XTestModules m_more;
 };
 
 // Every kind of record, two phones, a phone and the desktop, two desktops: no change told

@@ -14,13 +14,12 @@
 #include "CHttpRequest.h"
 #include "ServeOnSocketPair.h"
 #include "CHttpSession.h"
-#include "CModuleTempl.h"
 #include "CXDBSession.h"
 #include "FixtureSchool.h"
 #include "FormatString.h"
 #include "OpenDatabase.h"
 #include "RecordSql.h"
-#include "TeachingModules.h"
+#include "TestModules.h"
 #include "TransformXsl.h"
 #include "RecordWriter.h"
 #include "Resources.h"
@@ -107,9 +106,7 @@ protected:
     void SetUp() override
     {
         SchoolTest::SetUp();
-        m_templModule = std::make_unique<CModuleTempl>();
-        RegisterModule(m_templModule.get());
-        m_teaching.Register();
+        m_modules.Register({MDU_TEMPL, MDU_EDURCD, MDU_EDUSCH});
         CXDBSession session;
         session.Connect();
         ASSERT_TRUE(MarkWritableColumns(session));
@@ -125,9 +122,7 @@ protected:
         SetCurrentSetup(nullptr);
         WebUpdaterLauncher().Install(nullptr);
         CFakeAppServices::Installed().user = nullptr;
-        m_teaching.Unregister();
-        UnregisterModule(m_templModule.get());
-        m_templModule.reset();
+        m_modules.Unregister();
         SchoolTest::TearDown();
     }
 
@@ -204,8 +199,7 @@ protected:
     }
 
     std::unique_ptr<CXItem> m_user = std::make_unique<CXItem>();
-    std::unique_ptr<CModuleTempl> m_templModule;
-    XTeachingModules m_teaching;
+    XTestModules m_modules;
     std::unique_ptr<CDBSetup> m_setup;
 };
 

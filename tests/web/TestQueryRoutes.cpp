@@ -4,9 +4,6 @@
 #include "CFakeAppServices.h"
 #include "CHttpRequest.h"
 #include "CHttpSession.h"
-#include "CModuleEduRcd.h"
-#include "CModulePrjQuery.h"
-#include "CModuleTempl.h"
 #include "CXDBSession.h"
 #include "CXXmlDoc.h"
 #include "CommandIds.h"
@@ -108,11 +105,7 @@ protected:
         SchoolTest::SetUp();
         if (HasFailure())
             return;
-        m_classes = std::make_unique<CModuleEduRcd>();
-        m_templates = std::make_unique<CModuleTempl>();
-        m_schemes = std::make_unique<CModulePrjQuery>();
-        for (CModule* m : std::initializer_list<CModule*>{m_classes.get(), m_templates.get(), m_schemes.get()})
-            RegisterModule(m);
+        m_modules.Register({MDU_EDURCD, MDU_TEMPL, MDU_PRJQUERY});
         CXDBSession session;
         session.Connect();
         ASSERT_TRUE(MarkWritableColumns(session));
@@ -124,8 +117,7 @@ protected:
             std::lock_guard lock(SessionLock());
             SessionMap().clear();
         }
-        for (CModule* m : std::initializer_list<CModule*>{m_classes.get(), m_templates.get(), m_schemes.get()})
-            UnregisterModule(m);
+        m_modules.Unregister();
         SchoolTest::TearDown();
     }
 
@@ -214,9 +206,7 @@ protected:
         return ids;
     }
 
-    std::unique_ptr<CModuleEduRcd> m_classes;
-    std::unique_ptr<CModuleTempl> m_templates;
-    std::unique_ptr<CModulePrjQuery> m_schemes;
+    XTestModules m_modules;
     QByteArray m_extraHead; // header lines the next requests carry, each ending in CR LF
 };
 

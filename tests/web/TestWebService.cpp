@@ -6,7 +6,6 @@
 #include "CXAccessor.h"
 #include "CXDBSession.h"
 #include "CXItem.h"
-#include "CModuleTempl.h"
 #include "RecordConsts.h"
 #include "DbTestSupport.h"
 #include "HttpParse.h"
@@ -17,6 +16,8 @@
 #include "WxSession.h"
 #include "XPageTurns.h"
 #include "XThread.h"
+
+#include "TestModules.h"
 
 #include <gtest/gtest.h>
 
@@ -509,8 +510,7 @@ TEST_F(WebService, ASilentNewConnectionGetsOnlyTheHeadDeadline)
 // form asked by a GET to store; each row's body cap is what the service lets through.
 TEST_F(WebService, EveryRouteDoesWhatItsRowSays)
 {
-    CModuleTempl templates; // the template upload's right is a right on it
-    RegisterModule(&templates);
+    XTestModules templates({MDU_TEMPL}); // the template upload's right is a right on it
     const QByteArray admin = SignIn(MDU_TEACHER, 0, ROLE_ADMIN);
     const QByteArray anonymous = "ffffffffffffffffffffffffffffffff";
     auto ask = [this](const QByteArray& request) {
@@ -546,7 +546,7 @@ TEST_F(WebService, EveryRouteDoesWhatItsRowSays)
                                         "\r\n\r\n" + QByteArray(route.maxBody, 'x'));
         EXPECT_TRUE(answered.startsWith("HTTP/1.1 ") && !answered.startsWith("HTTP/1.1 413 ")) << route.path;
     }
-    UnregisterModule(&templates);
+    templates.Unregister();
 }
 
 // A body must keep coming: a trickle is cut at the request's deadline, however often a
