@@ -64,11 +64,6 @@ int RootOf(CXXmlDoc& doc)
     return doc.m_nMainPos;
 }
 
-void AnswerBare(CHttpRequest& request, int status)
-{
-    request.WriteHttpResponse(status, 0, QByteArray(), CACHE_NONE, QString());
-}
-
 // Whether the scheme is meant for the role: 2 everybody, 0 operators and administrators,
 // 1 student and teacher accounts.
 bool SchemeFitsRole(int audience, int role)
@@ -258,47 +253,42 @@ void CHttpRequest::OnQuery()
     const bool one = GetParamInt(QStringLiteral("one")) != 0;
     const int id = GetParamInt(QStringLiteral("id"));
     if (!module)
-        return AnswerBare(*this, 400);
+        return AnswerStatus(400);
 
     // Links in messages name the identity of the session they are for; the rights that
     // count are those of the identity the request then acts as (a student's link opened
     // while the phone's teacher identity is current must not be refused on the teacher's).
     if (userMdu && userId && (userMdu != m_user.m_nMduID || userId != m_user.m_nID)) {
-        bool switched = false;
-        {
-            std::lock_guard lock(SessionLock());
-            auto it = SessionMap().find(m_user.LoginSession());
-            if (it != SessionMap().end()) {
-                for (CXItem* identity : it->second->Identities()) {
-                    if (identity->m_nMduID != userMdu || identity->m_nID != userId)
-                        continue;
-                    const QString session = m_user.LoginSession();
-                    const QString address = m_user.LoginAddress();
-                    identity->CopyTo(&m_user);
-                    m_user.LoginSession() = session;
-                    if (m_user.LoginAddress().isEmpty())
-                        m_user.LoginAddress() = address;
-                    it->second->SetCurrent(identity);
-                    switched = true;
-                    break;
-                }
-            }
-        }
+        const bool switched = WithSession([&](CHttpSession& web) {
+                                  for (CXItem* identity : web.Identities()) {
+                                      if (identity->m_nMduID != userMdu || identity->m_nID != userId)
+                                          continue;
+                                      const QString session = m_user.LoginSession();
+                                      const QString address = m_user.LoginAddress();
+                                      identity->CopyTo(&m_user);
+                                      m_user.LoginSession() = session;
+                                      if (m_user.LoginAddress().isEmpty())
+                                          m_user.LoginAddress() = address;
+                                      web.SetCurrent(identity);
+                                      return true;
+                                  }
+                                  return false;
+                              }).value_or(false);
         if (!switched)
             return WriteXmlResult(ERR_FailMsg, QStringLiteral("登录已过期！"), 0);
         WriteOperLog(OPER_LOGIN, m_user, 0, 0, QString(), QString());
     }
     if (!module->HasRight(m_user, RIGHT_QRY))
-        return AnswerBare(*this, 400);
+        return AnswerStatus(400);
 
     std::optional<CXMap> raw = PostedMap(QString::fromUtf8(m_body));
     if (raw && raw->IsEmpty())
         raw = PostedMap(GetParamText(QStringLiteral("query")));
     if (!raw)
-        return AnswerBare(*this, 400);
+        return AnswerStatus(400);
     std::optional<CXMap> clean = WebQueryMap(*module, *raw);
     if (!clean)
-        return AnswerBare(*this, 400);
+        return AnswerStatus(400);
     CXMap query = *clean;
     if (query.IsEmpty() && id)
         query.SetPlainText(QKEY_IDS, QString::number(id));
@@ -307,7 +297,7 @@ void CHttpRequest::OnQuery()
     AvailableSchemes(*module, m_user.RightRole(), schemes);
     if (query.IsEmpty()) {
         if (one)
-            return AnswerBare(*this, 400);
+            return AnswerStatus(400);
         if (!m_params.contains(QStringLiteral("query")) && !schemes.IsEmpty())
             query = CXMap(static_cast<const CDBPrjQuery*>(schemes[0])->RightData());
     }
@@ -326,7 +316,7 @@ void CHttpRequest::OnQuery()
         // the page's count, its rows and what they show read from one state of the database
         const XReadSnapshot snapshot;
         if (!(one ? module->QueryItems(items, effective, false, true) : module->QueryPage(items, effective, listPage)))
-            return AnswerBare(*this, 404);
+            return AnswerStatus(404);
     }
     const bool spec = module->IsChildListQuery(effective);
 
@@ -454,7 +444,7 @@ void CHttpRequest::OnQuery()
 void CHttpRequest::OnSelPrinter()
 {
     if (!LoggedIn(m_user) || !MayPrintSomewhere(m_user))
-        return AnswerBare(*this, 400);
+        return AnswerStatus(400);
     CXArray printers(nullptr, true);
     GetPrinterList(printers, true);
     QList<XChoice> choices;
@@ -473,13 +463,13 @@ void CHttpRequest::OnSelTempl()
     const CModule* printed = FindModule(mduId);
     CModule* templates = FindModule(MDU_TEMPL);
     if (!LoggedIn(m_user) || !printed || !templates || !printed->HasRight(m_user, RIGHT_PRT))
-        return AnswerBare(*this, 400);
+        return AnswerStatus(400);
     CXMap query;
     query.SetPlainText(IDC_ENABLED, QStringLiteral("1"));
     query.SetPlainText(QKEY_MODULE, QString::number(mduId));
     CXArray items(nullptr, true);
     if (!templates->QueryItems(items, query, true, false))
-        return AnswerBare(*this, 500);
+        return AnswerStatus(500);
     const CHeads* heads = templates->GetHeads();
     WriteChoices(*this, heads ? heads->m_strItemUnit : QString(), LoadCommandText(MDU_TEMPL), RecordChoices(items));
 }
@@ -488,14 +478,14 @@ void CHttpRequest::OnSelItem()
 {
     CModule* module = FindModule(GetParamInt(QStringLiteral("mduid")));
     if (!module || !module->HasRight(m_user, RIGHT_QRY))
-        return AnswerBare(*this, 400);
+        return AnswerStatus(400);
     const std::optional<CXMap> posted = PostedMap(QString::fromUtf8(m_body));
     std::optional<CXMap> query = posted ? WebQueryMap(*module, *posted) : std::nullopt;
     if (!query)
-        return AnswerBare(*this, 400);
+        return AnswerStatus(400);
     CXArray items(nullptr, true);
     if (NarrowToOwnRecords(*module, m_user, *query) && !module->QueryItems(items, *query, true, false))
-        return AnswerBare(*this, 500);
+        return AnswerStatus(500);
     const CHeads* heads = module->GetHeads();
     WriteChoices(*this, heads ? heads->m_strItemUnit : QString(), LoadCommandText(module->GetMduID()),
                  RecordChoices(items));
@@ -507,7 +497,7 @@ void CHttpRequest::OnSelHist()
     const QString col = GetParamText(QStringLiteral("col"));
     QString table, column;
     if (tab.isEmpty() || col.isEmpty() || !LoggedIn(m_user) || !FindHistoryColumn(m_user, tab, col, table, column))
-        return AnswerBare(*this, 400);
+        return AnswerStatus(400);
     // only the names of the field tables reach the SQL, never the request's text
     CXArray values(nullptr, true);
     ReadInputHistory(values, table, column);

@@ -359,7 +359,7 @@ private:
 void Refuse(int socket, int status)
 {
     CHttpRequest answer(socket);
-    answer.WriteHttpResponse(status, 0, QByteArray(), CACHE_NONE, QString());
+    answer.AnswerStatus(status);
 }
 
 QString PeerAddress(int socket)
@@ -487,15 +487,14 @@ bool SignedInUser(const QByteArray& head, CXItem& user)
     const QString id = QString::fromUtf8(GetHeaderValue(head, "SESSIONID="));
     if (id.isEmpty())
         return false;
-    std::lock_guard lock(SessionLock());
-    const auto it = SessionMap().find(id);
-    if (it == SessionMap().end())
-        return false;
-    const CXItem* current = it->second->GetCurrent();
-    if (!current)
-        return false;
-    current->CopyTo(&user);
-    return true;
+    return WithSession(id,
+                       [&user](CHttpSession& web) {
+                           const CXItem* current = web.GetCurrent();
+                           if (current)
+                               current->CopyTo(&user);
+                           return current != nullptr;
+                       })
+        .value_or(false);
 }
 
 void HttpListenThread(int listener)
@@ -763,7 +762,7 @@ void DispatchRequest(CHttpRequest& request)
         if (request.m_strMethod.compare("POST", Qt::CaseInsensitive) != 0 &&
             (HasFormFields(request.m_params) || request.GetParamInt(QStringLiteral("save")) != 0 ||
              request.GetParamInt(QStringLiteral("bind")) != 0)) {
-            request.WriteHttpResponse(405, 0, QByteArray(), CACHE_NONE, QString());
+            request.AnswerStatus(405);
             return;
         }
         break;
@@ -878,7 +877,7 @@ void HttpConnThread(int socket, XConnKind kind, XConnIdle* idle)
         const bool get = parsed.method.compare("GET", Qt::CaseInsensitive) == 0;
         const bool post = parsed.method.compare("POST", Qt::CaseInsensitive) == 0;
         if (!get && !post) {
-            request.WriteHttpResponse(405, 0, QByteArray(), CACHE_NONE, QString());
+            request.AnswerStatus(405);
             if (lastRequest)
                 return;
             continue;
