@@ -391,7 +391,12 @@ void CXListCtrl::SetHeads(CHeads* heads, int mode, int imageMode)
         const QString def = EncodeLayout(m_heads, -1, m_nGroupHead, m_bStatusColor);
         for (int i = 0; i < m_heads.GetSize(); ++i)
             m_heads[i]->m_nListSort = sorts[static_cast<std::size_t>(i)];
-        const QString value = ReadSetting(UserSection(), GetLayoutKey(), def);
+        QString value = ReadSetting(UserSection(), GetLayoutKey(), def);
+        // A list whose table has since gained the row version has a new key: the layout the user
+        // saved before the upgrade is still found under the old one (and saved under the new).
+        const QString before = KeyBeforeRowVersion(m_heads, m_nMode, m_nControlId);
+        if (value == def && !before.isEmpty())
+            value = ReadSetting(UserSection(), Md5HexW(before), def);
         if (value != def)
             DecodeLayout(value, m_heads, m_nSortHead, m_nGroupHead, m_bStatusColor);
         m_bLayoutRead = true;

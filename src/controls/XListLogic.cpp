@@ -116,12 +116,21 @@ int DefaultGroupHead(const CHeads& heads, int mode)
     return -1;
 }
 
-QString LayoutKeyText(const CHeads& heads, int mode, int controlId)
+QString LayoutKeyText(const CHeads& heads, int mode, int controlId, int headCount)
 {
     QString text;
-    for (const CXItem* head : heads)
-        text += head->m_strName;
+    const int count = headCount < 0 ? heads.GetSize() : headCount;
+    for (int i = 0; i < count; ++i)
+        text += heads[i]->m_strName;
     return text + QString::number(mode) + QString::number(controlId);
+}
+
+QString KeyBeforeRowVersion(const CHeads& heads, int mode, int controlId)
+{
+    const int count = heads.GetSize();
+    if (count < 2 || !SavedFieldsFit(heads, count - 1))
+        return QString();
+    return LayoutKeyText(heads, mode, controlId, count - 1);
 }
 
 QString EncodeLayout(const CHeads& heads, int sortHead, int groupHead, int statusColor)

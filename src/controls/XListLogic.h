@@ -41,8 +41,12 @@ bool HeadShownInMode(const CHead& head, int mode);
 // The first head that may group the list by default in the mode; -1 when none.
 int DefaultGroupHead(const CHeads& heads, int mode);
 
-// The text the layout key is the digest of: every caption, the mode, the control id.
-QString LayoutKeyText(const CHeads& heads, int mode, int controlId);
+// The text the layout key is the digest of: every caption (or the first `headCount`), the mode,
+// the control id.
+QString LayoutKeyText(const CHeads& heads, int mode, int controlId, int headCount = -1);
+// The key text the same list had before its table gained the trailing row version, under which layouts
+// saved before the upgrade are found; empty when the table has no row version.
+QString KeyBeforeRowVersion(const CHeads& heads, int mode, int controlId);
 // "sort,group,statusColor" then five numbers per head.
 QString EncodeLayout(const CHeads& heads, int sortHead, int groupHead, int statusColor);
 // Applies a stored layout; false (nothing changed) when the count of numbers differs.

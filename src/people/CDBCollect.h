@@ -25,7 +25,6 @@ public:
 
     double GetAmount() const;       // 金额: the sum of the items' subtotals
     QString GetAmountUpper() const; // 大写金额
-    QString GetHandler() const { return Created().m_strName; }
     int GetRowCount() const { return m_items.GetSize(); }
 
     // The per-row print keywords of row n (1-based); empty beyond the items.

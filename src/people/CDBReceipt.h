@@ -56,7 +56,6 @@ public:
     QString GetAdjustValues() const;
     QString GetAdjustMemos() const;
     QString GetPayUpper() const;
-    QString GetHandler() const { return Created().m_strName; }
     QString GetRowNumber(int row) const { return row > 0 ? QString::number(row) : QString(); }
     CXDateRange GetUsefulRange() const { return CXDateRange(m_charge.m_dtUsefulBgn, m_charge.m_dtUsefulEnd); }
 

@@ -10,6 +10,8 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <type_traits>
 #include <vector>
 
 class CXItem;
@@ -84,6 +86,27 @@ namespace xInternet {
 using SessionMapType = std::map<QString, std::unique_ptr<CHttpSession>>;
 SessionMapType& SessionMap();
 std::mutex& SessionLock();
+
+// Runs work(session) on the session of that id with SessionLock() held. What it says when no
+// session has the id (never made, or dropped or renamed since): for work that returns nothing,
+// whether it ran; else what work returned, or nothing. Everything work does holds up the
+// session lookups of every other request: keep it to the session's own state.
+template <class Work> auto WithSession(const QString& id, Work&& work)
+{
+    using Result = std::invoke_result_t<Work&, CHttpSession&>;
+    std::lock_guard lock(SessionLock());
+    const auto it = SessionMap().find(id);
+    if constexpr (std::is_void_v<Result>) {
+        if (it == SessionMap().end())
+            return false;
+        work(*it->second);
+        return true;
+    } else {
+        if (it == SessionMap().end())
+            return std::optional<Result>();
+        return std::optional<Result>(work(*it->second));
+    }
+}
 
 // Every request without a cookie makes a session, so their number is capped: before a new
 // session would make more than SessionLimit(), MakeRoomForSession drops anonymous ones (no

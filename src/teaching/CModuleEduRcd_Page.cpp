@@ -169,11 +169,9 @@ bool CModuleEduRcd::QueryPage(CXArray& items, const CXMap& query, XListPage& pag
     QList<int> days;
     if (!ListDays(query, days) || days.isEmpty())
         return CModule::QueryPage(items, query, page);
-    const int perPage = std::max(1, page.perPage);
-    const int total = static_cast<int>(days.size());
-    const int pages = (total + perPage - 1) / perPage;
-    const int index = std::clamp(page.page, 0, pages - 1);
-    const int from = index * perPage, to = std::min(from + perPage, total);
+    // placed on a copy: the whole list's read below places the page asked again
+    XListPage placed = page;
+    const auto [from, to] = placed.Place(static_cast<int>(days.size()));
     std::sort(days.begin(), days.end(), std::greater<int>());
     // the list from the earliest day of the page on: the page's records lead it in order
     const int earliest = days[to - 1];
@@ -186,8 +184,7 @@ bool CModuleEduRcd::QueryPage(CXArray& items, const CXMap& query, XListPage& pag
     const auto later = std::count_if(days.begin(), days.end(), [earliest](int day) { return day >= earliest; });
     if (all.GetSize() != later) // the light rows disagree with the records: read the whole list
         return CModule::QueryPage(items, query, page);
-    page.total = total;
-    page.page = index;
+    page = placed;
     for (int i = from; i < to; ++i)
         items.AddAdopted(all.Detach(from));
     return true;

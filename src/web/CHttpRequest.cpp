@@ -172,13 +172,15 @@ int CHttpRequest::WriteHttpResponse(int code, qint64 length, const QByteArray& t
     return SendBytes(head) ? static_cast<int>(head.size()) : -1;
 }
 
+void CHttpRequest::AnswerStatus(int code) { WriteHttpResponse(code, 0, QByteArray(), CACHE_NONE, QString()); }
+
 void CHttpRequest::WriteXmlPage(CXXmlDoc& doc)
 {
     const QString sheet = GetParamText(QStringLiteral("xsl"));
     // The name goes into the stylesheet instruction and names a web file: anything but a
     // plain name is refused rather than dropped, so a page never silently loses its sheet.
     if (!sheet.isEmpty() && !IsSheetName(sheet)) {
-        WriteHttpResponse(400, 0, QByteArray(), CACHE_NONE, QString());
+        AnswerStatus(400);
         return;
     }
     QString page = QStringLiteral("<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n");
@@ -304,26 +306,21 @@ void CHttpRequest::AddPageHeader(CXXmlDoc& doc, bool withVersion)
     doc.m_nParentPos = root;
     doc.m_nMainPos = session;
     doc.m_nChildPos = 0;
-    {
-        std::lock_guard lock(SessionLock());
-        auto it = SessionMap().find(m_user.LoginSession());
-        if (it != SessionMap().end()) {
-            CHttpSession& web = *it->second;
-            for (const CXItem* identity : web.Identities()) {
-                doc.AddElement(QStringLiteral("user"), QString(), CXXmlDoc::ADD_AS_CHILD);
-                const int u = doc.m_nChildPos;
-                doc.SetAttribute(u, QStringLiteral("id"), QString::number(identity->m_nID));
-                doc.SetAttribute(u, QStringLiteral("mduid"), QString::number(identity->m_nMduID));
-                doc.SetAttribute(u, QStringLiteral("name"), identity->GetTitleText());
-                doc.SetAttribute(u, QStringLiteral("mduname"), identity->GetModuleName());
-                doc.SetAttribute(u, QStringLiteral("curr"), identity == web.GetCurrent() ? u"1"_qs : u"0"_qs);
-                // each identity's own role: a student beside an administrator in one
-                // session is no administrator; the address is the browser's, shared by all
-                doc.SetAttribute(u, QStringLiteral("role"), QString::number(identity->RightRole()));
-                doc.SetAttribute(u, QStringLiteral("IP"), m_user.LoginAddress());
-            }
+    WithSession([&](CHttpSession& web) {
+        for (const CXItem* identity : web.Identities()) {
+            doc.AddElement(QStringLiteral("user"), QString(), CXXmlDoc::ADD_AS_CHILD);
+            const int u = doc.m_nChildPos;
+            doc.SetAttribute(u, QStringLiteral("id"), QString::number(identity->m_nID));
+            doc.SetAttribute(u, QStringLiteral("mduid"), QString::number(identity->m_nMduID));
+            doc.SetAttribute(u, QStringLiteral("name"), identity->GetTitleText());
+            doc.SetAttribute(u, QStringLiteral("mduname"), identity->GetModuleName());
+            doc.SetAttribute(u, QStringLiteral("curr"), identity == web.GetCurrent() ? u"1"_qs : u"0"_qs);
+            // each identity's own role: a student beside an administrator in one
+            // session is no administrator; the address is the browser's, shared by all
+            doc.SetAttribute(u, QStringLiteral("role"), QString::number(identity->RightRole()));
+            doc.SetAttribute(u, QStringLiteral("IP"), m_user.LoginAddress());
         }
-    }
+    });
     doc.m_nParentPos = 0;
     doc.m_nMainPos = root;
     doc.m_nChildPos = 0;
@@ -409,53 +406,48 @@ QString CHttpRequest::MakeSessionCode(const QString& alphabet, bool restart, con
 {
     const bool sms = alphabet == kSmsCodeAlphabet;
     const XDateTime now = XDateTime::Now();
-    std::lock_guard lock(SessionLock());
-    auto it = SessionMap().find(m_user.LoginSession());
-    if (it == SessionMap().end())
-        return QString();
-    CHttpSession& web = *it->second;
-    CHttpSession::Code& code = sms ? web.m_smsCode : web.m_artCode;
-    if (restart) {
-        code = CHttpSession::Code();
-        code.text = RandomCode(alphabet);
-        code.issued = now;
-        code.boundTo = sms ? boundTo : QString();
-        web.m_dtCodeIssued = now;
-        // a sent SMS ends the picture code it was asked for with
-        if (sms)
-            web.m_artCode = CHttpSession::Code();
-    }
-    if (code.text.isEmpty() || Expired(code.issued, now))
-        return QString();
-    return code.text;
+    return WithSession([&](CHttpSession& web) {
+               CHttpSession::Code& code = sms ? web.m_smsCode : web.m_artCode;
+               if (restart) {
+                   code = CHttpSession::Code();
+                   code.text = RandomCode(alphabet);
+                   code.issued = now;
+                   code.boundTo = sms ? boundTo : QString();
+                   web.m_dtCodeIssued = now;
+                   // a sent SMS ends the picture code it was asked for with
+                   if (sms)
+                       web.m_artCode = CHttpSession::Code();
+               }
+               return code.text.isEmpty() || Expired(code.issued, now) ? QString() : code.text;
+           })
+        .value_or(QString());
 }
 
 XCodeCheck CHttpRequest::CheckSessionCode(const QString& alphabet, const QString& given, const QString& boundTo)
 {
     const bool sms = alphabet == kSmsCodeAlphabet;
     const XDateTime now = XDateTime::Now();
-    std::lock_guard lock(SessionLock());
-    auto it = SessionMap().find(m_user.LoginSession());
-    if (it == SessionMap().end())
-        return XCodeCheck::Expired;
-    CHttpSession::Code& code = sms ? it->second->m_smsCode : it->second->m_artCode;
-    if (code.text.isEmpty() || Expired(code.issued, now)) {
-        code = CHttpSession::Code();
-        return XCodeCheck::Expired;
-    }
-    if (given != code.text || (sms && boundTo != code.boundTo)) {
-        if (++code.wrongTries >= kMaxWrongTries)
-            code = CHttpSession::Code();
-        return XCodeCheck::Wrong;
-    }
-    code = CHttpSession::Code();
-    return XCodeCheck::Ok;
+    return WithSession([&](CHttpSession& web) {
+               CHttpSession::Code& code = sms ? web.m_smsCode : web.m_artCode;
+               if (code.text.isEmpty() || Expired(code.issued, now)) {
+                   code = CHttpSession::Code();
+                   return XCodeCheck::Expired;
+               }
+               if (given != code.text || (sms && boundTo != code.boundTo)) {
+                   if (++code.wrongTries >= kMaxWrongTries)
+                       code = CHttpSession::Code();
+                   return XCodeCheck::Wrong;
+               }
+               code = CHttpSession::Code();
+               return XCodeCheck::Ok;
+           })
+        .value_or(XCodeCheck::Expired);
 }
 
 bool CHttpRequest::AcceptStateChange()
 {
     if (m_strMethod.compare("POST", Qt::CaseInsensitive) != 0) {
-        WriteHttpResponse(405, 0, QByteArray(), CACHE_NONE, QString());
+        AnswerStatus(405);
         return false;
     }
     QByteArray from = GetHeaderValue(m_strHead, "Origin:");
@@ -468,7 +460,7 @@ bool CHttpRequest::AcceptStateChange()
     const QByteArray host = GetHeaderValue(m_strHead, "Host:").trimmed().toLower();
     if (!host.isEmpty() && HostOfUrl(from) == host)
         return true;
-    WriteHttpResponse(403, 0, QByteArray(), CACHE_NONE, QString());
+    AnswerStatus(403);
     return false;
 }
 

@@ -1,11 +1,14 @@
 #pragma once
 
+#include "CHttpSession.h"
 #include "CXItem.h"
 #include "HttpParse.h"
 #include "XService.h"
 
 #include <QtCore/QByteArray>
 #include <QtCore/QString>
+
+#include <utility>
 
 class CXXmlDoc;
 
@@ -56,6 +59,9 @@ public:
     // Sends the response head only and returns the bytes sent, or -1. A caller with a body
     // sends it next (SendBytes), and only when the head went out.
     int WriteHttpResponse(int code, qint64 length, const QByteArray& type, int cache, const QString& location);
+    // Answers with the status alone: no body and no Cache-Control header (the session's
+    // cookie goes with it as with any answer).
+    void AnswerStatus(int code);
     // The head WriteHttpResponse sends.
     QByteArray BuildResponseHead(int code, qint64 length, const QByteArray& type, int cache,
                                  const QString& location) const;
@@ -94,6 +100,13 @@ public:
     // A right code is used up; five wrong tries use it up too. An SMS code must come back
     // with the phone it was sent to.
     XCodeCheck CheckSessionCode(const QString& alphabet, const QString& code, const QString& boundTo = QString());
+
+    // Runs work(session) on the request's own session under the session lock, as
+    // xInternet::WithSession does: false or nothing when the session is gone.
+    template <class Work> auto WithSession(Work&& work)
+    {
+        return xInternet::WithSession(m_user.LoginSession(), std::forward<Work>(work));
+    }
 
     // A state-changing route runs only for a POST whose Origin (or, without one, Referer)
     // names this server, so another site cannot make a logged-in browser change anything.

@@ -26,6 +26,7 @@
 
 #include <memory>
 #include <mutex>
+#include <optional>
 
 namespace xInternet {
 
@@ -246,7 +247,7 @@ void CHttpRequest::OnLogin()
         account = LoadAdmin();
     } else if (!phone.isEmpty()) {
         if (IsPhone(username) || !IsPhone(phone))
-            return (void)WriteHttpResponse(400, 0, QByteArray(), CACHE_NONE, QString());
+            return AnswerStatus(400);
         // a code already proves the phone, and is limited in tries itself
         if (!AcceptSmsCode(*this, smscode, phone))
             return;
@@ -254,14 +255,14 @@ void CHttpRequest::OnLogin()
     } else {
         // without a user name the lookup would take the school's only account, if it has one
         if (username.isEmpty() || !IsPasswordDigest(password))
-            return (void)WriteHttpResponse(400, 0, QByteArray(), CACHE_NONE, QString());
+            return AnswerStatus(400);
         if (const int wait = LoginThrottle().WaitSeconds(addressKey))
             return tooMany(wait);
     }
     if (!account) {
         switch (LookupAccount(username, checkPassword ? QString() : phone, account)) {
         case XLookup::Failed:
-            return (void)WriteHttpResponse(500, 0, QByteArray(), CACHE_NONE, QString());
+            return AnswerStatus(500);
         case XLookup::NotFound:
             if (checkPassword)
                 LoginThrottle().Failed(addressKey);
@@ -322,7 +323,7 @@ void CHttpRequest::OnLogin()
         }
     }
     if (missing)
-        return (void)WriteHttpResponse(500, 0, QByteArray(), CACHE_NONE, QString());
+        return AnswerStatus(500);
     if (bound)
         return WriteXmlResult(ERR_HasBound, QStringLiteral("该用户已经登录。"), 0);
     if (checkPassword)
@@ -343,7 +344,7 @@ void CHttpRequest::OnSendSms()
     const QString phone = GetParamText(QStringLiteral("phone")).trimmed();
     const QString artcode = GetParamText(QStringLiteral("artcode")).trimmed();
     if (!IsPhone(phone) || !IsArtCodeText(artcode))
-        return (void)WriteHttpResponse(400, 0, QByteArray(), CACHE_NONE, QString());
+        return AnswerStatus(400);
 
     // The picture code is compared without regard to case, and used up like any code: a
     // right one once, a wrong one counts as a try.
@@ -353,35 +354,29 @@ void CHttpRequest::OnSendSms()
         return WriteXmlResult(ERR_ErrorArtCode, QStringLiteral("图形验证码不正确。"), 0);
 
     const XDateTime now = XClock::Now();
-    {
-        std::lock_guard lock(SessionLock());
-        auto it = SessionMap().find(m_user.LoginSession());
-        if (it == SessionMap().end())
-            return (void)WriteHttpResponse(500, 0, QByteArray(), CACHE_NONE, QString());
-        const XDateTime& last = it->second->m_dtLastSms;
-        if (last.Day() > 0 && (now.Day() - last.Day()) * 24 * 60 < 1)
-            return WriteXmlResult(ERR_BusySmsCode, QStringLiteral("短信验证码发送太频繁，请稍后再试。"), 0);
-    }
+    const std::optional<bool> busy = WithSession([&now](CHttpSession& web) {
+        const XDateTime& last = web.m_dtLastSms;
+        return last.Day() > 0 && (now.Day() - last.Day()) * 24 * 60 < 1;
+    });
+    if (!busy)
+        return AnswerStatus(500);
+    if (*busy)
+        return WriteXmlResult(ERR_BusySmsCode, QStringLiteral("短信验证码发送太频繁，请稍后再试。"), 0);
     const auto sender = SmsSender().Get();
     if (!sender)
         return WriteXmlResult(ERR_FailedSmsCode, QStringLiteral("发送短信验证码失败。"), 0);
     const QString code = MakeSessionCode(kSmsCodeAlphabet, true, phone);
     if (code.isEmpty())
-        return (void)WriteHttpResponse(500, 0, QByteArray(), CACHE_NONE, QString());
+        return AnswerStatus(500);
     switch ((*sender)(phone, code)) {
     case XSmsSend::NoConnection:
-        return (void)WriteHttpResponse(500, 0, QByteArray(), CACHE_NONE, QString());
+        return AnswerStatus(500);
     case XSmsSend::Failed:
         return WriteXmlResult(ERR_FailedSmsCode, QStringLiteral("发送短信验证码失败。"), 0);
     case XSmsSend::Sent:
         break;
     }
-    {
-        std::lock_guard lock(SessionLock());
-        auto it = SessionMap().find(m_user.LoginSession());
-        if (it != SessionMap().end())
-            it->second->m_dtLastSms = now;
-    }
+    WithSession([&now](CHttpSession& web) { web.m_dtLastSms = now; });
     WriteXmlResult(ERR_OK, QString(), 0);
 }
 
@@ -399,21 +394,21 @@ void CHttpRequest::OnResetPwd()
         CModule* module = FindModule(mduId);
         if ((mduId != MDU_STUDENT && mduId != MDU_TEACHER) || !module || m_user.RightRole() != ROLE_ADMIN ||
             !module->HasRight(m_user, RIGHT_MDF))
-            return (void)WriteHttpResponse(400, 0, QByteArray(), CACHE_NONE, QString());
+            return AnswerStatus(400);
         found = ReadRecord(mduId, id, account);
     } else {
         const QString username = GetParamText(QStringLiteral("username")).trimmed();
         const QString phone = GetParamText(QStringLiteral("phone")).trimmed();
         const QString smscode = GetParamText(QStringLiteral("smscode")).trimmed();
         if (IsPhone(username) || !IsPhone(phone))
-            return (void)WriteHttpResponse(400, 0, QByteArray(), CACHE_NONE, QString());
+            return AnswerStatus(400);
         if (!AcceptSmsCode(*this, smscode, phone))
             return;
         found = LookupAccount(username, phone, account);
     }
     switch (found) {
     case XLookup::Failed:
-        return (void)WriteHttpResponse(500, 0, QByteArray(), CACHE_NONE, QString());
+        return AnswerStatus(500);
     case XLookup::NotFound:
         return WriteXmlResult(ERR_NotFound, QStringLiteral("没有找到该用户。"), 0);
     case XLookup::Repeat:
@@ -428,7 +423,7 @@ void CHttpRequest::OnResetPwd()
     oper.LoginSession() = m_user.LoginSession();
     oper.LoginAddress() = m_user.LoginAddress();
     if (!SavePassword(*account, oper))
-        return (void)WriteHttpResponse(500, 0, QByteArray(), CACHE_NONE, QString());
+        return AnswerStatus(500);
     CXXmlDoc doc;
     doc.SetDocText(QStringLiteral("<r/>"));
     AddPageHeader(doc, false);
@@ -447,7 +442,7 @@ void CHttpRequest::OnMdfPwd()
     const QString newpwd2 = GetParamText(QStringLiteral("newpwd2")).trimmed();
     if (!IsPasswordDigest(oldpwd) || !IsPasswordDigest(newpwd) || newpwd2 != newpwd ||
         (m_user.m_nMduID != MDU_STUDENT && m_user.m_nMduID != MDU_TEACHER))
-        return (void)WriteHttpResponse(400, 0, QByteArray(), CACHE_NONE, QString());
+        return AnswerStatus(400);
 
     std::unique_ptr<CXItem> account;
     if (IsBuiltInAdmin(m_user)) {
@@ -455,7 +450,7 @@ void CHttpRequest::OnMdfPwd()
     } else {
         switch (ReadRecord(m_user.m_nMduID, m_user.m_nID, account)) {
         case XLookup::Failed:
-            return (void)WriteHttpResponse(500, 0, QByteArray(), CACHE_NONE, QString());
+            return AnswerStatus(500);
         case XLookup::NotFound:
         case XLookup::Repeat:
             return WriteXmlResult(ERR_NotFound, QStringLiteral("没有找到该用户。"), 0);
@@ -467,7 +462,7 @@ void CHttpRequest::OnMdfPwd()
         return WriteXmlResult(ERR_ErrorPassword, QStringLiteral("原密码不正确。"), 0);
     account->SetPassword(newpwd);
     if (!SavePassword(*account, m_user))
-        return (void)WriteHttpResponse(500, 0, QByteArray(), CACHE_NONE, QString());
+        return AnswerStatus(500);
     WriteXmlResult(ERR_OK, QString(), 0);
 }
 
@@ -478,15 +473,16 @@ void CHttpRequest::OnAlter()
     bool number = false;
     const int order = GetParamText(QStringLiteral("order")).trimmed().toInt(&number);
     CXItem now;
-    {
-        std::lock_guard lock(SessionLock());
-        auto it = SessionMap().find(m_user.LoginSession());
-        if (!number || it == SessionMap().end() || order < 0 || order >= it->second->Identities().GetSize())
-            return (void)WriteHttpResponse(400, 0, QByteArray(), CACHE_NONE, QString());
-        CXItem* chosen = it->second->Identities()[order];
-        it->second->SetCurrent(chosen);
-        chosen->CopyTo(&now);
-    }
+    const bool chosen = number && WithSession([&](CHttpSession& web) {
+                                      if (order < 0 || order >= web.Identities().GetSize())
+                                          return false;
+                                      CXItem* identity = web.Identities()[order];
+                                      web.SetCurrent(identity);
+                                      identity->CopyTo(&now);
+                                      return true;
+                                  }).value_or(false);
+    if (!chosen)
+        return AnswerStatus(400);
     now.LoginSession() = m_user.LoginSession();
     if (now.LoginAddress().isEmpty())
         now.LoginAddress() = m_user.LoginAddress();
@@ -501,30 +497,25 @@ void CHttpRequest::OnLogout()
     if (mduId && id) {
         // Ending somebody's logins everywhere is an administrator's act.
         if (!FindModule(mduId) || m_user.RightRole() != ROLE_ADMIN)
-            return (void)WriteHttpResponse(400, 0, QByteArray(), CACHE_NONE, QString());
+            return AnswerStatus(400);
         if (!LogoutUserEverywhere(mduId, id, &m_user))
-            return (void)WriteHttpResponse(500, 0, QByteArray(), CACHE_NONE, QString());
+            return AnswerStatus(500);
         return WriteXmlResult(ERR_OK, QString(), 0);
     }
 
     CXItem left, next;
     bool hadLeaver = false, hasNext = false;
-    {
-        std::lock_guard lock(SessionLock());
-        auto it = SessionMap().find(m_user.LoginSession());
-        if (it != SessionMap().end()) {
-            CHttpSession& web = *it->second;
-            if (CXItem* current = web.GetCurrent()) {
-                current->CopyTo(&left);
-                hadLeaver = true;
-                web.RemoveIdentity(current);
-            }
-            if (CXItem* current = web.GetCurrent()) {
-                current->CopyTo(&next);
-                hasNext = true;
-            }
+    WithSession([&](CHttpSession& web) {
+        if (CXItem* current = web.GetCurrent()) {
+            current->CopyTo(&left);
+            hadLeaver = true;
+            web.RemoveIdentity(current);
         }
-    }
+        if (CXItem* current = web.GetCurrent()) {
+            current->CopyTo(&next);
+            hasNext = true;
+        }
+    });
     const QString session = m_user.LoginSession();
     const QString ip = m_user.LoginAddress();
     if (hadLeaver && !session.isEmpty()) {

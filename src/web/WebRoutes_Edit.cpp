@@ -31,16 +31,11 @@
 #include <cmath>
 #include <functional>
 #include <memory>
-#include <mutex>
+#include <optional>
 
 namespace xInternet {
 
 namespace {
-
-void AnswerStatus(CHttpRequest& request, int code)
-{
-    request.WriteHttpResponse(code, 0, QByteArray(), CACHE_NONE, QString());
-}
 
 bool IsAccountRecord(const CXItem& item) { return item.m_nMduID == MDU_STUDENT || item.m_nMduID == MDU_TEACHER; }
 
@@ -137,7 +132,7 @@ enum class XRead { Ok, Failed, NotFound, Several };
 //
 // With a user, a role-0 account (a student's or teacher's own login) reaches only its own
 // records, as in the lists: anything else reads as not found.
-XRead ReadOne(CModule& module, CXMap query, std::unique_ptr<CXItem>& record, const CXItem* user = nullptr)
+XRead ReadOne(CModule& module, CXMap query, std::unique_ptr<CXItem>& record, const CXItem* user)
 {
     if (user && user->RightRole() == ROLE_USER) {
         // narrowing its own module would replace the record asked for by the user's own
@@ -158,22 +153,34 @@ XRead ReadOne(CModule& module, CXMap query, std::unique_ptr<CXItem>& record, con
     return XRead::Ok;
 }
 
-// Reads the one record a route works on, as the requesting identity may reach it, and
-// answers for it when there is none: 500 when the read failed, 102 when it is not there (or
-// not the account's own), 400 when the query names several.
-bool ReadOneOrAnswer(CHttpRequest& request, CModule& module, const CXMap& query, std::unique_ptr<CXItem>& record)
+// How ReadOneOrAnswer reads, and what it answers when there is no one record.
+struct XReadOne
 {
-    switch (ReadOne(module, query, record, &request.m_user)) {
+    // as the requesting identity may reach the record; else as the program reads it
+    bool asUser = true;
+    // the message of the 102 for a record not there
+    QString gone = QStringLiteral("记录不存在或已被删除！");
+    // the status for a query that names several records
+    int several = 400;
+};
+
+// Reads the one record a route works on and answers for it when there is none: 500 when the
+// read failed, 102 when it is not there (or, read as the user, not the account's own), and
+// by default 400 when the query names several.
+bool ReadOneOrAnswer(CHttpRequest& request, CModule& module, const CXMap& query, std::unique_ptr<CXItem>& record,
+                     const XReadOne& how = {})
+{
+    switch (ReadOne(module, query, record, how.asUser ? &request.m_user : nullptr)) {
     case XRead::Ok:
         return true;
     case XRead::Failed:
-        AnswerStatus(request, 500);
+        request.AnswerStatus(500);
         return false;
     case XRead::NotFound:
-        request.WriteXmlResult(ERR_NotFound, QStringLiteral("记录不存在或已被删除！"), 0);
+        request.WriteXmlResult(ERR_NotFound, how.gone, 0);
         return false;
     case XRead::Several:
-        AnswerStatus(request, 400);
+        request.AnswerStatus(how.several);
         return false;
     }
     return false;
@@ -216,7 +223,7 @@ XStore ValidateAndStore(CHttpRequest& request, CXItem& record, CXItem& earlier, 
         std::unique_ptr<CXItem> baseline(earlier.CopyTo(nullptr));
         baseline->Validate(&user, false);
         if (!SameLogin(*baseline, record)) {
-            AnswerStatus(request, 400);
+            request.AnswerStatus(400);
             return XStore::Answered;
         }
     }
@@ -228,7 +235,7 @@ XStore ValidateAndStore(CHttpRequest& request, CXItem& record, CXItem& earlier, 
         return XStore::Saved;
     if (SaveRefusedAsChanged())
         return XStore::Changed;
-    AnswerStatus(request, 500);
+    request.AnswerStatus(500);
     return XStore::Answered;
 }
 
@@ -249,7 +256,7 @@ void StoreEdit(CHttpRequest& request, CModule& module, const CXMap& query, std::
         XWriteScope scope(nullptr);
         if (!scope.Begin(QStringLiteral("保存") + module.GetHeads()->m_strItemType)) {
             scope.Finish(false);
-            return AnswerStatus(request, 500);
+            return request.AnswerStatus(500);
         }
         if (!ReadOneOrAnswer(request, module, query, record)) {
             scope.Finish(false);
@@ -266,7 +273,7 @@ void StoreEdit(CHttpRequest& request, CModule& module, const CXMap& query, std::
         }
         stored = ValidateAndStore(request, *record, *earlier, edit, &scope.Session());
         if (!scope.Finish(stored == XStore::Saved) && stored == XStore::Saved)
-            return AnswerStatus(request, 500);
+            return request.AnswerStatus(500);
         if (stored == XStore::Changed)
             return request.WriteXmlResult(ERR_FailMsg, ChangedMeanwhileText(), 0);
     }
@@ -371,7 +378,7 @@ bool ReadPostedRecord(CHttpRequest& request, int right, std::unique_ptr<CXItem>&
     module = FindModule(request.GetParamInt(QStringLiteral("mduid")));
     if (!module || !ParseOneRecordQuery(QString::fromUtf8(request.m_body), query) ||
         !module->HasRight(request.m_user, right)) {
-        AnswerStatus(request, 400);
+        request.AnswerStatus(400);
         return false;
     }
     return ReadOneOrAnswer(request, *module, query, record);
@@ -435,7 +442,7 @@ void CHttpRequest::OnAddNew()
     const bool save = GetParamInt(QStringLiteral("save")) != 0;
     const bool bind = GetParamInt(QStringLiteral("bind")) != 0;
     if (!module) {
-        AnswerStatus(*this, 400);
+        AnswerStatus(400);
         return;
     }
     const bool mayAdd = module->HasRight(m_user, RIGHT_ADD);
@@ -445,7 +452,7 @@ void CHttpRequest::OnAddNew()
     const bool selfRegistration = !mayAdd && !smsCode.isEmpty();
     if ((!mayAdd && !selfRegistration) || (selfRegistration && !bind) ||
         (bind && ((mduId != MDU_STUDENT && mduId != MDU_TEACHER) || smsCode.isEmpty()))) {
-        AnswerStatus(*this, 400);
+        AnswerStatus(400);
         return;
     }
     // Posted values stay in the session's form, which a later save stores: they too come
@@ -457,31 +464,32 @@ void CHttpRequest::OnAddNew()
         return;
     }
 
+    // the session keeps the form: what was posted fills it, and the record is a copy of it
     std::unique_ptr<CXItem> record;
-    {
-        std::lock_guard lock(SessionLock());
-        auto it = SessionMap().find(m_user.LoginSession());
-        CXItem* cached = it != SessionMap().end() ? it->second->GetNewItem(mduId) : nullptr;
-        if (!cached) {
-            AnswerStatus(*this, 400);
-            return;
-        }
-        std::unique_ptr<CXItem> before(cached->CopyTo(nullptr));
-        if (HasFormFields(m_params)) {
-            XParamMap fields = m_params;
-            DropForbiddenParams(*cached, fields, 0, m_user.RightRole(), selfRegistration);
-            FillItemFromParams(*cached, fields, 0);
-        }
-        cached->Validate(&m_user, false);
-        if (m_user.RightRole() != ROLE_ADMIN && IsAccountRecord(*cached)) {
-            before->Validate(&m_user, false);
-            if (!SameLogin(*before, *cached)) {
-                before->CopyTo(cached);
-                AnswerStatus(*this, 400);
-                return;
-            }
-        }
-        record.reset(cached->CopyTo(nullptr));
+    const bool filled = WithSession([&](CHttpSession& web) {
+                            CXItem* cached = web.GetNewItem(mduId);
+                            if (!cached)
+                                return false;
+                            std::unique_ptr<CXItem> before(cached->CopyTo(nullptr));
+                            if (HasFormFields(m_params)) {
+                                XParamMap fields = m_params;
+                                DropForbiddenParams(*cached, fields, 0, m_user.RightRole(), selfRegistration);
+                                FillItemFromParams(*cached, fields, 0);
+                            }
+                            cached->Validate(&m_user, false);
+                            if (m_user.RightRole() != ROLE_ADMIN && IsAccountRecord(*cached)) {
+                                before->Validate(&m_user, false);
+                                if (!SameLogin(*before, *cached)) {
+                                    before->CopyTo(cached);
+                                    return false;
+                                }
+                            }
+                            record.reset(cached->CopyTo(nullptr));
+                            return true;
+                        }).value_or(false);
+    if (!filled) {
+        AnswerStatus(400);
+        return;
     }
 
     if (save || bind) {
@@ -509,7 +517,7 @@ void CHttpRequest::OnAddNew()
             return;
         }
         if (!SaveItem(nullptr, record.get(), nullptr, m_user)) {
-            AnswerStatus(*this, 500);
+            AnswerStatus(500);
             return;
         }
         if (bind) {
@@ -520,17 +528,11 @@ void CHttpRequest::OnAddNew()
             identity->LoginAddress() = m_user.LoginAddress();
             CXItem login;
             identity->CopyTo(&login);
-            bool bound = false;
-            {
-                std::lock_guard lock(SessionLock());
-                auto it = SessionMap().find(m_user.LoginSession());
-                if (it != SessionMap().end()) {
-                    CXItem* added = identity.release();
-                    it->second->AddIdentity(added);
-                    it->second->SetCurrent(added);
-                    bound = true;
-                }
-            }
+            const bool bound = WithSession([&identity](CHttpSession& web) {
+                CXItem* added = identity.release();
+                web.AddIdentity(added);
+                web.SetCurrent(added);
+            });
             if (bound)
                 WriteOperLog(OPER_LOGIN, login, 0, 0, QString(), QString());
         }
@@ -565,78 +567,70 @@ void CHttpRequest::OnAddSub()
     const CHead* list = module ? ChildListAt(*module, order) : nullptr;
     if (!list || !ParseOneRecordQuery(GetParamText(QStringLiteral("query")), query) ||
         !module->HasRight(m_user, RIGHT_MDF)) {
-        AnswerStatus(*this, 400);
+        AnswerStatus(400);
         return;
     }
     if ((save || HasFormFields(m_params)) && !AcceptStateChange())
         return;
 
-    bool cached = false;
-    {
-        std::lock_guard lock(SessionLock());
-        auto it = SessionMap().find(m_user.LoginSession());
-        if (it == SessionMap().end()) {
-            AnswerStatus(*this, 400);
-            return;
-        }
-        CHttpSession& web = *it->second;
+    // the parent record the form was opened on stays in the session while it is the same
+    const std::optional<bool> cached = WithSession([&](CHttpSession& web) {
         if (web.m_subParent && web.m_subParent->m_nMduID == mduId &&
             web.m_subParent->GetRelateQuery(nullptr, nullptr).IsEqual(query))
-            cached = true;
-        else
-            web.m_subParent.reset();
+            return true;
+        web.m_subParent.reset();
+        return false;
+    });
+    if (!cached) {
+        AnswerStatus(400);
+        return;
     }
     std::unique_ptr<CXItem> read;
-    if (!cached) {
+    if (!*cached) {
         if (!ReadOneOrAnswer(*this, *module, query, read))
             return;
     }
 
+    // the session's new line, filled with what was posted, added to a copy of the parent
     std::unique_ptr<CXItem> earlier, parent, line;
-    {
-        std::lock_guard lock(SessionLock());
-        auto it = SessionMap().find(m_user.LoginSession());
-        if (it == SessionMap().end()) {
-            AnswerStatus(*this, 400);
-            return;
-        }
-        CHttpSession& web = *it->second;
-        if (!web.m_subParent) {
-            if (!read) {
-                // another request of the session dropped the cached record meanwhile
-                AnswerStatus(*this, 400);
-                return;
-            }
-            web.m_subParent = std::move(read);
-        }
-        earlier.reset(web.m_subParent->CopyTo(nullptr));
-        parent.reset(web.m_subParent->CopyTo(nullptr));
-        CXArray& lines = parent->Member<CXArray>(list->m_nOffset);
-        std::unique_ptr<CXItem> probe(lines.CreateItem());
-        if (!probe) {
-            AnswerStatus(*this, 400);
-            return;
-        }
-        if (!web.m_subLine || web.m_subLine->GetHeads() != probe->GetHeads()) {
-            probe->Reset();
-            web.m_subLine = std::move(probe);
-        }
-        if (HasFormFields(m_params)) {
-            XParamMap fields = m_params;
-            DropForbiddenParams(*web.m_subLine, fields, order, m_user.RightRole(), false);
-            FillItemFromParams(*web.m_subLine, fields, order);
-        }
-        line.reset(web.m_subLine->CopyTo(nullptr));
-        CXItem* added = web.m_subLine->CopyTo(nullptr);
-        lines.AddAdopted(added);
-        added->m_nParentID = parent->m_nID;
-        added->Validate(&m_user, false);
-        line->m_pArray = nullptr;
-        line->m_status = added->m_status;
-        if (save) {
-            web.m_subParent.reset();
-            web.m_subLine.reset();
-        }
+    const bool filled = WithSession([&](CHttpSession& web) {
+                            if (!web.m_subParent) {
+                                // another request of the session dropped the cached record meanwhile
+                                if (!read)
+                                    return false;
+                                web.m_subParent = std::move(read);
+                            }
+                            earlier.reset(web.m_subParent->CopyTo(nullptr));
+                            parent.reset(web.m_subParent->CopyTo(nullptr));
+                            CXArray& lines = parent->Member<CXArray>(list->m_nOffset);
+                            std::unique_ptr<CXItem> probe(lines.CreateItem());
+                            if (!probe)
+                                return false;
+                            if (!web.m_subLine || web.m_subLine->GetHeads() != probe->GetHeads()) {
+                                probe->Reset();
+                                web.m_subLine = std::move(probe);
+                            }
+                            if (HasFormFields(m_params)) {
+                                XParamMap fields = m_params;
+                                DropForbiddenParams(*web.m_subLine, fields, order, m_user.RightRole(), false);
+                                FillItemFromParams(*web.m_subLine, fields, order);
+                            }
+                            line.reset(web.m_subLine->CopyTo(nullptr));
+                            CXItem* added = web.m_subLine->CopyTo(nullptr);
+                            lines.AddAdopted(added);
+                            added->m_nParentID = parent->m_nID;
+                            added->Validate(&m_user, false);
+                            line->m_pArray = nullptr;
+                            line->m_status = added->m_status;
+                            if (save) {
+                                web.m_subParent.reset();
+                                web.m_subLine.reset();
+                            }
+                            return true;
+                        }).value_or(false);
+    if (!filled) {
+        AnswerStatus(400);
+        return;
     }
 
     if (!save) {
@@ -671,7 +665,7 @@ void CHttpRequest::OnSetCol()
     CXMap query;
     if (!module || !ParseOneRecordQuery(GetParamText(QStringLiteral("query")), query) || m_body.isEmpty() ||
         !IsFormFieldKey(key) || !module->HasRight(m_user, RIGHT_MDF)) {
-        AnswerStatus(*this, 400);
+        AnswerStatus(400);
         return;
     }
     std::unique_ptr<CXItem> record;
@@ -686,7 +680,7 @@ void CHttpRequest::OnSetCol()
     const CHeads* heads = module->GetHeads();
     const std::unique_ptr<CXItem> first(record->CopyTo(nullptr));
     if (list && linePos > first->Member<CXArray>(list->m_nOffset).GetSize()) {
-        AnswerStatus(*this, 400); // no such line
+        AnswerStatus(400); // no such line
         return;
     }
     // the record itself, or the line the key names
@@ -722,7 +716,7 @@ void CHttpRequest::OnSetCol()
         if (!allowed || !field.isEmpty()) {
             // a field the poster may not change, none of the record's, or a value it cannot
             // hold: nothing was taken
-            AnswerStatus(*this, 400);
+            AnswerStatus(400);
             return false;
         }
         posted = line->GetRawText(fieldOf(*line));
@@ -765,7 +759,7 @@ void CHttpRequest::OnDel()
     // an automatic record (a planned class) loses its stored version and shows its
     // generated state again
     if (!DeleteItem(nullptr, record.get(), m_user)) {
-        AnswerStatus(*this, 500);
+        AnswerStatus(500);
         return;
     }
     WriteXmlResult(ERR_OK, QString(), record->m_nID);
@@ -780,7 +774,7 @@ void CHttpRequest::OnDelSub()
     CXMap query;
     if (!list || lineId == 0 || !ParseOneRecordQuery(QString::fromUtf8(m_body), query) ||
         !module->HasRight(m_user, RIGHT_MDF)) {
-        AnswerStatus(*this, 400);
+        AnswerStatus(400);
         return;
     }
     std::unique_ptr<CXItem> record;
@@ -794,7 +788,7 @@ void CHttpRequest::OnDelSub()
         return -1;
     };
     if (find(*record) < 0) {
-        AnswerStatus(*this, 400);
+        AnswerStatus(400);
         return;
     }
     XEdit edit;
@@ -818,7 +812,7 @@ void CHttpRequest::OnDelSub()
             baseline->Validate(&m_user, false);
             record.Validate(&m_user, false);
             if (!SameLogin(*baseline, record)) {
-                AnswerStatus(*this, 400);
+                AnswerStatus(400);
                 return false;
             }
         }
@@ -841,7 +835,7 @@ void CHttpRequest::OnAutoSet()
     if (!ReadPostedRecord(*this, RIGHT_MDF, record, module, query))
         return;
     if (!record->CanAutoSet()) {
-        AnswerStatus(*this, 500);
+        AnswerStatus(500);
         return;
     }
     XEdit edit;
@@ -871,25 +865,19 @@ void CHttpRequest::OnPrint()
     const bool confirmed = GetParamInt(QStringLiteral("confirmed")) != 0;
     CModule* templates = FindModule(MDU_TEMPL);
     if (!templates || templId <= 0) {
-        AnswerStatus(*this, 400);
+        AnswerStatus(400);
         return;
     }
     CXMap byId;
     byId.SetText(1, QString::number(templId));
+    // a by-ID read naming several records is the store's fault, not the request's: 500
     std::unique_ptr<CXItem> read;
-    switch (ReadOne(*templates, byId, read)) {
-    case XRead::Ok:
-        break;
-    case XRead::NotFound:
-        WriteXmlResult(ERR_NotFound, QStringLiteral("打印模板不存在或已被删除！"), 0);
+    if (!ReadOneOrAnswer(*this, *templates, byId, read,
+                         {.asUser = false, .gone = QStringLiteral("打印模板不存在或已被删除！"), .several = 500}))
         return;
-    default:
-        AnswerStatus(*this, 500);
-        return;
-    }
     auto* templ = dynamic_cast<CDBTempl*>(read.get());
     if (!templ) {
-        AnswerStatus(*this, 500);
+        AnswerStatus(500);
         return;
     }
     templ->Validate(&m_user, false);
@@ -899,21 +887,14 @@ void CHttpRequest::OnPrint()
     }
     CModule* module = FindModule(templ->m_nTemplMduID);
     if (!module || recordId <= 0 || !module->HasRight(m_user, RIGHT_PRT)) {
-        AnswerStatus(*this, 400);
+        AnswerStatus(400);
         return;
     }
     byId.SetText(1, QString::number(recordId));
     std::unique_ptr<CXItem> record;
-    switch (ReadOne(*module, byId, record, &m_user)) {
-    case XRead::Ok:
-        break;
-    case XRead::NotFound:
-        WriteXmlResult(ERR_NotFound, QStringLiteral("要打印的记录不存在或已被删除！"), 0);
+    if (!ReadOneOrAnswer(*this, *module, byId, record,
+                         {.gone = QStringLiteral("要打印的记录不存在或已被删除！"), .several = 500}))
         return;
-    default:
-        AnswerStatus(*this, 500);
-        return;
-    }
 
     // the template's own printer wins; else the one the phone chose; only real devices
     CXArray printers(nullptr, true);
@@ -951,7 +932,7 @@ void CHttpRequest::OnPrint()
 void CHttpRequest::OnSetup()
 {
     if (m_user.RightRole() != ROLE_ADMIN) {
-        AnswerStatus(*this, 400);
+        AnswerStatus(400);
         return;
     }
     const bool update = GetParamInt(QStringLiteral("update")) != 0;
@@ -1034,7 +1015,7 @@ void CHttpRequest::OnSetup()
 void CHttpRequest::OnUpdate()
 {
     if (m_user.RightRole() != ROLE_ADMIN) {
-        AnswerStatus(*this, 400);
+        AnswerStatus(400);
         return;
     }
     if (AppServices().User()) {

@@ -27,12 +27,12 @@ void CHttpRequest::OnSendMsg()
     const QString userText = GetParamText(QStringLiteral("msguserdef"));
     const QString rcvers = GetParamText(QStringLiteral("rcvers"));
     if (!module || query.isEmpty() || tmplId.isEmpty() || rcvers.isEmpty() || !module->HasRight(m_user, RIGHT_MSG)) {
-        WriteHttpResponse(400, 0, QByteArray(), CACHE_NONE, QString());
+        AnswerStatus(400);
         return;
     }
     CXArray items(nullptr, true);
     if (!module->QueryItems(items, CXMap(query.toUtf8()), true, false)) {
-        WriteHttpResponse(500, 0, QByteArray(), CACHE_NONE, QString());
+        AnswerStatus(500);
         return;
     }
     if (items.IsEmpty()) {

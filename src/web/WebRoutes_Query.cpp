@@ -64,11 +64,6 @@ int RootOf(CXXmlDoc& doc)
     return doc.m_nMainPos;
 }
 
-void AnswerBare(CHttpRequest& request, int status)
-{
-    request.WriteHttpResponse(status, 0, QByteArray(), CACHE_NONE, QString());
-}
-
 // Whether the scheme is meant for the role: 2 everybody, 0 operators and administrators,
 // 1 student and teacher accounts.
 bool SchemeFitsRole(int audience, int role)
@@ -248,199 +243,264 @@ std::optional<CXMap> PostedMap(const QString& text)
     return CXMap(text);
 }
 
-} // namespace
-
-void CHttpRequest::OnQuery()
+// Links in messages name the identity of the session they are for; the rights that count are
+// those of the identity the request then acts as (a student's link opened while the phone's
+// teacher identity is current must not be refused on the teacher's). Makes the identity the
+// link names ("usermduid", "userid") the request's and the session's current one, and logs
+// the switch; false, having answered, when the session holds no such identity.
+bool ActAsLinkedIdentity(CHttpRequest& request)
 {
-    const int userMdu = GetParamInt(QStringLiteral("usermduid"));
-    const int userId = GetParamInt(QStringLiteral("userid"));
-    CModule* module = FindModule(GetParamInt(QStringLiteral("mduid")));
-    const bool one = GetParamInt(QStringLiteral("one")) != 0;
-    const int id = GetParamInt(QStringLiteral("id"));
-    if (!module)
-        return AnswerBare(*this, 400);
-
-    // Links in messages name the identity of the session they are for; the rights that
-    // count are those of the identity the request then acts as (a student's link opened
-    // while the phone's teacher identity is current must not be refused on the teacher's).
-    if (userMdu && userId && (userMdu != m_user.m_nMduID || userId != m_user.m_nID)) {
-        bool switched = false;
-        {
-            std::lock_guard lock(SessionLock());
-            auto it = SessionMap().find(m_user.LoginSession());
-            if (it != SessionMap().end()) {
-                for (CXItem* identity : it->second->Identities()) {
-                    if (identity->m_nMduID != userMdu || identity->m_nID != userId)
-                        continue;
-                    const QString session = m_user.LoginSession();
-                    const QString address = m_user.LoginAddress();
-                    identity->CopyTo(&m_user);
-                    m_user.LoginSession() = session;
-                    if (m_user.LoginAddress().isEmpty())
-                        m_user.LoginAddress() = address;
-                    it->second->SetCurrent(identity);
-                    switched = true;
-                    break;
-                }
-            }
-        }
-        if (!switched)
-            return WriteXmlResult(ERR_FailMsg, QStringLiteral("登录已过期！"), 0);
-        WriteOperLog(OPER_LOGIN, m_user, 0, 0, QString(), QString());
+    const int userMdu = request.GetParamInt(QStringLiteral("usermduid"));
+    const int userId = request.GetParamInt(QStringLiteral("userid"));
+    CXItem& user = request.m_user;
+    if (!userMdu || !userId || (userMdu == user.m_nMduID && userId == user.m_nID))
+        return true;
+    const bool switched = request
+                              .WithSession([&](CHttpSession& web) {
+                                  for (CXItem* identity : web.Identities()) {
+                                      if (identity->m_nMduID != userMdu || identity->m_nID != userId)
+                                          continue;
+                                      const QString session = user.LoginSession();
+                                      const QString address = user.LoginAddress();
+                                      identity->CopyTo(&user);
+                                      user.LoginSession() = session;
+                                      if (user.LoginAddress().isEmpty())
+                                          user.LoginAddress() = address;
+                                      web.SetCurrent(identity);
+                                      return true;
+                                  }
+                                  return false;
+                              })
+                              .value_or(false);
+    if (!switched) {
+        request.WriteXmlResult(ERR_FailMsg, QStringLiteral("登录已过期！"), 0);
+        return false;
     }
-    if (!module->HasRight(m_user, RIGHT_QRY))
-        return AnswerBare(*this, 400);
+    WriteOperLog(OPER_LOGIN, user, 0, 0, QString(), QString());
+    return true;
+}
 
-    std::optional<CXMap> raw = PostedMap(QString::fromUtf8(m_body));
+// The query map the request sends (the body, else the "query" parameter) as the module takes
+// it; for none, the record the "id" parameter names, if any. Nothing when a map is not well
+// formed or the module refuses it.
+std::optional<CXMap> RequestedQuery(const CHttpRequest& request, const CModule& module)
+{
+    std::optional<CXMap> raw = PostedMap(QString::fromUtf8(request.m_body));
     if (raw && raw->IsEmpty())
-        raw = PostedMap(GetParamText(QStringLiteral("query")));
+        raw = PostedMap(request.GetParamText(QStringLiteral("query")));
     if (!raw)
-        return AnswerBare(*this, 400);
-    std::optional<CXMap> clean = WebQueryMap(*module, *raw);
-    if (!clean)
-        return AnswerBare(*this, 400);
-    CXMap query = *clean;
-    if (query.IsEmpty() && id)
-        query.SetPlainText(QKEY_IDS, QString::number(id));
+        return std::nullopt;
+    std::optional<CXMap> query = WebQueryMap(module, *raw);
+    const int id = request.GetParamInt(QStringLiteral("id"));
+    if (query && query->IsEmpty() && id)
+        query->SetPlainText(QKEY_IDS, QString::number(id));
+    return query;
+}
 
-    CXArray schemes(nullptr, true);
-    AvailableSchemes(*module, m_user.RightRole(), schemes);
-    if (query.IsEmpty()) {
-        if (one)
-            return AnswerBare(*this, 400);
-        if (!m_params.contains(QStringLiteral("query")) && !schemes.IsEmpty())
-            query = CXMap(static_cast<const CDBPrjQuery*>(schemes[0])->RightData());
-    }
-
-    CXMap effective = query;
-    // a list reads the page it shows (and counts the rest); one record is read as itself
+// The records a list or record page shows, as read.
+struct XPageRecords
+{
+    CXArray items{nullptr, true};
+    // the page of the list, or for one record a list of its own
     XListPage listPage;
-    listPage.page = GetParamInt(QStringLiteral("page"));
-    listPage.perPage = kPerPage;
-    // a list a browser gets as HTML from the program's own list sheet carries what that
-    // sheet shows of a row, not the fields' details and child lines the XML answer has
-    const bool rowsOnly = !one && RendersBuiltInSheet(QStringLiteral("items"));
-    listPage.rowsOnly = rowsOnly;
-    CXArray items(nullptr, true);
-    if (NarrowToOwnRecords(*module, m_user, effective)) {
+    // whether the query lists the child lines of records rather than the records
+    bool spec = false;
+};
+
+// Reads what the page shows from one state of the database: for one record what the query
+// names, else the page the request asks for (and the list's count), narrowed to the user's
+// own records. False when the read failed.
+bool ReadPageRecords(const CHttpRequest& request, CModule& module, const CXMap& query, bool one, bool rowsOnly,
+                     XPageRecords& read)
+{
+    CXMap effective = query;
+    read.listPage.page = request.GetParamInt(QStringLiteral("page"));
+    read.listPage.perPage = kPerPage;
+    read.listPage.rowsOnly = rowsOnly;
+    if (NarrowToOwnRecords(module, request.m_user, effective)) {
         // the page's count, its rows and what they show read from one state of the database
         const XReadSnapshot snapshot;
-        if (!(one ? module->QueryItems(items, effective, false, true) : module->QueryPage(items, effective, listPage)))
-            return AnswerBare(*this, 404);
+        if (!(one ? module.QueryItems(read.items, effective, false, true)
+                  : module.QueryPage(read.items, effective, read.listPage)))
+            return false;
     }
-    const bool spec = module->IsChildListQuery(effective);
-
+    read.spec = module.IsChildListQuery(effective);
     // QueryPage placed the page in the list; one record (or none read) is a list of its own
-    if (one || listPage.total == 0)
-        listPage.Place(items.GetSize());
-    const int count = listPage.total;
-    const int pageCount = (count + kPerPage - 1) / kPerPage;
-    const int page = listPage.page;
-    // the records of the page in items
-    const int shownFrom = 0;
-    const int shownTo = items.GetSize();
+    if (one || read.listPage.total == 0)
+        read.listPage.Place(read.items.GetSize());
+    return true;
+}
 
-    CXXmlDoc doc(QStringLiteral("<r/>"));
-    AddPageHeader(doc, false);
-    const int root = RootOf(doc);
-    const CHeads* heads = module->GetHeads();
-    const CXMap prev = module->GetPrevPeriod(query);
-    const CXMap next = module->GetNextPeriod(query);
+// The page's root attributes: the module, what the user may do in it, the query with the
+// periods before and after it, and the paging.
+void WriteQueryAttributes(const CHttpRequest& request, CXXmlDoc& doc, int root, CModule& module, const CXMap& query,
+                          const XPageRecords& read)
+{
+    const CXItem& user = request.m_user;
+    const CHeads* heads = module.GetHeads();
+    const CXMap prev = module.GetPrevPeriod(query);
+    const CXMap next = module.GetNextPeriod(query);
+    const int count = read.listPage.total;
     auto attr = [&doc, root](const char* name, const QString& value) {
         doc.SetAttribute(root, QString::fromLatin1(name), value);
     };
     // the default password opens every account still using it: administrators only
-    attr("defaultpwd", m_user.RightRole() == ROLE_ADMIN ? module->GetDefaultPassword() : QString());
-    attr("mduid", QString::number(module->GetMduID()));
-    attr("itemtype", LoadCommandText(module->GetMduID()));
+    attr("defaultpwd", user.RightRole() == ROLE_ADMIN ? module.GetDefaultPassword() : QString());
+    attr("mduid", QString::number(module.GetMduID()));
+    attr("itemtype", LoadCommandText(module.GetMduID()));
     attr("itemunit", heads ? heads->m_strItemUnit : QString());
-    attr("group", module->GetGroupName());
-    attr("memo", module->GetDescription());
-    attr("spec", Flag(spec));
-    attr("canadd", Flag(module->HasRight(m_user, RIGHT_ADD)));
-    attr("canprt", Flag(module->HasRight(m_user, RIGHT_PRT)));
-    attr("candel", Flag(module->HasRight(m_user, RIGHT_DEL)));
-    attr("canmdf", Flag(module->HasRight(m_user, RIGHT_MDF)));
-    attr("canmsg", Flag(module->HasRight(m_user, RIGHT_MSG)));
+    attr("group", module.GetGroupName());
+    attr("memo", module.GetDescription());
+    attr("spec", Flag(read.spec));
+    attr("canadd", Flag(module.HasRight(user, RIGHT_ADD)));
+    attr("canprt", Flag(module.HasRight(user, RIGHT_PRT)));
+    attr("candel", Flag(module.HasRight(user, RIGHT_DEL)));
+    attr("canmdf", Flag(module.HasRight(user, RIGHT_MDF)));
+    attr("canmsg", Flag(module.HasRight(user, RIGHT_MSG)));
     attr("query", query.ToXml());
     attr("queryprev", prev.ToXml());
     attr("querynext", next.ToXml());
-    attr("queryname", module->GetQueryText(query, true, false));
-    attr("queryinfo", module->GetQueryText(query, true, true));
-    attr("queryprevinfo", prev.IsEmpty() ? QString() : module->GetQueryText(prev, true, true));
-    attr("querynextinfo", next.IsEmpty() ? QString() : module->GetQueryText(next, true, true));
+    attr("queryname", module.GetQueryText(query, true, false));
+    attr("queryinfo", module.GetQueryText(query, true, true));
+    attr("queryprevinfo", prev.IsEmpty() ? QString() : module.GetQueryText(prev, true, true));
+    attr("querynextinfo", next.IsEmpty() ? QString() : module.GetQueryText(next, true, true));
     attr("itemcount", QString::number(count));
-    attr("pageindex", QString::number(page));
-    attr("pagecount", QString::number(pageCount));
+    attr("pageindex", QString::number(read.listPage.page));
+    attr("pagecount", QString::number((count + kPerPage - 1) / kPerPage));
     attr("perpage", QString::number(kPerPage));
+}
 
-    if (!one) {
-        const int list = AddChild(doc, root, QStringLiteral("querys"));
-        for (const CXItem* item : schemes) {
-            const auto* scheme = static_cast<const CDBPrjQuery*>(item);
-            const CXMap map(scheme->RightData());
-            const int q = AddChild(doc, list, QStringLiteral("query"), map.ToXml());
-            doc.SetAttribute(q, QStringLiteral("name"), scheme->m_strName);
-            doc.SetAttribute(q, QStringLiteral("memo"), scheme->m_strMemo);
-            doc.SetAttribute(q, QStringLiteral("curr"), Flag(map.IsEqual(query)));
-        }
-        WriteConditions(doc, root, *module, query);
+// The schemes a list may switch to, the one shown marked.
+void WriteSchemes(CXXmlDoc& doc, int root, const CXArray& schemes, const CXMap& query)
+{
+    const int list = AddChild(doc, root, QStringLiteral("querys"));
+    for (const CXItem* item : schemes) {
+        const auto* scheme = static_cast<const CDBPrjQuery*>(item);
+        const CXMap map(scheme->RightData());
+        const int q = AddChild(doc, list, QStringLiteral("query"), map.ToXml());
+        doc.SetAttribute(q, QStringLiteral("name"), scheme->m_strName);
+        doc.SetAttribute(q, QStringLiteral("memo"), scheme->m_strMemo);
+        doc.SetAttribute(q, QStringLiteral("curr"), Flag(map.IsEqual(query)));
     }
+}
 
-    // WeChat notices: the module's templates for the notice form of one record, and each
-    // record's receivers (with every template's message to them on that form)
-    const bool notices = module->HasCapability(RIGHT_MSG, false);
-    if (notices && one && count == 1) {
-        const int list = AddChild(doc, root, QStringLiteral("tmpls"));
-        for (const CXItem* item : module->m_wxTmpls) {
-            const auto* tmpl = static_cast<const CWxTmpl*>(item);
-            const int t = AddChild(doc, list, QStringLiteral("tmpl"));
-            doc.SetAttribute(t, QStringLiteral("id"), tmpl->m_strShortId);
-            doc.SetAttribute(t, QStringLiteral("title"), tmpl->m_strName);
-            doc.SetAttribute(t, QStringLiteral("userdeftitle"), tmpl->GetUserDefTitle());
-            doc.SetAttribute(t, QStringLiteral("userdefvalue"), tmpl->GetUserDefContent());
+// The module's WeChat notice templates, for the notice form of one record.
+void WriteNoticeTemplates(CXXmlDoc& doc, int root, const CModule& module)
+{
+    const int list = AddChild(doc, root, QStringLiteral("tmpls"));
+    for (const CXItem* item : module.m_wxTmpls) {
+        const auto* tmpl = static_cast<const CWxTmpl*>(item);
+        const int t = AddChild(doc, list, QStringLiteral("tmpl"));
+        doc.SetAttribute(t, QStringLiteral("id"), tmpl->m_strShortId);
+        doc.SetAttribute(t, QStringLiteral("title"), tmpl->m_strName);
+        doc.SetAttribute(t, QStringLiteral("userdeftitle"), tmpl->GetUserDefTitle());
+        doc.SetAttribute(t, QStringLiteral("userdefvalue"), tmpl->GetUserDefContent());
+    }
+}
+
+// A record's notice receivers, each with every template's message to them, under the record's
+// element.
+void WriteNoticeReceivers(CXXmlDoc& doc, int itemPos, const CModule& module, const CXArray& rcvers)
+{
+    doc.m_nMainPos = itemPos;
+    doc.m_nChildPos = 0;
+    doc.AddElement(QStringLiteral("rcvers"));
+    const int list = doc.m_nMainPos;
+    for (const CXItem* item : rcvers) {
+        const auto* rcver = static_cast<const CWxRcver*>(item);
+        const int r = AddChild(doc, list, QStringLiteral("rcver"));
+        doc.SetAttribute(r, QStringLiteral("mduid"), QString::number(rcver->m_nMduID));
+        doc.SetAttribute(r, QStringLiteral("id"), QString::number(rcver->m_nID));
+        doc.SetAttribute(r, QStringLiteral("subid"), QString::number(rcver->m_nSubID));
+        doc.SetAttribute(r, QStringLiteral("name"), rcver->GetTitleText());
+        const int msgs = AddChild(doc, r, QStringLiteral("msgs"));
+        for (const CXItem* t : module.m_wxTmpls) {
+            const auto* tmpl = static_cast<const CWxTmpl*>(t);
+            const int m = AddChild(doc, msgs, QStringLiteral("msg"));
+            doc.SetAttribute(m, QStringLiteral("id"), tmpl->m_strShortId);
+            doc.SetAttribute(m, QStringLiteral("title"), tmpl->m_strName);
+            // the sender's own text is filled in on the phone
+            doc.SetAttribute(m, QStringLiteral("preview"),
+                             tmpl->FormatText(QStringLiteral("[MsgUserDef]"), rcver->m_keywords, true));
         }
     }
+}
 
+// The page's records after the root's other children: list rows alone for the built-in list
+// sheet, else each record's fields; with notices, each record's count of receivers, and
+// for one record shown alone the receivers themselves.
+void WritePageRecords(const CHttpRequest& request, CXXmlDoc& doc, int root, const CModule& module, XPageRecords& read,
+                      bool one, bool rowsOnly, bool notices)
+{
+    const CXItem* user = &request.m_user;
+    const int spec = read.spec ? 1 : 0;
+    const bool alone = one && read.listPage.total == 1;
     ToAppendAfterLastChild(doc, root);
-    for (int i = shownFrom; i < shownTo; ++i) {
+    for (CXItem* item : read.items) {
         if (rowsOnly) {
-            WriteWebListRowXml(*items[i], doc, spec ? 1 : 0, &m_user);
+            WriteWebListRowXml(*item, doc, spec, user);
             continue;
         }
-        WriteWebItemXml(*items[i], doc, one ? 1 : 0, spec ? 1 : 0, &m_user);
-        if (!notices || spec)
+        WriteWebItemXml(*item, doc, one ? 1 : 0, spec, user);
+        if (!notices || read.spec)
             continue;
         const int itemPos = doc.m_nMainPos;
         CXArray rcvers(nullptr, true);
-        CollectWxRcvers(*items[i], rcvers, &m_user);
+        CollectWxRcvers(*item, rcvers, user);
         doc.SetAttribute(itemPos, QStringLiteral("wxrcvercount"), QString::number(rcvers.GetSize()));
-        if (!one || count != 1 || rcvers.GetSize() == 0)
+        if (!alone || rcvers.GetSize() == 0)
             continue;
-        doc.m_nMainPos = itemPos;
-        doc.m_nChildPos = 0;
-        doc.AddElement(QStringLiteral("rcvers"));
-        const int list = doc.m_nMainPos;
-        for (const CXItem* item : rcvers) {
-            const auto* rcver = static_cast<const CWxRcver*>(item);
-            const int r = AddChild(doc, list, QStringLiteral("rcver"));
-            doc.SetAttribute(r, QStringLiteral("mduid"), QString::number(rcver->m_nMduID));
-            doc.SetAttribute(r, QStringLiteral("id"), QString::number(rcver->m_nID));
-            doc.SetAttribute(r, QStringLiteral("subid"), QString::number(rcver->m_nSubID));
-            doc.SetAttribute(r, QStringLiteral("name"), rcver->GetTitleText());
-            const int msgs = AddChild(doc, r, QStringLiteral("msgs"));
-            for (const CXItem* t : module->m_wxTmpls) {
-                const auto* tmpl = static_cast<const CWxTmpl*>(t);
-                const int m = AddChild(doc, msgs, QStringLiteral("msg"));
-                doc.SetAttribute(m, QStringLiteral("id"), tmpl->m_strShortId);
-                doc.SetAttribute(m, QStringLiteral("title"), tmpl->m_strName);
-                // the sender's own text is filled in on the phone
-                doc.SetAttribute(m, QStringLiteral("preview"),
-                                 tmpl->FormatText(QStringLiteral("[MsgUserDef]"), rcver->m_keywords, true));
-            }
-        }
+        WriteNoticeReceivers(doc, itemPos, module, rcvers);
         ToAppendAfterLastChild(doc, root);
     }
+}
+
+} // namespace
+
+void CHttpRequest::OnQuery()
+{
+    CModule* module = FindModule(GetParamInt(QStringLiteral("mduid")));
+    const bool one = GetParamInt(QStringLiteral("one")) != 0;
+    if (!module)
+        return AnswerStatus(400);
+    if (!ActAsLinkedIdentity(*this))
+        return;
+    if (!module->HasRight(m_user, RIGHT_QRY))
+        return AnswerStatus(400);
+
+    const std::optional<CXMap> requested = RequestedQuery(*this, *module);
+    if (!requested)
+        return AnswerStatus(400);
+    CXMap query = *requested;
+    CXArray schemes(nullptr, true);
+    AvailableSchemes(*module, m_user.RightRole(), schemes);
+    if (query.IsEmpty()) {
+        if (one)
+            return AnswerStatus(400);
+        if (!m_params.contains(QStringLiteral("query")) && !schemes.IsEmpty())
+            query = CXMap(static_cast<const CDBPrjQuery*>(schemes[0])->RightData());
+    }
+
+    // a list a browser gets as HTML from the program's own list sheet carries what that
+    // sheet shows of a row, not the fields' details and child lines the XML answer has
+    const bool rowsOnly = !one && RendersBuiltInSheet(QStringLiteral("items"));
+    XPageRecords read;
+    if (!ReadPageRecords(*this, *module, query, one, rowsOnly, read))
+        return AnswerStatus(404);
+
+    CXXmlDoc doc(QStringLiteral("<r/>"));
+    AddPageHeader(doc, false);
+    const int root = RootOf(doc);
+    WriteQueryAttributes(*this, doc, root, *module, query, read);
+    if (!one) {
+        WriteSchemes(doc, root, schemes, query);
+        WriteConditions(doc, root, *module, query);
+    }
+    const bool notices = module->HasCapability(RIGHT_MSG, false);
+    if (notices && one && read.listPage.total == 1)
+        WriteNoticeTemplates(doc, root, *module);
+    WritePageRecords(*this, doc, root, *module, read, one, rowsOnly, notices);
+
     // The program's own list sheet is written straight from the document; a partial refresh
     // (rare) and a page the writer will not vouch for are left to the sheet.
     if (rowsOnly && GetParamText(QStringLiteral("update")) != u"1") {
@@ -454,7 +514,7 @@ void CHttpRequest::OnQuery()
 void CHttpRequest::OnSelPrinter()
 {
     if (!LoggedIn(m_user) || !MayPrintSomewhere(m_user))
-        return AnswerBare(*this, 400);
+        return AnswerStatus(400);
     CXArray printers(nullptr, true);
     GetPrinterList(printers, true);
     QList<XChoice> choices;
@@ -473,13 +533,13 @@ void CHttpRequest::OnSelTempl()
     const CModule* printed = FindModule(mduId);
     CModule* templates = FindModule(MDU_TEMPL);
     if (!LoggedIn(m_user) || !printed || !templates || !printed->HasRight(m_user, RIGHT_PRT))
-        return AnswerBare(*this, 400);
+        return AnswerStatus(400);
     CXMap query;
     query.SetPlainText(IDC_ENABLED, QStringLiteral("1"));
     query.SetPlainText(QKEY_MODULE, QString::number(mduId));
     CXArray items(nullptr, true);
     if (!templates->QueryItems(items, query, true, false))
-        return AnswerBare(*this, 500);
+        return AnswerStatus(500);
     const CHeads* heads = templates->GetHeads();
     WriteChoices(*this, heads ? heads->m_strItemUnit : QString(), LoadCommandText(MDU_TEMPL), RecordChoices(items));
 }
@@ -488,14 +548,14 @@ void CHttpRequest::OnSelItem()
 {
     CModule* module = FindModule(GetParamInt(QStringLiteral("mduid")));
     if (!module || !module->HasRight(m_user, RIGHT_QRY))
-        return AnswerBare(*this, 400);
+        return AnswerStatus(400);
     const std::optional<CXMap> posted = PostedMap(QString::fromUtf8(m_body));
     std::optional<CXMap> query = posted ? WebQueryMap(*module, *posted) : std::nullopt;
     if (!query)
-        return AnswerBare(*this, 400);
+        return AnswerStatus(400);
     CXArray items(nullptr, true);
     if (NarrowToOwnRecords(*module, m_user, *query) && !module->QueryItems(items, *query, true, false))
-        return AnswerBare(*this, 500);
+        return AnswerStatus(500);
     const CHeads* heads = module->GetHeads();
     WriteChoices(*this, heads ? heads->m_strItemUnit : QString(), LoadCommandText(module->GetMduID()),
                  RecordChoices(items));
@@ -507,7 +567,7 @@ void CHttpRequest::OnSelHist()
     const QString col = GetParamText(QStringLiteral("col"));
     QString table, column;
     if (tab.isEmpty() || col.isEmpty() || !LoggedIn(m_user) || !FindHistoryColumn(m_user, tab, col, table, column))
-        return AnswerBare(*this, 400);
+        return AnswerStatus(400);
     // only the names of the field tables reach the SQL, never the request's text
     CXArray values(nullptr, true);
     ReadInputHistory(values, table, column);

@@ -31,8 +31,6 @@ namespace xInternet {
 
 namespace {
 
-void Bare(CHttpRequest& request, int code) { request.WriteHttpResponse(code, 0, QByteArray(), CACHE_NONE, QString()); }
-
 void SendBody(CHttpRequest& request, const QByteArray& type, int cache, const QByteArray& body)
 {
     if (request.WriteHttpResponse(200, body.size(), type, cache, QString()) >= 0 && !body.isEmpty())
@@ -43,7 +41,7 @@ void SendBody(CHttpRequest& request, const QByteArray& type, int cache, const QB
 void SendText(CHttpRequest& request, const QString& text, const QByteArray& mime)
 {
     if (text.isEmpty())
-        Bare(request, 404);
+        request.AnswerStatus(404);
     else
         SendBody(request, mime + "; charset=utf-8", CACHE_PRIVATE, text.toUtf8());
 }
@@ -53,7 +51,7 @@ void SendImage(CHttpRequest& request, const CXImage& image, int cache)
 {
     QByteArray bytes;
     if (image.IsNull() || image.GetBytes(&bytes) <= 0) {
-        Bare(request, 404);
+        request.AnswerStatus(404);
         return;
     }
     SendBody(request, image.GetBPP() == 32 ? "image/png" : "image/jpeg", cache, bytes);
@@ -287,7 +285,7 @@ void CHttpRequest::OnStaticFile()
     if (!path.isEmpty() && file.open(QIODevice::ReadOnly)) {
         if (text) {
             if (file.size() > kMaxWebTextBytes) {
-                Bare(*this, 404);
+                AnswerStatus(404);
                 return;
             }
             QString content = QString::fromUtf8(file.readAll());
@@ -319,7 +317,7 @@ void CHttpRequest::OnArtCode()
     // Without a session there is no code to check later: nothing to draw.
     const QString code = MakeSessionCode(kArtCodeAlphabet, true);
     if (code.size() != 4) {
-        Bare(*this, 404);
+        AnswerStatus(404);
         return;
     }
     thread_local std::mt19937 random(std::random_device{}());
@@ -369,11 +367,11 @@ void CHttpRequest::OnImg()
     if (const int dbid = GetParamInt(QStringLiteral("dbid"))) {
         int mduid = 0, personid = 0;
         if (!ReadPhotoOwner(dbid, mduid, personid)) {
-            Bare(*this, 404);
+            AnswerStatus(404);
             return;
         }
         if (!MaySeePhoto(*this, mduid, personid)) {
-            Bare(*this, 403);
+            AnswerStatus(403);
             return;
         }
         CXImage photo;
@@ -404,7 +402,7 @@ void CHttpRequest::OnImg()
     if (const int resid = GetParamInt(QStringLiteral("resid"))) {
         const QByteArray bytes = ResourceFileBytes(resid, RT_PNG);
         if (bytes.isEmpty())
-            Bare(*this, 404);
+            AnswerStatus(404);
         else
             SendBody(*this, "image/png", CACHE_FOREVER, bytes);
         return;
@@ -414,7 +412,7 @@ void CHttpRequest::OnImg()
             continue;
         const QByteArray bytes = ResourceFileBytes(image.id, image.type);
         if (bytes.isEmpty())
-            Bare(*this, 404);
+            AnswerStatus(404);
         else
             SendBody(*this, image.mime, CACHE_FOREVER, bytes);
         return;
@@ -425,7 +423,7 @@ void CHttpRequest::OnImg()
             return;
         }
     }
-    Bare(*this, 404);
+    AnswerStatus(404);
 }
 
 void CHttpRequest::OnRtf()
@@ -433,14 +431,14 @@ void CHttpRequest::OnRtf()
     const CModule* module = TemplateModule(*this, RIGHT_QRY);
     QString table, column;
     if (!module || !TemplateBodyColumn(*module, table, column)) {
-        Bare(*this, 400);
+        AnswerStatus(400);
         return;
     }
     // A read that failed must not look like an empty template: the phone would show (and
     // might upload back) a blank one.
     QByteArray bytes;
     if (!ReadBinaryColumn(table, column, GetParamInt(QStringLiteral("id")), bytes)) {
-        Bare(*this, 500);
+        AnswerStatus(500);
         return;
     }
     SendBody(*this, "application/rtf", CACHE_NO, bytes);
@@ -453,15 +451,15 @@ void CHttpRequest::OnUploadRtf()
     const CModule* module = TemplateModule(*this, RIGHT_MDF);
     QString table, column;
     if (!module || m_body.isEmpty() || !m_body.startsWith("{\\rtf") || !TemplateBodyColumn(*module, table, column)) {
-        Bare(*this, 400);
+        AnswerStatus(400);
         return;
     }
     if (m_body.size() > kMaxTemplateBytes) {
-        Bare(*this, 413);
+        AnswerStatus(413);
         return;
     }
     if (!WriteBinaryColumn(nullptr, table, column, GetParamInt(QStringLiteral("id")), m_body)) {
-        Bare(*this, 500);
+        AnswerStatus(500);
         return;
     }
     WriteXmlResult(ERR_OK, QString(), 0);
@@ -472,11 +470,11 @@ void CHttpRequest::OnUploadImg()
     const int mduid = GetParamInt(QStringLiteral("mduid"));
     const int personid = GetParamInt(QStringLiteral("personid"));
     if (!MayUploadPhoto(m_user, m_params)) {
-        Bare(*this, 403);
+        AnswerStatus(403);
         return;
     }
     if (m_body.isEmpty()) {
-        Bare(*this, 400);
+        AnswerStatus(400);
         return;
     }
     QBuffer buffer(&m_body);
@@ -485,7 +483,7 @@ void CHttpRequest::OnUploadImg()
     reader.setAllocationLimit(kImageDecodeLimitMB);
     const QImage decoded = reader.read();
     if (decoded.isNull()) {
-        Bare(*this, 400);
+        AnswerStatus(400);
         return;
     }
     CXImage image;
@@ -499,7 +497,7 @@ void CHttpRequest::OnUploadImg()
     const int id =
         own ? SaveOwnPhoto(image, mduid, personid, alpha, maxsize) : SaveToDB(image, mduid, personid, alpha, maxsize);
     if (id == 0) {
-        Bare(*this, 500);
+        AnswerStatus(500);
         return;
     }
     WriteXmlResult(ERR_OK, QString(), id);

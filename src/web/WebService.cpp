@@ -359,7 +359,7 @@ private:
 void Refuse(int socket, int status)
 {
     CHttpRequest answer(socket);
-    answer.WriteHttpResponse(status, 0, QByteArray(), CACHE_NONE, QString());
+    answer.AnswerStatus(status);
 }
 
 QString PeerAddress(int socket)
@@ -487,15 +487,14 @@ bool SignedInUser(const QByteArray& head, CXItem& user)
     const QString id = QString::fromUtf8(GetHeaderValue(head, "SESSIONID="));
     if (id.isEmpty())
         return false;
-    std::lock_guard lock(SessionLock());
-    const auto it = SessionMap().find(id);
-    if (it == SessionMap().end())
-        return false;
-    const CXItem* current = it->second->GetCurrent();
-    if (!current)
-        return false;
-    current->CopyTo(&user);
-    return true;
+    return WithSession(id,
+                       [&user](CHttpSession& web) {
+                           const CXItem* current = web.GetCurrent();
+                           if (current)
+                               current->CopyTo(&user);
+                           return current != nullptr;
+                       })
+        .value_or(false);
 }
 
 void HttpListenThread(int listener)
@@ -763,7 +762,7 @@ void DispatchRequest(CHttpRequest& request)
         if (request.m_strMethod.compare("POST", Qt::CaseInsensitive) != 0 &&
             (HasFormFields(request.m_params) || request.GetParamInt(QStringLiteral("save")) != 0 ||
              request.GetParamInt(QStringLiteral("bind")) != 0)) {
-            request.WriteHttpResponse(405, 0, QByteArray(), CACHE_NONE, QString());
+            request.AnswerStatus(405);
             return;
         }
         break;
@@ -781,6 +780,154 @@ void SetUploadBodyBudget(qint64 bytes) { UploadBudget().SetLimit(bytes > 0 ? byt
 
 int UploadsWaiting() { return UploadBudget().Waiting(); }
 
+namespace {
+
+// What a connection does after a step of a request: go on with it, read the next request, or
+// end.
+enum class XConnStep { Proceed, NextRequest, Close };
+
+// Offers the connection to the listener while it waits for its next request: the listener
+// may close it to make room for a new one. Idle since its last request came in: that was
+// before its answer went out, so a client's connections are ranked in the order it used them.
+// False when the listener has closed it meanwhile.
+bool OfferAsIdle(XConnIdle& idle, Clock::time_point lastActivity)
+{
+    long long busy = 0;
+    const long long since =
+        std::chrono::duration_cast<std::chrono::milliseconds>(lastActivity.time_since_epoch()).count();
+    return idle.since.compare_exchange_strong(busy, std::max<long long>(since, 1));
+}
+
+// The next request's head; false when the connection ends (a head too large or a request line
+// too long is refused first).
+bool ReadNextHead(XConnReader& reader, int socket, QByteArray& head, Clock::time_point idleSince,
+                  std::chrono::milliseconds idleLimit)
+{
+    switch (reader.ReadHead(head, idleSince, idleLimit)) {
+    case XConnReader::Ok:
+        return true;
+    case XConnReader::TooLarge:
+        Refuse(socket, 431);
+        return false;
+    case XConnReader::LineTooLong:
+        Refuse(socket, 414);
+        return false;
+    default:
+        return false;
+    }
+}
+
+// What the relay says on its pooled connections besides requests: a ping is answered with
+// itself, the end of a proxied connection ends it, and a request may ask for more connections.
+XConnStep TakeRelayControl(int socket, const QByteArray& head)
+{
+    if (head.compare("xPiNgPoNg\r\n\r\n", Qt::CaseInsensitive) == 0) {
+        CHttpRequest(socket).SendBytes(head);
+        return XConnStep::NextRequest;
+    }
+    if (head.compare("xPrOxYeEd\r\n\r\n", Qt::CaseInsensitive) == 0)
+        return XConnStep::Close;
+    if (GetHeaderInt(head, "NEEDMORECONNECTS:", 0) != 0)
+        MoreRelayEvent().Set();
+    return XConnStep::Proceed;
+}
+
+// Parses the head and reads the body. Close when the request is refused (answered), the
+// connection fails or the service stops; NextRequest for a request dropped unanswered.
+XConnStep ReadRequest(XConnReader& reader, int socket, const QByteArray& head, XRequestHead& parsed, XUploadRoom& room,
+                      QByteArray& body, Clock::time_point& lastActivity)
+{
+    int status = 0;
+    const XHeadVerdict verdict = ParseRequestHead(head, parsed, status);
+    if (verdict == XHeadVerdict::RejectClose) {
+        Refuse(socket, status);
+        return XConnStep::Close;
+    }
+    // Refused before a byte of it is read: the body is held whole until the request ends,
+    // so only an upload its sender may make goes beyond a form's size.
+    if (parsed.contentLength > kMaxFormBodyBytes) {
+        CXItem user;
+        const bool signedIn = SignedInUser(head, user);
+        if (parsed.contentLength > MaxBodyBytes(parsed, signedIn ? &user : nullptr)) {
+            Refuse(socket, 413);
+            return XConnStep::Close;
+        }
+        if (!UploadBudget().Take(parsed.contentLength, reader.BodyDeadline(parsed.contentLength))) {
+            Refuse(socket, 503);
+            return XConnStep::Close;
+        }
+        room.bytes = parsed.contentLength;
+    }
+    if (parsed.contentLength > 0) {
+        if (reader.ReadBody(parsed.contentLength, body) != XConnReader::Ok)
+            return XConnStep::Close;
+        lastActivity = Clock::now();
+    }
+    if (StopRequested())
+        return XConnStep::Close;
+    return verdict == XHeadVerdict::Drop ? XConnStep::NextRequest : XConnStep::Proceed;
+}
+
+// Fills the request from its head and body: its parameters (a form's body, then the
+// query's), the browser's address and the session id its cookie names. The body is let go
+// once it is taken. False, having answered 405, for a method other than GET and POST.
+bool FillRequest(CHttpRequest& request, XConnKind kind, const QByteArray& head, const XRequestHead& parsed,
+                 QByteArray& body)
+{
+    request.m_strMethod = parsed.method;
+    request.m_strPath = parsed.path;
+    request.m_strQuery = parsed.query;
+    request.m_strHead = head;
+    const bool get = parsed.method.compare("GET", Qt::CaseInsensitive) == 0;
+    const bool post = parsed.method.compare("POST", Qt::CaseInsensitive) == 0;
+    if (!get && !post) {
+        request.AnswerStatus(405);
+        return false;
+    }
+    if (post) {
+        request.m_body = body;
+        // an upload's body is its bytes: an image or a template, never a form
+        const XRoute* route = FindRoute(parsed.path);
+        if (!route || !route->mayUpload)
+            ParseBodyParams(body, request.m_params);
+    }
+    body = QByteArray();
+    ParseQueryParams(parsed.rawQuery, request.m_params);
+    if (kind == XConnKind::Relay) {
+        request.m_user.LoginAddress() = QString::fromUtf8(GetHeaderValue(head, "REMOTE_ADDR:"));
+        // the browser reached the relay over HTTPS: its session cookie may be Secure
+        request.m_bHttps = GetWebServiceState().relayHttps != 0;
+    }
+    if (request.m_user.LoginAddress().isEmpty())
+        request.m_user.LoginAddress() = PeerAddress(request.m_socket);
+    request.m_user.LoginSession() = QString::fromUtf8(GetHeaderValue(head, "SESSIONID="));
+    return true;
+}
+
+// Answers the request by its route with its session attached: in a page turn, whose answer
+// is held and sent once the turn is over, unless the route waits on another server. False
+// when the connection ends (the service stopped before the turn came, or the answer could
+// not be sent).
+bool AnswerRequest(CHttpRequest& request)
+{
+    const std::shared_ptr<XPageTurns> turns = TakesATurn(request.m_strPath) ? PageTurns() : nullptr;
+    auto answer = [&request] {
+        const XSessionPin pin = AttachSession(request);
+        DispatchRequest(request);
+    };
+    if (!turns) {
+        answer();
+        return true;
+    }
+    QByteArray held;
+    request.m_pHeldOutput = &held;
+    const bool ran = turns->Run(answer);
+    request.m_pHeldOutput = nullptr;
+    return ran && (held.isEmpty() || request.SendBytes(held));
+}
+
+} // namespace
+
 void HttpConnThread(int socket, XConnKind kind, XConnIdle* idle)
 {
     const XLiveCount live;
@@ -793,136 +940,37 @@ void HttpConnThread(int socket, XConnKind kind, XConnIdle* idle)
     // relay keeps its pooled connections open between requests on purpose.
     auto idleLimit = kind == XConnKind::Relay ? std::chrono::milliseconds(kIdleLimitMs) : HeadDeadline();
     for (bool answered = false;; answered = true) {
-        // waiting for the next request: the listener may close it to make room for a new one.
-        // Idle since its last request came in: that was before its answer went out, so a
-        // client's connections are ranked in the order it used them.
-        if (idle && answered && !reader.HasBuffered()) {
-            long long busy = 0;
-            const long long since =
-                std::chrono::duration_cast<std::chrono::milliseconds>(lastActivity.time_since_epoch()).count();
-            if (!idle->since.compare_exchange_strong(busy, std::max<long long>(since, 1)))
-                return;
-        }
+        if (idle && answered && !reader.HasBuffered() && !OfferAsIdle(*idle, lastActivity))
+            return;
         QByteArray head;
-        const XConnReader::Result got = reader.ReadHead(head, lastActivity, idleLimit);
+        if (!ReadNextHead(reader, socket, head, lastActivity, idleLimit))
+            return;
         idleLimit = std::chrono::milliseconds(kIdleLimitMs);
-        switch (got) {
-        case XConnReader::Ok:
-            break;
-        case XConnReader::TooLarge:
-            Refuse(socket, 431);
-            return;
-        case XConnReader::LineTooLong:
-            Refuse(socket, 414);
-            return;
-        default:
-            return;
-        }
         lastActivity = Clock::now();
         const XRequestInHand inHand;
 
-        if (kind == XConnKind::Relay) {
-            if (head.compare("xPiNgPoNg\r\n\r\n", Qt::CaseInsensitive) == 0) {
-                CHttpRequest(socket).SendBytes(head);
-                continue;
-            }
-            if (head.compare("xPrOxYeEd\r\n\r\n", Qt::CaseInsensitive) == 0)
-                return;
-            if (GetHeaderInt(head, "NEEDMORECONNECTS:", 0) != 0)
-                MoreRelayEvent().Set();
-        }
-
+        XConnStep step = kind == XConnKind::Relay ? TakeRelayControl(socket, head) : XConnStep::Proceed;
         XRequestHead parsed;
-        int status = 0;
-        const XHeadVerdict verdict = ParseRequestHead(head, parsed, status);
-        if (verdict == XHeadVerdict::RejectClose) {
-            Refuse(socket, status);
-            return;
-        }
-        // Refused before a byte of it is read: the body is held whole until the request ends,
-        // so only an upload its sender may make goes beyond a form's size.
-        XUploadRoom room;
-        if (parsed.contentLength > kMaxFormBodyBytes) {
-            CXItem user;
-            const bool signedIn = SignedInUser(head, user);
-            if (parsed.contentLength > MaxBodyBytes(parsed, signedIn ? &user : nullptr)) {
-                Refuse(socket, 413);
-                return;
-            }
-            if (!UploadBudget().Take(parsed.contentLength, reader.BodyDeadline(parsed.contentLength))) {
-                Refuse(socket, 503);
-                return;
-            }
-            room.bytes = parsed.contentLength;
-        }
+        XUploadRoom room; // an upload's room, held until its request is answered
         QByteArray body;
-        if (parsed.contentLength > 0) {
-            if (reader.ReadBody(parsed.contentLength, body) != XConnReader::Ok)
-                return;
-            lastActivity = Clock::now();
-        }
-        if (verdict == XHeadVerdict::Drop || StopRequested()) {
-            if (StopRequested())
-                return;
+        if (step == XConnStep::Proceed)
+            step = ReadRequest(reader, socket, head, parsed, room, body, lastActivity);
+        if (step == XConnStep::Close)
+            return;
+        if (step == XConnStep::NextRequest)
             continue;
-        }
+
         // HTTP/1.0 without keep-alive and "Connection: close" end with their answer; a relay
         // connection carries many browsers' requests and stays.
         const bool lastRequest = kind == XConnKind::Local && !parsed.keepAlive;
-
         CHttpRequest request(socket);
-        request.m_strMethod = parsed.method;
-        request.m_strPath = parsed.path;
-        request.m_strQuery = parsed.query;
-        request.m_strHead = head;
-        const bool get = parsed.method.compare("GET", Qt::CaseInsensitive) == 0;
-        const bool post = parsed.method.compare("POST", Qt::CaseInsensitive) == 0;
-        if (!get && !post) {
-            request.WriteHttpResponse(405, 0, QByteArray(), CACHE_NONE, QString());
+        // a method refused and the WeChat part of a request from the Internet are answered here
+        if (!FillRequest(request, kind, head, parsed, body) || HandleWeChat(request)) {
             if (lastRequest)
                 return;
             continue;
         }
-        if (post) {
-            request.m_body = body;
-            // an upload's body is its bytes: an image or a template, never a form
-            const XRoute* route = FindRoute(parsed.path);
-            if (!route || !route->mayUpload)
-                ParseBodyParams(body, request.m_params);
-        }
-        body = QByteArray();
-        ParseQueryParams(parsed.rawQuery, request.m_params);
-        if (kind == XConnKind::Relay) {
-            request.m_user.LoginAddress() = QString::fromUtf8(GetHeaderValue(head, "REMOTE_ADDR:"));
-            // the browser reached the relay over HTTPS: its session cookie may be Secure
-            request.m_bHttps = GetWebServiceState().relayHttps != 0;
-        }
-        if (request.m_user.LoginAddress().isEmpty())
-            request.m_user.LoginAddress() = PeerAddress(socket);
-        request.m_user.LoginSession() = QString::fromUtf8(GetHeaderValue(head, "SESSIONID="));
-
-        if (HandleWeChat(request)) {
-            if (lastRequest)
-                return;
-            continue;
-        }
-        const std::shared_ptr<XPageTurns> turns = TakesATurn(request.m_strPath) ? PageTurns() : nullptr;
-        auto answer = [&request] {
-            const XSessionPin pin = AttachSession(request);
-            DispatchRequest(request);
-        };
-        if (!turns) {
-            answer();
-        } else {
-            QByteArray held;
-            request.m_pHeldOutput = &held;
-            if (!turns->Run(answer))
-                return;
-            request.m_pHeldOutput = nullptr;
-            if (!held.isEmpty() && !request.SendBytes(held))
-                return;
-        }
-        if (StopRequested() || lastRequest)
+        if (!AnswerRequest(request) || StopRequested() || lastRequest)
             return;
     }
 }

@@ -122,14 +122,14 @@ void OnWxAuth(CHttpRequest& request)
         secret = app.SetupValue(QStringLiteral("WxAppSecret")).toString();
     }
     if (code.isEmpty() || appId.isEmpty() || secret.isEmpty()) {
-        request.WriteHttpResponse(404, 0, QByteArray(), CACHE_NONE, QString());
+        request.AnswerStatus(404);
         return;
     }
     // The code must come back to the browser the authorisation was started for: the state
     // is bound to the session id that browser held then.
     const QString state = MakeWxAuthState(request.m_user.LoginSession());
     if (state.isEmpty() || !SameText(state, request.GetParamText(QStringLiteral("state")))) {
-        request.WriteHttpResponse(403, 0, QByteArray(), CACHE_NONE, QString());
+        request.AnswerStatus(403);
         return;
     }
     const QString path =
@@ -144,7 +144,7 @@ void OnWxAuth(CHttpRequest& request)
                 break;
         }
         if (attempt >= kAuthTries || WebStopEvent().Wait(std::chrono::milliseconds(500))) {
-            request.WriteHttpResponse(500, 0, QByteArray(), CACHE_NONE, QString());
+            request.AnswerStatus(500);
             return;
         }
     }

@@ -1055,7 +1055,7 @@ TEST_F(OfficeJourneys, StudentsThroughTheOfficeSuiteIntoAFreshSchool)
     office.start(soffice, {QStringLiteral("-env:UserInstallation=file://") + files.path() + QStringLiteral("/profile"),
                            QStringLiteral("--headless"), QStringLiteral("--convert-to"), QStringLiteral("xlsx"),
                            QStringLiteral("--outdir"), files.path() + QStringLiteral("/out"), exported});
-    ASSERT_TRUE(office.waitForFinished(180000));
+    ASSERT_TRUE(office.waitForFinished(kUntilOfficeEnds));
     const QString converted = files.path() + QStringLiteral("/out/学员.xlsx");
     ASSERT_TRUE(QFileInfo::exists(converted)) << office.readAllStandardError().toStdString();
     m_app.ExitInstance();

@@ -47,6 +47,11 @@ private:
 // runs, since a wait ends as soon as its condition holds: only a hang uses it up.
 inline constexpr std::chrono::seconds kPatience{60};
 
+// How long a test waits for the office suite to convert a file: until it ends. Its first start
+// in a fresh profile builds that profile, which on a machine busy with builds and test runs took
+// over two minutes; a hang is still ended by the test runner's limit for the whole executable.
+inline constexpr int kUntilOfficeEnds = -1;
+
 // Polls the condition (real time, every few milliseconds) until it holds or the limit has
 // passed; whether it held. The condition may process events or refresh a dialog.
 bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds limit = kPatience);

@@ -4,6 +4,7 @@
 #include "CommandIds.h"
 #include "DbTestSupport.h"
 #include "TestListRecord.h"
+#include "RecordWriter.h"
 #include "TestSupport.h"
 #include "XCellDraw.h"
 #include "XDrawing.h"
@@ -334,6 +335,29 @@ TEST(ListCtrl, LayoutsAreSharedByKeyAndRoundTrip)
     CXListCtrl third;
     third.SetHeads(CTestLesson::StaticHeads(), 0, 0);
     EXPECT_EQ(third.header()->sectionSize(0), 133);
+}
+
+TEST(ListCtrl, ALayoutSavedBeforeTheTableGainedItsRowVersionIsStillFound)
+{
+    TempDatabase db; // the saved layouts
+    {
+        CXListCtrl before;
+        before.SetHeads(CTestLesson::StaticHeads(), 1, 0);
+        before.show();
+        before.header()->resizeSection(0, 141);
+    }
+    CHeads grown; // the same table after the upgrade gave it a trailing row version
+    grown.CopyFrom(*CTestLesson::StaticHeads());
+    AddRowVersionHead(grown, XOFFSET(CXItem, m_nSubID));
+    {
+        CXListCtrl after;
+        after.SetHeads(&grown, 1, 0);
+        EXPECT_EQ(after.header()->sectionSize(0), 141);
+        after.header()->resizeSection(0, 152); // saved under the new key from now on
+    }
+    CXListCtrl again;
+    again.SetHeads(&grown, 1, 0);
+    EXPECT_EQ(again.header()->sectionSize(0), 152);
 }
 
 TEST(ListCtrl, GroupsCarryCountsStatisticsAndStatusColours)

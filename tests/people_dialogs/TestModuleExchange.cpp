@@ -14,6 +14,7 @@
 #include "XSheetReader.h"
 #include "XUi.h"
 #include "XXlsxWriter.h"
+#include "TestSupport.h"
 
 #include <minizip/unzip.h>
 
@@ -127,7 +128,7 @@ TEST_F(ModuleExchange, StudentsRoundTripThroughTheOfficeSuiteIntoAFreshDatabase)
     p.start(soffice, {QStringLiteral("-env:UserInstallation=file://") + Path(QStringLiteral("profile")),
                       QStringLiteral("--headless"), QStringLiteral("--convert-to"), QStringLiteral("xlsx"),
                       QStringLiteral("--outdir"), Path(QStringLiteral("out")), exported});
-    ASSERT_TRUE(p.waitForFinished(180000));
+    ASSERT_TRUE(p.waitForFinished(kUntilOfficeEnds));
     const QString converted = Path(QStringLiteral("out/exported.xlsx"));
     ASSERT_TRUE(QFile::exists(converted)) << p.readAllStandardError().toStdString();
 

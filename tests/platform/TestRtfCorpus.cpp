@@ -91,7 +91,7 @@ TEST(RtfCorpus, LibreOfficeReadsOurTextBack)
                                   "-env:UserInstallation=" + QUrl::fromLocalFile(dir.filePath("profile")).toString(),
                                   "--convert-to", "txt:Text (encoded):UTF8", "--outdir", dir.filePath("txt")} +
                           files);
-    ASSERT_TRUE(lo.waitForFinished(120000)) << "soffice did not finish";
+    ASSERT_TRUE(lo.waitForFinished(kUntilOfficeEnds)) << "soffice did not finish";
     for (qsizetype i = 0; i < files.size(); ++i) {
         QFile txt(dir.filePath("txt/" + QFileInfo(files[i]).completeBaseName() + ".txt"));
         ASSERT_TRUE(txt.open(QIODevice::ReadOnly)) << kCorpus[i] << lo.readAll().constData();

@@ -3,6 +3,7 @@
 // system, sheets by name); hostile books end in a message with nothing read.
 #include "XSheetReader.h"
 #include "XXlsxWriter.h"
+#include "TestSupport.h"
 
 #include <minizip/zip.h>
 
@@ -371,7 +372,7 @@ TEST_F(Xlsx, OlderXlsBooksReadThroughTheirOwnReader)
     p.start(soffice, {QStringLiteral("-env:UserInstallation=file://") + Path(QStringLiteral("profile")),
                       QStringLiteral("--headless"), QStringLiteral("--convert-to"), QStringLiteral("xls"),
                       QStringLiteral("--outdir"), m_dir.path(), path});
-    ASSERT_TRUE(p.waitForFinished(120000));
+    ASSERT_TRUE(p.waitForFinished(kUntilOfficeEnds));
     ASSERT_TRUE(QFile::rename(Path(QStringLiteral("old.xls")), Path(QStringLiteral("OLD.XLS"))));
     XSheet sheet;
     QString error;
@@ -503,7 +504,7 @@ TEST_F(Xlsx, AnXlsSheetClaimingMillionsOfCellsIsRefusedBeforeItIsLoaded)
     p.start(soffice, {QStringLiteral("-env:UserInstallation=file://") + Path(QStringLiteral("profile")),
                       QStringLiteral("--headless"), QStringLiteral("--convert-to"), QStringLiteral("xls"),
                       QStringLiteral("--outdir"), m_dir.path(), path});
-    ASSERT_TRUE(p.waitForFinished(120000));
+    ASSERT_TRUE(p.waitForFinished(kUntilOfficeEnds));
     const QString xls = Path(QStringLiteral("claims.xls"));
     XSheet sheet;
     QString error;

@@ -24,6 +24,7 @@
 #include "XPdfFileCatalog.h"
 #include "XPrintPreviewWindow.h"
 #include "XUi.h"
+#include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -334,11 +335,11 @@ TEST_F(TemplEditor, SavedFileOpensInLibreOfficeWithTextAndTables)
     lo.start(soffice, {QStringLiteral("-env:UserInstallation=file://") + dir.filePath(QStringLiteral("profile")),
                        QStringLiteral("--headless"), QStringLiteral("--convert-to"), QStringLiteral("html"),
                        QStringLiteral("--outdir"), dir.path(), path});
-    ASSERT_TRUE(lo.waitForFinished(180000));
+    ASSERT_TRUE(lo.waitForFinished(kUntilOfficeEnds));
     lo.start(soffice, {QStringLiteral("-env:UserInstallation=file://") + dir.filePath(QStringLiteral("profile")),
                        QStringLiteral("--headless"), QStringLiteral("--convert-to"),
                        QStringLiteral("txt:Text (encoded):UTF8"), QStringLiteral("--outdir"), dir.path(), path});
-    ASSERT_TRUE(lo.waitForFinished(180000));
+    ASSERT_TRUE(lo.waitForFinished(kUntilOfficeEnds));
     QFile txt(dir.filePath(QStringLiteral("签到表.txt")));
     ASSERT_TRUE(txt.open(QIODevice::ReadOnly)) << lo.readAllStandardError().toStdString();
     const QString text = QString::fromUtf8(txt.readAll());
