@@ -2,6 +2,7 @@
 #include "RecordWriter.h"
 
 #include "RecordCopy.h"
+#include "CommandIds.h"
 #include "FormatString.h"
 #include "IdentityChecks.h"
 #include "ReferenceTables.h"
@@ -35,7 +36,7 @@ CHeads* CDBStudent::StaticHeads()
         heads.SetSqlResource(IDR_SQL_STUDENT);
         const QString none, nil = QStringLiteral("无"), noRecord = QStringLiteral("无记录"),
                             unknown = QStringLiteral("未登记"), times = QStringLiteral("%d 次");
-        const XGroup rcp(32892), sch(32890), rcd(32889), oper(32891), stat(u"统计");
+        const XGroup rcp(ID_REL_RECEIPT), sch(ID_REL_EDUSCH), rcd(ID_REL_EDURCD), oper(ID_REL_OPERLOG), stat(u"统计");
         const auto sum = [&](const XGroup& g, const char16_t* caption, int K::*member, const QString& format,
                              const QString& empty, unsigned cols, int width, const QString& help) {
             heads.AddComputedHead(

@@ -397,7 +397,7 @@ CXMap CDBEduRcd::GetRelateQuery(const CHead* head, const CXMap* base) const
     }
     if (head && head->m_nType == XLK && head->m_nOffset == RCD_OFFSET(m_course)) {
         CXMap result = base ? *base : CXMap();
-        result.SetText(1064, QStringLiteral("1"));
+        result.SetText(IDC_ENABLED, QStringLiteral("1"));
         return result;
     }
     return CXItem::GetRelateQuery(head, base);

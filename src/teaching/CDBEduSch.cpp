@@ -326,7 +326,7 @@ CXMap CDBEduSch::GetRelateQuery(const CHead* head, const CXMap* base) const
     if (head->m_nType == XAR && head->m_nOffset == SCH_OFFSET(m_students) && m_course.m_nID != 0) {
         // students holding receipts of the course in the states 停课, 超期, 上课
         query.SetPlainText(MDU_COURSE, m_course.GetLink());
-        query.SetText(1065, QStringLiteral("1,2,3"));
+        query.SetText(IDC_CHOICE_0, QStringLiteral("1,2,3"));
         // in a one-to-one timetable a student may take two lesson times
         if (m_nClassForm == CLASS_ONE_TO_ONE)
             return query;

@@ -359,7 +359,7 @@ bool ParseOneRecordQuery(const QString& text, CXMap& query)
         return false;
     if (SingleRecordId(query) > 0)
         return true;
-    return !query.Has(1) && !query.Has(2) && query.Has(MDU_EDUSCH) && query.Has(QKEY_DATE_FROM) &&
+    return !query.Has(QKEY_IDS) && !query.Has(QKEY_NOT_IDS) && query.Has(MDU_EDUSCH) && query.Has(QKEY_DATE_FROM) &&
            query.Has(QKEY_DATE_TO);
 }
 
@@ -875,7 +875,7 @@ void CHttpRequest::OnPrint()
         return;
     }
     CXMap byId;
-    byId.SetText(1, QString::number(templId));
+    byId.SetText(QKEY_IDS, QString::number(templId));
     std::unique_ptr<CXItem> read;
     switch (ReadOne(*templates, byId, read)) {
     case XRead::Ok:
@@ -902,7 +902,7 @@ void CHttpRequest::OnPrint()
         AnswerStatus(*this, 400);
         return;
     }
-    byId.SetText(1, QString::number(recordId));
+    byId.SetText(QKEY_IDS, QString::number(recordId));
     std::unique_ptr<CXItem> record;
     switch (ReadOne(*module, byId, record, &m_user)) {
     case XRead::Ok:
