@@ -124,6 +124,16 @@ IDS = {
         # The web pane of the status bar: connected to the relay, or not.
         ("IDI_WEB_OFFLINE", 413),
         ("IDI_WEB_ONLINE", 414),
+        # Icons only the web pages show (asked for by name); numbered as the commands they stood for.
+        ("IDI_WEB_LEFT", 33241),
+        ("IDI_WEB_RIGHT", 33242),
+        ("IDI_WEB_TOP", 33243),
+        ("IDI_WEB_BOTTOM", 33244),
+        ("IDI_WEB_HOME", 33246),
+        ("IDI_WEB_DOWNLOAD", 33249),
+        ("IDI_WEB_BIND", 33262),  # bind a WeChat account
+        ("IDI_WEB_POPUP", 33271),
+        ("IDI_WEB_WXOPEN", 33272),  # open in WeChat
         # Numbered resources (resources/<type>/<id>-....): SQL, CSV, PNG and web files.
         ("IDR_SQL_RECEIPT_VIEW", 339),
         ("IDR_SQL_CHARGE", 431),
@@ -189,6 +199,9 @@ IDS = {
         ("IDR_PNG_STDLOGO", 421),
     ],
     "QueryKeys.h": [
+        # Keys the reading itself understands, whatever the module.
+        ("QKEY_IDS", 1),  # only these record IDs (a comma list or item links)
+        ("QKEY_NOT_IDS", 2),  # all but these IDs
         ("QKEY_DATE_FROM", 1047),  # the first day of a date-range query
         ("QKEY_DATE_TO", 1048),  # its last day (none: open to the end)
         ("QKEY_END_FROM", 1126),  # the first day of a query on the records' end dates
@@ -201,6 +214,26 @@ IDS = {
         ("QKEY_SESSION_ENDED", 1275),
         ("QKEY_OPER_WECHAT", 1281),
         ("QKEY_OPER_USER_KIND", 1282),
+        # The option keys of the people and teaching modules. Where the key is the id of the
+        # edit page's control that holds the same choice, it keeps that control's name.
+        ("QKEY_BIRTHDAY_FROM", 1034),  # the first month of a birthday range
+        ("QKEY_BIRTHDAY_TO", 1036),  # its last month
+        ("QKEY_STAGE", 1201),  # a student's grade, a teacher's highest education stage (index lists)
+        ("QKEY_TEACHER_TYPE", 1070),  # 1 a teacher still at school or college, 0 one who is not
+        ("QKEY_PHONE_ACCOUNT", 1284),  # the phone number of a contact account (the web logins)
+        ("QKEY_WECHAT_BOUND", 32903),  # 1 who has logged in through WeChat, 0 who never has
+        ("QKEY_ENROLLED", 1253),  # 1 lesson packages with enrolment receipts, 0 those without
+        ("QKEY_WEEKDAYS", 1242),  # a list of weekdays, Monday 0
+        ("QKEY_PLANNED", 1072),  # class records: 0 temporary, 1 planned (a list of either)
+        ("IDC_CHOICE_0", 1065),  # the first radio of a status choice, and the key of a status list
+        ("IDC_FORM_MANY", 1254),  # the first radio of the class form, and its query key
+        ("IDC_CLASS_COUNTED", 1038),  # the first radio of the charging kind, and its query key
+        ("IDC_FIXED_LONG", 1042),  # the first radio of the scheduling kind, and its query key
+        ("IDC_ADJUST", 1015),  # the receipts' query key of adjustments
+        ("IDC_ALTER_TYPE", 1025),  # the alteration type radios, and the receipts' query key of alterations
+        ("IDC_MALE", 1200),  # the first radio of the sex choice, and the sex query key
+        ("IDC_LOGIN", 1252),  # the login-allowed check box, and the login query key
+        ("IDC_ROLE_USER", 1160),  # the first role radio, and the query key of roles
     ],
     "DialogIds.h": [
         ("IDC_BIRTHDAY", 1037),
@@ -323,9 +356,7 @@ IDS = {
         ("IDD_EDIT_COLLECT_ITEM", 361),
         ("IDD_EDIT_COURSE", 362),
         ("IDD_MERGE_REPEAT", 391),
-        ("IDC_CLASS_COUNTED", 1038),
         ("IDC_CLASS_PERIOD", 1039),
-        ("IDC_FIXED_LONG", 1042),
         ("IDC_FIXED_SHORT", 1043),
         ("IDC_GROUP", 1054),
         ("IDC_LESSONS", 1073),
@@ -355,11 +386,9 @@ IDS = {
         ("IDC_LOGOUT_ALL", 1145),
         ("IDC_DEPARTMENT", 1146),
         ("IDC_FEMALE", 1199),
-        ("IDC_MALE", 1200),  # the first radio of the sex choice, and the sex query key
         ("IDC_STAGE_LAST", 1223),
         ("IDC_ACCOUNT_LIST", 1244),
         ("IDC_RESUME_LIST", 1246),
-        ("IDC_LOGIN", 1252),  # the login-allowed check box, and the login query key
         # The teacher pages and their line dialogs.
         ("IDD_EDIT_TEACHER", 380),
         ("IDD_EDIT_TEACHER_PAY", 381),
@@ -376,7 +405,6 @@ IDS = {
         ("IDC_PER_UNIT", 1104),
         ("IDC_POLITICAL", 1110),
         ("IDC_RESUME_UNIT", 1149),
-        ("IDC_ROLE_USER", 1160),  # the role radios, and the query key of roles
         ("IDC_ROLE_OPERATOR", 1161),
         ("IDC_ROLE_ADMIN", 1162),
         ("IDC_STAGE_0", 1202),  # the nine résumé stages, 小初 .. 兼职
@@ -403,7 +431,6 @@ IDS = {
         ("IDC_ADJ_LSN_VAL", 1012),
         ("IDC_ADJ_PRICE_MEMO", 1013),
         ("IDC_ADJ_PRICE_VAL", 1014),
-        ("IDC_ADJUST", 1015),  # the receipts' query key of adjustments
         ("IDC_ADJ_DCNT", 1016),
         ("IDC_ADJ_PRICE", 1017),
         ("IDC_ADJ_LSN", 1018),
@@ -412,7 +439,6 @@ IDS = {
         ("IDC_ADJ_VALID", 1021),
         ("IDC_ADJ_VALID_MEMO", 1022),
         ("IDC_ADJ_VALID_VAL", 1023),
-        ("IDC_ALTER_TYPE", 1025),  # the alteration type radios, and the receipts' query key of alterations
         ("IDC_INSIDER", 1058),
         ("IDC_PAY", 1092),
     ],
@@ -455,14 +481,12 @@ IDS = {
         ("IDC_ALL_NORMAL", 1033),
         ("IDC_TRIAL", 1052),
         ("IDC_LOCATION", 1053),
-        ("IDC_CHOICE_0", 1065),
         ("IDC_CHOICE_1", 1066),
         ("IDC_CHOICE_2", 1067),
         ("IDC_CHOICE_3", 1068),
         ("IDC_CHOICE_4", 1069),
         ("IDC_STUDENT_LIST", 1248),
         ("IDC_TEACHER_LIST", 1249),
-        ("IDC_FORM_MANY", 1254),
         ("IDC_FORM_ONE", 1255),
         ("IDD_EDIT_WAGES", 388),
     ],

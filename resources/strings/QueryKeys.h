@@ -4,15 +4,35 @@
 // Query-map keys: the ids of the query form's controls that hold them.
 // Plain ints, not enumerators: ids of two headers mix in one list or comparison.
 
+inline constexpr int QKEY_IDS = 1;
+inline constexpr int QKEY_NOT_IDS = 2;
+inline constexpr int IDC_ADJUST = 1015;
+inline constexpr int IDC_ALTER_TYPE = 1025;
+inline constexpr int QKEY_BIRTHDAY_FROM = 1034;
+inline constexpr int QKEY_BIRTHDAY_TO = 1036;
+inline constexpr int IDC_CLASS_COUNTED = 1038;
+inline constexpr int IDC_FIXED_LONG = 1042;
 inline constexpr int QKEY_DATE_FROM = 1047;
 inline constexpr int QKEY_DATE_TO = 1048;
 inline constexpr int IDC_ENABLED = 1064;
+inline constexpr int IDC_CHOICE_0 = 1065;
+inline constexpr int QKEY_TEACHER_TYPE = 1070;
 inline constexpr int QKEY_OPER_TYPE = 1071;
+inline constexpr int QKEY_PLANNED = 1072;
 inline constexpr int QKEY_MODULE = 1074;
 inline constexpr int QKEY_OPER_SOURCE = 1079;
 inline constexpr int QKEY_END_FROM = 1126;
 inline constexpr int QKEY_END_TO = 1127;
 inline constexpr int QKEY_EDIT_LINKS = 1131;
+inline constexpr int IDC_ROLE_USER = 1160;
+inline constexpr int IDC_MALE = 1200;
+inline constexpr int QKEY_STAGE = 1201;
+inline constexpr int QKEY_WEEKDAYS = 1242;
+inline constexpr int IDC_LOGIN = 1252;
+inline constexpr int QKEY_ENROLLED = 1253;
+inline constexpr int IDC_FORM_MANY = 1254;
 inline constexpr int QKEY_SESSION_ENDED = 1275;
 inline constexpr int QKEY_OPER_WECHAT = 1281;
 inline constexpr int QKEY_OPER_USER_KIND = 1282;
+inline constexpr int QKEY_PHONE_ACCOUNT = 1284;
+inline constexpr int QKEY_WECHAT_BOUND = 32903;

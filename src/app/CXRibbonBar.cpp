@@ -2,6 +2,7 @@
 
 #include "CDlgRibbonQAT.h"
 #include "CModule.h"
+#include "CodePages.h"
 #include "CXListCtrl.h"
 #include "CommandIds.h"
 #include "LayoutKeys.h"
@@ -85,7 +86,7 @@ XRibbonDef CXRibbonBar::LoadDefinition()
 {
     XRibbonDef def;
     QString error;
-    if (!ParseRibbonDef(LoadResourceText(IDR_XML_RIBBON, RT_XML, 65001), def, &error))
+    if (!ParseRibbonDef(LoadResourceText(IDR_XML_RIBBON, RT_XML, CP_UTF8), def, &error))
         ReportError(QStringLiteral("读取功能区"), QStringLiteral("XML:%1").arg(IDR_XML_RIBBON), error);
     return def;
 }

@@ -5,6 +5,7 @@
 #include "CXDialogEx.h"
 #include "CXItem.h"
 #include "CommandIds.h"
+#include "QueryKeys.h"
 #include "Resources.h"
 #include "TextUtils.h"
 #include "XAppServices.h"

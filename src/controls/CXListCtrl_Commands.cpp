@@ -5,6 +5,7 @@
 #include "CXDialogEx.h"
 #include "CXItem.h"
 #include "CXMap.h"
+#include "QueryKeys.h"
 #include "CommandIds.h"
 #include "Resources.h"
 #include "TextUtils.h"
@@ -420,7 +421,7 @@ void CXListCtrl::OpenSelected()
             if (GetItemData(i)->m_nID)
                 ids << GetItemData(i)->m_nID;
         CXMap query;
-        query.SetText(1, JoinInts(ids));
+        query.SetText(QKEY_IDS, JoinInts(ids));
         if (!module->QueryItems(copies, query, false, true))
             return;
     }

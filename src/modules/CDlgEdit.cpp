@@ -10,6 +10,7 @@
 #include "CommandIds.h"
 #include "DialogIds.h"
 #include "DialogIds_Modules.h"
+#include "QueryKeys.h"
 #include "RecordWriter.h"
 #include "ResourceIds.h"
 #include "Resources.h"

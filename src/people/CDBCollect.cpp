@@ -2,7 +2,6 @@
 #include "RecordWriter.h"
 
 #include "RecordCopy.h"
-#include "CommandIds.h"
 #include "FormatString.h"
 #include "TextUtils.h"
 #include "OperLog.h"
@@ -71,12 +70,7 @@ CHeads* CDBCollect::StaticHeads()
                               COL_PRINT, 0, none);
         heads.AddColumnHead({}, QStringLiteral("备注"), IN_EDIT | IN_WEB, QStringLiteral("RecordMemo"), XSW,
                             COLLECT_OFFSET(m_strMemo), none, empty, 0, COL_BRIEF | COL_DETAIL | COL_PRINT, 0, none);
-        heads.AddMemberHead(ID_REL_EDITLOG, QStringLiteral("新建"), XBS, XRARE(m_created), none, noRecord, 0,
-                            COL_DETAIL, 0, QStringLiteral("新建该项目的用户和日期"));
-        heads.AddMemberHead(ID_REL_EDITLOG, QStringLiteral("打印"), XBS, XRARE(m_printed), none, noRecord, 0,
-                            COL_DETAIL, 0, QStringLiteral("最近打印该项目的用户和日期"));
-        heads.AddMemberHead(ID_REL_EDITLOG, QStringLiteral("修改"), XBS, XRARE(m_modified), none, noRecord, 0,
-                            COL_DETAIL, 0, QStringLiteral("最近修改该项目的用户和日期"));
+        AddStampHeads(heads, STAMP_CREATED | STAMP_PRINTED | STAMP_MODIFIED);
         AddRowVersionHead(heads, COLLECT_OFFSET(m_nRowVersion)); // last: the web forms' field positions stay
     });
 }

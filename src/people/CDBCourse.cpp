@@ -114,10 +114,7 @@ CHeads* CDBCourse::StaticHeads()
 
         heads.AddColumnHead({}, QStringLiteral("备注"), IN_EDIT | IN_WEB, QStringLiteral("RecordMemo"), XSW,
                             COURSE_OFFSET(m_strMemo), none, blank, 0, COL_SCHEMES, 0, none);
-        heads.AddMemberHead(ID_REL_EDITLOG, QStringLiteral("新建"), XBS, XRARE(m_created), none, noRecord, 0,
-                            COL_DETAIL, 0, QStringLiteral("新建该项目的用户和日期"));
-        heads.AddMemberHead(ID_REL_EDITLOG, QStringLiteral("修改"), XBS, XRARE(m_modified), none, noRecord, 0,
-                            COL_DETAIL, 0, QStringLiteral("最近修改该项目的用户和日期"));
+        AddStampHeads(heads, STAMP_CREATED | STAMP_MODIFIED);
         AddRowVersionHead(heads, COURSE_OFFSET(m_nRowVersion)); // last: the web forms' field positions stay
     });
 }

@@ -245,14 +245,7 @@ CHeads* CDBReceipt::StaticHeads()
                               none, 0, COL_PRINT, 0,
                               QStringLiteral("报名课时数。仅用于打印，所在的表格行将被复制出多行，行数量对应于报名课时"
                                              "数，其所在位置被替换成从 1 开始递增的序号。"));
-        heads.AddMemberHead(ID_REL_EDITLOG, QStringLiteral("新建"), XBS, XRARE(m_created), none, noRecord, 0,
-                            COL_DETAIL, 0, QStringLiteral("新建该项目的用户和日期"));
-        heads.AddMemberHead(ID_REL_EDITLOG, QStringLiteral("打印"), XBS, XRARE(m_printed), none, noRecord, 0,
-                            COL_DETAIL, 0, QStringLiteral("最近打印该项目的用户和日期"));
-        heads.AddMemberHead(ID_REL_EDITLOG, QStringLiteral("修改"), XBS, XRARE(m_modified), none, noRecord, 0,
-                            COL_DETAIL, 0, QStringLiteral("最近修改该项目的用户和日期"));
-        heads.AddMemberHead(ID_REL_EDITLOG, QStringLiteral("通知"), XBS, XRARE(m_notified), none, noRecord, 0,
-                            COL_DETAIL, 0, QStringLiteral("最近发送微信通知的时间"));
+        AddStampHeads(heads, STAMP_CREATED | STAMP_PRINTED | STAMP_MODIFIED | STAMP_NOTIFIED);
         heads.AddValueHead({}, QStringLiteral("选中状态"), XIN, RCP_OFFSET(m_bSelected), 0);
         heads.AddValueHead({}, QStringLiteral("原选中状态"), XIN, RCP_OFFSET(m_bOrgSelected), 0);
         AddRowVersionHead(heads, RCP_OFFSET(m_nRowVersion)); // last: the web forms' field positions stay

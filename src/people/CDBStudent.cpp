@@ -2,6 +2,7 @@
 #include "RecordWriter.h"
 
 #include "RecordCopy.h"
+#include "CommandIds.h"
 #include "FormatString.h"
 #include "IdentityChecks.h"
 #include "ReferenceTables.h"
@@ -35,7 +36,7 @@ CHeads* CDBStudent::StaticHeads()
         heads.SetSqlResource(IDR_SQL_STUDENT);
         const QString none, nil = QStringLiteral("无"), noRecord = QStringLiteral("无记录"),
                             unknown = QStringLiteral("未登记"), times = QStringLiteral("%d 次");
-        const XGroup rcp(32892), sch(32890), rcd(32889), oper(32891), edit(32886), stat(u"统计");
+        const XGroup rcp(ID_REL_RECEIPT), sch(ID_REL_EDUSCH), rcd(ID_REL_EDURCD), oper(ID_REL_OPERLOG), stat(u"统计");
         const auto sum = [&](const XGroup& g, const char16_t* caption, int K::*member, const QString& format,
                              const QString& empty, unsigned cols, int width, const QString& help) {
             heads.AddComputedHead(
@@ -179,10 +180,7 @@ CHeads* CDBStudent::StaticHeads()
                             none, 0, 0, 0, none);
         heads.AddColumnHead({}, QStringLiteral("课程"), 0, none, XAR, S_OFFSET(m_courses), none, none, 0,
                             COL_BRIEF | COL_DETAIL, 0, none);
-        heads.AddMemberHead(edit, QStringLiteral("新建"), XBS, XRARE(m_created), none, noRecord, 0, COL_DETAIL, 0,
-                            QStringLiteral("新建该项目的用户和日期"));
-        heads.AddMemberHead(edit, QStringLiteral("修改"), XBS, XRARE(m_modified), none, noRecord, 0, COL_DETAIL, 0,
-                            QStringLiteral("最近修改该项目的用户和日期"));
+        AddStampHeads(heads, STAMP_CREATED | STAMP_MODIFIED);
         // not shown: whether timetable or class-record lines name the student (delete check)
         heads.AddViewColumnHead({}, QStringLiteral("课程表或课堂记录"), QStringLiteral("LessonLines"), XIN,
                                 S_OFFSET(m_bHasLessonLines), none, none, 0, 0, 0, none);

@@ -1,5 +1,6 @@
 #include "CDBStudentCourse.h"
 
+#include "CommandIds.h"
 #include "FormatString.h"
 #include "ResourceIds.h"
 #include "TextUtils.h"
@@ -47,7 +48,7 @@ CHeads* CDBStudentCourse::StaticHeads()
         heads.SetSqlResource(IDR_SQL_STUDENT_COURSE);
         const QString none, noRecord = QStringLiteral("无记录"), nil = QStringLiteral("无"),
                             times = QStringLiteral("%d 次");
-        const XGroup rcp(32892), sch(32890), rcd(32889);
+        const XGroup rcp(ID_REL_RECEIPT), sch(ID_REL_EDUSCH), rcd(ID_REL_EDURCD);
         const auto col = [&](const XGroup& g, const char16_t* caption, const char* column, int type, int offset,
                              const QString& format, const QString& empty, unsigned list, unsigned cols, int width,
                              const QString& help) {

@@ -47,8 +47,7 @@ CHeads* CDBTeacher::StaticHeads()
         const QString none, nil = QStringLiteral("无"), noRecord = QStringLiteral("无记录"),
                             unknown = QStringLiteral("未登记"), unsure = QStringLiteral("未知"),
                             times = QStringLiteral("%d 次"), perWeek = QStringLiteral("%d 次/周");
-        const XGroup resume(u"简历"), sch(ID_REL_EDUSCH), rcd(ID_REL_EDURCD), wages(ID_REL_WAGES), oper(ID_REL_OPERLOG),
-            edit(ID_REL_EDITLOG);
+        const XGroup resume(u"简历"), sch(ID_REL_EDUSCH), rcd(ID_REL_EDURCD), wages(ID_REL_WAGES), oper(ID_REL_OPERLOG);
         const auto computed = [&](const XGroup& g, const char16_t* caption, int type, XFieldGetter getter,
                                   const QString& format, const QString& empty, unsigned list, unsigned cols, int width,
                                   const char16_t* help) {
@@ -176,10 +175,7 @@ CHeads* CDBTeacher::StaticHeads()
         heads.AddViewColumnHead(oper, QStringLiteral("最近操作"), QStringLiteral("OperMax"), XDT, XRARE(m_oper.m_end),
                                 QStringLiteral("%Y-%#m-%#d %#H:%M"), noRecord, LIST_SORT_DESC, COL_DETAIL, 0,
                                 QStringLiteral("最近操作日期"));
-        heads.AddMemberHead(edit, QStringLiteral("新建"), XBS, XRARE(m_created), none, noRecord, 0, COL_DETAIL, 0,
-                            QStringLiteral("新建该项目的用户和日期"));
-        heads.AddMemberHead(edit, QStringLiteral("修改"), XBS, XRARE(m_modified), none, noRecord, 0, COL_DETAIL, 0,
-                            QStringLiteral("最近修改该项目的用户和日期"));
+        AddStampHeads(heads, STAMP_CREATED | STAMP_MODIFIED);
         AddRowVersionHead(heads, T_OFFSET(m_nRowVersion));
     });
 }

@@ -16,9 +16,9 @@ CModuleCharge::CModuleCharge()
     add(QUERY_MONTH, QKEY_END_FROM, 0, QStringLiteral("截止日期≥"));
     add(QUERY_MONTH, QKEY_END_TO, 0, QStringLiteral("截止日期≤"));
     add(QUERY_ITEM, MDU_COURSE);
-    add(QUERY_OPTION, 1038, 0, QStringLiteral("计费方式"), QStringLiteral("计次|定期"));
-    add(QUERY_OPTION, 1042, 0, QStringLiteral("排课方式"), QStringLiteral("长期|短期"));
-    add(QUERY_OPTION, 1253, 0, QStringLiteral("报名"), QStringLiteral("无报名|有报名"));
+    add(QUERY_OPTION, IDC_CLASS_COUNTED, 0, QStringLiteral("计费方式"), QStringLiteral("计次|定期"));
+    add(QUERY_OPTION, IDC_FIXED_LONG, 0, QStringLiteral("排课方式"), QStringLiteral("长期|短期"));
+    add(QUERY_OPTION, QKEY_ENROLLED, 0, QStringLiteral("报名"), QStringLiteral("无报名|有报名"));
 }
 
 void CModuleCharge::AddQuickQueries(CXArray& schemes)
@@ -46,16 +46,16 @@ void CModuleCharge::AddQuickQueries(CXArray& schemes)
     add(QStringLiteral("近一个月"), QStringLiteral("最近一个月内截止或未截止的课时包"), false);
     q.SetDate(QKEY_END_FROM, today.AddDays(-91));
     add(QStringLiteral("近三个月"), QStringLiteral("最近三个月内截止或未截止的课时包"), true);
-    q.SetText(1038, QStringLiteral("0"));
+    q.SetText(IDC_CLASS_COUNTED, QStringLiteral("0"));
     onSale();
     add(QStringLiteral("可报名计次收费课程"), QStringLiteral("当前可报名的计费方式是计次的课时包"), false);
-    q.SetText(1038, QStringLiteral("1"));
+    q.SetText(IDC_CLASS_COUNTED, QStringLiteral("1"));
     onSale();
     add(QStringLiteral("可报名定期收费课程"), QStringLiteral("当前可报名的计费方式是定期的课时包"), true);
-    q.SetText(1042, QStringLiteral("0"));
+    q.SetText(IDC_FIXED_LONG, QStringLiteral("0"));
     onSale();
     add(QStringLiteral("可报名长期排课课程"), QStringLiteral("当前可报名的排课方式是长期的课时包"), false);
-    q.SetText(1042, QStringLiteral("1"));
+    q.SetText(IDC_FIXED_LONG, QStringLiteral("1"));
     onSale();
     add(QStringLiteral("可报名短期排课课程"), QStringLiteral("当前可报名的排课方式是短期的课时包"), true);
     add(QStringLiteral("全部"), QStringLiteral("全部"), false);
@@ -82,13 +82,13 @@ void CModuleCharge::AddChargeConditions(QStringList& conditions, const CXMap& qu
                                  u"ID IN (SELECT DISTINCT ChargeID FROM TB_CHARGE_COURSE WHERE CourseID IN (%s))",
                                  JoinInts(ids)));
     }
-    if (query.Has(1038))
-        conditions << FormatString(u"ClassType=%d", query.GetInt(1038));
-    if (query.Has(1042))
-        conditions << FormatString(u"FixedDate=%d", query.GetInt(1042));
-    if (query.Has(1253))
-        conditions << (query.GetInt(1253) ? QStringLiteral("rcpPayTimes IS NOT NULL")
-                                          : QStringLiteral("rcpPayTimes IS NULL"));
+    if (query.Has(IDC_CLASS_COUNTED))
+        conditions << FormatString(u"ClassType=%d", query.GetInt(IDC_CLASS_COUNTED));
+    if (query.Has(IDC_FIXED_LONG))
+        conditions << FormatString(u"FixedDate=%d", query.GetInt(IDC_FIXED_LONG));
+    if (query.Has(QKEY_ENROLLED))
+        conditions << (query.GetInt(QKEY_ENROLLED) ? QStringLiteral("rcpPayTimes IS NOT NULL")
+                                                   : QStringLiteral("rcpPayTimes IS NULL"));
 }
 
 bool CModuleCharge::ReadQuery(CXArray& items, CXMap query, bool bNoImages, bool bExpectOne, XPageRead* page)

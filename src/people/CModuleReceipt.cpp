@@ -49,10 +49,11 @@ CModuleReceipt::CModuleReceipt()
     add(QUERY_ITEM, MDU_STUDENT);
     add(QUERY_ITEM, MDU_COURSE);
     add(QUERY_ITEM, MDU_CHARGE);
-    add(QUERY_OPTION, 1015, 0, QStringLiteral("调整"),
+    add(QUERY_OPTION, IDC_ADJUST, 0, QStringLiteral("调整"),
         QStringLiteral("无调整|有折扣|调整价格|调整课时|有礼品|调整有效期|调整开课日期"));
-    add(QUERY_OPTION, 1025, 0, QStringLiteral("后期变更"), QStringLiteral("无变更|变更价格|变更课时|变更有效期|退费"));
-    add(QUERY_OPTION, 1065, 0, QStringLiteral("状态"), QStringLiteral("|停课|超期|上课|超课|结课|退费"));
+    add(QUERY_OPTION, IDC_ALTER_TYPE, 0, QStringLiteral("后期变更"),
+        QStringLiteral("无变更|变更价格|变更课时|变更有效期|退费"));
+    add(QUERY_OPTION, IDC_CHOICE_0, 0, QStringLiteral("状态"), QStringLiteral("|停课|超期|上课|超课|结课|退费"));
     add(QUERY_ITEM, MDU_TEACHER, 0, QStringLiteral("经手人"));
 }
 
@@ -102,7 +103,7 @@ void CModuleReceipt::AddQuickQueries(CXArray& schemes)
     add("今年", "今年开具的报名收据", false);
     range(XDateTime(year - 1, 1, 1), XDateTime(year - 1, 12, 31));
     add("去年", "去年开具的报名收据", true);
-    q.SetText(1065, QStringLiteral("1,2,4"));
+    q.SetText(IDC_CHOICE_0, QStringLiteral("1,2,4"));
     add("异常", "停课、超期、超课的收据", false);
     add("全部", "全部", false, 1);
 }
@@ -121,18 +122,18 @@ void CModuleReceipt::AddReceiptConditions(QStringList& conditions, const CXMap& 
                                   u"ChargeID IN (SELECT ChargeID FROM TB_CHARGE_COURSE WHERE CourseID IN(%s))");
     if (query.Has(MDU_CHARGE))
         conditions << IdCondition(query, MDU_CHARGE, u"ChargeID IN (%s)");
-    if (query.Has(1015))
+    if (query.Has(IDC_ADJUST))
         conditions << ChoiceConditions(
-            query, 1015,
+            query, IDC_ADJUST,
             {"AdjDcnt=0 AND AdjPrice=0 AND AdjLsn=0 AND AdjBgn=0 AND AdjValid=0 AND AdjGift=0", "AdjDcnt\t<>0",
              "AdjPrice\t<>0", "AdjLsn\t<>0", "AdjGift\t<>0", "AdjValid\t<>0", "AdjBgn\t<>0"});
-    if (query.Has(1025))
-        conditions << ChoiceConditions(query, 1025,
+    if (query.Has(IDC_ALTER_TYPE))
+        conditions << ChoiceConditions(query, IDC_ALTER_TYPE,
                                        {"AltPrice=0 AND AltLesson=0 AND AltValid=0 AND AltRtr=0", "AltPrice\t<>0",
                                         "AltLesson<>0", "AltValid\t<>0", "AltRtr\t<>0"});
-    if (query.Has(1065)) {
+    if (query.Has(IDC_CHOICE_0)) {
         QList<int> states;
-        SplitInts(query.GetText(1065), states);
+        SplitInts(query.GetText(IDC_CHOICE_0), states);
         conditions << (states.isEmpty() ? QStringLiteral("1=0")
                                         : FormatString(u"ItemStatus IN (%s)", JoinInts(states)));
     }

@@ -3,6 +3,7 @@
 #include "CXAccessor.h"
 #include "CodePages.h"
 #include "CommandIds.h"
+#include "DialogIds.h"
 #include "OperLog.h"
 #include "PersonLookups.h"
 #include "CXDBSession.h"
@@ -42,19 +43,22 @@ CModuleStudent::CModuleStudent()
 {
     const XDateTime today = XDateTime::Today();
     const auto add = [this](auto&&... args) { m_options.push_back(std::make_unique<CXQueryOption>(args...)); };
-    add(QUERY_FIND, 33208);
+    add(QUERY_FIND, ID_FIND_WHAT);
     add(QUERY_MONTH, QKEY_DATE_FROM, 0, QStringLiteral("最近活动≥"), QString(), QString(), today);
     add(QUERY_MONTH, QKEY_DATE_TO, 0, QStringLiteral("最近活动≤"), QString(), QString(), today);
-    add(QUERY_OPTION, 1200, 0, QStringLiteral("性别"), QStringLiteral("男|女"));
-    add(QUERY_MONTH, 1034, 0, QStringLiteral("生日≥"), QString(), QString(), XDateTime(today.Day() - 6574.32));
-    add(QUERY_MONTH, 1036, 0, QStringLiteral("生日≤"), QString(), QString(), XDateTime(today.Day() - 1095.72));
-    add(QUERY_OPTION, 1201, 0, QStringLiteral("年级"), StudentGradeOptions());
-    add(QUERY_OPTION, 1252, 0, QStringLiteral("登录"), QStringLiteral("禁止登录|允许登录"));
-    add(QUERY_OPTION, 32903, 0, QStringLiteral("微信"), QStringLiteral("未绑定|已绑定"));
-    add(QUERY_OPTION, 1065, 0, QStringLiteral("状态"), QStringLiteral("试听|停课|超期|上课|超课|结课|退费|登记"));
-    add(QUERY_ITEM, 328);
-    add(QUERY_HIDE, 1135);
-    add(QUERY_HIDE, 1284);
+    add(QUERY_OPTION, IDC_MALE, 0, QStringLiteral("性别"), QStringLiteral("男|女"));
+    add(QUERY_MONTH, QKEY_BIRTHDAY_FROM, 0, QStringLiteral("生日≥"), QString(), QString(),
+        XDateTime(today.Day() - 6574.32));
+    add(QUERY_MONTH, QKEY_BIRTHDAY_TO, 0, QStringLiteral("生日≤"), QString(), QString(),
+        XDateTime(today.Day() - 1095.72));
+    add(QUERY_OPTION, QKEY_STAGE, 0, QStringLiteral("年级"), StudentGradeOptions());
+    add(QUERY_OPTION, IDC_LOGIN, 0, QStringLiteral("登录"), QStringLiteral("禁止登录|允许登录"));
+    add(QUERY_OPTION, QKEY_WECHAT_BOUND, 0, QStringLiteral("微信"), QStringLiteral("未绑定|已绑定"));
+    add(QUERY_OPTION, IDC_CHOICE_0, 0, QStringLiteral("状态"),
+        QStringLiteral("试听|停课|超期|上课|超课|结课|退费|登记"));
+    add(QUERY_ITEM, MDU_COURSE);
+    add(QUERY_HIDE, IDC_TITLE);
+    add(QUERY_HIDE, QKEY_PHONE_ACCOUNT);
 }
 
 void CModuleStudent::AddQuickQueries(CXArray& schemes)
@@ -71,17 +75,17 @@ void CModuleStudent::AddQuickQueries(CXArray& schemes)
     static const Scheme table[] = {
         {"近一年有活动", "最近一年的有任何活动记录的学员", QKEY_DATE_FROM, nullptr, false},
         {"近一年无活动", "最近一年的无任何活动记录的学员", QKEY_DATE_TO, nullptr, true},
-        {"幼儿", "幼儿园或之前的学员", 1201, "0,1,2,3,4", false},
-        {"小学生", "小学生学员", 1201, "5,6,7,8,9,10", false},
-        {"中学生", "中学生学员", 1201, "11,12,13,14,15,16", false},
-        {"大学生", "大学生学员", 1201, "17,18,19,20", false},
-        {"社会人士", "已参加工作或退休的学员", 1201, "21", true},
-        {"有未结课程", "有未结课（含停课、超期、上课、超课）课程的学员", 1065, "1,2,3,4", false},
-        {"有已结课程", "有结课（含结课、退费）课程的学员", 1065, "5,6", false},
-        {"有正常上课课程", "无超期、无超课正常上课的学员", 1065, "3", false},
-        {"有试听课程", "有试听课程且未报名的学员", 1065, "0", false},
-        {"有异常课程", "有异常状态（含停课、超期、超课、退费）课程的学员", 1065, "1,2,4,6", false},
-        {"无记录", "未报名和未试听任何课程的学员", 1065, "7", true},
+        {"幼儿", "幼儿园或之前的学员", QKEY_STAGE, "0,1,2,3,4", false},
+        {"小学生", "小学生学员", QKEY_STAGE, "5,6,7,8,9,10", false},
+        {"中学生", "中学生学员", QKEY_STAGE, "11,12,13,14,15,16", false},
+        {"大学生", "大学生学员", QKEY_STAGE, "17,18,19,20", false},
+        {"社会人士", "已参加工作或退休的学员", QKEY_STAGE, "21", true},
+        {"有未结课程", "有未结课（含停课、超期、上课、超课）课程的学员", IDC_CHOICE_0, "1,2,3,4", false},
+        {"有已结课程", "有结课（含结课、退费）课程的学员", IDC_CHOICE_0, "5,6", false},
+        {"有正常上课课程", "无超期、无超课正常上课的学员", IDC_CHOICE_0, "3", false},
+        {"有试听课程", "有试听课程且未报名的学员", IDC_CHOICE_0, "0", false},
+        {"有异常课程", "有异常状态（含停课、超期、超课、退费）课程的学员", IDC_CHOICE_0, "1,2,4,6", false},
+        {"无记录", "未报名和未试听任何课程的学员", IDC_CHOICE_0, "7", true},
         {"全部", "全部", 0, nullptr, false},
     };
     for (const Scheme& s : table) {
@@ -101,31 +105,31 @@ void CModuleStudent::AddStudentConditions(QStringList& conditions, const CXMap& 
     // the whole last month, whatever activity code the day's fraction carries
     if (query.Has(QKEY_DATE_TO))
         conditions << FormatString(u"LastActive<%d", FirstOfNextMonth(query.GetDate(QKEY_DATE_TO)));
-    if (query.Has(1200))
-        conditions << FormatString(u"Sex=%d", query.GetInt(1200));
-    if (query.Has(1034))
-        conditions << FormatString(u"Birthday>=%d", FirstOfMonth(query.GetDate(1034)));
-    if (query.Has(1036))
-        conditions << FormatString(u"Birthday<=%d", FirstOfNextMonth(query.GetDate(1036)) - 1);
-    if (query.Has(1201)) {
-        const QString grades = IntList(query.GetText(1201));
+    if (query.Has(IDC_MALE))
+        conditions << FormatString(u"Sex=%d", query.GetInt(IDC_MALE));
+    if (query.Has(QKEY_BIRTHDAY_FROM))
+        conditions << FormatString(u"Birthday>=%d", FirstOfMonth(query.GetDate(QKEY_BIRTHDAY_FROM)));
+    if (query.Has(QKEY_BIRTHDAY_TO))
+        conditions << FormatString(u"Birthday<=%d", FirstOfNextMonth(query.GetDate(QKEY_BIRTHDAY_TO)) - 1);
+    if (query.Has(QKEY_STAGE)) {
+        const QString grades = IntList(query.GetText(QKEY_STAGE));
         conditions << (grades.isEmpty() ? QStringLiteral("1=0") : FormatString(u"CurGrade IN (%s)", grades));
     }
-    if (query.Has(1252))
-        conditions << FormatString(u"IsEnabled=%d", query.GetInt(1252));
+    if (query.Has(IDC_LOGIN))
+        conditions << FormatString(u"IsEnabled=%d", query.GetInt(IDC_LOGIN));
 
     QStringList lineConditions;
     QString statuses, courses;
     bool registered = false;
-    if (query.Has(1065)) {
+    if (query.Has(IDC_CHOICE_0)) {
         QList<int> list;
-        SplitInts(query.GetText(1065), list);
+        SplitInts(query.GetText(IDC_CHOICE_0), list);
         registered = list.contains(7);
         statuses = JoinInts(list);
         lineConditions << (statuses.isEmpty() ? QStringLiteral("1=0") : FormatString(u"ItemStatus IN(%s)", statuses));
     }
-    if (query.Has(328)) {
-        courses = IntList(query.GetIdList(328));
+    if (query.Has(MDU_COURSE)) {
+        courses = IntList(query.GetIdList(MDU_COURSE));
         lineConditions << (courses.isEmpty() ? QStringLiteral("1=0") : FormatString(u"CourseID IN(%s)", courses));
     }
     QStringList either;
@@ -138,10 +142,10 @@ void CModuleStudent::AddStudentConditions(QStringList& conditions, const CXMap& 
     if (!either.isEmpty())
         conditions << u'(' + either.join(QStringLiteral(") OR (")) + u')';
 
-    if (query.Has(32903))
+    if (query.Has(QKEY_WECHAT_BOUND))
         conditions << FormatString(u"ID %s (SELECT DISTINCT UserID FROM TB_OPERLOG WHERE TypeID='OPER_LOGIN' AND "
                                    u"UserMduID='MDU_STUDENT' AND JLEFT(UserSession,3)='wx_')",
-                                   QString::fromUtf8(query.GetInt(32903) ? "IN" : "NOT IN"));
+                                   QString::fromUtf8(query.GetInt(QKEY_WECHAT_BOUND) ? "IN" : "NOT IN"));
 }
 
 bool CModuleStudent::AddLoginConditions(CXDBSession& session, QStringList& conditions, const CXMap& query)

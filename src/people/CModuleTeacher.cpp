@@ -3,6 +3,7 @@
 #include "CXDBSession.h"
 #include "CodePages.h"
 #include "CommandIds.h"
+#include "DialogIds.h"
 #include "FormatString.h"
 #include "PersonLookups.h"
 #include "QueryKeys.h"
@@ -34,21 +35,21 @@ CModuleTeacher::CModuleTeacher()
     const XDateTime twentyYearsAgo(today.Day() - 20 * 365.24);
     const auto add = [this](auto&&... args) { m_options.push_back(std::make_unique<CXQueryOption>(args...)); };
     add(QUERY_FIND, ID_FIND_WHAT);
-    add(QUERY_OPTION, 1200, 0, QStringLiteral("性别"), QStringLiteral("男|女"));
-    add(QUERY_MONTH, 1034, 0, QStringLiteral("生日≥"), QString(), QString(), twentyYearsAgo);
-    add(QUERY_MONTH, 1036, 0, QStringLiteral("生日≤"), QString(), QString(), twentyYearsAgo);
+    add(QUERY_OPTION, IDC_MALE, 0, QStringLiteral("性别"), QStringLiteral("男|女"));
+    add(QUERY_MONTH, QKEY_BIRTHDAY_FROM, 0, QStringLiteral("生日≥"), QString(), QString(), twentyYearsAgo);
+    add(QUERY_MONTH, QKEY_BIRTHDAY_TO, 0, QStringLiteral("生日≤"), QString(), QString(), twentyYearsAgo);
     add(QUERY_MONTH, QKEY_DATE_FROM, 0, QStringLiteral("入职日期≥"), QString(), QString(), today);
     add(QUERY_MONTH, QKEY_DATE_TO, 0, QStringLiteral("入职日期≤"), QString(), QString(), today);
     add(QUERY_MONTH, QKEY_END_FROM, 0, QStringLiteral("离职日期≥"), QString(), QString(), today);
     add(QUERY_MONTH, QKEY_END_TO, 0, QStringLiteral("离职日期≤"), QString(), QString(), today);
-    add(QUERY_OPTION, 1160, 0, QStringLiteral("角色"), QStringLiteral("普通用户|操作员|管理员"));
-    add(QUERY_OPTION, 1252, 0, QStringLiteral("登录"), QStringLiteral("禁止登录|允许登录"));
-    add(QUERY_OPTION, 32903, 0, QStringLiteral("微信"), QStringLiteral("未绑定|已绑定"));
-    add(QUERY_OPTION, 1070, 0, QStringLiteral("类型"), QStringLiteral("社会人才|在校学生"));
-    add(QUERY_OPTION, 1201, 0, QStringLiteral("阶段"), TeacherStageOptions());
+    add(QUERY_OPTION, IDC_ROLE_USER, 0, QStringLiteral("角色"), QStringLiteral("普通用户|操作员|管理员"));
+    add(QUERY_OPTION, IDC_LOGIN, 0, QStringLiteral("登录"), QStringLiteral("禁止登录|允许登录"));
+    add(QUERY_OPTION, QKEY_WECHAT_BOUND, 0, QStringLiteral("微信"), QStringLiteral("未绑定|已绑定"));
+    add(QUERY_OPTION, QKEY_TEACHER_TYPE, 0, QStringLiteral("类型"), QStringLiteral("社会人才|在校学生"));
+    add(QUERY_OPTION, QKEY_STAGE, 0, QStringLiteral("阶段"), TeacherStageOptions());
     add(QUERY_ITEM, MDU_COURSE);
-    add(QUERY_HIDE, 1135);
-    add(QUERY_HIDE, 1284);
+    add(QUERY_HIDE, IDC_TITLE);
+    add(QUERY_HIDE, QKEY_PHONE_ACCOUNT);
 }
 
 void CModuleTeacher::AddQuickQueries(CXArray& schemes)
@@ -71,7 +72,7 @@ void CModuleTeacher::AddQuickQueries(CXArray& schemes)
     employedIn(1, "去年在职", "去年在职的教师", false);
     employedIn(2, "前年在职", "前年在职的教师", true);
     query.SetDate(QKEY_END_FROM, tomorrow);
-    query.SetText(1160, QStringLiteral("1,2"));
+    query.SetText(IDC_ROLE_USER, QStringLiteral("1,2"));
     AddQueryScheme(schemes, query, 0, QStringLiteral("操作员或管理员"), QStringLiteral("在职操作员或管理员"), true);
     AddQueryScheme(schemes, query, 0, QStringLiteral("全部"), QStringLiteral("全部"), false);
 }
@@ -82,12 +83,12 @@ void CModuleTeacher::AddTeacherConditions(QStringList& conditions, const CXMap& 
         const QString ints = IntListText(query.GetText(key));
         conditions << (ints.isEmpty() ? QStringLiteral("1=0") : FormatString(format, ints));
     };
-    if (query.Has(1200))
-        conditions << FormatString(u"Sex=%d", query.GetInt(1200));
-    if (query.Has(1034))
-        conditions << FormatString(u"Birthday>=%d", FirstOfMonth(query.GetDate(1034)));
-    if (query.Has(1036))
-        conditions << FormatString(u"Birthday<=%d", LastOfMonth(query.GetDate(1036)));
+    if (query.Has(IDC_MALE))
+        conditions << FormatString(u"Sex=%d", query.GetInt(IDC_MALE));
+    if (query.Has(QKEY_BIRTHDAY_FROM))
+        conditions << FormatString(u"Birthday>=%d", FirstOfMonth(query.GetDate(QKEY_BIRTHDAY_FROM)));
+    if (query.Has(QKEY_BIRTHDAY_TO))
+        conditions << FormatString(u"Birthday<=%d", LastOfMonth(query.GetDate(QKEY_BIRTHDAY_TO)));
 
     QStringList having;
     if (query.Has(QKEY_DATE_FROM))
@@ -105,13 +106,14 @@ void CModuleTeacher::AddTeacherConditions(QStringList& conditions, const CXMap& 
                                    u"GROUP BY TeacherID HAVING (%s))",
                                    having.join(QStringLiteral(") AND (")));
 
-    if (query.Has(1070))
+    if (query.Has(QKEY_TEACHER_TYPE))
         conditions << FormatString(u"ID %s (SELECT DISTINCT TeacherID FROM TB_TEACHER_RESUME WHERE Stage<=6 AND "
                                    u"CAST(DateEnd AS INTEGER)>%d)",
-                                   QString::fromUtf8(query.GetInt(1070) ? "IN" : "NOT IN"), DayOf(XDateTime::Today()));
-    if (query.Has(1201))
-        list(1201, u"ID IN (SELECT DISTINCT TeacherID FROM TB_TEACHER_RESUME WHERE Stage<=6 GROUP BY TeacherID "
-                   u"HAVING MAX(Stage) IN (%s))");
+                                   QString::fromUtf8(query.GetInt(QKEY_TEACHER_TYPE) ? "IN" : "NOT IN"),
+                                   DayOf(XDateTime::Today()));
+    if (query.Has(QKEY_STAGE))
+        list(QKEY_STAGE, u"ID IN (SELECT DISTINCT TeacherID FROM TB_TEACHER_RESUME WHERE Stage<=6 GROUP BY TeacherID "
+                         u"HAVING MAX(Stage) IN (%s))");
     if (query.Has(MDU_COURSE)) {
         const QString courses = IntListText(query.GetIdList(MDU_COURSE));
         conditions << (courses.isEmpty() ? QStringLiteral("1=0")
@@ -119,14 +121,14 @@ void CModuleTeacher::AddTeacherConditions(QStringList& conditions, const CXMap& 
                                                         u"IN (%s))",
                                                         TeacherCourseSql(), courses));
     }
-    if (query.Has(1160))
-        list(1160, u"RightRole IN (%s)");
-    if (query.Has(1252))
-        conditions << FormatString(u"IsEnabled=%d", query.GetInt(1252));
-    if (query.Has(32903))
+    if (query.Has(IDC_ROLE_USER))
+        list(IDC_ROLE_USER, u"RightRole IN (%s)");
+    if (query.Has(IDC_LOGIN))
+        conditions << FormatString(u"IsEnabled=%d", query.GetInt(IDC_LOGIN));
+    if (query.Has(QKEY_WECHAT_BOUND))
         conditions << FormatString(u"ID %s (SELECT DISTINCT UserID FROM TB_OPERLOG WHERE TypeID='OPER_LOGIN' AND "
                                    u"UserMduID='MDU_TEACHER' AND JLEFT(UserSession,3)='wx_')",
-                                   QString::fromUtf8(query.GetInt(32903) ? "IN" : "NOT IN"));
+                                   QString::fromUtf8(query.GetInt(QKEY_WECHAT_BOUND) ? "IN" : "NOT IN"));
 }
 
 bool CModuleTeacher::ReadQuery(CXArray& items, CXMap query, bool bNoImages, bool bExpectOne, XPageRead* page)
@@ -179,11 +181,11 @@ QString CModuleTeacher::GetItemTitleSql() const
 CXMap CModuleTeacher::LoginQuery(const QString& userText)
 {
     CXMap query;
-    query.SetText(1160, QStringLiteral("1,2"));
-    query.SetText(1252, QStringLiteral("1"));
+    query.SetText(IDC_ROLE_USER, QStringLiteral("1,2"));
+    query.SetText(IDC_LOGIN, QStringLiteral("1"));
     query.SetDate(QKEY_END_FROM, XDateTime(DayOf(XDateTime::Today()) + 1));
     if (!userText.isEmpty())
-        query.SetPlainText(1135, userText);
+        query.SetPlainText(IDC_TITLE, userText);
     return query;
 }
 

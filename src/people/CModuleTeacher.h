@@ -6,7 +6,7 @@
 #include <QtCore/QStringList>
 
 // The teachers as a module: listed, found, filtered and edited on the desktop, and the
-// users the desktop and web logins find (hidden keys 1135 and 1284).
+// users the desktop and web logins find (hidden keys IDC_TITLE and QKEY_PHONE_ACCOUNT).
 class CModuleTeacher : public CModulePersonT<CDBTeacher>
 {
 public:

@@ -3,9 +3,11 @@
 #include "CXAccessor.h"
 #include "CXDBSession.h"
 #include "CXMap.h"
+#include "DialogIds.h"
 #include "FormatString.h"
 #include "IdentityChecks.h"
 #include "OperLog.h"
+#include "QueryKeys.h"
 #include "SqlPrepare.h"
 #include "TextUtils.h"
 
@@ -36,8 +38,8 @@ bool AddPersonLoginConditions(CXDBSession& session, QStringList& conditions, con
         return true;
     };
     const QString byPhone = FormatString(u"SELECT PersonID FROM TB_ACCOUNT WHERE MduID=%d AND Content=?", mduId);
-    if (query.Has(1135)) {
-        const QString text = query.GetText(1135);
+    if (query.Has(IDC_TITLE)) {
+        const QString text = query.GetText(IDC_TITLE);
         const QString kind = ClassifyPersonText(text);
         const QString sql = kind == QStringLiteral("手机号") ? byPhone
                             : kind == QStringLiteral("身份证号")
@@ -46,8 +48,8 @@ bool AddPersonLoginConditions(CXDBSession& session, QStringList& conditions, con
         if (!find(sql, text))
             return false;
     }
-    if (query.Has(1284)) {
-        const QString phone = query.GetText(1284);
+    if (query.Has(QKEY_PHONE_ACCOUNT)) {
+        const QString phone = query.GetText(QKEY_PHONE_ACCOUNT);
         if (ClassifyPersonText(phone) != QStringLiteral("手机号"))
             conditions << QStringLiteral("1=0");
         else if (!find(byPhone, phone))

@@ -5,6 +5,7 @@
 #include "CXAccessor.h"
 #include "CXDBSession.h"
 #include "OperLog.h"
+#include "QueryKeys.h"
 #include "RecordWriter.h"
 #include "SqlPrepare.h"
 #include "XWriteScope.h"

@@ -2,7 +2,6 @@
 #include "RecordWriter.h"
 
 #include "CModule.h"
-#include "CommandIds.h"
 #include "FormatString.h"
 #include "ReferenceTables.h"
 #include "Resources.h"
@@ -30,7 +29,6 @@ CHeads* CDBTempl::StaticHeads()
         const QString none;
         const QString page = QStringLiteral("页面设置");
         const QString print = QStringLiteral("打印设置");
-        const QString noRecord = QStringLiteral("无记录");
         heads.AddViewColumnHead({}, QStringLiteral("PrimaryKey"), QStringLiteral("ID"), XIN, TEMPL_OFFSET(m_nID), none,
                                 none, 0, 0, 0, none);
         heads.AddColumnHead({}, QStringLiteral("名称"), IN_EDIT | IN_WEB_REQUIRED | IN_DUP_REFUSE,
@@ -99,10 +97,7 @@ CHeads* CDBTempl::StaticHeads()
                       QStringLiteral("打印时只打印模板中被替换的文字，需与定制的打印纸匹配"));
         heads.AddColumnHead({}, QStringLiteral("备注"), IN_EDIT, QStringLiteral("RecordMemo"), XSW,
                             TEMPL_OFFSET(m_strMemo), none, QStringLiteral("空"), 0, COL_SCHEMES, 0, none);
-        heads.AddMemberHead(ID_REL_EDITLOG, QStringLiteral("新建"), XBS, XRARE(m_created), none, noRecord, 0,
-                            COL_DETAIL, 0, QStringLiteral("新建该项目的用户和日期"));
-        heads.AddMemberHead(ID_REL_EDITLOG, QStringLiteral("修改"), XBS, XRARE(m_modified), none, noRecord, 0,
-                            COL_DETAIL, 0, QStringLiteral("最近修改该项目的用户和日期"));
+        AddStampHeads(heads, STAMP_CREATED | STAMP_MODIFIED);
         AddRowVersionHead(heads, TEMPL_OFFSET(m_nRowVersion)); // last: the web forms' field positions stay
     });
 }

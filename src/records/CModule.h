@@ -333,10 +333,5 @@ inline constexpr int kMaxReadItems = 100000;
 bool ReadPlainRows(CXDBSession& session, const QString& sql, CXArray& target,
                    const std::function<CXItem*()>& make = nullptr);
 
-// Query-map keys the reading itself understands. Keys that are the ids of query-form
-// controls (QKEY_MODULE, QKEY_DATE_FROM, ...) are named in QueryKeys.h; the quick-find
-// text is kept under the id of the find edit, ID_FIND_WHAT.
-enum : int {
-    QKEY_IDS = 1,     // only these IDs
-    QKEY_NOT_IDS = 2, // all but these IDs
-};
+// Query-map keys are named in QueryKeys.h (QKEY_IDS, QKEY_NOT_IDS, QKEY_DATE_FROM, ...);
+// the quick-find text is kept under the id of the find edit, ID_FIND_WHAT.

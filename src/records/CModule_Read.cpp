@@ -10,6 +10,7 @@
 #include "CommandIds.h"
 #include "FormatString.h"
 #include "OperLog.h"
+#include "QueryKeys.h"
 #include "RecordSql.h"
 #include "SqlPrepare.h"
 #include "TextUtils.h"

@@ -6,6 +6,7 @@
 #include "CMD5.h"
 #include "CXMap.h"
 #include "CXXmlDoc.h"
+#include "QueryKeys.h"
 #include "RecordLookups.h"
 #include "SqlPrepare.h"
 #include "FormatString.h"
@@ -675,7 +676,7 @@ CXMap CXItem::GetRelateQuery(const CHead* head, const CXMap* base) const
         return result;
     }
     if (m_nMduID && m_nID)
-        result.SetText(1, QString::number(m_nID));
+        result.SetText(QKEY_IDS, QString::number(m_nID));
     const CXItem* parent = m_pArray ? m_pArray->m_pParent : nullptr;
     const CHeads* parentHeads = parent ? parent->GetHeads() : nullptr;
     if (parentHeads) {
@@ -691,7 +692,7 @@ CXMap CXItem::GetRelateQuery(const CHead* head, const CXMap* base) const
                 if (line != this && line->m_nID)
                     ids.append(line->m_nID);
             if (!ids.isEmpty())
-                result.SetText(2, JoinInts(ids, QStringLiteral(",")));
+                result.SetText(QKEY_NOT_IDS, JoinInts(ids, QStringLiteral(",")));
             break; // only the first matching array
         }
     }

@@ -7,6 +7,7 @@
 #include "CXArray.h"
 #include "CXDBSession.h"
 #include "CXItem.h"
+#include "CommandIds.h"
 #include "FormatString.h"
 #include "OperLog.h"
 #include "RecordSql.h"
@@ -353,6 +354,28 @@ CHead* AddRowVersionHead(CHeads& heads, int offset)
 {
     return heads.AddHead({}, QStringLiteral("RowVersion"), 0, QString::fromLatin1(kRowVersionColumn), XIN, offset, -1,
                          0, 0, QString(), QString(), 0, 0, 0, QString());
+}
+
+void AddStampHeads(CHeads& heads, unsigned stamps)
+{
+    struct Stamp
+    {
+        unsigned kind;
+        const char16_t* caption;
+        int offset;
+        const char16_t* help;
+    };
+    static const Stamp kStamps[] = {
+        {STAMP_CREATED, u"新建", XRARE(m_created), u"新建该项目的用户和日期"},
+        {STAMP_PRINTED, u"打印", XRARE(m_printed), u"最近打印该项目的用户和日期"},
+        {STAMP_MODIFIED, u"修改", XRARE(m_modified), u"最近修改该项目的用户和日期"},
+        {STAMP_NOTIFIED, u"通知", XRARE(m_notified), u"最近发送微信通知的时间"},
+    };
+    const QString noRecord = QStringLiteral("无记录");
+    for (const Stamp& stamp : kStamps)
+        if (stamps & stamp.kind)
+            heads.AddMemberHead(ID_REL_EDITLOG, QString::fromUtf16(stamp.caption), XBS, stamp.offset, QString(),
+                                noRecord, 0, COL_DETAIL, 0, QString::fromUtf16(stamp.help));
 }
 
 QString ChangedMeanwhileText() { return QStringLiteral("该记录已被他人修改，请重新打开后再保存。"); }

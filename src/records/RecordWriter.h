@@ -30,6 +30,19 @@ inline constexpr char kRowVersionColumn[] = "RowVersion";
 // column is saved unchecked, as before.
 CHead* AddRowVersionHead(CHeads& heads, int offset);
 
+// The user-and-date stamps a record may keep (CXItemRare).
+enum : unsigned {
+    STAMP_CREATED = 1,
+    STAMP_PRINTED = 2,
+    STAMP_MODIFIED = 4,
+    STAMP_NOTIFIED = 8,
+};
+
+// Adds a row per stamp the record keeps, in the order above: a detail column under the edit
+// log's group, "无记录" until stamped. Every record shows its stamps alike, so the rows are
+// written once here.
+void AddStampHeads(CHeads& heads, unsigned stamps);
+
 // Whether the last save of a record on this thread was refused because the record was
 // saved by someone else after the earlier copy was read.
 bool SaveRefusedAsChanged();

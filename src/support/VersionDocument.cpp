@@ -3,6 +3,7 @@
 #include "CXXmlDoc.h"
 #include "FormatString.h"
 #include "ProgramPaths.h"
+#include "ResourceIds.h"
 #include "Resources.h"
 #include "Version.h"
 #include "XAppServices.h"
@@ -12,8 +13,6 @@
 #include <mutex>
 
 namespace {
-
-constexpr int kVersionDocumentId = 459;
 
 QString g_latestXml; // guarded by AppServices().Mutex()
 // the version g_latestXml names, read once when it is set: every page's head asks for it
@@ -29,7 +28,7 @@ bool FindTopChild(CXXmlDoc& doc, const QString& xml, const QString& name)
 
 QString BuiltInVersionXml()
 {
-    const QString text = QString::fromUtf8(LoadResourceBytes(kVersionDocumentId, RT_HTML));
+    const QString text = QString::fromUtf8(LoadResourceBytes(IDR_HTML_VERSION, RT_HTML));
     CXXmlDoc doc;
     if (!FindTopChild(doc, text, QStringLiteral("files")))
         return QString();

@@ -4,7 +4,6 @@
 #include "TypedLines.h"
 
 #include "CModule.h"
-#include "CommandIds.h"
 #include "FormatString.h"
 #include "QueryKeys.h"
 #include "TextUtils.h"
@@ -47,8 +46,7 @@ CHeads* CDBEduRcd::StaticHeads()
         heads.m_strItemUnit = QStringLiteral("次");
         heads.m_strTable = QStringLiteral("TB_EDURCD");
         heads.m_bGoodStatus = 1;
-        const QString none, nothing = QStringLiteral("无"), persons = QStringLiteral("%d 人"),
-                            noRecord = QStringLiteral("无记录");
+        const QString none, nothing = QStringLiteral("无"), persons = QStringLiteral("%d 人");
         const XGroup attence(u"考勤"), student(u"学员");
         const auto count = [&](const XGroup& g, const char16_t* caption, int (C::*fn)() const, unsigned cols,
                                const char16_t* help) {
@@ -125,12 +123,7 @@ CHeads* CDBEduRcd::StaticHeads()
                             QStringLiteral("指定教师"));
         heads.AddColumnHead({}, QStringLiteral("备注"), IN_EDIT, QStringLiteral("RecordMemo"), XSW,
                             RCD_OFFSET(m_strMemo), none, QStringLiteral("空"), 0, COL_SCHEMES, 0, none);
-        heads.AddMemberHead(ID_REL_EDITLOG, QStringLiteral("新建"), XBS, XRARE(m_created), none, noRecord, 0,
-                            COL_DETAIL, 0, QStringLiteral("新建该项目的用户和日期"));
-        heads.AddMemberHead(ID_REL_EDITLOG, QStringLiteral("修改"), XBS, XRARE(m_modified), none, noRecord, 0,
-                            COL_DETAIL, 0, QStringLiteral("最近修改该项目的用户和日期"));
-        heads.AddMemberHead(ID_REL_EDITLOG, QStringLiteral("通知"), XBS, XRARE(m_notified), none, noRecord, 0,
-                            COL_DETAIL, 0, QStringLiteral("最近发送微信通知的时间"));
+        AddStampHeads(heads, STAMP_CREATED | STAMP_MODIFIED | STAMP_NOTIFIED);
         // last, so that the web forms' field positions stay as they were
         AddRowVersionHead(heads, RCD_OFFSET(m_nRowVersion));
     });
@@ -404,7 +397,7 @@ CXMap CDBEduRcd::GetRelateQuery(const CHead* head, const CXMap* base) const
     }
     if (head && head->m_nType == XLK && head->m_nOffset == RCD_OFFSET(m_course)) {
         CXMap result = base ? *base : CXMap();
-        result.SetText(1064, QStringLiteral("1"));
+        result.SetText(IDC_ENABLED, QStringLiteral("1"));
         return result;
     }
     return CXItem::GetRelateQuery(head, base);

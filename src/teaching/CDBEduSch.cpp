@@ -81,7 +81,7 @@ CHeads* CDBEduSch::StaticHeads()
         const QString none, nothing = QStringLiteral("无"), empty = QStringLiteral("空"),
                             noRecord = QStringLiteral("无记录"), times = QStringLiteral("%d 次"),
                             states = QStringLiteral("结课|排课");
-        const XGroup rcd(ID_REL_EDURCD), student(u"学员"), log(ID_REL_EDITLOG);
+        const XGroup rcd(ID_REL_EDURCD), student(u"学员");
         heads.AddViewColumnHead({}, QStringLiteral("PrimaryKey"), QStringLiteral("ID"), XIN, SCH_OFFSET(m_nID), none,
                                 none, 0, 0, 0, none);
         heads.AddMemberHead({}, QStringLiteral("日期"), XDR, SCH_OFFSET(m_date), none, none, LIST_TITLE,
@@ -141,12 +141,7 @@ CHeads* CDBEduSch::StaticHeads()
                               times, none, 0, COL_SUB, 0, QStringLiteral("当前指定学员在本课程表中已消课次数"));
         heads.AddColumnHead({}, QStringLiteral("备注"), IN_EDIT, QStringLiteral("RecordMemo"), XSW,
                             SCH_OFFSET(m_strMemo), none, empty, 0, COL_SCHEMES, 0, none);
-        heads.AddMemberHead(log, QStringLiteral("新建"), XBS, XRARE(m_created), none, noRecord, 0, COL_DETAIL, 0,
-                            QStringLiteral("新建该项目的用户和日期"));
-        heads.AddMemberHead(log, QStringLiteral("修改"), XBS, XRARE(m_modified), none, noRecord, 0, COL_DETAIL, 0,
-                            QStringLiteral("最近修改该项目的用户和日期"));
-        heads.AddMemberHead(log, QStringLiteral("通知"), XBS, XRARE(m_notified), none, noRecord, 0, COL_DETAIL, 0,
-                            QStringLiteral("最近发送微信通知的时间"));
+        AddStampHeads(heads, STAMP_CREATED | STAMP_MODIFIED | STAMP_NOTIFIED);
         AddRowVersionHead(heads, SCH_OFFSET(m_nRowVersion)); // last: the web forms' field positions stay
     });
 }
@@ -331,7 +326,7 @@ CXMap CDBEduSch::GetRelateQuery(const CHead* head, const CXMap* base) const
     if (head->m_nType == XAR && head->m_nOffset == SCH_OFFSET(m_students) && m_course.m_nID != 0) {
         // students holding receipts of the course in the states 停课, 超期, 上课
         query.SetPlainText(MDU_COURSE, m_course.GetLink());
-        query.SetText(1065, QStringLiteral("1,2,3"));
+        query.SetText(IDC_CHOICE_0, QStringLiteral("1,2,3"));
         // in a one-to-one timetable a student may take two lesson times
         if (m_nClassForm == CLASS_ONE_TO_ONE)
             return query;

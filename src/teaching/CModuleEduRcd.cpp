@@ -39,12 +39,12 @@ CModuleEduRcd::CModuleEduRcd()
     add(QUERY_FIND, ID_FIND_WHAT);
     add(QUERY_DATE, QKEY_DATE_FROM, 0, QStringLiteral("日期≥"));
     add(QUERY_DATE, QKEY_DATE_TO, 0, QStringLiteral("日期≤"));
-    add(QUERY_OPTION, 1242, 0, QStringLiteral("星期"),
+    add(QUERY_OPTION, QKEY_WEEKDAYS, 0, QStringLiteral("星期"),
         QStringLiteral("星期一|星期二|星期三|星期四|星期五|星期六|星期日"), QStringLiteral("0|1|2|3|4|5|6"));
-    add(QUERY_OPTION, 1254, 0, QStringLiteral("编制"), QStringLiteral("一对多|一对一"));
+    add(QUERY_OPTION, IDC_FORM_MANY, 0, QStringLiteral("编制"), QStringLiteral("一对多|一对一"));
     // the values name the kinds themselves: 0 temporary, 1 planned
-    add(QUERY_OPTION, 1072, 0, QStringLiteral("计划"), QStringLiteral("临时|计划"), QStringLiteral("0|1"));
-    add(QUERY_OPTION, 1065, 0, QStringLiteral("状态"), QStringLiteral("待定|取消|正常"));
+    add(QUERY_OPTION, QKEY_PLANNED, 0, QStringLiteral("计划"), QStringLiteral("临时|计划"), QStringLiteral("0|1"));
+    add(QUERY_OPTION, IDC_CHOICE_0, 0, QStringLiteral("状态"), QStringLiteral("待定|取消|正常"));
     add(QUERY_ITEM, MDU_COURSE);
     add(QUERY_ITEM, MDU_TEACHER);
     add(QUERY_ITEM, MDU_STUDENT);
@@ -111,9 +111,9 @@ QStringList CModuleEduRcd::BuildConditions(const CXMap& query, int* designated) 
     if (end <= 0 || end > GetMaxQueryDate())
         end = GetMaxQueryDate();
     conditions << FormatString(u"%s<=%d", day, end);
-    if (query.Has(1242)) {
+    if (query.Has(QKEY_WEEKDAYS)) {
         QList<int> days;
-        SplitInts(query.GetText(1242), days);
+        SplitInts(query.GetText(QKEY_WEEKDAYS), days);
         conditions << (days.isEmpty()
                            ? QStringLiteral("1=0")
                            : FormatString(u"((CAST(ClassDate AS INTEGER) + 5) %% 7) IN (%s)", JoinInts(days)));
@@ -139,8 +139,8 @@ QStringList CModuleEduRcd::BuildConditions(const CXMap& query, int* designated) 
             u"(EduSchID IN (SELECT DISTINCT EduSchID FROM TB_EDUSCH_TEACHER WHERE TeacherID IN (%s)) AND %s))",
             ids, period, ids, period);
     }
-    if (query.Has(1254))
-        conditions << FormatString(u"ClassForm=%d", query.GetInt(1254));
+    if (query.Has(IDC_FORM_MANY))
+        conditions << FormatString(u"ClassForm=%d", query.GetInt(IDC_FORM_MANY));
     if (query.Has(MDU_COURSE))
         conditions << FormatString(u"CourseID IN (%s)", IdList(query, MDU_COURSE));
     // (the unary plus keeps the date index: found through the timetable index instead, the
@@ -162,7 +162,7 @@ CXMap CModuleEduRcd::TimetableQuery(const CXMap& query, int designated)
     CXMap result;
     for (const auto& [key, text] : query) {
         // the kind filter is this module's; key 2 names class records, never timetables
-        if (key == 1072 || key == QKEY_NOT_IDS || key == QKEY_DATE_FROM || key == QKEY_IDS || key == MDU_EDUSCH)
+        if (key == QKEY_PLANNED || key == QKEY_NOT_IDS || key == QKEY_DATE_FROM || key == QKEY_IDS || key == MDU_EDUSCH)
             continue;
         result.SetPlainText(key, text);
     }

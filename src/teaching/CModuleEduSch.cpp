@@ -54,9 +54,9 @@ CModuleEduSch::CModuleEduSch()
     add(QUERY_MONTH, QKEY_DATE_TO, 0, QStringLiteral("开课日期≤"));
     add(QUERY_MONTH, QKEY_END_FROM, 0, QStringLiteral("结课日期≥"));
     add(QUERY_MONTH, QKEY_END_TO, 0, QStringLiteral("结课日期≤"));
-    add(QUERY_OPTION, 1242, 0, QStringLiteral("星期"),
+    add(QUERY_OPTION, QKEY_WEEKDAYS, 0, QStringLiteral("星期"),
         QStringLiteral("星期一|星期二|星期三|星期四|星期五|星期六|星期日"));
-    add(QUERY_OPTION, 1254, 0, QStringLiteral("编制"), QStringLiteral("一对多|一对一"));
+    add(QUERY_OPTION, IDC_FORM_MANY, 0, QStringLiteral("编制"), QStringLiteral("一对多|一对一"));
     add(QUERY_ITEM, MDU_COURSE, 0);
     add(QUERY_ITEM, MDU_TEACHER, 0);
     add(QUERY_ITEM, MDU_STUDENT, 0);
@@ -85,14 +85,14 @@ void CModuleEduSch::AddEduSchConditions(QStringList& conditions, const CXMap& qu
         conditions << FormatString(u"(DateEnd=0 OR DateEnd>=%d)", day(QKEY_END_FROM));
     if (query.Has(QKEY_END_TO))
         conditions << FormatString(u"(DateEnd<>0 AND DateEnd<=%d)", day(QKEY_END_TO));
-    if (query.Has(1242)) {
+    if (query.Has(QKEY_WEEKDAYS)) {
         // the weekday of a day number, Monday 0: day 0 (1899-12-30) was a Saturday
-        const QString days = ChoiceList(query, 1242, 7);
+        const QString days = ChoiceList(query, QKEY_WEEKDAYS, 7);
         conditions << (days.isEmpty() ? QStringLiteral("1=0") : FormatString(u"((DateBgn + 5) MOD 7) IN (%s)", days));
     }
-    if (query.Has(1254)) {
+    if (query.Has(IDC_FORM_MANY)) {
         // both forms may be ticked in the query form: a list, not one value
-        const QString forms = ChoiceList(query, 1254, 2);
+        const QString forms = ChoiceList(query, IDC_FORM_MANY, 2);
         conditions << (forms.isEmpty() ? QStringLiteral("1=0") : FormatString(u"ClassForm IN (%s)", forms));
     }
     if (query.Has(MDU_COURSE))
@@ -207,16 +207,16 @@ void CModuleEduSch::AddQuickQueries(CXArray& schemes)
     add("未结课", "未结束（结课日期在明天及之后）的课程表", 2, false);
     q.SetDate(QKEY_END_TO, today);
     add("已结课", "已结课（结课日期在今天及之前）的课程表", 2, true);
-    q.SetText(1254, QStringLiteral("0"));
+    q.SetText(IDC_FORM_MANY, QStringLiteral("0"));
     q.SetDate(QKEY_END_FROM, tomorrow);
     add("一对多", "未结课的一对多课程表", 0, false);
-    q.SetText(1254, QStringLiteral("1"));
+    q.SetText(IDC_FORM_MANY, QStringLiteral("1"));
     q.SetDate(QKEY_END_FROM, tomorrow);
     add("一对一", "未结束的一对一课程表", 0, true);
-    q.SetText(1242, QStringLiteral("0,1,2,3,4"));
+    q.SetText(QKEY_WEEKDAYS, QStringLiteral("0,1,2,3,4"));
     q.SetDate(QKEY_END_FROM, tomorrow);
     add("平时", "开课日期在周一至周五的未结束课程表", 0, false);
-    q.SetText(1242, QStringLiteral("5,6"));
+    q.SetText(QKEY_WEEKDAYS, QStringLiteral("5,6"));
     q.SetDate(QKEY_END_FROM, tomorrow);
     add("周末", "开课日期在周六和周日的未结束课程表", 0, true);
     const char* names[] = {"今年", "去年", "前年"};
@@ -243,7 +243,7 @@ CXMap CModuleEduSch::BatchPackageQuery(const CDBEduSch& sch)
 {
     CXMap query;
     query.SetPlainText(MDU_COURSE, sch.m_course.GetLink());
-    query.SetText(1065, QStringLiteral("1"));
+    query.SetText(IDC_CHOICE_0, QStringLiteral("1"));
     return query;
 }
 

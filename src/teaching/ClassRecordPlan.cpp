@@ -1,6 +1,7 @@
 #include "ClassRecordPlan.h"
 
 #include "CDBEduRcd.h"
+#include "QueryKeys.h"
 #include "TypedLines.h"
 #include "TextUtils.h"
 
@@ -155,9 +156,9 @@ void MergeAndFilterClassRecords(CXArray& result, CXArray& stored, int designated
 XPlanKinds PlanKindsOf(const CXMap& query)
 {
     XPlanKinds kinds;
-    if (!query.Has(1072))
+    if (!query.Has(QKEY_PLANNED))
         return kinds;
-    const bool temporary = query.ListHas(1072, 0), planned = query.ListHas(1072, 1);
+    const bool temporary = query.ListHas(QKEY_PLANNED, 0), planned = query.ListHas(QKEY_PLANNED, 1);
     if (temporary != planned) {
         kinds.temporary = temporary;
         kinds.planned = planned;
@@ -168,18 +169,18 @@ XPlanKinds PlanKindsOf(const CXMap& query)
 void FilterClassRecords(CXArray& records, const CXMap& query)
 {
     const auto has = [&query](int key) { return query.Has(key); };
-    const QSet<int> ids = has(1) ? IdSet(query, 1) : QSet<int>();
-    const QSet<int> notIds = has(2) ? IdSet(query, 2) : QSet<int>();
+    const QSet<int> ids = has(QKEY_IDS) ? IdSet(query, QKEY_IDS) : QSet<int>();
+    const QSet<int> notIds = has(QKEY_NOT_IDS) ? IdSet(query, QKEY_NOT_IDS) : QSet<int>();
     const QSet<int> schs = has(MDU_EDUSCH) ? IdSet(query, MDU_EDUSCH) : QSet<int>();
     const QSet<int> teachers = has(MDU_TEACHER) ? IdSet(query, MDU_TEACHER) : QSet<int>();
     const QSet<int> students = has(MDU_STUDENT) ? IdSet(query, MDU_STUDENT) : QSet<int>();
     const QSet<int> receipts = has(MDU_RECEIPT) ? IdSet(query, MDU_RECEIPT) : QSet<int>();
-    const QSet<int> states = has(1065) ? IdSet(query, 1065) : QSet<int>();
+    const QSet<int> states = has(IDC_CHOICE_0) ? IdSet(query, IDC_CHOICE_0) : QSet<int>();
     const XPlanKinds kinds = PlanKindsOf(query);
     const auto keep = [&](const CDBEduRcd& r) {
-        if (has(1) && !ids.contains(r.m_nID))
+        if (has(QKEY_IDS) && !ids.contains(r.m_nID))
             return false;
-        if (has(2) && r.m_nID != 0 && notIds.contains(r.m_nID))
+        if (has(QKEY_NOT_IDS) && r.m_nID != 0 && notIds.contains(r.m_nID))
             return false;
         if (has(MDU_EDUSCH) && !schs.contains(r.m_sch.m_nID))
             return false;
@@ -193,7 +194,7 @@ void FilterClassRecords(CXArray& records, const CXMap& query)
                 return receipts.contains(static_cast<const CDBEduRcdStudent*>(s)->m_receipt.m_nID);
             }))
             return false;
-        if (has(1065) && !states.contains(r.m_nClassStatus))
+        if (has(IDC_CHOICE_0) && !states.contains(r.m_nClassStatus))
             return false;
         return r.IsAuto() ? kinds.planned : kinds.temporary;
     };

@@ -42,7 +42,7 @@ struct XPlanKinds
 };
 XPlanKinds PlanKindsOf(const CXMap& query);
 
-// Removes the records that fail the query's list keys: 1 (record IDs), 2 (not these IDs),
-// 333 (timetables), 322 (a teacher), 321 (a student), 331 (a consumed receipt), 1065 (class
-// status) and the kinds of 1072.
+// Removes the records that fail the query's list keys: QKEY_IDS, QKEY_NOT_IDS, MDU_EDUSCH
+// (timetables), MDU_TEACHER (a teacher), MDU_STUDENT (a student), MDU_RECEIPT (a consumed
+// receipt), IDC_CHOICE_0 (class status) and the kinds of QKEY_PLANNED.
 void FilterClassRecords(CXArray& records, const CXMap& query);

@@ -3,6 +3,7 @@
 #include "CModule.h"
 #include "CXArray.h"
 #include "CXItem.h"
+#include "QueryKeys.h"
 #include "TextUtils.h"
 
 #include <QtCore/QRegularExpression>

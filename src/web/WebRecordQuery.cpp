@@ -13,7 +13,7 @@ namespace xInternet {
 namespace {
 
 // Whether the key holds a list of record IDs.
-bool IsIdListKey(int key) { return key == 1 || key == 2 || (key >= MDU_STUDENT && key <= MDU_WAGES); }
+bool IsIdListKey(int key) { return key == QKEY_IDS || key == QKEY_NOT_IDS || (key >= MDU_STUDENT && key <= MDU_WAGES); }
 
 // A whole number written out in full: digits, with a minus sign at most. (The string
 // conversions stop at a NUL and call "1\0 2" the number 1.)
@@ -87,7 +87,7 @@ bool ParseWebRecordQuery(const QString& xml, CXMap& query)
 
 int SingleRecordId(const CXMap& query)
 {
-    const QString ids = query.GetText(1);
+    const QString ids = query.GetText(QKEY_IDS);
     if (ids.isEmpty() || ids.contains(u','))
         return 0;
     bool ok = false;

@@ -12,6 +12,7 @@
 #include "CXDBSession.h"
 #include "CXMap.h"
 #include "CXXmlDoc.h"
+#include "DialogIds.h"
 #include "HttpParse.h"
 #include "LoginThrottle.h"
 #include "OperLog.h"
@@ -49,10 +50,10 @@ bool AcceptSmsCode(CHttpRequest& request, const QString& code, const QString& ph
     return true;
 }
 
-constexpr int kKeyLogin = 1252;             // allowed to log in
-constexpr int kKeyEmployed = QKEY_END_FROM; // teachers: still employed on that day
-constexpr int kKeyUser = 1135;              // name, identity-card number or phone
-constexpr int kKeyPhone = 1284;             // phone of a contact account
+constexpr int kKeyLogin = IDC_LOGIN;          // allowed to log in
+constexpr int kKeyEmployed = QKEY_END_FROM;   // teachers: still employed on that day
+constexpr int kKeyUser = IDC_TITLE;           // name, identity-card number or phone
+constexpr int kKeyPhone = QKEY_PHONE_ACCOUNT; // phone of a contact account
 
 bool IsPhone(const QString& text)
 {

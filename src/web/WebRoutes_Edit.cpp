@@ -366,7 +366,7 @@ bool ParseOneRecordQuery(const QString& text, CXMap& query)
         return false;
     if (SingleRecordId(query) > 0)
         return true;
-    return !query.Has(1) && !query.Has(2) && query.Has(MDU_EDUSCH) && query.Has(QKEY_DATE_FROM) &&
+    return !query.Has(QKEY_IDS) && !query.Has(QKEY_NOT_IDS) && query.Has(MDU_EDUSCH) && query.Has(QKEY_DATE_FROM) &&
            query.Has(QKEY_DATE_TO);
 }
 
@@ -869,7 +869,7 @@ void CHttpRequest::OnPrint()
         return;
     }
     CXMap byId;
-    byId.SetText(1, QString::number(templId));
+    byId.SetText(QKEY_IDS, QString::number(templId));
     // a by-ID read naming several records is the store's fault, not the request's: 500
     std::unique_ptr<CXItem> read;
     if (!ReadOneOrAnswer(*this, *templates, byId, read,
@@ -890,7 +890,7 @@ void CHttpRequest::OnPrint()
         AnswerStatus(400);
         return;
     }
-    byId.SetText(1, QString::number(recordId));
+    byId.SetText(QKEY_IDS, QString::number(recordId));
     std::unique_ptr<CXItem> record;
     if (!ReadOneOrAnswer(*this, *module, byId, record,
                          {.gone = QStringLiteral("要打印的记录不存在或已被删除！"), .several = 500}))

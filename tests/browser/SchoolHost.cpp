@@ -20,6 +20,7 @@
 #include "CXDBSession.h"
 #include "FixtureSchool.h"
 #include "OpenDatabase.h"
+#include "QueryKeys.h"
 #include "RecordWriter.h"
 #include "Resources.h"
 #include "TestModules.h"
@@ -64,7 +65,7 @@ std::unique_ptr<CXItem> ReadById(int mduId, int id)
     CModule* module = FindModule(mduId);
     CXArray items(nullptr, true);
     CXMap query;
-    query.SetText(1, QString::number(id));
+    query.SetText(QKEY_IDS, QString::number(id));
     if (!module || !module->QueryItems(items, query, false, true) || items.GetSize() != 1)
         return nullptr;
     std::unique_ptr<CXItem> item(items.Detach(0));

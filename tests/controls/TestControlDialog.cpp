@@ -29,17 +29,18 @@ CHeads* CTestPerson::StaticHeads()
         h.m_strTable = QStringLiteral("TB_STUDENT");
         // duplicate check 1: a warning indicator
         h.AddColumnHead({}, QStringLiteral("姓名"), 8 | 0x40, QStringLiteral("RealName"), XSW,
-                        XOFFSET(CTestPerson, m_strName), QString(), QString(), 0, 521, 0, QString());
-        h.AddColumnHead({}, QStringLiteral("城市"), 8, QStringLiteral("City"), XSW, XOFFSET(CTestPerson, m_strCity),
-                        QString(), QString(), 0, 521, 0, QString());
-        h.AddHead({}, QStringLiteral("生日"), 8, QStringLiteral("Birthday"), XDT, XOFFSET(CTestPerson, m_dtBirth), 0, 0,
-                  0, QStringLiteral("%Y年%#m月%#d日"), QStringLiteral("未知"), 0, 521, 0, QString());
-        h.AddHead({}, QStringLiteral("上课日"), 8, QStringLiteral("LessonDay"), XDT, XOFFSET(CTestPerson, m_dtLesson),
-                  0, 0, 0, QStringLiteral("%Y年%#m月%#d日%A"), QStringLiteral("未定"), 0, 521, 0, QString());
-        h.AddHead({}, QStringLiteral("时间"), 8, QStringLiteral("TimeSpan"), XTS, XOFFSET(CTestPerson, m_span), 0, 0, 0,
-                  QString(), QStringLiteral("全天"), 0, 521, 0, QString());
-        h.AddColumnHead({}, QStringLiteral("照片"), 8, QString(), XAR, XOFFSET(CTestPerson, m_photos), QString(),
-                        QString(), 0, 521, 0, QString());
+                        XOFFSET(CTestPerson, m_strName), QString(), QString(), 0, COL_SCHEMES, 0, QString());
+        h.AddColumnHead({}, QStringLiteral("城市"), IN_EDIT, QStringLiteral("City"), XSW,
+                        XOFFSET(CTestPerson, m_strCity), QString(), QString(), 0, COL_SCHEMES, 0, QString());
+        h.AddHead({}, QStringLiteral("生日"), IN_EDIT, QStringLiteral("Birthday"), XDT, XOFFSET(CTestPerson, m_dtBirth),
+                  0, 0, 0, QStringLiteral("%Y年%#m月%#d日"), QStringLiteral("未知"), 0, COL_SCHEMES, 0, QString());
+        h.AddHead({}, QStringLiteral("上课日"), IN_EDIT, QStringLiteral("LessonDay"), XDT,
+                  XOFFSET(CTestPerson, m_dtLesson), 0, 0, 0, QStringLiteral("%Y年%#m月%#d日%A"), QStringLiteral("未定"),
+                  0, COL_SCHEMES, 0, QString());
+        h.AddHead({}, QStringLiteral("时间"), IN_EDIT, QStringLiteral("TimeSpan"), XTS, XOFFSET(CTestPerson, m_span), 0,
+                  0, 0, QString(), QStringLiteral("全天"), 0, COL_SCHEMES, 0, QString());
+        h.AddColumnHead({}, QStringLiteral("照片"), IN_EDIT, QString(), XAR, XOFFSET(CTestPerson, m_photos), QString(),
+                        QString(), 0, COL_SCHEMES, 0, QString());
         h.AddMemberHead({}, QStringLiteral("标志"), XIM, XOFFSET(CTestPerson, m_logo), QString(), QString(), 0, 0, 0,
                         QString());
     });

@@ -4,6 +4,7 @@
 #include "CXLinkCtrl.h"
 #include "CModule.h"
 #include "CommandIds.h"
+#include "QueryKeys.h"
 #include "TestDialogRecord.h"
 #include "XCtrlProps.h"
 #include "XMainWindow.h"

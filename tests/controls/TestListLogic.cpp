@@ -241,11 +241,11 @@ TEST(ListLogic, MenusAndTips)
     CHeads many;
     for (int i = 0; i < 40; ++i) {
         CHead* h = many.AddMemberHead({}, QStringLiteral("列%1").arg(i), XNU, 8, QStringLiteral("%g"), QString(), 24,
-                                      584, 50, QString());
+                                      COL_BRIEF | COL_VIEW | COL_SUB, 50, QString());
         h->m_strUnit = QStringLiteral("元");
         h->m_nPos = i;
-        CHead* g =
-            many.AddMemberHead({}, QStringLiteral("组%1").arg(i), XDT, 8, QString(), QString(), 24, 584, 50, QString());
+        CHead* g = many.AddMemberHead({}, QStringLiteral("组%1").arg(i), XDT, 8, QString(), QString(), 24,
+                                      COL_BRIEF | COL_VIEW | COL_SUB, 50, QString());
         g->m_nPos = -1;
     }
     EXPECT_EQ(CalcMenuSpec(many).size(), 30u + 3u);

@@ -39,12 +39,13 @@ CHeads* CTestLesson::StaticHeads()
 {
     return BuildHeadsOnce<CTestLesson>([](CHeads& h) {
         h.m_strTable = QStringLiteral("TB_EDURCD");
-        h.AddHead({}, QStringLiteral("日期"), 8, QStringLiteral("LessonDate"), XDT, XOFFSET(CTestLesson, m_dtDay),
-                  45000, 0, 0, QStringLiteral("%Y年%#m月%#d日%A"), QStringLiteral("未定"), 0, 521, 0, QString());
-        h.AddHead({}, QStringLiteral("时间"), 8, QStringLiteral("TimeSpan"), XTS, XOFFSET(CTestLesson, m_span), 8301000,
-                  0, 0, QString(), QStringLiteral("全天"), 0, 521, 0, QString());
-        h.AddColumnHead({}, QStringLiteral("学员"), 1, QString(), XAR, XOFFSET(CTestLesson, m_pupils), QString(),
-                        QString(), 0, 521, 0, QString());
+        h.AddHead({}, QStringLiteral("日期"), IN_EDIT, QStringLiteral("LessonDate"), XDT, XOFFSET(CTestLesson, m_dtDay),
+                  45000, 0, 0, QStringLiteral("%Y年%#m月%#d日%A"), QStringLiteral("未定"), 0, COL_SCHEMES, 0,
+                  QString());
+        h.AddHead({}, QStringLiteral("时间"), IN_EDIT, QStringLiteral("TimeSpan"), XTS, XOFFSET(CTestLesson, m_span),
+                  8301000, 0, 0, QString(), QStringLiteral("全天"), 0, COL_SCHEMES, 0, QString());
+        h.AddColumnHead({}, QStringLiteral("学员"), IN_WEB, QString(), XAR, XOFFSET(CTestLesson, m_pupils), QString(),
+                        QString(), 0, COL_SCHEMES, 0, QString());
     });
 }
 

@@ -12,6 +12,7 @@
 #include "CModuleReceipt.h"
 #include "CXDBSession.h"
 #include "OpenDatabase.h"
+#include "QueryKeys.h"
 #include "RecordWriter.h"
 
 #include <QtCore/QCoreApplication>

@@ -9,6 +9,7 @@
 #include "EditFrame.h"
 #include "ModuleHooks.h"
 #include "ProgramSeams.h"
+#include "QueryKeys.h"
 #include "XRecordPickers.h"
 #include "XMainWindow.h"
 #include "Resources.h"
@@ -373,10 +374,11 @@ public:
             heads.m_strTable = QStringLiteral("TB_TEST_COURSE");
             heads.AddViewColumnHead({}, QStringLiteral("PrimaryKey"), QStringLiteral("ID"), XIN,
                                     XOFFSET(CRelCourse, m_nID), QString(), QString(), 0, 0, 0, QString());
-            heads.AddColumnHead({}, QStringLiteral("名称"), 138, QStringLiteral("RecordName"), XSW,
-                                XOFFSET(CRelCourse, m_strName), QString(), QString(), 512, 521, 0, QString());
-            heads.AddColumnHead(ID_REL_CHARGE, QStringLiteral("单价"), 8, QStringLiteral("Price"), XNU,
-                                XOFFSET(CRelCourse, m_fPrice), QString(), QString(), 0, 521, 0, QString());
+            heads.AddColumnHead({}, QStringLiteral("名称"), IN_EDIT | IN_WEB_REQUIRED | IN_DUP_REFUSE,
+                                QStringLiteral("RecordName"), XSW, XOFFSET(CRelCourse, m_strName), QString(), QString(),
+                                LIST_TITLE, COL_SCHEMES, 0, QString());
+            heads.AddColumnHead(ID_REL_CHARGE, QStringLiteral("单价"), IN_EDIT, QStringLiteral("Price"), XNU,
+                                XOFFSET(CRelCourse, m_fPrice), QString(), QString(), 0, COL_SCHEMES, 0, QString());
         });
     }
     CHeads* GetHeads() const override { return StaticHeads(); }
@@ -581,10 +583,10 @@ public:
             heads.m_strTable = QStringLiteral("TB_TEST_CHARGE");
             heads.AddViewColumnHead({}, QStringLiteral("PrimaryKey"), QStringLiteral("ID"), XIN,
                                     XOFFSET(CPackage, m_nID), QString(), QString(), 0, 0, 0, QString());
-            heads.AddColumnHead({}, QStringLiteral("课程明细"), 8, QString(), XAR, XOFFSET(CPackage, m_lines),
-                                QString(), QString(), 0, 521, 0, QString());
-            heads.AddColumnHead({}, QStringLiteral("同类"), 8, QString(), XAR, XOFFSET(CPackage, m_related), QString(),
-                                QString(), 0, 521, 0, QString());
+            heads.AddColumnHead({}, QStringLiteral("课程明细"), IN_EDIT, QString(), XAR, XOFFSET(CPackage, m_lines),
+                                QString(), QString(), 0, COL_SCHEMES, 0, QString());
+            heads.AddColumnHead({}, QStringLiteral("同类"), IN_EDIT, QString(), XAR, XOFFSET(CPackage, m_related),
+                                QString(), QString(), 0, COL_SCHEMES, 0, QString());
         });
     }
     CHeads* GetHeads() const override { return StaticHeads(); }

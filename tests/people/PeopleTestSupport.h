@@ -5,6 +5,7 @@
 #include "CDBPrjQuery.h"
 #include "CModule.h"
 #include "FixtureSchool.h"
+#include "QueryKeys.h"
 
 #include <QtCore/QStringList>
 

@@ -6,6 +6,7 @@
 #include "CModuleStudent.h"
 #include "DbTestSupport.h"
 #include "OpenDatabase.h"
+#include "QueryKeys.h"
 #include "TestModules.h"
 #include "XDateTime.h"
 
@@ -116,7 +117,7 @@ protected:
     CDBStudent* Read(int id, CXArray& items)
     {
         CXMap query;
-        query.SetText(1, QString::number(id));
+        query.SetText(QKEY_IDS, QString::number(id));
         EXPECT_TRUE(m_module->QueryItems(items, query, false, true)) << GetOleDbErrorText().toStdString();
         return items.GetSize() == 1 ? static_cast<CDBStudent*>(items.GetAt(0)) : nullptr;
     }

@@ -1,5 +1,6 @@
 #include "CModuleCharge.h"
 #include "PeopleTestSupport.h"
+#include "QueryKeys.h"
 #include "RecordWriter.h"
 
 #include "CommandIds.h"
@@ -194,10 +195,10 @@ TEST_F(Charges, ReceiptSumsDoNotFanOut)
               QStringLiteral("已有关联的课时包、报名收据、课堂记录。"));
 
     CXMap unsold;
-    unsold.SetText(1253, QStringLiteral("0"));
+    unsold.SetText(QKEY_ENROLLED, QStringLiteral("0"));
     EXPECT_EQ(QueryNames(MDU_CHARGE, unsold), QStringLiteral("2026秋季钢琴"));
     CXMap sold;
-    sold.SetText(1253, QStringLiteral("1"));
+    sold.SetText(QKEY_ENROLLED, QStringLiteral("1"));
     EXPECT_EQ(QueryNames(MDU_CHARGE, sold), QStringLiteral("暑期英语班,美术季卡,艺术联报,钢琴一对一15课时"));
 }
 
@@ -239,12 +240,12 @@ TEST_F(Charges, BuiltInSchemesOnTheFixtureDay)
 TEST_F(Charges, OrConditionStaysOneTerm)
 {
     CXMap q;
-    q.SetDate(1126, XDateTime(2026, 3, 1));
+    q.SetDate(QKEY_END_FROM, XDateTime(2026, 3, 1));
     CXArray art(nullptr, true);
     art.Add(ReadOne<CDBCourse>(m_school.art).release());
     q.SetText(MDU_COURSE, art.GetAt(0)->GetLink());
     EXPECT_EQ(QueryNames(MDU_CHARGE, q), QStringLiteral("美术季卡,艺术联报"));
-    q.SetDate(1126, XDateTime(2026, 3, 19));
+    q.SetDate(QKEY_END_FROM, XDateTime(2026, 3, 19));
     EXPECT_EQ(QueryNames(MDU_CHARGE, q), QStringLiteral("美术季卡"));
 
     // the other options, and IDs from a web request pass as integers only
@@ -303,7 +304,7 @@ TEST_F(Charges, CourseLinePickerOffersEnabledCoursesNotYetInThePackage)
 {
     auto p4 = ReadOne<CDBCharge>(m_school.p4);
     const CXMap q = p4->GetRelateQuery(Head("课程"), nullptr);
-    EXPECT_EQ(q.GetText(1064), QStringLiteral("1"));
+    EXPECT_EQ(q.GetText(IDC_ENABLED), QStringLiteral("1"));
     EXPECT_EQ(QueryNames(MDU_COURSE, q), QStringLiteral("英语"));
 }
 

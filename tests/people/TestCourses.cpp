@@ -214,7 +214,7 @@ TEST_F(Courses, ModuleOptionsSchemesAndRelations)
     // the find text combines with the option
     CXMap find;
     find.SetText(ID_FIND_WHAT, QStringLiteral("琴"));
-    find.SetText(1064, QStringLiteral("1"));
+    find.SetText(IDC_ENABLED, QStringLiteral("1"));
     EXPECT_EQ(QueryNames(MDU_COURSE, find), QStringLiteral("钢琴"));
 
     // packages of the selected courses: offered when one of them has packages

@@ -6,6 +6,7 @@
 #include "FixtureSchool.h"
 #include "FormatString.h"
 #include "OperLog.h"
+#include "QueryKeys.h"
 #include "RecordWriter.h"
 #include "StudentMerge.h"
 

@@ -1,6 +1,7 @@
 #include "CModuleReceipt.h"
 #include "CDBPrjQuery.h"
 #include "PeopleTestSupport.h"
+#include "QueryKeys.h"
 #include "RecordWriter.h"
 #include "TextUtils.h"
 
@@ -53,8 +54,8 @@ TEST_F(ReceiptModule, ConditionsOfTheQueryOptions)
         EXPECT_EQ(Found(query), QString::fromUtf8(c.want)) << c.key << " = " << c.value.toStdString();
     }
     CXMap september;
-    september.SetDate(1047, XDateTime(2025, 9, 1));
-    september.SetDate(1048, XDateTime(2025, 9, 30));
+    september.SetDate(QKEY_DATE_FROM, XDateTime(2025, 9, 1));
+    september.SetDate(QKEY_DATE_TO, XDateTime(2025, 9, 30));
     EXPECT_EQ(Found(september), QStringLiteral("B250001,B250004,B250005"));
 }
 
@@ -69,14 +70,14 @@ TEST_F(ReceiptModule, SchemesInOrderWithTheirRanges)
     const auto map = [&](int i) { return CXMap(schemes.GetAt(i)->RightData()); };
     const auto day = [](int y, int m, int d) { return XDateTime(y, m, d).Day(); };
     // today is Wednesday 2026-03-18
-    EXPECT_EQ(map(3).GetDate(1047).Day(), day(2026, 3, 16));
-    EXPECT_EQ(map(3).GetDate(1048).Day(), day(2026, 3, 22));
-    EXPECT_EQ(map(4).GetDate(1047).Day(), day(2026, 3, 9));
-    EXPECT_EQ(map(6).GetDate(1047).Day(), day(2026, 2, 1));
-    EXPECT_EQ(map(6).GetDate(1048).Day(), day(2026, 2, 28));
-    EXPECT_EQ(map(8).GetDate(1048).Day(), day(2025, 12, 31));
-    EXPECT_EQ(map(9).GetText(1065), QStringLiteral("1,2,4"));
-    EXPECT_FALSE(map(10).Has(1047));
+    EXPECT_EQ(map(3).GetDate(QKEY_DATE_FROM).Day(), day(2026, 3, 16));
+    EXPECT_EQ(map(3).GetDate(QKEY_DATE_TO).Day(), day(2026, 3, 22));
+    EXPECT_EQ(map(4).GetDate(QKEY_DATE_FROM).Day(), day(2026, 3, 9));
+    EXPECT_EQ(map(6).GetDate(QKEY_DATE_FROM).Day(), day(2026, 2, 1));
+    EXPECT_EQ(map(6).GetDate(QKEY_DATE_TO).Day(), day(2026, 2, 28));
+    EXPECT_EQ(map(8).GetDate(QKEY_DATE_TO).Day(), day(2025, 12, 31));
+    EXPECT_EQ(map(9).GetText(IDC_CHOICE_0), QStringLiteral("1,2,4"));
+    EXPECT_FALSE(map(10).Has(QKEY_DATE_FROM));
 }
 
 TEST_F(ReceiptModule, AReceiptSavedWithoutNumberTakesTheNextOne)

@@ -1,5 +1,6 @@
 #include "CDBReceipt.h"
 #include "PeopleTestSupport.h"
+#include "QueryKeys.h"
 #include "RecordConsts.h"
 #include "RecordWriter.h"
 #include "TextUtils.h"
@@ -443,8 +444,8 @@ TEST_F(Receipts, StartRangePickerQueryAndDeleteRefusal)
 
     const CHead* package = heads->FindByColumn(QStringLiteral("ChargeID"));
     const CXMap q1 = r1->GetRelateQuery(package, nullptr);
-    EXPECT_EQ(q1.GetDate(1048).Day(), Date(2025, 9, 10).Day());
-    EXPECT_EQ(q1.GetDate(1126).Day(), Date(2025, 9, 11).Day());
+    EXPECT_EQ(q1.GetDate(QKEY_DATE_TO).Day(), Date(2025, 9, 10).Day());
+    EXPECT_EQ(q1.GetDate(QKEY_END_FROM).Day(), Date(2025, 9, 11).Day());
     EXPECT_EQ(q1.GetText(MDU_COURSE), QString::number(m_school.piano)); // lessons were consumed
     EXPECT_FALSE(r3->GetRelateQuery(package, nullptr).Has(MDU_COURSE));
 

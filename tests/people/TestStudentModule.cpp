@@ -2,6 +2,7 @@
 // reading, finding and filtering students in a database.
 #include "CommandIds.h"
 #include "FormatString.h"
+#include "QueryKeys.h"
 #include "StudentDb.h"
 #include "ModuleMakers.h"
 #include "TestSupport.h"
@@ -46,10 +47,10 @@ TEST(StudentModuleShape, OptionsSchemesAndRights)
 TEST(StudentModuleConditions, DatesWidenToWholeMonths)
 {
     CXMap query;
-    query.SetDate(1047, XDateTime(2025, 6, 15));
-    query.SetDate(1048, XDateTime(2026, 3, 10));
-    query.SetDate(1034, XDateTime(2015, 2, 20));
-    query.SetDate(1036, XDateTime(2020, 12, 5));
+    query.SetDate(QKEY_DATE_FROM, XDateTime(2025, 6, 15));
+    query.SetDate(QKEY_DATE_TO, XDateTime(2026, 3, 10));
+    query.SetDate(QKEY_BIRTHDAY_FROM, XDateTime(2015, 2, 20));
+    query.SetDate(QKEY_BIRTHDAY_TO, XDateTime(2020, 12, 5));
     const int jun1 = static_cast<int>(XDateTime(2025, 6, 1).Day());
     const int apr1 = static_cast<int>(XDateTime(2026, 4, 1).Day());
     const int feb1 = static_cast<int>(XDateTime(2015, 2, 1).Day());
@@ -91,19 +92,19 @@ TEST(StudentModuleConditions, CourseLineConditionsAndTheRegisteredCase)
     const QString lines = CModuleStudent::CourseLineSql();
     ASSERT_FALSE(lines.isEmpty());
     CXMap query;
-    query.SetText(1065, QStringLiteral("3"));
-    query.SetText(328, QStringLiteral("12"));
+    query.SetText(IDC_CHOICE_0, QStringLiteral("3"));
+    query.SetText(MDU_COURSE, QStringLiteral("12"));
     EXPECT_EQ(
         Conditions(query),
         QStringList{FormatString(
             u"(ID IN (SELECT DISTINCT StudentID FROM (%s) WHERE(ItemStatus IN(3)) AND (CourseID IN(12))))", lines)});
     CXMap registered;
-    registered.SetText(1065, QStringLiteral("7"));
+    registered.SetText(IDC_CHOICE_0, QStringLiteral("7"));
     EXPECT_EQ(Conditions(registered),
               QStringList{FormatString(u"(ID IN (SELECT DISTINCT StudentID FROM (%s) WHERE(ItemStatus IN(7)))) OR (ID "
                                        u"NOT IN (SELECT DISTINCT StudentID FROM (%s) ))",
                                        lines, lines)});
-    registered.SetText(328, QStringLiteral("12"));
+    registered.SetText(MDU_COURSE, QStringLiteral("12"));
     EXPECT_TRUE(Conditions(registered).at(0).endsWith(QStringLiteral(" WHERE CourseID IN(12)))")));
 }
 
@@ -165,7 +166,7 @@ TEST_F(StudentModuleDb, ReadsStudentsWithTitlesGradesAndAccounts)
     EXPECT_EQ(second->GetGrade(), 3); // 中班 by birthday in school year 2025
     // the SQL grade agrees for a single line
     CXMap grade;
-    grade.SetText(1201, QStringLiteral("3"));
+    grade.SetText(QKEY_STAGE, QStringLiteral("3"));
     EXPECT_EQ(Find(grade), QList<int>{s2});
     EXPECT_EQ(CModuleStudent().GetItemTitleSql().isEmpty(), false);
     EXPECT_EQ(
@@ -222,9 +223,9 @@ TEST_F(StudentModuleDb, StatusFiltersWorkPerCourse)
 
     const auto status = [&](const char* list, int course) {
         CXMap query;
-        query.SetText(1065, QString::fromUtf8(list));
+        query.SetText(IDC_CHOICE_0, QString::fromUtf8(list));
         if (course)
-            query.SetText(328, QString::number(course));
+            query.SetText(MDU_COURSE, QString::number(course));
         return Find(query);
     };
     EXPECT_EQ(status("7", 0), QList<int>{registered});
@@ -331,9 +332,9 @@ TEST_F(StudentModuleDb, LatestActivityAndItsKind)
     EXPECT_EQ(st->m_nActiveType, 5); // the trial wins on the same day
     EXPECT_EQ(st->GetLastActiveText(), QStringLiteral("2026年3月31日 试听"));
     CXMap march;
-    march.SetDate(1048, XDateTime(2026, 3, 1));
+    march.SetDate(QKEY_DATE_TO, XDateTime(2026, 3, 1));
     EXPECT_EQ(Find(march), QList<int>{s});
-    march.SetDate(1048, XDateTime(2026, 2, 1));
+    march.SetDate(QKEY_DATE_TO, XDateTime(2026, 2, 1));
     EXPECT_EQ(Find(march), QList<int>{});
     // codes decode by rounding on every day of a year
     for (int day = Day(2026, 1, 1); day < Day(2027, 1, 1); day += 7) {
@@ -466,8 +467,8 @@ TEST_F(StudentModuleDb, OperationLogRelationOpensHalfAYearBack)
     ASSERT_NE(Read(s, items), nullptr);
     CXMap query;
     EXPECT_EQ(m_module->MakeRelateQuery(items, ID_REL_OPERLOG, query, admin), 1);
-    EXPECT_EQ(query.GetDate(1047).Day(), XDateTime(2026, 1, 1).Day());
-    EXPECT_EQ(query.GetText(321), items.GetAt(0)->GetLink());
+    EXPECT_EQ(query.GetDate(QKEY_DATE_FROM).Day(), XDateTime(2026, 1, 1).Day());
+    EXPECT_EQ(query.GetText(MDU_STUDENT), items.GetAt(0)->GetLink());
     log.Unregister();
 }
 

@@ -191,8 +191,8 @@ TEST_F(TeacherModule, EmploymentSchemesOfTheYear)
             << c.scheme;
     // leave date from .. to: never the still employed
     CXMap both;
-    both.SetDate(1126, XDateTime(2020, 1, 1));
-    both.SetDate(1127, XDateTime(2030, 1, 1));
+    both.SetDate(QKEY_END_FROM, XDateTime(2020, 1, 1));
+    both.SetDate(QKEY_END_TO, XDateTime(2030, 1, 1));
     EXPECT_EQ(QueryNames(MDU_TEACHER, both), QStringLiteral("丁,吴敏,戊,甲"));
 }
 

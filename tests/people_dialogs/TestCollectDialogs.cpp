@@ -10,6 +10,7 @@
 #include "DialogIds_People.h"
 #include "EditFrame.h"
 #include "FixtureSchool.h"
+#include "QueryKeys.h"
 #include "RecordWriter.h"
 #include "XUi.h"
 

@@ -142,8 +142,8 @@ TEST_F(PeopleDialogs, ChargePageBatchAddsCoursesAndSaves)
     m_pickers.ids = QString::number(m_school.english);
     page->OnAddCourses();
     // the picker offered enabled courses that are not in the package yet
-    EXPECT_EQ(m_pickers.asked.GetText(1064), QStringLiteral("1"));
-    EXPECT_EQ(m_pickers.asked.GetIdList(2), QStringLiteral("%1,%2").arg(m_school.piano).arg(m_school.art));
+    EXPECT_EQ(m_pickers.asked.GetText(IDC_ENABLED), QStringLiteral("1"));
+    EXPECT_EQ(m_pickers.asked.GetIdList(QKEY_NOT_IDS), QStringLiteral("%1,%2").arg(m_school.piano).arg(m_school.art));
     ASSERT_EQ(page->m_list->GetItemCount(), 3);
     EXPECT_EQ(page->m_list->GetSelectedCount(), 1);
     EXPECT_EQ(page->m_charge.m_courses.GetAt(2)->m_strName, QStringLiteral("英语"));

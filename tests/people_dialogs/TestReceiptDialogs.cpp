@@ -12,6 +12,7 @@
 #include "EditFrame.h"
 #include "FixtureSchool.h"
 #include "PeopleDialogs.h"
+#include "QueryKeys.h"
 #include "XUi.h"
 
 #include <gtest/gtest.h>

@@ -13,6 +13,7 @@
 #include "FixtureSchool.h"
 #include "FormatString.h"
 #include "PeopleDialogs.h"
+#include "QueryKeys.h"
 #include "XCmdTarget.h"
 #include "XListLogic.h"
 #include "XMainWindow.h"

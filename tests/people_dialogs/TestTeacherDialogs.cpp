@@ -13,6 +13,7 @@
 #include "DialogIds_People.h"
 #include "EditFrame.h"
 #include "FixtureSchool.h"
+#include "QueryKeys.h"
 #include "TeacherDialogs.h"
 #include "XCmdUpdater.h"
 #include "XIconStatic.h"

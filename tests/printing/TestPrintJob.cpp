@@ -4,6 +4,7 @@
 #include "CXPrintTask.h"
 #include "FormatString.h"
 #include "PrintTestSupport.h"
+#include "QueryKeys.h"
 #include "TestSupport.h"
 #include "XPdfFileCatalog.h"
 

@@ -4,6 +4,7 @@
 #include "CDBSetup.h"
 #include "CXPrintView.h"
 #include "PrintTestSupport.h"
+#include "QueryKeys.h"
 
 #include <gtest/gtest.h>
 

@@ -17,7 +17,7 @@ public:
         return BuildHeadsOnce<CThreeFields>([](CHeads& heads) {
             for (const char16_t* name : {u"甲", u"乙", u"丙"})
                 heads.AddMemberHead({}, QString::fromUtf16(name), XSW, XOFFSET(CThreeFields, m_strName), QString(),
-                                    QString(), 0, 585, 0, QString());
+                                    QString(), 0, COL_ALL, 0, QString());
         });
     }
     CHeads* GetHeads() const override { return StaticHeads(); }

@@ -22,8 +22,9 @@ TEST(CHeads, AddHeadSplitsFormatsAndFlagWords)
     EXPECT_EQ(plain->m_nID, 0);
     EXPECT_EQ(plain->m_pArray, &heads);
 
-    CHead* times = heads.AddHead(u"课时", QStringLiteral("次数"), 138, QStringLiteral("Times"), XIN, 12, 0, 0, 0,
-                                 QStringLiteral("%+d 次"), QString(), 512 | 64 | 8 | 1, 521, 0, QString());
+    CHead* times = heads.AddHead(u"课时", QStringLiteral("次数"), IN_EDIT | IN_WEB_REQUIRED | IN_DUP_REFUSE,
+                                 QStringLiteral("Times"), XIN, 12, 0, 0, 0, QStringLiteral("%+d 次"), QString(),
+                                 512 | 64 | 8 | 1, COL_SCHEMES, 0, QString());
     EXPECT_EQ(times->m_nID, 1);
     EXPECT_EQ(times->m_strGroup, QString::fromUtf8("课时"));
     EXPECT_EQ(times->m_strPrefix, "");
@@ -65,7 +66,7 @@ TEST(CHeads, AddHeadSplitsFormatsAndFlagWords)
     EXPECT_EQ(date->m_strFormat, QString::fromUtf8("%Y年%#m月%#d日"));
 
     CHead* state = heads.AddHead({}, QStringLiteral("状态"), 0, QString(), XIN, 24, 1, 0, 0,
-                                 QStringLiteral("停用|启用"), QString(), 0, 521, 0, QString());
+                                 QStringLiteral("停用|启用"), QString(), 0, COL_SCHEMES, 0, QString());
     EXPECT_EQ(state->m_strFormat, QString::fromUtf8("停用|启用"));
     EXPECT_EQ(state->m_strPrefix, "");
     EXPECT_EQ(state->m_strUnit, "");
@@ -80,7 +81,7 @@ TEST(CHeads, AddHeadSplitsFormatsAndFlagWords)
     EXPECT_EQ(related->m_strGroup, LoadCommandText(32886));
     EXPECT_FALSE(related->m_strGroup.isEmpty());
 
-    CHead* text = heads.AddTextHead({}, QStringLiteral("备注"), 8, QStringLiteral("Memo"), XSW, 32,
+    CHead* text = heads.AddTextHead({}, QStringLiteral("备注"), IN_EDIT, QStringLiteral("Memo"), XSW, 32,
                                     QStringLiteral("无"), QString(), QString());
     EXPECT_EQ(text->m_strDefault, QString::fromUtf8("无"));
     EXPECT_EQ(text->m_nColBrief, 1);
@@ -174,8 +175,8 @@ TEST(CHeads, BuildSelectFromColumnsOrFromTheSqlText)
                             0, QString());
     lines.AddViewColumnHead({}, QStringLiteral("ParentID"), QStringLiteral("ChargeID"), XIN, 12, QString(), QString(),
                             0, 0, 0, QString());
-    lines.AddColumnHead({}, QStringLiteral("课程"), 9, QStringLiteral("CourseID"), XLK, 0, QString(), QString(), 0, 0,
-                        0, QString());
+    lines.AddColumnHead({}, QStringLiteral("课程"), IN_EDIT | IN_WEB, QStringLiteral("CourseID"), XLK, 0, QString(),
+                        QString(), 0, 0, 0, QString());
     lines.AddColumnHead({}, QStringLiteral("明细"), 0, QStringLiteral("Lines"), XAR, 40, QString(), QString(), 0, 0, 0,
                         QString());
     lines.AddColumnHead({}, QStringLiteral("照片"), 0, QStringLiteral("Photo"), XIM, 48, QString(), QString(), 0, 0, 0,

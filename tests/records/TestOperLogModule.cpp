@@ -206,7 +206,7 @@ TEST_F(OperLogModule, EndingASessionLogsOutAndDropsTheLiveIdentity)
         xInternet::SessionMap().emplace(QStringLiteral("s1"), std::move(web));
     }
     CXMap one;
-    one.SetText(1, QString::number(login));
+    one.SetText(QKEY_IDS, QString::number(login));
     CXArray items(nullptr, true);
     ASSERT_TRUE(m_module.QueryItems(items, one, true, true));
     ASSERT_EQ(items.GetSize(), 1);

@@ -3,6 +3,7 @@
 #include "CModule.h"
 #include "CXMap.h"
 #include "CommandIds.h"
+#include "QueryKeys.h"
 
 #include <QtCore/QBuffer>
 #include <QtCore/QElapsedTimer>

@@ -263,9 +263,9 @@ TEST_F(RecordOperations, OrdinaryUsersOwnWhatTheyCreate)
 TEST_F(RecordOperations, RelatedQueries)
 {
     CTestCharge fresh;
-    EXPECT_FALSE(fresh.GetRelateQuery(nullptr, nullptr).Has(1));
+    EXPECT_FALSE(fresh.GetRelateQuery(nullptr, nullptr).Has(QKEY_IDS));
     fresh.m_nID = 5;
-    EXPECT_EQ(fresh.GetRelateQuery(nullptr, nullptr).GetText(1), "5");
+    EXPECT_EQ(fresh.GetRelateQuery(nullptr, nullptr).GetText(QKEY_IDS), "5");
 
     CTestCharge parent;
     for (int id : {4, 0, 9}) {
@@ -274,13 +274,13 @@ TEST_F(RecordOperations, RelatedQueries)
         parent.m_lines.Add(line);
     }
     const CXMap q = parent.m_lines[0]->GetRelateQuery(nullptr, nullptr);
-    EXPECT_EQ(q.GetText(1), "4");
-    EXPECT_EQ(q.GetText(2), "9"); // the others with an ID, the line itself left out
+    EXPECT_EQ(q.GetText(QKEY_IDS), "4");
+    EXPECT_EQ(q.GetText(QKEY_NOT_IDS), "9"); // the others with an ID, the line itself left out
     CXMap base;
     base.SetText(QKEY_MODULE, QStringLiteral("328"));
     const CXMap viaHead = parent.GetRelateQuery(Head("课程明细"), &base);
     EXPECT_EQ(viaHead.GetText(QKEY_MODULE), "328");
-    EXPECT_FALSE(viaHead.Has(1)); // a fresh line has no ID
+    EXPECT_FALSE(viaHead.Has(QKEY_IDS)); // a fresh line has no ID
 }
 
 TEST(CXArray, OwnershipAndParents)

@@ -51,8 +51,8 @@ protected:
     {
         CXMap query;
         query.SetText(MDU_EDUSCH, QString::number(m_sch));
-        query.SetDate(1047, XDateTime(2026, 1, 1));
-        query.SetDate(1048, XDateTime(2026, 1, 31));
+        query.SetDate(QKEY_DATE_FROM, XDateTime(2026, 1, 1));
+        query.SetDate(QKEY_DATE_TO, XDateTime(2026, 1, 31));
         if (student)
             query.SetText(MDU_STUDENT, QString::number(student));
         ASSERT_TRUE(FindModule(MDU_EDURCD)->QueryItems(records, query, true, false));
@@ -203,9 +203,9 @@ TEST_F(ClassRecordTest, AttendanceIsStoredOnceAndConsumesExactlyItsLessons)
     // the make-up class is found as a temporary record
     CXArrayT<CDBEduRcd, true> temporary;
     CXMap query;
-    query.SetDate(1047, XDateTime(2026, 1, 24));
-    query.SetDate(1048, XDateTime(2026, 1, 24));
-    query.SetText(1072, QStringLiteral("0"));
+    query.SetDate(QKEY_DATE_FROM, XDateTime(2026, 1, 24));
+    query.SetDate(QKEY_DATE_TO, XDateTime(2026, 1, 24));
+    query.SetText(QKEY_PLANNED, QStringLiteral("0"));
     ASSERT_TRUE(FindModule(MDU_EDURCD)->QueryItems(temporary, query, true, false));
     ASSERT_EQ(temporary.GetSize(), 1);
     EXPECT_EQ(temporary[0]->m_nID, makeUp.m_nID);

@@ -3,6 +3,7 @@
 #include "CDBEduRcd.h"
 #include "CModule.h"
 #include "ClassRecordPlan.h"
+#include "QueryKeys.h"
 #include "TypedLines.h"
 
 #include <gtest/gtest.h>
@@ -528,7 +529,7 @@ TEST(ClassPlan, KindAndListFilters)
         records[0]->m_sch.m_nID = 7;
         records[1]->m_nID = 52;
         CXMap query;
-        query.SetText(1072, QString::fromUtf8(c.kinds));
+        query.SetText(QKEY_PLANNED, QString::fromUtf8(c.kinds));
         FilterClassRecords(records, query);
         ASSERT_EQ(records.GetSize(), c.left) << c.kinds;
         if (QString::fromUtf8(c.kinds) == QStringLiteral("0"))

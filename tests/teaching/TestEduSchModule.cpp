@@ -314,10 +314,10 @@ TEST_F(EduSchModule, TitlesAndRelations)
     EXPECT_EQ(e1->GetRelateQuery(heads->FindByCaption(QStringLiteral("课程")), nullptr).GetText(IDC_ENABLED),
               QStringLiteral("1"));
     const CXMap teachers = e1->GetRelateQuery(heads->FindByCaption(QStringLiteral("教师")), nullptr);
-    EXPECT_EQ(teachers.GetDate(1126).Day(), N(2026, 1, 8));
+    EXPECT_EQ(teachers.GetDate(QKEY_END_FROM).Day(), N(2026, 1, 8));
     EXPECT_EQ(teachers.GetText(QKEY_NOT_IDS), QString::number(m_school.t3));
     const CXMap students = e1->GetRelateQuery(heads->FindByCaption(QStringLiteral("学员")), nullptr);
-    EXPECT_EQ(students.GetText(1065), QStringLiteral("1,2,3"));
+    EXPECT_EQ(students.GetText(IDC_CHOICE_0), QStringLiteral("1,2,3"));
     EXPECT_EQ(students.GetIdList(MDU_COURSE), QString::number(m_school.piano));
     QList<int> listed;
     SplitInts(students.GetText(QKEY_NOT_IDS), listed);
@@ -335,7 +335,7 @@ TEST_F(EduSchModule, BatchAddOffersTheStudentsOfThePackageNotYetListed)
     ASSERT_TRUE(e1);
     const CXMap packages = CModuleEduSch::BatchPackageQuery(*e1);
     EXPECT_EQ(packages.GetIdList(MDU_COURSE), QString::number(m_school.piano));
-    EXPECT_EQ(packages.GetText(1065), QStringLiteral("1"));
+    EXPECT_EQ(packages.GetText(IDC_CHOICE_0), QStringLiteral("1"));
     // P1 was sold to S1 (R1), S6 (R4), S2 (R5, R7); S1 and S6 are in the timetable
     const CXMap query = CModuleEduSch::BatchStudentQuery(*e1, m_school.p1);
     QList<int> offered;

@@ -215,14 +215,14 @@ protected:
             {"receipts", [this, ids](CXMap& q) { q.SetText(MDU_RECEIPT, ids(m_receipts.mid(0, 30))); }},
             {"timetables", [this, ids](CXMap& q) { q.SetText(MDU_EDUSCH, ids(m_timetables.mid(0, 4))); }},
             {"a course", [this](CXMap& q) { q.SetText(MDU_COURSE, QString::number(m_school.piano)); }},
-            {"cancelled", [](CXMap& q) { q.SetPlainText(1065, QStringLiteral("1")); }},
-            {"pending or held", [](CXMap& q) { q.SetPlainText(1065, QStringLiteral("0,2")); }},
-            {"planned", [](CXMap& q) { q.SetPlainText(1072, QStringLiteral("1")); }},
-            {"temporary", [](CXMap& q) { q.SetPlainText(1072, QStringLiteral("0")); }},
-            {"Wednesdays and Saturdays", [](CXMap& q) { q.SetPlainText(1242, QStringLiteral("2,5")); }},
-            {"one to one", [](CXMap& q) { q.SetPlainText(1254, QStringLiteral("1")); }},
+            {"cancelled", [](CXMap& q) { q.SetPlainText(IDC_CHOICE_0, QStringLiteral("1")); }},
+            {"pending or held", [](CXMap& q) { q.SetPlainText(IDC_CHOICE_0, QStringLiteral("0,2")); }},
+            {"planned", [](CXMap& q) { q.SetPlainText(QKEY_PLANNED, QStringLiteral("1")); }},
+            {"temporary", [](CXMap& q) { q.SetPlainText(QKEY_PLANNED, QStringLiteral("0")); }},
+            {"Wednesdays and Saturdays", [](CXMap& q) { q.SetPlainText(QKEY_WEEKDAYS, QStringLiteral("2,5")); }},
+            {"one to one", [](CXMap& q) { q.SetPlainText(IDC_FORM_MANY, QStringLiteral("1")); }},
             {"not these", [this](CXMap& q) { q.SetText(QKEY_NOT_IDS, QStringLiteral("1,2,3,4,5,6,7,8")); }},
-            {"no first day", [](CXMap& q) { q.Remove(1047); }},
+            {"no first day", [](CXMap& q) { q.Remove(QKEY_DATE_FROM); }},
             {"nothing found", [](CXMap& q) { q.SetText(MDU_STUDENT, QStringLiteral("999999")); }},
             {"a find text (the whole list read)", [](CXMap& q) { q.SetPlainText(ID_FIND_WHAT, QStringLiteral("琴")); }},
         };
@@ -235,8 +235,8 @@ protected:
 CXMap Quarter()
 {
     CXMap query;
-    query.SetDate(1047, XDateTime(2026, 1, 1));
-    query.SetDate(1048, XDateTime(2026, 3, 31));
+    query.SetDate(QKEY_DATE_FROM, XDateTime(2026, 1, 1));
+    query.SetDate(QKEY_DATE_TO, XDateTime(2026, 3, 31));
     return query;
 }
 
@@ -465,9 +465,9 @@ TEST_F(ListPages, StudentListPagesAreThoseOfTheWholeList)
         {"every student", [](CXMap&) {}},
         {"active since December", [](CXMap& q) { q.SetDate(QKEY_DATE_FROM, XDateTime(2025, 12, 10)); }},
         {"not active since December", [](CXMap& q) { q.SetDate(QKEY_DATE_TO, XDateTime(2025, 12, 10)); }},
-        {"girls", [](CXMap& q) { q.SetPlainText(1200, QStringLiteral("1")); }},
-        {"some grades", [](CXMap& q) { q.SetPlainText(1201, QStringLiteral("5,6,7,8")); }},
-        {"open courses or none", [](CXMap& q) { q.SetPlainText(1065, QStringLiteral("1,2,3,7")); }},
+        {"girls", [](CXMap& q) { q.SetPlainText(IDC_MALE, QStringLiteral("1")); }},
+        {"some grades", [](CXMap& q) { q.SetPlainText(QKEY_STAGE, QStringLiteral("5,6,7,8")); }},
+        {"open courses or none", [](CXMap& q) { q.SetPlainText(IDC_CHOICE_0, QStringLiteral("1,2,3,7")); }},
         {"some students", [this](CXMap& q) { q.SetText(QKEY_IDS, IdText(m_students.mid(3, 20))); }},
         {"nobody", [](CXMap& q) { q.SetText(QKEY_IDS, QStringLiteral("999999")); }},
     };

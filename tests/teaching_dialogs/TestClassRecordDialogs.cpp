@@ -4,6 +4,7 @@
 #include "CommandIds.h"
 #include "DialogIds.h"
 #include "DialogIds_Teaching.h"
+#include "QueryKeys.h"
 #include "TestModules.h"
 #include "CDlgEdit.h"
 #include "CDlgEditEduRcd.h"
@@ -69,8 +70,8 @@ protected:
         CXArrayT<CDBEduRcd, false> records;
         CXMap query;
         query.SetText(MDU_EDUSCH, QString::number(m_sch));
-        query.SetDate(1047, XDateTime(2026, 3, 11));
-        query.SetDate(1048, XDateTime(2026, 3, 11));
+        query.SetDate(QKEY_DATE_FROM, XDateTime(2026, 3, 11));
+        query.SetDate(QKEY_DATE_TO, XDateTime(2026, 3, 11));
         EXPECT_TRUE(FindModule(MDU_EDURCD)->QueryItems(records, query, false, true));
         return std::unique_ptr<CDBEduRcd>(records.IsEmpty() ? nullptr : records[0]);
     }

@@ -76,7 +76,7 @@ std::unique_ptr<CXItem> ReadRecord(int mduId, const CXMap& query)
 std::unique_ptr<CXItem> ReadRecord(int mduId, int id)
 {
     CXMap query;
-    query.SetText(1, QString::number(id));
+    query.SetText(QKEY_IDS, QString::number(id));
     return ReadRecord(mduId, query);
 }
 
@@ -244,8 +244,8 @@ TEST(WebRecordQuery, TakesIdListsAndDatesOnly)
     for (const auto& c : cases) {
         CXMap query;
         EXPECT_EQ(ParseWebRecordQuery(c.xml, query), c.ok) << c.xml.toStdString();
-        EXPECT_EQ(query.GetText(1), c.ids) << c.xml.toStdString();
-        EXPECT_FALSE(query.Has(1064));
+        EXPECT_EQ(query.GetText(QKEY_IDS), c.ids) << c.xml.toStdString();
+        EXPECT_FALSE(query.Has(IDC_ENABLED));
         EXPECT_EQ(SingleRecordId(query), c.single) << c.xml.toStdString();
     }
     CXMap planned;

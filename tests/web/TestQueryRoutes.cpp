@@ -481,7 +481,7 @@ TEST_F(QueryRoutes, ConditionsShowTheQuery)
                                                      .arg(QString::fromLatin1(days))
                                                      .arg(m_school.s1)}});
         ASSERT_EQ(a.status, 200) << days;
-        EXPECT_EQ(CXMap(a.Root("query")).GetText(1242), "1,3");
+        EXPECT_EQ(CXMap(a.Root("query")).GetText(QKEY_WEEKDAYS), "1,3");
         const QList<int> conditions = a.Children("QueryConditions");
         ASSERT_EQ(conditions.size(), 1);
         bool sawDays = false, sawStudent = false;

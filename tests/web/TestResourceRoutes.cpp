@@ -40,10 +40,10 @@ public:
     {
         return BuildHeadsOnce<CWebTempl>([](CHeads& h) {
             h.m_strTable = QStringLiteral("TB_TEMPL");
-            h.AddColumnHead({}, QStringLiteral("名称"), 8, QStringLiteral("RecordName"), XSW,
+            h.AddColumnHead({}, QStringLiteral("名称"), IN_EDIT, QStringLiteral("RecordName"), XSW,
                             XOFFSET(CWebTempl, m_strName), QString(), QString(), 0, 0, 15, QString());
-            h.AddColumnHead({}, QStringLiteral("模板"), 8, QStringLiteral("Templ"), XSA, XOFFSET(CWebTempl, m_templ),
-                            QString(), QString(), 0, 0, 0, QString());
+            h.AddColumnHead({}, QStringLiteral("模板"), IN_EDIT, QStringLiteral("Templ"), XSA,
+                            XOFFSET(CWebTempl, m_templ), QString(), QString(), 0, 0, 0, QString());
         });
     }
     CHeads* GetHeads() const override { return StaticHeads(); }

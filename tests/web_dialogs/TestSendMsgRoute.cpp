@@ -1,5 +1,6 @@
 // The route "sendmsg": a WeChat notice sent from a phone's record page.
 #include "CHttpRequest.h"
+#include "QueryKeys.h"
 #include "ServeOnSocketPair.h"
 #include "TransformXsl.h"
 #include "WebResources.h"
@@ -33,7 +34,7 @@ TEST_F(SendMsgRoute, AnswersByTheOutcome)
 {
     Bind(m_school.s1, QStringLiteral("oS1"));
     CXMap query;
-    query.SetText(1, QString::number(m_school.makeUp));
+    query.SetText(QKEY_IDS, QString::number(m_school.makeUp));
     const QString record =
         QStringLiteral("mduid=334&query=") + QString::fromLatin1(QUrl::toPercentEncoding(query.ToXml()));
     const QString s1 = QStringLiteral("&rcvers=") + QString::number(m_school.s1);
@@ -75,7 +76,7 @@ TEST_F(SendMsgRoute, RecordPageCarriesTheNoticeForm)
     // the phone's notice form is the query route's page of one record through its sheet
     Bind(m_school.s1, QStringLiteral("oS1"));
     CXMap query;
-    query.SetText(1, QString::number(m_school.makeUp));
+    query.SetText(QKEY_IDS, QString::number(m_school.makeUp));
     const QString one = QStringLiteral("mduid=334&one=1&xsl=tmplmsg&query=") +
                         QString::fromLatin1(QUrl::toPercentEncoding(query.ToXml()));
     const QByteArray page = Route(one, FixtureUser(), &xInternet::CHttpRequest::OnQuery);

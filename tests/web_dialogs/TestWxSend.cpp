@@ -2,6 +2,7 @@
 // and what is logged.
 #include "CHead.h"
 #include "CWxRcver.h"
+#include "QueryKeys.h"
 #include "RecordCopy.h"
 #include "WxNoticeTest.h"
 #include "WxHttp.h"
@@ -57,7 +58,7 @@ TEST_F(WxSend, ClassReminderToABoundStudent)
     EXPECT_EQ(q.queryItemValue("usermduid"), u"321");
     EXPECT_EQ(q.queryItemValue("userid"), QString::number(m_school.s1));
     EXPECT_EQ(q.queryItemValue("xsl"), u"items");
-    EXPECT_EQ(CXMap(q.queryItemValue("query", QUrl::FullyDecoded).toUtf8()).GetText(1),
+    EXPECT_EQ(CXMap(q.queryItemValue("query", QUrl::FullyDecoded).toUtf8()).GetText(QKEY_IDS),
               QString::number(m_school.makeUp));
 
     const QJsonObject data = msg.value("data").toObject();
@@ -132,7 +133,8 @@ TEST_F(WxSend, UnsavedRecordIsSavedBeforeSending)
     const auto sent = m_wx.Calls(QStringLiteral("cgi-bin/message/template/send"));
     ASSERT_EQ(sent.size(), 1u);
     const QUrlQuery q(QUrl(sent[0].json.value("url").toString()));
-    EXPECT_EQ(CXMap(q.queryItemValue("query", QUrl::FullyDecoded).toUtf8()).GetText(1), QString::number(fresh->m_nID));
+    EXPECT_EQ(CXMap(q.queryItemValue("query", QUrl::FullyDecoded).toUtf8()).GetText(QKEY_IDS),
+              QString::number(fresh->m_nID));
 }
 
 // The account may hold several templates of one title: the first holding every key and

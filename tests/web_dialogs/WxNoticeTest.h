@@ -8,6 +8,7 @@
 #include "CXMap.h"
 #include "FakeWeChat.h"
 #include "FebruaryTaughtTest.h"
+#include "QueryKeys.h"
 #include "WebState.h"
 #include "WxSession.h"
 
@@ -53,7 +54,7 @@ protected:
     CXItem* Read(int mduId, int id)
     {
         CXMap query;
-        query.SetText(1, QString::number(id));
+        query.SetText(QKEY_IDS, QString::number(id));
         m_read.RemoveAll();
         if (!FindModule(mduId)->QueryItems(m_read, query, true, true) || m_read.IsEmpty())
             return nullptr;

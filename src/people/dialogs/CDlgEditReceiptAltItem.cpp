@@ -3,6 +3,7 @@
 #include "CXArray.h"
 #include "DialogIds.h"
 #include "DialogIds_People.h"
+#include "QueryKeys.h"
 #include "XWinStyles.h"
 
 namespace {

@@ -11,6 +11,7 @@
 #include "DialogIds.h"
 #include "DialogIds_People.h"
 #include "FormatString.h"
+#include "QueryKeys.h"
 #include "StudentMerge.h"
 #include "StudentTexts.h"
 #include "WebLogins.h"

@@ -11,6 +11,7 @@
 #include "DialogIds_People.h"
 #include "FormatString.h"
 #include "OperLog.h"
+#include "QueryKeys.h"
 #include "WebLogins.h"
 #include "XAppServices.h"
 #include "XReadOnly.h"

@@ -6,6 +6,7 @@
 #include "CommandIds.h"
 #include "DialogIds.h"
 #include "DialogIds_People.h"
+#include "QueryKeys.h"
 #include "XAppServices.h"
 #include "XReadOnly.h"
 #include "XWinStyles.h"

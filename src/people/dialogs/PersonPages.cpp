@@ -2,6 +2,7 @@
 
 #include "DialogIds.h"
 #include "DialogIds_People.h"
+#include "QueryKeys.h"
 #include "XWinStyles.h"
 
 std::vector<XCtrlDef> PersonNameRows(unsigned birthdayStyle)

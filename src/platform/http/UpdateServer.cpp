@@ -1,5 +1,6 @@
 #include "UpdateServer.h"
 
+#include "CommandIds.h"
 #include "FormatString.h"
 #include "ProgramPaths.h"
 #include "Resources.h"
@@ -17,7 +18,6 @@ namespace {
 constexpr int kFetchTimeoutMs = 10000;
 // the updater may be large and the line slow; only an abort or a stalled line ends it early
 constexpr int kDownloadTimeoutMs = 30 * 60 * 1000;
-constexpr int kUpdateCommand = 32781;
 
 QString KbText(std::int64_t bytes) { return AddThousandsSeparators(QString::number(bytes >> 10)); }
 
@@ -57,7 +57,7 @@ QString DownloadUpdater(const XEvent* abort)
             return;
         if (!opened) {
             opened = true;
-            progress = AppServices().BeginProgress(LoadCommandText(kUpdateCommand), static_cast<int>(total / 4096 + 2));
+            progress = AppServices().BeginProgress(LoadCommandText(ID_APP_UPDATE), static_cast<int>(total / 4096 + 2));
         }
         if (!progress)
             return;

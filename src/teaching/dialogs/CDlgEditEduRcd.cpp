@@ -10,6 +10,7 @@
 #include "DialogIds_Teaching.h"
 #include "EditFrame.h"
 #include "CDlgEdit.h"
+#include "QueryKeys.h"
 #include "RecordCopy.h"
 #include "TextUtils.h"
 #include "XRecordPickers.h"
@@ -285,7 +286,7 @@ void CDlgEditEduRcd::OnBatchAdd()
         return;
     CXMap packageQuery;
     packageQuery.SetText(MDU_COURSE, m_rcd.m_course.GetLink());
-    packageQuery.SetText(1065, QStringLiteral("1"));
+    packageQuery.SetText(IDC_CHOICE_0, QStringLiteral("1"));
     CXBase package;
     if (RecordPickers().ChooseOne(*charges, packageQuery, 0, package) != IDOK || package.m_nID == 0)
         return;

@@ -3,6 +3,7 @@
 #include "CDlgEditEduRcd.h"
 #include "DialogIds.h"
 #include "DialogIds_Teaching.h"
+#include "QueryKeys.h"
 #include "XWinStyles.h"
 
 #include <QtWidgets/QAbstractButton>
