@@ -34,18 +34,27 @@
 #include "CDlgSelMul.h"
 #include "CDlgSelOne.h"
 #include "CXListCtrl.h"
+#include "CLorvanApp.h"
+#include "CXRibbonBar.h"
+#include "CommandIcons.h"
+#include "CommandIds.h"
 #include "EditFrame.h"
 #include "FrameFixture.h"
 #include "Settings.h"
 #include "XDialogLogic.h"
 #include "XLayoutFit.h"
+#include "XCommandActions.h"
 #include "XUi.h"
 
 #include <QtCore/QElapsedTimer>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QScreen>
+#include <QtWidgets/QComboBox>
+#include <QtWidgets/QMenu>
 #include <QtWidgets/QPushButton>
+#include <QtWidgets/QToolButton>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -232,4 +241,117 @@ TEST_F(WindowsFit, TheMainWindowFitsTheScreenItStartsOn)
     ScreenShot("fit-main-window.png");
 }
 
+// Every command a tab of the ribbon offers (a drop-down counts as its button).
+void CategoryCommands(const std::vector<XRibbonElement>& elements, std::vector<int>& ids)
+{
+    for (const XRibbonElement& e : elements) {
+        if (e.kind == XRibbonElement::Kind::Row)
+            CategoryCommands(e.items, ids);
+        else if (e.kind != XRibbonElement::Kind::Separator)
+            ids.push_back(e.id);
+    }
+}
+
+bool MenuOffers(const QMenu* menu, const QAction* action)
+{
+    for (const QAction* a : menu->actions())
+        if (a == action || (a->menu() && MenuOffers(a->menu(), action)))
+            return true;
+    return false;
+}
+
+// The ribbon of a main window this size, on each of its tabs: no element covers another,
+// each lies inside the ribbon, and every command of the tab is a button that shows or an
+// entry of a shown button's menu.
+void ExpectRibbonFits(CMainFrame& frame, QSize size)
+{
+    SCOPED_TRACE(std::to_string(size.width()) + "x" + std::to_string(size.height()));
+    frame.resize(size);
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::processEvents();
+    ASSERT_EQ(frame.width(), size.width());
+    CXRibbonBar& ribbon = *frame.RibbonBar();
+    const QRect inside = ribbon.rect();
+    for (int c = 0; c < ribbon.CategoryCount(); ++c) {
+        SCOPED_TRACE(ribbon.CategoryLabel(c).toStdString());
+        ribbon.SetActiveCategory(c);
+        for (int i = 0; i < 3; ++i)
+            QCoreApplication::processEvents();
+        auto* panels = ribbon.findChild<QWidget*>(QStringLiteral("RibbonPanels"));
+        ASSERT_NE(panels, nullptr);
+        std::vector<std::pair<QWidget*, QRect>> shown;
+        for (QWidget* w : panels->findChildren<QWidget*>())
+            if ((qobject_cast<QToolButton*>(w) || qobject_cast<QComboBox*>(w)) && w->isVisible())
+                shown.emplace_back(w, QRect(w->mapTo(&ribbon, QPoint(0, 0)), w->size()));
+        ASSERT_FALSE(shown.empty());
+        for (std::size_t i = 0; i < shown.size(); ++i) {
+            const auto& [w, at] = shown[i];
+            EXPECT_TRUE(inside.contains(at))
+                << w->objectName().toStdString() << " at " << at.x() << "+" << at.width() << " of " << inside.width();
+            for (std::size_t j = i + 1; j < shown.size(); ++j)
+                EXPECT_FALSE(at.intersects(shown[j].second))
+                    << w->objectName().toStdString() << " over " << shown[j].first->objectName().toStdString();
+        }
+        std::vector<int> ids;
+        for (const XRibbonPanel& p : ribbon.Category(c)->panels)
+            CategoryCommands(p.elements, ids);
+        for (int id : ids) {
+            const QAction* action =
+                ribbon.DropDownMenu(id) ? ribbon.DropDownMenu(id)->menuAction() : frame.Actions()->Action(id);
+            bool reached = false;
+            for (const auto& [w, at] : shown) {
+                if (w->property("ribbonElementId").toInt() == id)
+                    reached = true;
+                else if (auto* b = qobject_cast<QToolButton*>(w);
+                         b && b->menu() && b->menu() != ribbon.DropDownMenu(id)) {
+                    emit b->menu()->aboutToShow(); // a menu may fill itself as it opens
+                    reached = reached || MenuOffers(b->menu(), action);
+                }
+            }
+            EXPECT_TRUE(reached) << id;
+        }
+        if (const QByteArray folder = qgetenv("LORVAN_SHOTS"); !folder.isEmpty())
+            ribbon.grab().save(QStringLiteral("%1/ribbon-%2-%3x%4.png")
+                                   .arg(QString::fromUtf8(folder))
+                                   .arg(c)
+                                   .arg(size.width())
+                                   .arg(size.height()));
+    }
+}
+
 } // namespace
+
+// The ribbon of a window as wide as a small office's screen shows every command of each tab
+// without one button over another: too wide, its panels' large buttons become small ones, then
+// panels fold into one button with their commands as a menu; a wider window brings them back.
+TEST_F(WindowsFit, TheRibbonShowsEveryCommandWithoutOverlapAtTheWindowsWidth)
+{
+    // the program's icons, which give the large buttons their size
+    CLorvanApp app;
+    LoadCommandIcons(app);
+    CFakeAppServices::Installed().commandIcon = [&app](int id, QRgb tint, bool large) {
+        return app.CommandIcon(id, tint, large);
+    };
+    MakeFrame();
+    // as after a login: the user's layout and the program's look
+    WriteSetting(QStringLiteral("Admin"), QStringLiteral("MainFrm.Maxmize"), QStringLiteral("0"));
+    m_frame->SwitchUser(false);
+    m_frame->show();
+    ExpectRibbonFits(*m_frame, QSize(1024, 600));
+    // 操作 wants more than 1024 pixels: some of its panels shrank
+    const std::vector<XRibbonBar::PanelSize> narrow = m_frame->RibbonBar()->PanelSizes(0);
+    EXPECT_LT(std::ranges::count(narrow, XRibbonBar::PanelSize::Large), std::ssize(narrow));
+    ExpectRibbonFits(*m_frame, QSize(1366, 768));
+    ExpectRibbonFits(*m_frame, Screen().size());
+    // wide enough again, every panel shows as it is defined
+    m_frame->RibbonBar()->SetActiveCategory(0);
+    m_frame->resize(2400, 768);
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::processEvents();
+    for (int id : {ID_EDIT_ADDNEW, ID_XCTRL_STCOLOR, ID_VIEW_DETAIL, ID_SUBMENU_UNIT})
+        EXPECT_TRUE(m_frame->RibbonBar()->Button(id)->isVisibleTo(m_frame->RibbonBar())) << id;
+    EXPECT_EQ(m_frame->RibbonBar()->Button(ID_EDIT_ADDNEW)->toolButtonStyle(), Qt::ToolButtonTextUnderIcon);
+    for (int c : {0, 1})
+        for (XRibbonBar::PanelSize size : m_frame->RibbonBar()->PanelSizes(c))
+            EXPECT_EQ(size, XRibbonBar::PanelSize::Large) << c;
+}
