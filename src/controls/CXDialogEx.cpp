@@ -167,11 +167,10 @@ bool CXDialogEx::Create()
     OnInitDialog();
     m_bInitialising = false;
     if (!IsChild() && !m_bEndedInInit) {
-        // controls put in place while initialising (lists in their slots) get their room:
-        // a remembered or first size is never smaller than what they need
-        const bool filled = std::any_of(m_pTemplate->ctrls.begin(), m_pTemplate->ctrls.end(),
-                                        [](const XCtrlDef& def) { return def.kind == XCtrlKind::Custom; });
-        if (!IsScrollable() && filled && m_pTemplate->size.isEmpty()) {
+        // controls put in place or given their content while initialising (lists in their
+        // slots, dates in their record's format) get their room: a remembered or first size
+        // is never smaller than what they need
+        if (!IsScrollable() && m_pTemplate->size.isEmpty()) {
             // the layouts still hold the hints they took while the slots were empty
             for (QWidget* w : m_content->findChildren<QWidget*>())
                 if (w->layout()) {
@@ -354,6 +353,9 @@ void CXDialogEx::ReplaceControl(QWidget* old, QWidget* w)
     w->setGeometry(old->geometry());
     w->setVisible(!old->isHidden() || !m_content->isVisible());
     w->installEventFilter(this);
+    // the new control takes the old one's place in the tab chain (placing it beside its
+    // neighbours alone leaves it last when they take no focus, as labels do)
+    setTabOrder(old, w);
     const qsizetype at = m_zorder.indexOf(old);
     if (at >= 0) {
         m_zorder[at] = w;
@@ -1545,5 +1547,11 @@ QBoxLayout* FillSlot(QWidget* slot, QWidget* w, int margin)
     auto* box = new QVBoxLayout(slot);
     box->setContentsMargins(margin, margin, margin, margin);
     box->addWidget(w);
+    // Tab reaches the control where its slot stands among the template's controls, not
+    // after the buttons made before it (the chain only links controls that take the focus)
+    const Qt::FocusPolicy slotPolicy = slot->focusPolicy();
+    slot->setFocusPolicy(Qt::TabFocus);
+    QWidget::setTabOrder(slot, w);
+    slot->setFocusPolicy(slotPolicy);
     return box;
 }

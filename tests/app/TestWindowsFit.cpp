@@ -6,6 +6,9 @@
 #include "CDBStudent.h"
 #include "CDBStudentAccount.h"
 #include "CDBStudentResume.h"
+#include "CDBEduRcd.h"
+#include "CDBTeacher.h"
+#include "CDBTeacherResume.h"
 #include "CDlgAppExplorer.h"
 #include "CDlgAppSetup.h"
 #include "CDlgEditCollectItem.h"
@@ -33,16 +36,20 @@
 #include "CDlgSelModule.h"
 #include "CDlgSelMul.h"
 #include "CDlgSelOne.h"
+#include "CXDateCtrl.h"
 #include "CXListCtrl.h"
 #include "CLorvanApp.h"
 #include "CXRibbonBar.h"
 #include "CommandIcons.h"
+#include "CModule.h"
 #include "CommandIds.h"
+#include "QueryKeys.h"
 #include "EditFrame.h"
 #include "FrameFixture.h"
 #include "Settings.h"
 #include "XDialogLogic.h"
 #include "XLayoutFit.h"
+#include "XListModel.h"
 #include "XCommandActions.h"
 #include "XUi.h"
 
@@ -50,6 +57,9 @@
 #include <QtGui/QGuiApplication>
 #include <QtGui/QScreen>
 #include <QtWidgets/QComboBox>
+#include <QtWidgets/QDateEdit>
+#include <QtWidgets/QHeaderView>
+#include <QtWidgets/QLineEdit>
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QToolButton>
@@ -102,6 +112,51 @@ void ExpectFits(CXDialogEx& dlg, const QString& name)
             if (list->isVisibleTo(&dlg))
                 EXPECT_GE(list->viewport()->height(), 3 * list->fontMetrics().height())
                     << CtrlId(list) << " of " << dlg.height();
+}
+
+// The window shows its dates and list cells whole: each date box's text within its box, each
+// list cell's text and margins within its column, and with wholeRows every column of a list
+// inside the list without scrolling sideways.
+void ExpectTextsShowWhole(CXDialogEx& dlg, const QString& name, bool wholeRows = false)
+{
+    SCOPED_TRACE(name.toStdString());
+    dlg.show();
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::processEvents();
+    int texts = 0;
+    for (CXDateCtrl* date : dlg.findChildren<CXDateCtrl*>()) {
+        auto* edit = date->Edit() ? date->Edit()->findChild<QLineEdit*>() : nullptr;
+        if (!date->isVisibleTo(&dlg) || !date->HasDate() || !edit)
+            continue;
+        ++texts;
+        EXPECT_LE(edit->fontMetrics().horizontalAdvance(edit->text()) + 4, edit->width())
+            << CtrlId(date) << ": " << edit->text().toStdString();
+    }
+    for (CXListCtrl* list : dlg.findChildren<CXListCtrl*>()) {
+        if (!list->isVisibleTo(&dlg))
+            continue;
+        const QFontMetrics fm(list->font());
+        for (int c = 0; c < list->GetColumnCount(); ++c) {
+            const CHead* head = list->m_heads[list->GetHeadOfColumn(c)];
+            // the column left to fill the list's width takes what the others leave
+            if (head->m_nWidth == -1)
+                continue;
+            const int width = list->header()->sectionSize(c);
+            if (wholeRows)
+                EXPECT_LE(list->header()->sectionPosition(c) + width, list->viewport()->width())
+                    << CtrlId(list) << " " << head->m_strName.toStdString();
+            int room = width - 10; // the cell's margins
+            if (c == 0)
+                room -= RowHeight() / 4; // the selection arrow's strip
+            for (int r = 0; r < list->GetItemCount(); ++r) {
+                const QString text = list->Model()->TextsOf(r).value(c);
+                ++texts;
+                EXPECT_LE(fm.horizontalAdvance(text), room)
+                    << CtrlId(list) << " " << head->m_strName.toStdString() << ": " << text.toStdString();
+            }
+        }
+    }
+    EXPECT_GT(texts, 0);
 }
 
 TEST_F(WindowsFit, EveryEditFrameFitsTheScreenAndScrollsWhatItCannotShow)
@@ -354,4 +409,61 @@ TEST_F(WindowsFit, TheRibbonShowsEveryCommandWithoutOverlapAtTheWindowsWidth)
     for (int c : {0, 1})
         for (XRibbonBar::PanelSize size : m_frame->RibbonBar()->PanelSizes(c))
             EXPECT_EQ(size, XRibbonBar::PanelSize::Large) << c;
+}
+
+// Dates and numbers in the lists of a record's pages and line dialogs show whole: a teacher's
+// and a student's résumé, the receipts a class's student may take lessons from.
+TEST_F(WindowsFit, DatesAndListCellsShowWhole)
+{
+    auto read = [](int mdu, int id, CXArray& items) {
+        CXMap query;
+        query.SetText(QKEY_IDS, QString::number(id));
+        return FindModule(mdu)->QueryItems(items, query, false, true) && items.GetSize() == 1;
+    };
+    CXArray teachers(nullptr, true), students(nullptr, true);
+    ASSERT_TRUE(read(MDU_TEACHER, m_school.t1, teachers));
+    ASSERT_TRUE(read(MDU_STUDENT, m_school.s1, students));
+    // the teacher employed here again from a day whose date is as wide as dates come
+    auto& teacher = *static_cast<CDBTeacher*>(teachers.GetAt(0));
+    auto* job = teacher.m_resumes.CreateTyped();
+    job->m_nStage = 7;
+    job->m_period = {XDateTime(2026, 12, 18), XDateTime(2027, 11, 28)};
+    teacher.m_resumes.Add(job);
+    for (auto [mdu, item] : {std::pair{MDU_TEACHER, teachers.GetAt(0)}, std::pair{MDU_STUDENT, students.GetAt(0)}}) {
+        std::unique_ptr<CDlgEdit> frame = CreateEditDialog(*FindModule(mdu), false, item);
+        ASSERT_TRUE(frame);
+        frame->setParent(m_frame.get(), frame->windowFlags());
+        frame->Create();
+        ExpectTextsShowWhole(*frame, FindModule(mdu)->GetName());
+        frame->close();
+    }
+
+    // the line dialogs of both résumés
+    CDlgEditTeacherResume jobDialog(job, &teacher.m_resumes, false, m_frame.get());
+    jobDialog.Create();
+    ExpectTextsShowWhole(jobDialog, QStringLiteral("teacher resume"));
+    jobDialog.close();
+    auto& student = *static_cast<CDBStudent*>(students.GetAt(0));
+    CDlgEditStudentResume gradeDialog(false, *student.m_resumes[0], m_frame.get());
+    gradeDialog.Create();
+    ExpectTextsShowWhole(gradeDialog, QStringLiteral("student resume"));
+    gradeDialog.close();
+
+    // S1 in E1's class of 2026-03-11, with its two piano receipts
+    CXArrayT<CDBEduRcd, false> records;
+    CXMap query;
+    query.SetText(MDU_EDUSCH, QString::number(m_school.e1));
+    query.SetDate(QKEY_DATE_FROM, XDateTime(2026, 3, 11));
+    query.SetDate(QKEY_DATE_TO, XDateTime(2026, 3, 11));
+    ASSERT_TRUE(FindModule(MDU_EDURCD)->QueryItems(records, query, false, true));
+    ASSERT_FALSE(records.IsEmpty());
+    std::unique_ptr<CDBEduRcd> rcd(records[0]);
+    const CXItem* s1 = nullptr;
+    for (int i = 0; i < rcd->m_students.GetSize(); ++i)
+        if (rcd->m_students[i]->m_nID == m_school.s1)
+            s1 = rcd->m_students[i];
+    ASSERT_TRUE(s1);
+    CDlgEditEduRcdStudent dlg(s1, &rcd->m_students, false, m_frame.get());
+    dlg.Create();
+    ExpectTextsShowWhole(dlg, QStringLiteral("class student"), true);
 }
