@@ -195,6 +195,7 @@ bool CXDateCtrl::SetFormat(const QString& format)
     m_strFormat = format;
     ++m_nFormats;
     m_edit->setDisplayFormat(format);
+    updateGeometry(); // a longer format needs a wider box
     return true;
 }
 

@@ -354,6 +354,9 @@ void CXDialogEx::ReplaceControl(QWidget* old, QWidget* w)
     w->setGeometry(old->geometry());
     w->setVisible(!old->isHidden() || !m_content->isVisible());
     w->installEventFilter(this);
+    // the new control takes the old one's place in the tab chain (placing it beside its
+    // neighbours alone leaves it last when they take no focus, as labels do)
+    setTabOrder(old, w);
     const qsizetype at = m_zorder.indexOf(old);
     if (at >= 0) {
         m_zorder[at] = w;
@@ -1545,5 +1548,11 @@ QBoxLayout* FillSlot(QWidget* slot, QWidget* w, int margin)
     auto* box = new QVBoxLayout(slot);
     box->setContentsMargins(margin, margin, margin, margin);
     box->addWidget(w);
+    // Tab reaches the control where its slot stands among the template's controls, not
+    // after the buttons made before it (the chain only links controls that take the focus)
+    const Qt::FocusPolicy slotPolicy = slot->focusPolicy();
+    slot->setFocusPolicy(Qt::TabFocus);
+    QWidget::setTabOrder(slot, w);
+    slot->setFocusPolicy(slotPolicy);
     return box;
 }

@@ -28,6 +28,7 @@
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QHeaderView>
 #include <QtWidgets/QStyledItemDelegate>
+#include <QtWidgets/QScrollBar>
 #include <QtWidgets/QToolTip>
 
 #include <algorithm>
@@ -1057,6 +1058,15 @@ void CXListCtrl::keyPressEvent(QKeyEvent* e)
         return;
     }
     if (e->modifiers() == Qt::NoModifier || e->modifiers() == Qt::KeypadModifier) {
+        // While nothing is chosen, the first Up or Down chooses the row the focus rests on
+        // (the first, when the list was reached by Tab) rather than passing over it
+        if ((e->key() == Qt::Key_Down || e->key() == Qt::Key_Up) && GetSelectedCount() == 0) {
+            const int item = m_model->ItemOf(currentIndex());
+            if (item >= 0) {
+                SelectOnly(item);
+                return;
+            }
+        }
         const bool open = e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter || e->key() == Qt::Key_F2;
         const QModelIndex idx = currentIndex();
         // Enter and F2 on a row open it as a double-click does; on a group Enter folds it
@@ -1164,6 +1174,15 @@ void CXListCtrl::updateGeometries()
         const QRect vg = viewport()->geometry();
         header()->setGeometry(vg.left(), vg.top() - top, vg.width(), top);
     }
+}
+
+void CXListCtrl::KeepRoomForColumns()
+{
+    int columns = 0;
+    for (int c = 0; c < m_nColumns; ++c)
+        columns += header()->sectionSize(c);
+    const int strip = GetCmdCount() > 0 ? RowHeight() : 0; // as updateGeometries leaves it
+    setMinimumWidth(columns + strip + 2 * frameWidth() + verticalScrollBar()->sizeHint().width());
 }
 
 void CXListCtrl::LayoutCmds()

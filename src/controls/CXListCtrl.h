@@ -86,6 +86,9 @@ public:
     int GetHeadOfColumn(int column) const;
     // Columns in display order (the user may have dragged them).
     std::vector<int> GetColumnOrder() const;
+    // Keeps room for every column beside the strip and the scroll bar: a short list of a
+    // line dialog then shows whole rows rather than scrolling its right columns away.
+    void KeepRoomForColumns();
     // Groups for export: header text, first item and count (group view only).
     struct XGroupInfo
     {

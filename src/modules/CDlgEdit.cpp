@@ -29,6 +29,8 @@
 #include <QtWidgets/QTabBar>
 #include <QtWidgets/QVBoxLayout>
 
+#include <utility>
+
 namespace {
 
 const CXItem* User() { return AppServices().User(); }
@@ -81,7 +83,10 @@ CDlgEdit::CDlgEdit(bool bAddNew, int mduId, QWidget* parent) : CXDialogEx(bAddNe
 CDlgEdit::~CDlgEdit()
 {
     delete m_pOrgItem;
-    for (CXDialogEx* page : m_pages)
+    // out of the list first: a page going away moves the focus, and a field losing it asks
+    // the frame for its record, which then is none rather than a page half destroyed
+    const auto pages = std::exchange(m_pages, {});
+    for (CXDialogEx* page : pages)
         delete page;
 }
 

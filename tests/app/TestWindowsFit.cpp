@@ -6,6 +6,9 @@
 #include "CDBStudent.h"
 #include "CDBStudentAccount.h"
 #include "CDBStudentResume.h"
+#include "CDBEduRcd.h"
+#include "CDBTeacher.h"
+#include "CDBTeacherResume.h"
 #include "CDlgAppExplorer.h"
 #include "CDlgAppSetup.h"
 #include "CDlgEditCollectItem.h"
@@ -33,19 +36,35 @@
 #include "CDlgSelModule.h"
 #include "CDlgSelMul.h"
 #include "CDlgSelOne.h"
+#include "CXDateCtrl.h"
 #include "CXListCtrl.h"
+#include "CLorvanApp.h"
+#include "CXRibbonBar.h"
+#include "CommandIcons.h"
+#include "CModule.h"
+#include "CommandIds.h"
+#include "QueryKeys.h"
 #include "EditFrame.h"
 #include "FrameFixture.h"
 #include "Settings.h"
 #include "XDialogLogic.h"
 #include "XLayoutFit.h"
+#include "XListModel.h"
+#include "XCommandActions.h"
 #include "XUi.h"
 
 #include <QtCore/QElapsedTimer>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QScreen>
+#include <QtWidgets/QComboBox>
+#include <QtWidgets/QDateEdit>
+#include <QtWidgets/QHeaderView>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QMenu>
 #include <QtWidgets/QPushButton>
+#include <QtWidgets/QToolButton>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -93,6 +112,51 @@ void ExpectFits(CXDialogEx& dlg, const QString& name)
             if (list->isVisibleTo(&dlg))
                 EXPECT_GE(list->viewport()->height(), 3 * list->fontMetrics().height())
                     << CtrlId(list) << " of " << dlg.height();
+}
+
+// The window shows its dates and list cells whole: each date box's text within its box, each
+// list cell's text and margins within its column, and with wholeRows every column of a list
+// inside the list without scrolling sideways.
+void ExpectTextsShowWhole(CXDialogEx& dlg, const QString& name, bool wholeRows = false)
+{
+    SCOPED_TRACE(name.toStdString());
+    dlg.show();
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::processEvents();
+    int texts = 0;
+    for (CXDateCtrl* date : dlg.findChildren<CXDateCtrl*>()) {
+        auto* edit = date->Edit() ? date->Edit()->findChild<QLineEdit*>() : nullptr;
+        if (!date->isVisibleTo(&dlg) || !date->HasDate() || !edit)
+            continue;
+        ++texts;
+        EXPECT_LE(edit->fontMetrics().horizontalAdvance(edit->text()) + 4, edit->width())
+            << CtrlId(date) << ": " << edit->text().toStdString();
+    }
+    for (CXListCtrl* list : dlg.findChildren<CXListCtrl*>()) {
+        if (!list->isVisibleTo(&dlg))
+            continue;
+        const QFontMetrics fm(list->font());
+        for (int c = 0; c < list->GetColumnCount(); ++c) {
+            const CHead* head = list->m_heads[list->GetHeadOfColumn(c)];
+            // the column left to fill the list's width takes what the others leave
+            if (head->m_nWidth == -1)
+                continue;
+            const int width = list->header()->sectionSize(c);
+            if (wholeRows)
+                EXPECT_LE(list->header()->sectionPosition(c) + width, list->viewport()->width())
+                    << CtrlId(list) << " " << head->m_strName.toStdString();
+            int room = width - 10; // the cell's margins
+            if (c == 0)
+                room -= RowHeight() / 4; // the selection arrow's strip
+            for (int r = 0; r < list->GetItemCount(); ++r) {
+                const QString text = list->Model()->TextsOf(r).value(c);
+                ++texts;
+                EXPECT_LE(fm.horizontalAdvance(text), room)
+                    << CtrlId(list) << " " << head->m_strName.toStdString() << ": " << text.toStdString();
+            }
+        }
+    }
+    EXPECT_GT(texts, 0);
 }
 
 TEST_F(WindowsFit, EveryEditFrameFitsTheScreenAndScrollsWhatItCannotShow)
@@ -232,4 +296,163 @@ TEST_F(WindowsFit, TheMainWindowFitsTheScreenItStartsOn)
     ScreenShot("fit-main-window.png");
 }
 
+// Every command a tab of the ribbon offers (a drop-down counts as its button).
+void CategoryCommands(const std::vector<XRibbonElement>& elements, std::vector<int>& ids)
+{
+    for (const XRibbonElement& e : elements) {
+        if (e.kind == XRibbonElement::Kind::Row)
+            CategoryCommands(e.items, ids);
+        else if (e.kind != XRibbonElement::Kind::Separator)
+            ids.push_back(e.id);
+    }
+}
+
+bool MenuOffers(const QMenu* menu, const QAction* action)
+{
+    for (const QAction* a : menu->actions())
+        if (a == action || (a->menu() && MenuOffers(a->menu(), action)))
+            return true;
+    return false;
+}
+
+// The ribbon of a main window this size, on each of its tabs: no element covers another,
+// each lies inside the ribbon, and every command of the tab is a button that shows or an
+// entry of a shown button's menu.
+void ExpectRibbonFits(CMainFrame& frame, QSize size)
+{
+    SCOPED_TRACE(std::to_string(size.width()) + "x" + std::to_string(size.height()));
+    frame.resize(size);
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::processEvents();
+    ASSERT_EQ(frame.width(), size.width());
+    CXRibbonBar& ribbon = *frame.RibbonBar();
+    const QRect inside = ribbon.rect();
+    for (int c = 0; c < ribbon.CategoryCount(); ++c) {
+        SCOPED_TRACE(ribbon.CategoryLabel(c).toStdString());
+        ribbon.SetActiveCategory(c);
+        for (int i = 0; i < 3; ++i)
+            QCoreApplication::processEvents();
+        auto* panels = ribbon.findChild<QWidget*>(QStringLiteral("RibbonPanels"));
+        ASSERT_NE(panels, nullptr);
+        std::vector<std::pair<QWidget*, QRect>> shown;
+        for (QWidget* w : panels->findChildren<QWidget*>())
+            if ((qobject_cast<QToolButton*>(w) || qobject_cast<QComboBox*>(w)) && w->isVisible())
+                shown.emplace_back(w, QRect(w->mapTo(&ribbon, QPoint(0, 0)), w->size()));
+        ASSERT_FALSE(shown.empty());
+        for (std::size_t i = 0; i < shown.size(); ++i) {
+            const auto& [w, at] = shown[i];
+            EXPECT_TRUE(inside.contains(at))
+                << w->objectName().toStdString() << " at " << at.x() << "+" << at.width() << " of " << inside.width();
+            for (std::size_t j = i + 1; j < shown.size(); ++j)
+                EXPECT_FALSE(at.intersects(shown[j].second))
+                    << w->objectName().toStdString() << " over " << shown[j].first->objectName().toStdString();
+        }
+        std::vector<int> ids;
+        for (const XRibbonPanel& p : ribbon.Category(c)->panels)
+            CategoryCommands(p.elements, ids);
+        for (int id : ids) {
+            const QAction* action =
+                ribbon.DropDownMenu(id) ? ribbon.DropDownMenu(id)->menuAction() : frame.Actions()->Action(id);
+            bool reached = false;
+            for (const auto& [w, at] : shown) {
+                if (w->property("ribbonElementId").toInt() == id)
+                    reached = true;
+                else if (auto* b = qobject_cast<QToolButton*>(w);
+                         b && b->menu() && b->menu() != ribbon.DropDownMenu(id)) {
+                    emit b->menu()->aboutToShow(); // a menu may fill itself as it opens
+                    reached = reached || MenuOffers(b->menu(), action);
+                }
+            }
+            EXPECT_TRUE(reached) << id;
+        }
+        if (const QByteArray folder = qgetenv("LORVAN_SHOTS"); !folder.isEmpty())
+            ribbon.grab().save(QStringLiteral("%1/ribbon-%2-%3x%4.png")
+                                   .arg(QString::fromUtf8(folder))
+                                   .arg(c)
+                                   .arg(size.width())
+                                   .arg(size.height()));
+    }
+}
+
 } // namespace
+
+// The ribbon of a window as wide as a small office's screen shows every command of each tab
+// without one button over another: too wide, its panels' large buttons become small ones, then
+// panels fold into one button with their commands as a menu; a wider window brings them back.
+TEST_F(WindowsFit, TheRibbonShowsEveryCommandWithoutOverlapAtTheWindowsWidth)
+{
+    // the program's icons, which give the large buttons their size
+    CLorvanApp app;
+    LoadCommandIcons(app);
+    CFakeAppServices::Installed().commandIcon = [&app](int id, QRgb tint, bool large) {
+        return app.CommandIcon(id, tint, large);
+    };
+    MakeFrame();
+    // as after a login: the user's layout and the program's look
+    WriteSetting(QStringLiteral("Admin"), QStringLiteral("MainFrm.Maxmize"), QStringLiteral("0"));
+    m_frame->SwitchUser(false);
+    m_frame->show();
+    ExpectRibbonFits(*m_frame, QSize(1024, 600));
+    // 操作 wants more than 1024 pixels: some of its panels shrank
+    const std::vector<XRibbonBar::PanelSize> narrow = m_frame->RibbonBar()->PanelSizes(0);
+    EXPECT_LT(std::ranges::count(narrow, XRibbonBar::PanelSize::Large), std::ssize(narrow));
+    ExpectRibbonFits(*m_frame, QSize(1366, 768));
+    ExpectRibbonFits(*m_frame, Screen().size());
+    // wide enough again, every panel shows as it is defined
+    m_frame->RibbonBar()->SetActiveCategory(0);
+    m_frame->resize(2400, 768);
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::processEvents();
+    for (int id : {ID_EDIT_ADDNEW, ID_XCTRL_STCOLOR, ID_VIEW_DETAIL, ID_SUBMENU_UNIT})
+        EXPECT_TRUE(m_frame->RibbonBar()->Button(id)->isVisibleTo(m_frame->RibbonBar())) << id;
+    EXPECT_EQ(m_frame->RibbonBar()->Button(ID_EDIT_ADDNEW)->toolButtonStyle(), Qt::ToolButtonTextUnderIcon);
+    for (int c : {0, 1})
+        for (XRibbonBar::PanelSize size : m_frame->RibbonBar()->PanelSizes(c))
+            EXPECT_EQ(size, XRibbonBar::PanelSize::Large) << c;
+}
+
+// Dates and numbers in the lists of a record's pages and line dialogs show whole: a teacher's
+// and a student's résumé, the receipts a class's student may take lessons from.
+TEST_F(WindowsFit, DatesAndListCellsShowWhole)
+{
+    auto read = [](int mdu, int id, CXArray& items) {
+        CXMap query;
+        query.SetText(QKEY_IDS, QString::number(id));
+        return FindModule(mdu)->QueryItems(items, query, false, true) && items.GetSize() == 1;
+    };
+    CXArray teachers(nullptr, true), students(nullptr, true);
+    ASSERT_TRUE(read(MDU_TEACHER, m_school.t1, teachers));
+    ASSERT_TRUE(read(MDU_STUDENT, m_school.s1, students));
+    // the teacher employed here again from a day whose date is as wide as dates come
+    auto& teacher = *static_cast<CDBTeacher*>(teachers.GetAt(0));
+    auto* job = teacher.m_resumes.CreateTyped();
+    job->m_nStage = 7;
+    job->m_period = {XDateTime(2026, 12, 18), XDateTime(2027, 11, 28)};
+    teacher.m_resumes.Add(job);
+    for (auto [mdu, item] : {std::pair{MDU_TEACHER, teachers.GetAt(0)}, std::pair{MDU_STUDENT, students.GetAt(0)}}) {
+        std::unique_ptr<CDlgEdit> frame = CreateEditDialog(*FindModule(mdu), false, item);
+        ASSERT_TRUE(frame);
+        frame->setParent(m_frame.get(), frame->windowFlags());
+        frame->Create();
+        ExpectTextsShowWhole(*frame, FindModule(mdu)->GetName());
+        frame->close();
+    }
+
+    // S1 in E1's class of 2026-03-11, with its two piano receipts
+    CXArrayT<CDBEduRcd, false> records;
+    CXMap query;
+    query.SetText(MDU_EDUSCH, QString::number(m_school.e1));
+    query.SetDate(QKEY_DATE_FROM, XDateTime(2026, 3, 11));
+    query.SetDate(QKEY_DATE_TO, XDateTime(2026, 3, 11));
+    ASSERT_TRUE(FindModule(MDU_EDURCD)->QueryItems(records, query, false, true));
+    ASSERT_FALSE(records.IsEmpty());
+    std::unique_ptr<CDBEduRcd> rcd(records[0]);
+    const CXItem* s1 = nullptr;
+    for (int i = 0; i < rcd->m_students.GetSize(); ++i)
+        if (rcd->m_students[i]->m_nID == m_school.s1)
+            s1 = rcd->m_students[i];
+    ASSERT_TRUE(s1);
+    CDlgEditEduRcdStudent dlg(s1, &rcd->m_students, false, m_frame.get());
+    dlg.Create();
+    ExpectTextsShowWhole(dlg, QStringLiteral("class student"), true);
+}

@@ -70,4 +70,5 @@ void CFakeAppServices::Clear()
     messages.clear();
     sqlErrors.clear();
     progress.clear();
+    commandIcon = nullptr;
 }

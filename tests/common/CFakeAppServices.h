@@ -4,6 +4,7 @@
 
 #include <QtCore/QStringList>
 
+#include <functional>
 #include <map>
 
 // Answers message boxes with a set reply and remembers everything it was asked, so that
@@ -29,6 +30,10 @@ public:
     void ShowSqlError(const QString& task, const QString& sql, const QString& message) override;
     int MessageBox(QWidget* owner, const QString& text, const QString& caption, unsigned type) override;
     std::unique_ptr<XProgress> BeginProgress(const QString& title, int steps) override;
+    QIcon CommandIcon(int id, QRgb tint, bool large) const override
+    {
+        return commandIcon ? commandIcon(id, tint, large) : QIcon();
+    }
 
     void Clear();
 
@@ -39,4 +44,6 @@ public:
     std::vector<Message> messages;
     std::vector<QStringList> sqlErrors;
     QStringList progress; // "begin:<title>:<steps>", "step:<text>", "end"
+    // the program's icons, for a test that looks at windows as they show (none unless set)
+    std::function<QIcon(int id, QRgb tint, bool large)> commandIcon;
 };

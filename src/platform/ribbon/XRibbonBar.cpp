@@ -172,30 +172,114 @@ QWidget* XRibbonBar::BuildCategory(const XRibbonCategory& category)
     auto* row = new QHBoxLayout(page);
     row->setContentsMargins(2, 2, 2, 2);
     row->setSpacing(2);
+    PageView view;
+    view.page = page;
     for (const XRibbonPanel& p : category.panels) {
-        row->addWidget(BuildPanel(p));
+        view.panels.push_back(BuildPanel(p, m_pages.size(), view.panels.size()));
+        row->addWidget(view.panels.back().box);
         row->addWidget(VerticalLine(page));
     }
     row->addStretch(1);
+    m_pages.push_back(std::move(view));
     return page;
 }
 
-QWidget* XRibbonBar::BuildPanel(const XRibbonPanel& panel)
+XRibbonBar::PanelView XRibbonBar::BuildPanel(const XRibbonPanel& panel, std::size_t page, std::size_t index)
 {
-    auto* box = new QWidget;
-    box->setObjectName(QStringLiteral("RibbonPanel"));
-    auto* outer = new QVBoxLayout(box);
+    PanelView v;
+    v.def = &panel;
+    v.box = new QWidget;
+    v.box->setObjectName(QStringLiteral("RibbonPanel"));
+    auto* outer = new QVBoxLayout(v.box);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
-    auto* columns = new QHBoxLayout;
-    columns->setSpacing(1);
-    outer->addLayout(columns, 1);
-    auto* label = new QLabel(panel.label, box);
-    label->setAlignment(Qt::AlignCenter);
-    label->setObjectName(QStringLiteral("RibbonPanelLabel"));
-    outer->addWidget(label);
+    v.content = new QWidget(v.box);
+    v.content->setObjectName(QStringLiteral("RibbonPanelContent"));
+    v.columns = new QHBoxLayout(v.content);
+    v.columns->setContentsMargins(0, 0, 0, 0);
+    v.columns->setSpacing(1);
+    outer->addWidget(v.content, 1);
+    v.label = new QLabel(panel.label, v.box);
+    v.label->setAlignment(Qt::AlignCenter);
+    v.label->setObjectName(QStringLiteral("RibbonPanelLabel"));
 
+    for (const XRibbonElement& e : panel.elements) {
+        if (e.kind == XRibbonElement::Kind::Separator) {
+            v.elements.push_back({&e, nullptr});
+            continue;
+        }
+        QWidget* w = BuildElement(e, e.large);
+        w->setParent(v.content);
+        v.elements.push_back({&e, w});
+        v.hasLarge = v.hasLarge || e.large;
+        // a box to type in cannot stand as a menu entry
+        if (e.kind == XRibbonElement::Kind::Combo || std::ranges::any_of(e.items, [](const XRibbonElement& sub) {
+                return sub.kind == XRibbonElement::Kind::Combo;
+            }))
+            v.collapsible = false;
+    }
+
+    // folded, the panel is one large button with its name, its commands a menu
+    v.folded = new QToolButton(v.box);
+    v.folded->setObjectName(QStringLiteral("RibbonPanelButton"));
+    v.folded->setAutoRaise(true);
+    v.folded->setText(panel.label);
+    v.folded->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    v.folded->setIconSize(QSize(m_metrics.largeIcon, m_metrics.largeIcon));
+    v.folded->setPopupMode(QToolButton::InstantPopup);
+    v.folded->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
+    v.folded->setMinimumWidth(std::max(m_metrics.largeIcon, v.folded->fontMetrics().horizontalAdvance(panel.label)) +
+                              m_metrics.smallIcon);
+    for (const XRibbonElement& e : panel.elements)
+        if (QAction* a = e.id ? m_actionFor(e.id) : nullptr; a && !a->icon().isNull()) {
+            v.folded->setIcon(a->icon());
+            break;
+        }
+    v.foldedMenu = new QMenu(v.folded);
+    v.folded->setMenu(v.foldedMenu);
+    // filled as it opens: the drop-downs' entries change with the active window
+    connect(v.foldedMenu, &QMenu::aboutToShow, this,
+            [this, page, index] { FillFoldedMenu(m_pages[page].panels[index]); });
+    Watch(v.folded, 0);
+    v.folded->hide();
+    outer->addWidget(v.folded, 1);
+    outer->addWidget(v.label);
+
+    LayOutPanel(v);
+    v.box->setFixedHeight(m_metrics.rowHeight * 3 + v.label->sizeHint().height() + 4);
+    return v;
+}
+
+void XRibbonBar::StyleButton(QToolButton* b, bool large)
+{
+    if (large) {
+        b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+        b->setIconSize(QSize(m_metrics.largeIcon, m_metrics.largeIcon));
+        b->setMaximumHeight(QWIDGETSIZE_MAX);
+        b->setMinimumHeight(m_metrics.rowHeight * 3);
+        // the label under the icon is never cut short
+        b->setMinimumWidth(std::max(m_metrics.largeIcon, b->fontMetrics().horizontalAdvance(b->text())) +
+                           m_metrics.smallIcon / 2);
+        b->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
+    } else {
+        b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+        b->setIconSize(QSize(m_metrics.smallIcon, m_metrics.smallIcon));
+        b->setMinimumWidth(0);
+        b->setFixedHeight(m_metrics.rowHeight);
+        b->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    }
+}
+
+void XRibbonBar::LayOutPanel(PanelView& v)
+{
+    while (QLayoutItem* item = v.columns->takeAt(0)) {
+        if (QLayout* column = item->layout())
+            while (QLayoutItem* inColumn = column->takeAt(0))
+                delete inColumn;
+        delete item; // the widgets stay, children of the panel
+    }
     // small elements stack three to a column; a large one or a separator ends the column
+    const bool large = v.size == PanelSize::Large;
     QVBoxLayout* column = nullptr;
     int inColumn = 0;
     auto endColumn = [&] {
@@ -204,28 +288,120 @@ QWidget* XRibbonBar::BuildPanel(const XRibbonPanel& panel)
         column = nullptr;
         inColumn = 0;
     };
-    for (const XRibbonElement& e : panel.elements) {
-        if (e.kind == XRibbonElement::Kind::Separator) {
+    for (const auto& [e, w] : v.elements) {
+        if (!w) {
             endColumn();
             continue;
         }
-        if (e.large) {
-            endColumn();
-            columns->addWidget(BuildElement(e, true));
-            continue;
+        if (e->large) {
+            if (auto* b = qobject_cast<QToolButton*>(w))
+                StyleButton(b, large);
+            if (large) {
+                endColumn();
+                v.columns->addWidget(w);
+                continue;
+            }
         }
         if (!column || inColumn == 3) {
             endColumn();
             column = new QVBoxLayout;
             column->setSpacing(0);
-            columns->addLayout(column);
+            v.columns->addLayout(column);
         }
-        column->addWidget(BuildElement(e, false), 0, Qt::AlignLeft);
+        column->addWidget(w, 0, Qt::AlignLeft);
         ++inColumn;
     }
     endColumn();
-    box->setFixedHeight(m_metrics.rowHeight * 3 + label->sizeHint().height() + 4);
-    return box;
+    v.columns->invalidate();
+    v.content->updateGeometry();
+}
+
+void XRibbonBar::SetPanelSize(PanelView& v, PanelSize size)
+{
+    if (v.size == size)
+        return;
+    const bool wasFolded = v.size == PanelSize::Collapsed;
+    v.size = size;
+    if (size == PanelSize::Collapsed) {
+        v.content->hide();
+        v.label->hide();
+        v.folded->show();
+    } else {
+        if (wasFolded) {
+            v.folded->hide();
+            v.content->show();
+            v.label->show();
+        }
+        LayOutPanel(v);
+    }
+    v.box->updateGeometry();
+}
+
+void XRibbonBar::FillFoldedMenu(PanelView& v)
+{
+    QMenu* menu = v.foldedMenu;
+    for (QAction* a : menu->actions()) {
+        menu->removeAction(a); // the commands' actions are shared; only the menu's separators go
+        if (a->isSeparator() && a->parent() == menu)
+            delete a;
+    }
+    auto add = [&](const std::vector<XRibbonElement>& elements, auto& self) -> void {
+        for (const XRibbonElement& e : elements) {
+            using K = XRibbonElement::Kind;
+            if (e.kind == K::Separator) {
+                menu->addSeparator();
+            } else if (e.kind == K::Row) {
+                self(e.items, self);
+            } else if (QMenu* sub = DropDownMenu(e.id)) {
+                QAction* a = m_actionFor(e.id);
+                sub->setTitle(e.label.isEmpty() && a ? a->text() : e.label);
+                if (a) {
+                    sub->setIcon(a->icon());
+                    sub->menuAction()->setEnabled(a->isEnabled());
+                }
+                menu->addMenu(sub);
+            } else if (QAction* a = m_actionFor(e.id)) {
+                menu->addAction(a);
+            }
+        }
+    };
+    add(v.def->elements, add);
+}
+
+void XRibbonBar::FitPanels(PageView& page, int room)
+{
+    if (room <= 0)
+        return;
+    // what the panels ask for as they are now, from their buttons' own size hints
+    auto needed = [&page] {
+        page.page->layout()->invalidate();
+        return page.page->layout()->sizeHint().width();
+    };
+    for (PanelView& v : page.panels)
+        SetPanelSize(v, PanelSize::Large);
+    // too wide: the panels from the right take small buttons, then fold up, until it fits
+    for (auto it = page.panels.rbegin(); it != page.panels.rend() && needed() > room; ++it)
+        if (it->hasLarge)
+            SetPanelSize(*it, PanelSize::Small);
+    for (auto it = page.panels.rbegin(); it != page.panels.rend() && needed() > room; ++it)
+        if (it->collapsible)
+            SetPanelSize(*it, PanelSize::Collapsed);
+}
+
+void XRibbonBar::FitPanels()
+{
+    const int room = m_stack->contentsRect().width();
+    for (PageView& page : m_pages)
+        FitPanels(page, room);
+}
+
+std::vector<XRibbonBar::PanelSize> XRibbonBar::PanelSizes(int category) const
+{
+    std::vector<PanelSize> sizes;
+    if (category >= 0 && category < static_cast<int>(m_pages.size()))
+        for (const PanelView& v : m_pages[static_cast<std::size_t>(category)].panels)
+            sizes.push_back(v.size);
+    return sizes;
 }
 
 QWidget* XRibbonBar::BuildElement(const XRibbonElement& e, bool large)
@@ -277,19 +453,7 @@ QToolButton* XRibbonBar::MakeButton(const XRibbonElement& e, bool large)
         Bind(b, a);
     if (a)
         connect(a, &QAction::triggered, this, &XRibbonBar::OnCommandTriggered);
-    if (large) {
-        b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-        b->setIconSize(QSize(m_metrics.largeIcon, m_metrics.largeIcon));
-        b->setMinimumHeight(m_metrics.rowHeight * 3);
-        // the label under the icon is never cut short
-        b->setMinimumWidth(std::max(m_metrics.largeIcon, b->fontMetrics().horizontalAdvance(b->text())) +
-                           m_metrics.smallIcon / 2);
-        b->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
-    } else {
-        b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-        b->setIconSize(QSize(m_metrics.smallIcon, m_metrics.smallIcon));
-        b->setFixedHeight(m_metrics.rowHeight);
-    }
+    StyleButton(b, large);
     if (e.kind == XRibbonElement::Kind::Menu) {
         auto* menu = new QMenu(b);
         FillMenu(menu, e.items);
@@ -366,6 +530,9 @@ void XRibbonBar::Watch(QWidget* w, int id)
 
 bool XRibbonBar::eventFilter(QObject* watched, QEvent* e)
 {
+    // the panels fit the width the tabs' pages get, whenever it changes
+    if (watched == m_stack && e->type() == QEvent::Resize)
+        FitPanels();
     switch (e->type()) {
     case QEvent::KeyPress:
     case QEvent::KeyRelease:

@@ -18,6 +18,7 @@ class QStackedWidget;
 class QTabBar;
 class QToolBar;
 class QToolButton;
+class QHBoxLayout;
 class QVBoxLayout;
 
 // Sizes in pixels at the screen's DPI: small and large icons and the row of a small element.
@@ -78,6 +79,13 @@ public:
     bool IsQatOnBottom() const { return m_bQatOnBottom; }
     void SetQatOnBottom(bool bottom);
 
+    // --- fitting the window's width ---------------------------------------------------------
+    // A panel as defined, with its large buttons made small, or folded into one button that
+    // opens its commands as a menu. A ribbon narrower than its panels want shrinks them from
+    // the right, first to small buttons, then folded; a wider one unfolds them again.
+    enum class PanelSize { Large, Small, Collapsed };
+    std::vector<PanelSize> PanelSizes(int category) const;
+
     // --- minimising ----------------------------------------------------------------------
     bool IsMinimized() const { return m_bMinimized; }
     void SetMinimized(bool minimized);
@@ -104,8 +112,33 @@ protected:
     bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
+    struct PanelView
+    {
+        const XRibbonPanel* def = nullptr;
+        QWidget* box = nullptr;
+        QWidget* content = nullptr; // the elements, hidden while folded
+        QHBoxLayout* columns = nullptr;
+        QLabel* label = nullptr;
+        QToolButton* folded = nullptr;
+        QMenu* foldedMenu = nullptr;
+        std::vector<std::pair<const XRibbonElement*, QWidget*>> elements; // a separator has no widget
+        PanelSize size = PanelSize::Large;
+        bool hasLarge = false;
+        bool collapsible = true;
+    };
+    struct PageView
+    {
+        QWidget* page = nullptr;
+        std::vector<PanelView> panels;
+    };
     QWidget* BuildCategory(const XRibbonCategory& category);
-    QWidget* BuildPanel(const XRibbonPanel& panel);
+    PanelView BuildPanel(const XRibbonPanel& panel, std::size_t page, std::size_t index);
+    void StyleButton(QToolButton* b, bool large);
+    void LayOutPanel(PanelView& v);
+    void SetPanelSize(PanelView& v, PanelSize size);
+    void FillFoldedMenu(PanelView& v);
+    void FitPanels(PageView& page, int room);
+    void FitPanels();
     QWidget* BuildElement(const XRibbonElement& e, bool large);
     QToolButton* MakeButton(const XRibbonElement& e, bool large);
     void FillMenu(QMenu* menu, const std::vector<XRibbonElement>& items);
@@ -136,6 +169,7 @@ private:
     QToolButton* m_switch;
     QStackedWidget* m_stack;
     std::vector<const XRibbonCategory*> m_tabCategories;
+    std::vector<PageView> m_pages; // beside the tabs' categories
     std::multimap<int, QToolButton*> m_buttons;
     std::map<int, QComboBox*> m_combos;
     std::map<int, QMenu*> m_menus;

@@ -101,8 +101,12 @@ CDlgEditEduRcdStudent::CDlgEditEduRcdStudent(const CXItem* from, CXArray* contai
 bool CDlgEditEduRcdStudent::OnInitDialog()
 {
     // the receipts in the record list, with their own columns
-    EnsureControl<CEduRcdLineList>(IDC_RECORD_LIST);
-    return CXDialogEx::OnInitDialog();
+    auto* receipts = EnsureControl<CEduRcdLineList>(IDC_RECORD_LIST);
+    const bool done = CXDialogEx::OnInitDialog();
+    // a student has few receipts for a course: their numbers, dates and lessons left show whole
+    if (receipts)
+        receipts->KeepRoomForColumns();
+    return done;
 }
 
 void CDlgEditEduRcdStudent::DoDataExchange(XDataExchange& dx)
