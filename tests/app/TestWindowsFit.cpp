@@ -438,6 +438,17 @@ TEST_F(WindowsFit, DatesAndListCellsShowWhole)
         frame->close();
     }
 
+    // the line dialogs of both résumés
+    CDlgEditTeacherResume jobDialog(job, &teacher.m_resumes, false, m_frame.get());
+    jobDialog.Create();
+    ExpectTextsShowWhole(jobDialog, QStringLiteral("teacher resume"));
+    jobDialog.close();
+    auto& student = *static_cast<CDBStudent*>(students.GetAt(0));
+    CDlgEditStudentResume gradeDialog(false, *student.m_resumes[0], m_frame.get());
+    gradeDialog.Create();
+    ExpectTextsShowWhole(gradeDialog, QStringLiteral("student resume"));
+    gradeDialog.close();
+
     // S1 in E1's class of 2026-03-11, with its two piano receipts
     CXArrayT<CDBEduRcd, false> records;
     CXMap query;

@@ -13,7 +13,7 @@
 #include "CXAccessor.h"
 #include "CXDBSession.h"
 #include "OpenDatabase.h"
-#include "PeopleModules.h"
+#include "CModuleCharge.h"
 #include "RecordWriter.h"
 #include "Resources.h"
 #include "SqlPrepare.h"
@@ -296,7 +296,7 @@ int Issue(int receipts)
         return 1;
     const double bare = IssueBare(GetConnectionString(), receipts);
     CModuleReceipt module;
-    const std::unique_ptr<CModule> packages = CreateChargeModule(); // the validation reads the package
+    const std::unique_ptr<CModule> packages = std::make_unique<CModuleCharge>(); // the validation reads the package
     RegisterModule(&module);
     RegisterModule(packages.get());
     const bool ok = FreshSchool(moduleHome);

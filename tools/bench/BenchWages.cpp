@@ -7,7 +7,7 @@
 #include "CDBWages.h"
 #include "CModuleWages.h"
 #include "CXDBSession.h"
-#include "TeacherModule.h"
+#include "ModuleMakers.h"
 #include "TypedLines.h"
 #include "XDateTime.h"
 
@@ -18,7 +18,7 @@ int main(int argc, char** argv)
 {
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
     // registered after the set-up's own modules and unregistered before them, so made first
-    const std::unique_ptr<CModule> teachers = CreateTeacherModule();
+    const std::unique_ptr<CModule> teachers = MakeModule(MDU_TEACHER);
     CModuleWages wages;
     XBenchSchoolSetUp setUp;
     // every teacher employed and paid by the same standard from a year before

@@ -16,10 +16,8 @@
 #include "CXDBSession.h"
 #include "CModulePrjQuery.h"
 #include "OpenDatabase.h"
-#include "PeopleModules.h"
+#include "ModuleMakers.h"
 #include "QueryKeys.h"
-#include "StudentModule.h"
-#include "TeacherModule.h"
 #include "WebService.h"
 #include "WebState.h"
 #include "XDateTime.h"
@@ -66,8 +64,8 @@ int main(int argc, char** argv)
     const QString digest = Md5HexW(QStringLiteral("bench"));
     // the other modules a running program has, whose names and lines the records show;
     // registered after the set-up's own modules and unregistered before them, so made first
-    const std::unique_ptr<CModule> teachers = CreateTeacherModule(), students = CreateStudentModule(),
-                                   courses = CreateCourseModule(), charges = CreateChargeModule();
+    const std::unique_ptr<CModule> teachers = MakeModule(MDU_TEACHER), students = MakeModule(MDU_STUDENT),
+                                   courses = MakeModule(MDU_COURSE), charges = MakeModule(MDU_CHARGE);
     CModulePrjQuery schemes;
     XBenchSchoolSetUp setUp;
     // The school's operation log over its history, a year's worth per year: every student
