@@ -416,6 +416,16 @@ TEST_F(EditRoutes, OnlyAnAdministratorChangesLoginsAndRoles)
     rights.SetText(MDU_TEACHER, QString::number(RIGHT_QRY | RIGHT_MDF));
     LogInOperator(rights);
     const QString self = QString::fromUtf8(IdQuery(m_school.t2));
+    // a line of the rights grid whose query right is not granted yet, so that granting it is a change
+    int deniedLine = 0;
+    {
+        std::unique_ptr<CXItem> before = ReadRecord(MDU_TEACHER, m_school.t2);
+        const auto& lines = static_cast<CDBTeacher*>(before.get())->m_rights;
+        for (int i = 0; i < lines.GetSize() && !deniedLine; ++i)
+            if (!(lines[i]->GetBits() & RIGHT_QRY))
+                deniedLine = i + 1;
+    }
+    ASSERT_GT(deniedLine, 0);
     const struct
     {
         QString key;
@@ -426,8 +436,8 @@ TEST_F(EditRoutes, OnlyAnAdministratorChangesLoginsAndRoles)
         {QStringLiteral("0_0_%1").arg(FieldPos(heads, QStringLiteral("UserPassword"))),
          "0123456789abcdef0123456789abcdef"},
         {QStringLiteral("0_0_%1").arg(FieldPos(heads, QStringLiteral("IsEnabled"))), "0"},
-        // a line of the rights grid: the first module's row, its first field
-        {QStringLiteral("%1_1_1").arg(rightsPos), "1"},
+        // that line's first field (its query right)
+        {QStringLiteral("%1_%2_1").arg(rightsPos).arg(deniedLine), "1"},
     };
     for (const auto& a : attempts) {
         const Answer answer = Call("setcol", {{"mduid", "322"}, {"query", self}, {"key", a.key}}, a.value);
