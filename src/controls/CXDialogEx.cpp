@@ -168,10 +168,10 @@ bool CXDialogEx::Create()
     m_bInitialising = false;
     if (!IsChild() && !m_bEndedInInit) {
         // controls put in place or given their content while initialising (lists in their
-        // slots, dates in their record's format) get their room: a remembered or first size is
-        // never smaller than what they need
+        // slots or keeping room for their columns, dates in their record's format) get their
+        // room: a remembered or first size is never smaller than what they need
         const bool filled = std::any_of(m_pTemplate->ctrls.begin(), m_pTemplate->ctrls.end(), [](const XCtrlDef& def) {
-            return def.kind == XCtrlKind::Custom || def.kind == XCtrlKind::Date;
+            return def.kind == XCtrlKind::Custom || def.kind == XCtrlKind::Date || def.kind == XCtrlKind::List;
         });
         if (!IsScrollable() && filled && m_pTemplate->size.isEmpty()) {
             // the layouts still hold the hints they took while the slots were empty

@@ -135,6 +135,10 @@ void ExpectTextsShowWhole(CXDialogEx& dlg, const QString& name, bool wholeRows =
     for (CXListCtrl* list : dlg.findChildren<CXListCtrl*>()) {
         if (!list->isVisibleTo(&dlg))
             continue;
+        // a list that keeps room for its columns has it inside the window, not past its edge
+        const int left = list->mapTo(&dlg, QPoint(0, 0)).x();
+        EXPECT_TRUE(left >= 0 && left + list->width() <= dlg.width())
+            << CtrlId(list) << " from " << left << " to " << left + list->width() << " of " << dlg.width();
         const QFontMetrics fm(list->font());
         for (int c = 0; c < list->GetColumnCount(); ++c) {
             const CHead* head = list->m_heads[list->GetHeadOfColumn(c)];
@@ -157,6 +161,8 @@ void ExpectTextsShowWhole(CXDialogEx& dlg, const QString& name, bool wholeRows =
         }
     }
     EXPECT_GT(texts, 0);
+    if (const QByteArray folder = qgetenv("LORVAN_SHOTS"); !folder.isEmpty())
+        dlg.grab().save(QStringLiteral("%1/texts-%2.png").arg(QString::fromUtf8(folder), QString(name).replace(u' ', u'-')));
 }
 
 TEST_F(WindowsFit, EveryEditFrameFitsTheScreenAndScrollsWhatItCannotShow)
