@@ -1,4 +1,4 @@
-#!/ usr / bin / env python3
+#!/usr/bin/env python3
 """Fails when a source under src/ names an id by a bare number where the generated ids headers
 (tools/gen_command_ids.py) have a name for it: a resource loaded by number, a query form's row
 or a query-map key read or written by number, a field group, a web icon or a command's text by
@@ -12,11 +12,11 @@ import re
 import sys
 from pathlib import Path
 
-#The methods of a query map(CXMap) whose first argument is a key.
+# The methods of a query map (CXMap) whose first argument is a key.
 MAP_METHODS = "Has|GetText|GetInt|GetDate|ListHas|GetIdList|GetItems|SetText|SetPlainText|SetDate|Remove"
 
-#What each rule finds, the pattern, and a line it must find beside the same line named, which
-#it must pass : the patterns are checked on these before the sources are read.
+# What each rule finds, the pattern, and a line it must find beside the same line named, which
+# it must pass: the patterns are checked on these before the sources are read.
 RULES = [
     ("a resource loaded by a bare number",
      re.compile(r"\b(SetSqlResource|LoadResourceText|LoadResourceBytes)\(\s*\d"),
@@ -24,8 +24,8 @@ RULES = [
     ("a query form's row with a bare key",
      re.compile(r"\badd\(\s*QUERY_[A-Z]+\s*,\s*\d"),
      "add(QUERY_OPTION, 1242, 0, u\"x\")", "add(QUERY_OPTION, QKEY_WEEKDAYS, 0, u\"x\")"),
-#A statement's GetText(n) reads its n-th column: the names the code gives statements are
-#left out.
+    # A statement's GetText(n) reads its n-th column: the names the code gives statements are
+    # left out.
     ("a query-map key read or written by a bare number",
      re.compile(r"(?<![\w.>])(?!(?:cmd|read)\.GetText\b)(?:\w+(?:\.|->))?(?:" + MAP_METHODS + r")\(\s*\d"),
      "if (query.Has(1)) q.GetText(2)", "if (query.Has(QKEY_IDS)) cmd.GetText(2)"),
@@ -49,7 +49,7 @@ RULES = [
      "LoadResourceText(IDR_XML_RIBBON, RT_XML, 65001)", "LoadResourceText(IDR_XML_RIBBON, RT_XML, CP_UTF8)"),
 ]
 
-#The code page tables name code pages by number, as their callers look them up.
+# The code page tables name code pages by number, as their callers look them up.
 CODE_PAGE_TABLES = {"support/CodePages.h", "support/CodePages.cpp", "support/XmlEncodings.cpp"}
 
 
@@ -91,7 +91,7 @@ def main():
         rel = path.relative_to(root).as_posix()
         in_comment = False
         for number, line in enumerate(path.read_text(encoding="utf-8").splitlines(), 1):
-#block comments : skip whole lines inside them(the sources keep them short)
+            # block comments: skip whole lines inside them (the sources keep them short)
             if in_comment:
                 if "*/" in line:
                     in_comment = False
