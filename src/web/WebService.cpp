@@ -17,6 +17,9 @@
 #include "XAppServices.h"
 #include "XThread.h"
 
+#include <QtCore/QHash>
+#include <QtCore/QStringList>
+
 #include <arpa/inet.h>
 #include <ifaddrs.h>
 #include <malloc.h>
@@ -61,54 +64,71 @@ std::atomic<int> g_minBodyRate{kMinBodyBytesPerSecond};
 
 std::chrono::milliseconds HeadDeadline() { return std::chrono::milliseconds(g_headDeadlineMs.load()); }
 
-// When a request whose head began at `start` must be in whole, body included.
+// How long a request whose head began at `start` may wait for its upload's room: as long as
+// its head and its body at the least rate could take.
 Clock::time_point RequestDeadline(Clock::time_point start, qint64 bodyBytes)
 {
     return start + HeadDeadline() + std::chrono::milliseconds(bodyBytes * 1000 / std::max(1, g_minBodyRate.load()));
 }
 
+// The window in which a body must bring its share at the least rate.
+std::chrono::milliseconds BodyWindow() { return std::min(HeadDeadline(), std::chrono::milliseconds(kBodyWindowMs)); }
+
 bool StopRequested();
 
 // The bytes of upload bodies held at once. A body is given room before a byte of it is read
-// and keeps it until its request has been answered; one that finds none waits, in the order
-// of coming, until room is made or its deadline passes.
+// and keeps it until its request has been answered. Its parties (kUploadRoomShares) hold no
+// more than their part of the room and of the queue; one that finds no room waits until room
+// is made or its deadline passes, in the order of coming among those that only the room holds
+// up: a body its own parties hold up lets the others pass.
 class XUploadBudget
 {
 public:
-    bool Take(qint64 bytes, Clock::time_point deadline)
+    enum Answer { Taken, Refused };
+
+    // Refused when the service stops meanwhile.
+    Answer Take(qint64 bytes, const QStringList& parties, Clock::time_point deadline)
     {
         std::unique_lock lock(m_lock);
         if (bytes > m_limit)
-            return false; // it would wait for nothing, and hold up those behind it
-        const std::uint64_t ticket = m_nextTicket++;
-        ++m_waiting;
+            return Refused; // it would wait for nothing
+        if (MayTake(bytes, parties, m_waiters.end())) {
+            Hold(bytes, parties);
+            return Taken;
+        }
+        for (const QString& party : parties)
+            if (m_waitingOf.value(party) >= kUploadsWaitingPerParty)
+                return Refused;
+        const auto me = m_waiters.insert(m_waiters.end(), XWaiter{bytes, &parties});
+        for (const QString& party : parties)
+            ++m_waitingOf[party];
+        Answer answer = Refused;
         for (;;) {
-            if (ticket == m_serving && m_held + bytes <= m_limit) {
-                m_held += bytes;
+            if (MayTake(bytes, parties, me)) {
+                answer = Taken;
                 break;
             }
-            const bool late = m_cv.wait_until(lock, std::min(deadline, Clock::now() + std::chrono::seconds(1))) ==
-                                  std::cv_status::timeout &&
-                              Clock::now() >= deadline;
-            if (late || StopRequested()) {
-                // the next in line must not wait for one that gave up
-                m_gaveUp.push_back(ticket);
-                Advance();
-                --m_waiting;
-                m_cv.notify_all();
-                return false;
-            }
+            if (Clock::now() >= deadline || StopRequested())
+                break;
+            m_cv.wait_until(lock, std::min(deadline, Clock::now() + std::chrono::seconds(1)));
         }
-        ++m_serving;
-        Advance();
-        --m_waiting;
+        m_waiters.erase(me);
+        for (const QString& party : parties)
+            if (--m_waitingOf[party] <= 0)
+                m_waitingOf.remove(party);
+        if (answer == Taken)
+            Hold(bytes, parties);
+        // the next in line must not wait for one that went
         m_cv.notify_all();
-        return true;
+        return answer;
     }
-    void Give(qint64 bytes)
+    void Give(qint64 bytes, const QStringList& parties)
     {
         std::lock_guard lock(m_lock);
         m_held -= bytes;
+        for (const QString& party : parties)
+            if ((m_heldOf[party] -= bytes) <= 0)
+                m_heldOf.remove(party);
         m_cv.notify_all();
     }
     qint64 Held() const
@@ -119,7 +139,7 @@ public:
     int Waiting() const
     {
         std::lock_guard lock(m_lock);
-        return m_waiting;
+        return static_cast<int>(m_waiters.size());
     }
     // Lets the waiting see the stop at once.
     void Wake()
@@ -134,24 +154,47 @@ public:
     }
 
 private:
-    // Skips the tickets of those who gave up.
-    void Advance()
+    struct XWaiter
     {
-        for (auto it = std::find(m_gaveUp.begin(), m_gaveUp.end(), m_serving); it != m_gaveUp.end();
-             it = std::find(m_gaveUp.begin(), m_gaveUp.end(), m_serving)) {
-            m_gaveUp.erase(it);
-            ++m_serving;
+        qint64 bytes;
+        const QStringList* parties;
+    };
+
+    // Whether its parties may hold `bytes` more: each holds nothing yet, or stays within its part.
+    bool PartiesMay(qint64 bytes, const QStringList& parties) const
+    {
+        for (const QString& party : parties) {
+            const qint64 held = m_heldOf.value(party);
+            if (held > 0 && held + bytes > m_limit / kUploadRoomShares)
+                return false;
         }
+        return true;
+    }
+    // Whether a body may have room now: it fits, its parties may, and no one before `upTo`
+    // waits for the room alone.
+    bool MayTake(qint64 bytes, const QStringList& parties, std::list<XWaiter>::const_iterator upTo) const
+    {
+        if (m_held + bytes > m_limit || !PartiesMay(bytes, parties))
+            return false;
+        for (auto it = m_waiters.begin(); it != upTo; ++it)
+            if (PartiesMay(it->bytes, *it->parties))
+                return false;
+        return true;
+    }
+    void Hold(qint64 bytes, const QStringList& parties)
+    {
+        m_held += bytes;
+        for (const QString& party : parties)
+            m_heldOf[party] += bytes;
     }
 
     mutable std::mutex m_lock;
     std::condition_variable m_cv;
     qint64 m_limit = kUploadBodyBudget;
     qint64 m_held = 0;
-    int m_waiting = 0;
-    std::uint64_t m_nextTicket = 0;
-    std::uint64_t m_serving = 0;
-    std::vector<std::uint64_t> m_gaveUp;
+    QHash<QString, qint64> m_heldOf;
+    QHash<QString, int> m_waitingOf;
+    std::list<XWaiter> m_waiters; // in the order they came
 };
 
 XUploadBudget& UploadBudget()
@@ -164,13 +207,14 @@ XUploadBudget& UploadBudget()
 struct XUploadRoom
 {
     qint64 bytes = 0;
+    QStringList parties;
     XUploadRoom() = default;
     XUploadRoom(const XUploadRoom&) = delete;
     XUploadRoom& operator=(const XUploadRoom&) = delete;
     ~XUploadRoom()
     {
         if (bytes > 0)
-            UploadBudget().Give(bytes);
+            UploadBudget().Give(bytes, parties);
     }
 };
 
@@ -296,16 +340,21 @@ public:
         }
     }
 
-    // Exactly n body bytes, all in by the request's deadline: the head deadline from the
-    // head's first byte and the body's length at the least rate a client must keep.
+    // Exactly n body bytes, which must keep coming: within each body window at least its
+    // worth at the least rate, or the rest; a window begins when the last one's bytes are in.
     Result ReadBody(qint64 n, QByteArray& body)
     {
-        const Clock::time_point deadline = BodyDeadline(n);
+        const std::chrono::milliseconds window = BodyWindow();
+        const qint64 perWindow = std::max<qint64>(1, qint64(g_minBodyRate.load()) * window.count() / 1000);
         m_buf.reserve(static_cast<qsizetype>(n));
         while (m_buf.size() < n) {
-            const Result r = Fill(deadline);
-            if (r != Ok)
-                return r;
+            const Clock::time_point end = Clock::now() + window;
+            const qint64 due = std::min<qint64>(n, m_buf.size() + perWindow);
+            while (m_buf.size() < due) {
+                const Result r = Fill(end);
+                if (r != Ok)
+                    return r;
+            }
         }
         if (m_buf.size() == n) {
             body = std::move(m_buf);
@@ -832,10 +881,28 @@ XConnStep TakeRelayControl(int socket, const QByteArray& head)
     return XConnStep::Proceed;
 }
 
+// Who sends an upload, each party of it held to its part of the room: the session its cookie
+// names, the identity signed in to it, and the address it comes from (the relay's header for
+// a browser it carries; this computer's own programs are not told apart).
+QStringList UploadParties(int socket, XConnKind kind, const QByteArray& head, const CXItem* user)
+{
+    QStringList parties;
+    const QByteArray session = GetHeaderValue(head, "SESSIONID=");
+    if (!session.isEmpty())
+        parties << QStringLiteral("session ") + QString::fromUtf8(session);
+    if (user)
+        parties << QStringLiteral("identity %1 %2").arg(user->m_nMduID).arg(user->m_nID);
+    const QString address =
+        kind == XConnKind::Relay ? QString::fromUtf8(GetHeaderValue(head, "REMOTE_ADDR:")) : PeerAddress(socket);
+    if (!address.isEmpty() && address != QLatin1String("127.0.0.1"))
+        parties << QStringLiteral("address ") + address;
+    return parties;
+}
+
 // Parses the head and reads the body. Close when the request is refused (answered), the
 // connection fails or the service stops; NextRequest for a request dropped unanswered.
-XConnStep ReadRequest(XConnReader& reader, int socket, const QByteArray& head, XRequestHead& parsed, XUploadRoom& room,
-                      QByteArray& body, Clock::time_point& lastActivity)
+XConnStep ReadRequest(XConnReader& reader, int socket, XConnKind kind, const QByteArray& head, XRequestHead& parsed,
+                      XUploadRoom& room, QByteArray& body, Clock::time_point& lastActivity)
 {
     int status = 0;
     const XHeadVerdict verdict = ParseRequestHead(head, parsed, status);
@@ -852,14 +919,19 @@ XConnStep ReadRequest(XConnReader& reader, int socket, const QByteArray& head, X
             Refuse(socket, 413);
             return XConnStep::Close;
         }
-        if (!UploadBudget().Take(parsed.contentLength, reader.BodyDeadline(parsed.contentLength))) {
+        room.parties = UploadParties(socket, kind, head, signedIn ? &user : nullptr);
+        if (UploadBudget().Take(parsed.contentLength, room.parties, reader.BodyDeadline(parsed.contentLength)) !=
+            XUploadBudget::Taken) {
             Refuse(socket, 503);
             return XConnStep::Close;
         }
         room.bytes = parsed.contentLength;
     }
     if (parsed.contentLength > 0) {
-        if (reader.ReadBody(parsed.contentLength, body) != XConnReader::Ok)
+        const XConnReader::Result read = reader.ReadBody(parsed.contentLength, body);
+        if (read == XConnReader::TimedOut)
+            Refuse(socket, 408); // it stopped coming: the client learns why before the close
+        if (read != XConnReader::Ok)
             return XConnStep::Close;
         lastActivity = Clock::now();
     }
@@ -954,7 +1026,7 @@ void HttpConnThread(int socket, XConnKind kind, XConnIdle* idle)
         XUploadRoom room; // an upload's room, held until its request is answered
         QByteArray body;
         if (step == XConnStep::Proceed)
-            step = ReadRequest(reader, socket, head, parsed, room, body, lastActivity);
+            step = ReadRequest(reader, socket, kind, head, parsed, room, body, lastActivity);
         if (step == XConnStep::Close)
             return;
         if (step == XConnStep::NextRequest)

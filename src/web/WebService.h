@@ -91,6 +91,13 @@ qint64 MaxBodyBytes(const XRequestHead& head, const CXItem* user);
 // forms are bounded by the connections themselves). A request whose body does not fit waits
 // for room while its client sends, and is answered 503 when none comes by its read deadline.
 constexpr qint64 kUploadBodyBudget = 64 * 1024 * 1024;
+// Each party of an upload (its session, its signed-in identity, its address) may hold this
+// part of the room, beyond its first body, which it may always have; and have this many
+// bodies waiting for room, a further one being answered 503 at once. So one phone that
+// announces many uploads and sends nothing holds one body and a few places in the queue, and
+// everybody else's uploads pass those it has waiting.
+constexpr int kUploadRoomShares = 4;
+constexpr int kUploadsWaitingPerParty = 4;
 // Upload bytes held at the moment.
 qint64 UploadBytesHeld();
 
@@ -131,8 +138,9 @@ bool IsUsableIpv4(const QString& dotted);
 // Ports the listener tries (8080-9001); tests move them.
 void SetWebPortRange(int first, int last);
 // How long a head may take, and a new connection may stay silent (kHeadDeadlineMs); tests
-// shorten it. And the least rate of a body (kMinBodyBytesPerSecond), the room of upload
-// bodies (kUploadBodyBudget; 0: that again), and how many requests wait for that room.
+// shorten it, and the body window (kBodyWindowMs) with it when it is shorter. And the least
+// rate of a body (kMinBodyBytesPerSecond), the room of upload bodies (kUploadBodyBudget; 0:
+// that again), and how many requests wait for that room.
 void SetWebHeadDeadline(int ms);
 void SetWebMinBodyRate(int bytesPerSecond);
 void SetUploadBodyBudget(qint64 bytes);
