@@ -84,14 +84,18 @@ bool StopRequested();
 class XUploadBudget
 {
 public:
-    enum Answer { Taken, Refused };
+    enum Answer { Taken, Refused, Gone };
 
-    // Refused when the service stops meanwhile.
-    Answer Take(qint64 bytes, const QStringList& parties, Clock::time_point deadline)
+    // Gone when the listener takes the connection (`watch`) meanwhile; Refused when the
+    // service stops.
+    Answer Take(qint64 bytes, const QStringList& parties, Clock::time_point deadline, const XConnWatch* watch)
     {
         std::unique_lock lock(m_lock);
         if (bytes > m_limit)
             return Refused; // it would wait for nothing
+        auto gone = [watch] { return watch && watch->stage.load() == XConnWatch::Taken; };
+        if (gone())
+            return Gone;
         if (MayTake(bytes, parties, m_waiters.end())) {
             Hold(bytes, parties);
             return Taken;
@@ -106,6 +110,10 @@ public:
         for (;;) {
             if (MayTake(bytes, parties, me)) {
                 answer = Taken;
+                break;
+            }
+            if (gone()) {
+                answer = Gone;
                 break;
             }
             if (Clock::now() >= deadline || StopRequested())
@@ -141,7 +149,7 @@ public:
         std::lock_guard lock(m_lock);
         return static_cast<int>(m_waiters.size());
     }
-    // Lets the waiting see the stop at once.
+    // Lets the waiting see the stop, or their connection taken, at once.
     void Wake()
     {
         std::lock_guard lock(m_lock);
@@ -292,7 +300,7 @@ class XConnReader
 public:
     enum Result { Ok, Closed, TimedOut, Stopped, TooLarge, LineTooLong };
 
-    XConnReader(int socket, XConnIdle* idle) : m_socket(socket), m_idle(idle) {}
+    XConnReader(int socket, XConnWatch* watch) : m_socket(socket), m_watch(watch) {}
 
     // Whether bytes of the next request have come already.
     bool HasBuffered() const { return !m_buf.isEmpty(); }
@@ -328,10 +336,12 @@ public:
                 return r;
             if (!begun) {
                 begun = true;
-                // busy from now on, unless the listener closed it to make room meanwhile
-                if (m_idle) {
-                    long long since = m_idle->since.load();
-                    if (since < 0 || (since > 0 && !m_idle->since.compare_exchange_strong(since, 0)))
+                // a request on its way from now on, unless the listener closed it meanwhile
+                if (m_watch) {
+                    int stage = XConnWatch::Idle;
+                    if (m_watch->stage.compare_exchange_strong(stage, XConnWatch::Unanswered))
+                        m_watch->since = SteadyMs();
+                    else if (stage == XConnWatch::Taken)
                         return Closed;
                 }
                 m_requestStart = Clock::now();
@@ -399,7 +409,7 @@ private:
     }
 
     int m_socket;
-    XConnIdle* m_idle;
+    XConnWatch* m_watch;
     QByteArray m_buf;
     Clock::time_point m_requestStart = Clock::now();
 };
@@ -523,10 +533,10 @@ bool TakesATurn(const QString& path)
 struct XConnection
 {
     int socket = -1;
-    in_addr_t address = 0; // the peer's, in network order
+    in_addr_t address = 0; // the peer's, in network order; 0 when it is no IPv4 one
     std::thread thread;
     std::atomic<bool> done{false};
-    XConnIdle idle;
+    XConnWatch watch;
 };
 
 // The current identity of the session the head's cookie names, copied into `user`; false
@@ -548,9 +558,16 @@ bool SignedInUser(const QByteArray& head, CXItem& user)
 
 void HttpListenThread(int listener)
 {
-    std::list<std::unique_ptr<XConnection>> connections;
-    std::map<in_addr_t, int> perAddress; // live connections of each counted address
-    auto remove = [&connections, &perAddress](std::list<std::unique_ptr<XConnection>>::iterator it) {
+    using XConnections = std::list<std::unique_ptr<XConnection>>;
+    XConnections connections;
+    // live connections of each address; 127.0.0.1 and those of no IPv4 address are shares of
+    // the table too, but have no cap of their own
+    std::map<in_addr_t, int> perAddress;
+    auto holding = [&perAddress](in_addr_t address) {
+        const auto count = perAddress.find(address);
+        return count == perAddress.end() ? 0 : count->second;
+    };
+    auto remove = [&connections, &perAddress](XConnections::iterator it) {
         (*it)->thread.join();
         close((*it)->socket);
         const auto count = perAddress.find((*it)->address);
@@ -562,28 +579,36 @@ void HttpListenThread(int listener)
         for (auto it = connections.begin(); it != connections.end();)
             it = (*it)->done ? remove(it) : std::next(it);
     };
-    // Makes room by closing the connection (of that address, or any with 0) that has waited
-    // longest for its next request since answering one; false when none waits. Connections
-    // in the middle of a request, and new ones before their first, keep their place.
-    auto closeLongestIdle = [&connections, &remove](in_addr_t address) {
+    // Makes room by closing one of the connections `mayGo` lets go: the one that has waited
+    // longest for its next request since answering one, else, when `unanswered`, the one
+    // longest unanswered. False when none may go. A request being answered keeps its place.
+    auto closeOne = [&connections, &remove](auto mayGo, bool unanswered) {
         for (;;) {
-            auto longest = connections.end();
-            long long oldest = 0;
+            auto chosen = connections.end();
+            int chosenStage = XConnWatch::Taken;
+            long long chosenSince = 0;
             for (auto it = connections.begin(); it != connections.end(); ++it) {
-                const long long since = (*it)->idle.since.load();
-                if (since > 0 && (address == 0 || (*it)->address == address) && (oldest == 0 || since < oldest)) {
-                    oldest = since;
-                    longest = it;
+                const int stage = (*it)->watch.stage.load();
+                const long long since = (*it)->watch.since.load();
+                if (!(stage == XConnWatch::Idle || (unanswered && stage == XConnWatch::Unanswered)) || !mayGo(**it))
+                    continue;
+                // an idle one before any unanswered one, then the longest waiting
+                if (chosen == connections.end() || (stage == XConnWatch::Idle && chosenStage != XConnWatch::Idle) ||
+                    (stage == chosenStage && since < chosenSince)) {
+                    chosen = it;
+                    chosenStage = stage;
+                    chosenSince = since;
                 }
             }
-            if (longest == connections.end())
+            if (chosen == connections.end())
                 return false;
-            // lost when its next request began meanwhile: then look again
-            long long since = oldest;
-            if (!(*longest)->idle.since.compare_exchange_strong(since, -1))
+            // lost when it moved on meanwhile: then look again
+            int stage = chosenStage;
+            if (!(*chosen)->watch.stage.compare_exchange_strong(stage, XConnWatch::Taken))
                 continue;
-            shutdown((*longest)->socket, SHUT_RDWR);
-            remove(longest);
+            shutdown((*chosen)->socket, SHUT_RDWR);
+            UploadBudget().Wake(); // when it waits for an upload's room
+            remove(chosen);
             return true;
         }
     };
@@ -613,18 +638,31 @@ void HttpListenThread(int listener)
         // This computer's own programs (the desktop's browser, a proxy in front of the
         // service) all come from 127.0.0.1 and are not counted per address.
         const bool counted = address != 0 && address != htonl(INADDR_LOOPBACK);
-        auto addressFull = [&] {
-            const auto count = counted ? perAddress.find(address) : perAddress.end();
-            return count != perAddress.end() && count->second >= kMaxConnectionsPerAddress;
-        };
+        auto addressFull = [&] { return counted && holding(address) >= kMaxConnectionsPerAddress; };
         auto tableFull = [&] { return static_cast<int>(connections.size()) >= kMaxConnections; };
         if (addressFull() || tableFull())
             reap();
-        // a full address makes room among its own connections, a full table among all
+        // a full address makes room among its own connections
         if (addressFull())
-            closeLongestIdle(address);
-        if (!addressFull() && tableFull())
-            closeLongestIdle(0);
+            closeOne([address](const XConnection& c) { return c.address == address; }, false);
+        if (!addressFull() && tableFull()) {
+            const int held = holding(address);
+            const int addresses = static_cast<int>(perAddress.size()) + (held == 0 ? 1 : 0);
+            if (held * addresses < kMaxConnections) {
+                // less than its share: a place of the address that holds the most, even one
+                // not yet answered; failing that, anybody's longest idle
+                int most = 0;
+                for (const auto& [a, count] : perAddress)
+                    most = std::max(most, count);
+                if (!closeOne([&](const XConnection& c) { return holding(c.address) == most; }, true))
+                    closeOne([](const XConnection&) { return true; }, false);
+            } else {
+                // its share or more: the place of an idle one of its own or of an address
+                // holding more
+                closeOne([&](const XConnection& c) { return c.address == address || holding(c.address) > held; },
+                         false);
+            }
+        }
         if (addressFull() || tableFull()) {
             Refuse(socket, 503);
             close(socket);
@@ -632,11 +670,12 @@ void HttpListenThread(int listener)
         }
         auto conn = std::make_unique<XConnection>();
         conn->socket = socket;
-        conn->address = counted ? address : 0;
+        conn->address = address;
+        conn->watch.since = SteadyMs();
         XConnection* raw = conn.get();
         try {
             conn->thread = std::thread([raw] {
-                HttpConnThread(raw->socket, XConnKind::Local, &raw->idle);
+                HttpConnThread(raw->socket, XConnKind::Local, &raw->watch);
                 // the peer learns at once; the listener closes the socket when it next reaps
                 shutdown(raw->socket, SHUT_RDWR);
                 raw->done = true;
@@ -646,8 +685,7 @@ void HttpListenThread(int listener)
             close(socket);
             continue;
         }
-        if (counted)
-            ++perAddress[address];
+        ++perAddress[address];
         connections.push_back(std::move(conn));
     }
     // Blocked receives return once their sockets are shut down; the stop event ends the rest.
@@ -838,13 +876,37 @@ enum class XConnStep { Proceed, NextRequest, Close };
 // Offers the connection to the listener while it waits for its next request: the listener
 // may close it to make room for a new one. Idle since its last request came in: that was
 // before its answer went out, so a client's connections are ranked in the order it used them.
-// False when the listener has closed it meanwhile.
-bool OfferAsIdle(XConnIdle& idle, Clock::time_point lastActivity)
+bool OfferAsIdle(XConnWatch& watch, Clock::time_point lastActivity)
 {
-    long long busy = 0;
-    const long long since =
-        std::chrono::duration_cast<std::chrono::milliseconds>(lastActivity.time_since_epoch()).count();
-    return idle.since.compare_exchange_strong(busy, std::max<long long>(since, 1));
+    watch.since = std::chrono::duration_cast<std::chrono::milliseconds>(lastActivity.time_since_epoch()).count();
+    int answering = XConnWatch::Answering;
+    return watch.stage.compare_exchange_strong(answering, XConnWatch::Idle);
+}
+
+// The request is in whole: from now on the listener leaves the connection alone until its
+// answer is out. False when the listener closed it meanwhile.
+bool StartAnswering(XConnWatch* watch)
+{
+    int unanswered = XConnWatch::Unanswered;
+    return !watch || watch->stage.compare_exchange_strong(unanswered, XConnWatch::Answering);
+}
+
+// Who sends an upload, each party of it held to its part of the room: the session its cookie
+// names, the identity signed in to it, and the address it comes from (the relay's header for
+// a browser it carries; this computer's own programs are not told apart).
+QStringList UploadParties(int socket, XConnKind kind, const QByteArray& head, const CXItem* user)
+{
+    QStringList parties;
+    const QByteArray session = GetHeaderValue(head, "SESSIONID=");
+    if (!session.isEmpty())
+        parties << QStringLiteral("session ") + QString::fromUtf8(session);
+    if (user)
+        parties << QStringLiteral("identity %1 %2").arg(user->m_nMduID).arg(user->m_nID);
+    const QString address =
+        kind == XConnKind::Relay ? QString::fromUtf8(GetHeaderValue(head, "REMOTE_ADDR:")) : PeerAddress(socket);
+    if (!address.isEmpty() && address != QLatin1String("127.0.0.1"))
+        parties << QStringLiteral("address ") + address;
+    return parties;
 }
 
 // The next request's head; false when the connection ends (a head too large or a request line
@@ -881,28 +943,10 @@ XConnStep TakeRelayControl(int socket, const QByteArray& head)
     return XConnStep::Proceed;
 }
 
-// Who sends an upload, each party of it held to its part of the room: the session its cookie
-// names, the identity signed in to it, and the address it comes from (the relay's header for
-// a browser it carries; this computer's own programs are not told apart).
-QStringList UploadParties(int socket, XConnKind kind, const QByteArray& head, const CXItem* user)
-{
-    QStringList parties;
-    const QByteArray session = GetHeaderValue(head, "SESSIONID=");
-    if (!session.isEmpty())
-        parties << QStringLiteral("session ") + QString::fromUtf8(session);
-    if (user)
-        parties << QStringLiteral("identity %1 %2").arg(user->m_nMduID).arg(user->m_nID);
-    const QString address =
-        kind == XConnKind::Relay ? QString::fromUtf8(GetHeaderValue(head, "REMOTE_ADDR:")) : PeerAddress(socket);
-    if (!address.isEmpty() && address != QLatin1String("127.0.0.1"))
-        parties << QStringLiteral("address ") + address;
-    return parties;
-}
-
 // Parses the head and reads the body. Close when the request is refused (answered), the
 // connection fails or the service stops; NextRequest for a request dropped unanswered.
-XConnStep ReadRequest(XConnReader& reader, int socket, XConnKind kind, const QByteArray& head, XRequestHead& parsed,
-                      XUploadRoom& room, QByteArray& body, Clock::time_point& lastActivity)
+XConnStep ReadRequest(XConnReader& reader, int socket, XConnKind kind, const XConnWatch* watch, const QByteArray& head,
+                      XRequestHead& parsed, XUploadRoom& room, QByteArray& body, Clock::time_point& lastActivity)
 {
     int status = 0;
     const XHeadVerdict verdict = ParseRequestHead(head, parsed, status);
@@ -920,9 +964,14 @@ XConnStep ReadRequest(XConnReader& reader, int socket, XConnKind kind, const QBy
             return XConnStep::Close;
         }
         room.parties = UploadParties(socket, kind, head, signedIn ? &user : nullptr);
-        if (UploadBudget().Take(parsed.contentLength, room.parties, reader.BodyDeadline(parsed.contentLength)) !=
-            XUploadBudget::Taken) {
+        switch (UploadBudget().Take(parsed.contentLength, room.parties, reader.BodyDeadline(parsed.contentLength),
+                                    watch)) {
+        case XUploadBudget::Taken:
+            break;
+        case XUploadBudget::Refused:
             Refuse(socket, 503);
+            return XConnStep::Close;
+        case XUploadBudget::Gone:
             return XConnStep::Close;
         }
         room.bytes = parsed.contentLength;
@@ -1000,20 +1049,28 @@ bool AnswerRequest(CHttpRequest& request)
 
 } // namespace
 
-void HttpConnThread(int socket, XConnKind kind, XConnIdle* idle)
+void HttpConnThread(int socket, XConnKind kind, XConnWatch* watch)
 {
     const XLiveCount live;
     if (StopRequested())
         return;
-    XConnReader reader(socket, idle);
+    XConnReader reader(socket, watch);
     Clock::time_point lastActivity = Clock::now();
     // A connection from the network that has sent nothing yet gets no longer than a half-sent
     // head: silent connections would otherwise fill the table for the whole idle limit. The
     // relay keeps its pooled connections open between requests on purpose.
     auto idleLimit = kind == XConnKind::Relay ? std::chrono::milliseconds(kIdleLimitMs) : HeadDeadline();
     for (bool answered = false;; answered = true) {
-        if (idle && answered && !reader.HasBuffered() && !OfferAsIdle(*idle, lastActivity))
-            return;
+        if (watch && answered) {
+            if (!reader.HasBuffered()) {
+                if (!OfferAsIdle(*watch, lastActivity))
+                    return;
+            } else {
+                // the next request has begun already
+                watch->since = SteadyMs();
+                watch->stage = XConnWatch::Unanswered;
+            }
+        }
         QByteArray head;
         if (!ReadNextHead(reader, socket, head, lastActivity, idleLimit))
             return;
@@ -1026,8 +1083,8 @@ void HttpConnThread(int socket, XConnKind kind, XConnIdle* idle)
         XUploadRoom room; // an upload's room, held until its request is answered
         QByteArray body;
         if (step == XConnStep::Proceed)
-            step = ReadRequest(reader, socket, kind, head, parsed, room, body, lastActivity);
-        if (step == XConnStep::Close)
+            step = ReadRequest(reader, socket, kind, watch, head, parsed, room, body, lastActivity);
+        if (step == XConnStep::Close || !StartAnswering(watch))
             return;
         if (step == XConnStep::NextRequest)
             continue;

@@ -749,6 +749,35 @@ TEST_F(WebService, OneAddressCannotTakeEveryConnection)
     EXPECT_TRUE(servedAgain);
 }
 
+// While the table is full, a new connection from an address holding less than its share
+// takes the place of a connection not yet answered of an address holding the most; the crowd's
+// addresses get no more than their share back, and a kept-alive connection in the middle of
+// a request elsewhere keeps its place.
+TEST_F(WebService, AFullTableMakesRoomForAnAddressBelowItsShare)
+{
+    const int phone = Open(htonl(0x7F00000A)); // 127.0.0.10
+    ASSERT_GE(phone, 0) << "cannot connect from 127.0.0.10";
+    ASSERT_TRUE(SendAll(phone, "GET /nothing HTTP/1.1\r\n\r\n"));
+    ASSERT_TRUE(ReadResponse(phone).startsWith("HTTP/1.1 404 "));
+    ASSERT_TRUE(SendAll(phone, "GET /nothing HTTP/1.1\r\n")); // its next request, half sent
+    // the rest of the table from 127.0.0.2-9, silent: 32 each but the last
+    std::vector<int> crowd;
+    for (int i = 0; i < kMaxConnections - 1; ++i) {
+        const int fd = Open(htonl(0x7F000002 + i / kMaxConnectionsPerAddress));
+        ASSERT_GE(fd, 0) << i;
+        crowd.push_back(fd);
+    }
+    ASSERT_TRUE(WaitUntil([] { return LiveWebConnections() == kMaxConnections; })) << LiveWebConnections();
+    const int newcomer = Open(htonl(0x7F00000B));
+    ASSERT_TRUE(SendAll(newcomer, "GET /nothing HTTP/1.1\r\n\r\n"));
+    EXPECT_TRUE(ReadResponse(newcomer).startsWith("HTTP/1.1 404 "));
+    EXPECT_TRUE(ClosedByServer(crowd[0])); // the longest unanswered of the biggest holders
+    const int again = Open(htonl(0x7F000002));
+    EXPECT_TRUE(ReadResponse(again).startsWith("HTTP/1.1 503 "));
+    ASSERT_TRUE(SendAll(phone, "\r\n"));
+    EXPECT_TRUE(ReadResponse(phone).startsWith("HTTP/1.1 404 "));
+}
+
 TEST(WebPageTurns, NoMoreThanTheThreadsAtOnceAndInTheOrderTheyCame)
 {
     WebStopEvent().Reset();
