@@ -24,10 +24,12 @@ constexpr qint64 kMaxBodyBytes = 16'777'214;   // 413 above
 constexpr qint64 kMaxFormBodyBytes = 256 * 1024; // 413 above
 constexpr int kHeadDeadlineMs = 30'000;          // a head must be complete within this
 constexpr int kIdleLimitMs = 180'000;            // silence between requests
-// A body must come at least this fast on top of the head deadline: a request is cut once
-// kHeadDeadlineMs plus its length at this rate have passed since its first byte (16 MB:
-// under nine minutes more, a form: moments), so a trickle cannot hold a connection.
+// A body must keep coming at least this fast: in every window of kBodyWindowMs at least the
+// window's worth at this rate (or the rest of the body) must arrive, else it is answered 408
+// and the connection closed. So a body that stops is cut within seconds, however long it
+// is, and a trickle cannot hold a connection (16 MB takes at most nine minutes).
 constexpr int kMinBodyBytesPerSecond = 32 * 1024;
+constexpr int kBodyWindowMs = 10'000;
 
 // The reason phrase of a status code ("Unknown Error" for codes without one).
 const char* GetReasonPhrase(int code);

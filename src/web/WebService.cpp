@@ -17,6 +17,9 @@
 #include "XAppServices.h"
 #include "XThread.h"
 
+#include <QtCore/QHash>
+#include <QtCore/QStringList>
+
 #include <arpa/inet.h>
 #include <ifaddrs.h>
 #include <malloc.h>
@@ -61,54 +64,79 @@ std::atomic<int> g_minBodyRate{kMinBodyBytesPerSecond};
 
 std::chrono::milliseconds HeadDeadline() { return std::chrono::milliseconds(g_headDeadlineMs.load()); }
 
-// When a request whose head began at `start` must be in whole, body included.
+// How long a request whose head began at `start` may wait for its upload's room: as long as
+// its head and its body at the least rate could take.
 Clock::time_point RequestDeadline(Clock::time_point start, qint64 bodyBytes)
 {
     return start + HeadDeadline() + std::chrono::milliseconds(bodyBytes * 1000 / std::max(1, g_minBodyRate.load()));
 }
 
+// The window in which a body must bring its share at the least rate.
+std::chrono::milliseconds BodyWindow() { return std::min(HeadDeadline(), std::chrono::milliseconds(kBodyWindowMs)); }
+
 bool StopRequested();
 
 // The bytes of upload bodies held at once. A body is given room before a byte of it is read
-// and keeps it until its request has been answered; one that finds none waits, in the order
-// of coming, until room is made or its deadline passes.
+// and keeps it until its request has been answered. Its parties (kUploadRoomShares) hold no
+// more than their part of the room and of the queue; one that finds no room waits until room
+// is made or its deadline passes, in the order of coming among those that only the room holds
+// up: a body its own parties hold up lets the others pass.
 class XUploadBudget
 {
 public:
-    bool Take(qint64 bytes, Clock::time_point deadline)
+    enum Answer { Taken, Refused, Gone };
+
+    // Gone when the listener takes the connection (`watch`) meanwhile; Refused when the
+    // service stops.
+    Answer Take(qint64 bytes, const QStringList& parties, Clock::time_point deadline, const XConnWatch* watch)
     {
         std::unique_lock lock(m_lock);
         if (bytes > m_limit)
-            return false; // it would wait for nothing, and hold up those behind it
-        const std::uint64_t ticket = m_nextTicket++;
-        ++m_waiting;
+            return Refused; // it would wait for nothing
+        auto gone = [watch] { return watch && watch->stage.load() == XConnWatch::Taken; };
+        if (gone())
+            return Gone;
+        if (MayTake(bytes, parties, m_waiters.end())) {
+            Hold(bytes, parties);
+            return Taken;
+        }
+        for (const QString& party : parties)
+            if (m_waitingOf.value(party) >= kUploadsWaitingPerParty)
+                return Refused;
+        const auto me = m_waiters.insert(m_waiters.end(), XWaiter{bytes, &parties});
+        for (const QString& party : parties)
+            ++m_waitingOf[party];
+        Answer answer = Refused;
         for (;;) {
-            if (ticket == m_serving && m_held + bytes <= m_limit) {
-                m_held += bytes;
+            if (MayTake(bytes, parties, me)) {
+                answer = Taken;
                 break;
             }
-            const bool late = m_cv.wait_until(lock, std::min(deadline, Clock::now() + std::chrono::seconds(1))) ==
-                                  std::cv_status::timeout &&
-                              Clock::now() >= deadline;
-            if (late || StopRequested()) {
-                // the next in line must not wait for one that gave up
-                m_gaveUp.push_back(ticket);
-                Advance();
-                --m_waiting;
-                m_cv.notify_all();
-                return false;
+            if (gone()) {
+                answer = Gone;
+                break;
             }
+            if (Clock::now() >= deadline || StopRequested())
+                break;
+            m_cv.wait_until(lock, std::min(deadline, Clock::now() + std::chrono::seconds(1)));
         }
-        ++m_serving;
-        Advance();
-        --m_waiting;
+        m_waiters.erase(me);
+        for (const QString& party : parties)
+            if (--m_waitingOf[party] <= 0)
+                m_waitingOf.remove(party);
+        if (answer == Taken)
+            Hold(bytes, parties);
+        // the next in line must not wait for one that went
         m_cv.notify_all();
-        return true;
+        return answer;
     }
-    void Give(qint64 bytes)
+    void Give(qint64 bytes, const QStringList& parties)
     {
         std::lock_guard lock(m_lock);
         m_held -= bytes;
+        for (const QString& party : parties)
+            if ((m_heldOf[party] -= bytes) <= 0)
+                m_heldOf.remove(party);
         m_cv.notify_all();
     }
     qint64 Held() const
@@ -119,9 +147,9 @@ public:
     int Waiting() const
     {
         std::lock_guard lock(m_lock);
-        return m_waiting;
+        return static_cast<int>(m_waiters.size());
     }
-    // Lets the waiting see the stop at once.
+    // Lets the waiting see the stop, or their connection taken, at once.
     void Wake()
     {
         std::lock_guard lock(m_lock);
@@ -134,24 +162,47 @@ public:
     }
 
 private:
-    // Skips the tickets of those who gave up.
-    void Advance()
+    struct XWaiter
     {
-        for (auto it = std::find(m_gaveUp.begin(), m_gaveUp.end(), m_serving); it != m_gaveUp.end();
-             it = std::find(m_gaveUp.begin(), m_gaveUp.end(), m_serving)) {
-            m_gaveUp.erase(it);
-            ++m_serving;
+        qint64 bytes;
+        const QStringList* parties;
+    };
+
+    // Whether its parties may hold `bytes` more: each holds nothing yet, or stays within its part.
+    bool PartiesMay(qint64 bytes, const QStringList& parties) const
+    {
+        for (const QString& party : parties) {
+            const qint64 held = m_heldOf.value(party);
+            if (held > 0 && held + bytes > m_limit / kUploadRoomShares)
+                return false;
         }
+        return true;
+    }
+    // Whether a body may have room now: it fits, its parties may, and no one before `upTo`
+    // waits for the room alone.
+    bool MayTake(qint64 bytes, const QStringList& parties, std::list<XWaiter>::const_iterator upTo) const
+    {
+        if (m_held + bytes > m_limit || !PartiesMay(bytes, parties))
+            return false;
+        for (auto it = m_waiters.begin(); it != upTo; ++it)
+            if (PartiesMay(it->bytes, *it->parties))
+                return false;
+        return true;
+    }
+    void Hold(qint64 bytes, const QStringList& parties)
+    {
+        m_held += bytes;
+        for (const QString& party : parties)
+            m_heldOf[party] += bytes;
     }
 
     mutable std::mutex m_lock;
     std::condition_variable m_cv;
     qint64 m_limit = kUploadBodyBudget;
     qint64 m_held = 0;
-    int m_waiting = 0;
-    std::uint64_t m_nextTicket = 0;
-    std::uint64_t m_serving = 0;
-    std::vector<std::uint64_t> m_gaveUp;
+    QHash<QString, qint64> m_heldOf;
+    QHash<QString, int> m_waitingOf;
+    std::list<XWaiter> m_waiters; // in the order they came
 };
 
 XUploadBudget& UploadBudget()
@@ -164,13 +215,14 @@ XUploadBudget& UploadBudget()
 struct XUploadRoom
 {
     qint64 bytes = 0;
+    QStringList parties;
     XUploadRoom() = default;
     XUploadRoom(const XUploadRoom&) = delete;
     XUploadRoom& operator=(const XUploadRoom&) = delete;
     ~XUploadRoom()
     {
         if (bytes > 0)
-            UploadBudget().Give(bytes);
+            UploadBudget().Give(bytes, parties);
     }
 };
 
@@ -248,7 +300,7 @@ class XConnReader
 public:
     enum Result { Ok, Closed, TimedOut, Stopped, TooLarge, LineTooLong };
 
-    XConnReader(int socket, XConnIdle* idle) : m_socket(socket), m_idle(idle) {}
+    XConnReader(int socket, XConnWatch* watch) : m_socket(socket), m_watch(watch) {}
 
     // Whether bytes of the next request have come already.
     bool HasBuffered() const { return !m_buf.isEmpty(); }
@@ -284,10 +336,12 @@ public:
                 return r;
             if (!begun) {
                 begun = true;
-                // busy from now on, unless the listener closed it to make room meanwhile
-                if (m_idle) {
-                    long long since = m_idle->since.load();
-                    if (since < 0 || (since > 0 && !m_idle->since.compare_exchange_strong(since, 0)))
+                // a request on its way from now on, unless the listener closed it meanwhile
+                if (m_watch) {
+                    int stage = XConnWatch::Idle;
+                    if (m_watch->stage.compare_exchange_strong(stage, XConnWatch::Unanswered))
+                        m_watch->since = SteadyMs();
+                    else if (stage == XConnWatch::Taken)
                         return Closed;
                 }
                 m_requestStart = Clock::now();
@@ -296,16 +350,21 @@ public:
         }
     }
 
-    // Exactly n body bytes, all in by the request's deadline: the head deadline from the
-    // head's first byte and the body's length at the least rate a client must keep.
+    // Exactly n body bytes, which must keep coming: within each body window at least its
+    // worth at the least rate, or the rest; a window begins when the last one's bytes are in.
     Result ReadBody(qint64 n, QByteArray& body)
     {
-        const Clock::time_point deadline = BodyDeadline(n);
+        const std::chrono::milliseconds window = BodyWindow();
+        const qint64 perWindow = std::max<qint64>(1, qint64(g_minBodyRate.load()) * window.count() / 1000);
         m_buf.reserve(static_cast<qsizetype>(n));
         while (m_buf.size() < n) {
-            const Result r = Fill(deadline);
-            if (r != Ok)
-                return r;
+            const Clock::time_point end = Clock::now() + window;
+            const qint64 due = std::min<qint64>(n, m_buf.size() + perWindow);
+            while (m_buf.size() < due) {
+                const Result r = Fill(end);
+                if (r != Ok)
+                    return r;
+            }
         }
         if (m_buf.size() == n) {
             body = std::move(m_buf);
@@ -350,7 +409,7 @@ private:
     }
 
     int m_socket;
-    XConnIdle* m_idle;
+    XConnWatch* m_watch;
     QByteArray m_buf;
     Clock::time_point m_requestStart = Clock::now();
 };
@@ -474,10 +533,10 @@ bool TakesATurn(const QString& path)
 struct XConnection
 {
     int socket = -1;
-    in_addr_t address = 0; // the peer's, in network order
+    in_addr_t address = 0; // the peer's, in network order; 0 when it is no IPv4 one
     std::thread thread;
     std::atomic<bool> done{false};
-    XConnIdle idle;
+    XConnWatch watch;
 };
 
 // The current identity of the session the head's cookie names, copied into `user`; false
@@ -499,9 +558,16 @@ bool SignedInUser(const QByteArray& head, CXItem& user)
 
 void HttpListenThread(int listener)
 {
-    std::list<std::unique_ptr<XConnection>> connections;
-    std::map<in_addr_t, int> perAddress; // live connections of each counted address
-    auto remove = [&connections, &perAddress](std::list<std::unique_ptr<XConnection>>::iterator it) {
+    using XConnections = std::list<std::unique_ptr<XConnection>>;
+    XConnections connections;
+    // live connections of each address; 127.0.0.1 and those of no IPv4 address are shares of
+    // the table too, but have no cap of their own
+    std::map<in_addr_t, int> perAddress;
+    auto holding = [&perAddress](in_addr_t address) {
+        const auto count = perAddress.find(address);
+        return count == perAddress.end() ? 0 : count->second;
+    };
+    auto remove = [&connections, &perAddress](XConnections::iterator it) {
         (*it)->thread.join();
         close((*it)->socket);
         const auto count = perAddress.find((*it)->address);
@@ -513,28 +579,36 @@ void HttpListenThread(int listener)
         for (auto it = connections.begin(); it != connections.end();)
             it = (*it)->done ? remove(it) : std::next(it);
     };
-    // Makes room by closing the connection (of that address, or any with 0) that has waited
-    // longest for its next request since answering one; false when none waits. Connections
-    // in the middle of a request, and new ones before their first, keep their place.
-    auto closeLongestIdle = [&connections, &remove](in_addr_t address) {
+    // Makes room by closing one of the connections `mayGo` lets go: the one that has waited
+    // longest for its next request since answering one, else, when `unanswered`, the one
+    // longest unanswered. False when none may go. A request being answered keeps its place.
+    auto closeOne = [&connections, &remove](auto mayGo, bool unanswered) {
         for (;;) {
-            auto longest = connections.end();
-            long long oldest = 0;
+            auto chosen = connections.end();
+            int chosenStage = XConnWatch::Taken;
+            long long chosenSince = 0;
             for (auto it = connections.begin(); it != connections.end(); ++it) {
-                const long long since = (*it)->idle.since.load();
-                if (since > 0 && (address == 0 || (*it)->address == address) && (oldest == 0 || since < oldest)) {
-                    oldest = since;
-                    longest = it;
+                const int stage = (*it)->watch.stage.load();
+                const long long since = (*it)->watch.since.load();
+                if (!(stage == XConnWatch::Idle || (unanswered && stage == XConnWatch::Unanswered)) || !mayGo(**it))
+                    continue;
+                // an idle one before any unanswered one, then the longest waiting
+                if (chosen == connections.end() || (stage == XConnWatch::Idle && chosenStage != XConnWatch::Idle) ||
+                    (stage == chosenStage && since < chosenSince)) {
+                    chosen = it;
+                    chosenStage = stage;
+                    chosenSince = since;
                 }
             }
-            if (longest == connections.end())
+            if (chosen == connections.end())
                 return false;
-            // lost when its next request began meanwhile: then look again
-            long long since = oldest;
-            if (!(*longest)->idle.since.compare_exchange_strong(since, -1))
+            // lost when it moved on meanwhile: then look again
+            int stage = chosenStage;
+            if (!(*chosen)->watch.stage.compare_exchange_strong(stage, XConnWatch::Taken))
                 continue;
-            shutdown((*longest)->socket, SHUT_RDWR);
-            remove(longest);
+            shutdown((*chosen)->socket, SHUT_RDWR);
+            UploadBudget().Wake(); // when it waits for an upload's room
+            remove(chosen);
             return true;
         }
     };
@@ -564,18 +638,31 @@ void HttpListenThread(int listener)
         // This computer's own programs (the desktop's browser, a proxy in front of the
         // service) all come from 127.0.0.1 and are not counted per address.
         const bool counted = address != 0 && address != htonl(INADDR_LOOPBACK);
-        auto addressFull = [&] {
-            const auto count = counted ? perAddress.find(address) : perAddress.end();
-            return count != perAddress.end() && count->second >= kMaxConnectionsPerAddress;
-        };
+        auto addressFull = [&] { return counted && holding(address) >= kMaxConnectionsPerAddress; };
         auto tableFull = [&] { return static_cast<int>(connections.size()) >= kMaxConnections; };
         if (addressFull() || tableFull())
             reap();
-        // a full address makes room among its own connections, a full table among all
+        // a full address makes room among its own connections
         if (addressFull())
-            closeLongestIdle(address);
-        if (!addressFull() && tableFull())
-            closeLongestIdle(0);
+            closeOne([address](const XConnection& c) { return c.address == address; }, false);
+        if (!addressFull() && tableFull()) {
+            const int held = holding(address);
+            const int addresses = static_cast<int>(perAddress.size()) + (held == 0 ? 1 : 0);
+            if (held * addresses < kMaxConnections) {
+                // less than its share: a place of the address that holds the most, even one
+                // not yet answered; failing that, anybody's longest idle
+                int most = 0;
+                for (const auto& [a, count] : perAddress)
+                    most = std::max(most, count);
+                if (!closeOne([&](const XConnection& c) { return holding(c.address) == most; }, true))
+                    closeOne([](const XConnection&) { return true; }, false);
+            } else {
+                // its share or more: the place of an idle one of its own or of an address
+                // holding more
+                closeOne([&](const XConnection& c) { return c.address == address || holding(c.address) > held; },
+                         false);
+            }
+        }
         if (addressFull() || tableFull()) {
             Refuse(socket, 503);
             close(socket);
@@ -583,11 +670,12 @@ void HttpListenThread(int listener)
         }
         auto conn = std::make_unique<XConnection>();
         conn->socket = socket;
-        conn->address = counted ? address : 0;
+        conn->address = address;
+        conn->watch.since = SteadyMs();
         XConnection* raw = conn.get();
         try {
             conn->thread = std::thread([raw] {
-                HttpConnThread(raw->socket, XConnKind::Local, &raw->idle);
+                HttpConnThread(raw->socket, XConnKind::Local, &raw->watch);
                 // the peer learns at once; the listener closes the socket when it next reaps
                 shutdown(raw->socket, SHUT_RDWR);
                 raw->done = true;
@@ -597,8 +685,7 @@ void HttpListenThread(int listener)
             close(socket);
             continue;
         }
-        if (counted)
-            ++perAddress[address];
+        ++perAddress[address];
         connections.push_back(std::move(conn));
     }
     // Blocked receives return once their sockets are shut down; the stop event ends the rest.
@@ -789,13 +876,37 @@ enum class XConnStep { Proceed, NextRequest, Close };
 // Offers the connection to the listener while it waits for its next request: the listener
 // may close it to make room for a new one. Idle since its last request came in: that was
 // before its answer went out, so a client's connections are ranked in the order it used them.
-// False when the listener has closed it meanwhile.
-bool OfferAsIdle(XConnIdle& idle, Clock::time_point lastActivity)
+bool OfferAsIdle(XConnWatch& watch, Clock::time_point lastActivity)
 {
-    long long busy = 0;
-    const long long since =
-        std::chrono::duration_cast<std::chrono::milliseconds>(lastActivity.time_since_epoch()).count();
-    return idle.since.compare_exchange_strong(busy, std::max<long long>(since, 1));
+    watch.since = std::chrono::duration_cast<std::chrono::milliseconds>(lastActivity.time_since_epoch()).count();
+    int answering = XConnWatch::Answering;
+    return watch.stage.compare_exchange_strong(answering, XConnWatch::Idle);
+}
+
+// The request is in whole: from now on the listener leaves the connection alone until its
+// answer is out. False when the listener closed it meanwhile.
+bool StartAnswering(XConnWatch* watch)
+{
+    int unanswered = XConnWatch::Unanswered;
+    return !watch || watch->stage.compare_exchange_strong(unanswered, XConnWatch::Answering);
+}
+
+// Who sends an upload, each party of it held to its part of the room: the session its cookie
+// names, the identity signed in to it, and the address it comes from (the relay's header for
+// a browser it carries; this computer's own programs are not told apart).
+QStringList UploadParties(int socket, XConnKind kind, const QByteArray& head, const CXItem* user)
+{
+    QStringList parties;
+    const QByteArray session = GetHeaderValue(head, "SESSIONID=");
+    if (!session.isEmpty())
+        parties << QStringLiteral("session ") + QString::fromUtf8(session);
+    if (user)
+        parties << QStringLiteral("identity %1 %2").arg(user->m_nMduID).arg(user->m_nID);
+    const QString address =
+        kind == XConnKind::Relay ? QString::fromUtf8(GetHeaderValue(head, "REMOTE_ADDR:")) : PeerAddress(socket);
+    if (!address.isEmpty() && address != QLatin1String("127.0.0.1"))
+        parties << QStringLiteral("address ") + address;
+    return parties;
 }
 
 // The next request's head; false when the connection ends (a head too large or a request line
@@ -834,8 +945,8 @@ XConnStep TakeRelayControl(int socket, const QByteArray& head)
 
 // Parses the head and reads the body. Close when the request is refused (answered), the
 // connection fails or the service stops; NextRequest for a request dropped unanswered.
-XConnStep ReadRequest(XConnReader& reader, int socket, const QByteArray& head, XRequestHead& parsed, XUploadRoom& room,
-                      QByteArray& body, Clock::time_point& lastActivity)
+XConnStep ReadRequest(XConnReader& reader, int socket, XConnKind kind, const XConnWatch* watch, const QByteArray& head,
+                      XRequestHead& parsed, XUploadRoom& room, QByteArray& body, Clock::time_point& lastActivity)
 {
     int status = 0;
     const XHeadVerdict verdict = ParseRequestHead(head, parsed, status);
@@ -852,14 +963,24 @@ XConnStep ReadRequest(XConnReader& reader, int socket, const QByteArray& head, X
             Refuse(socket, 413);
             return XConnStep::Close;
         }
-        if (!UploadBudget().Take(parsed.contentLength, reader.BodyDeadline(parsed.contentLength))) {
+        room.parties = UploadParties(socket, kind, head, signedIn ? &user : nullptr);
+        switch (UploadBudget().Take(parsed.contentLength, room.parties, reader.BodyDeadline(parsed.contentLength),
+                                    watch)) {
+        case XUploadBudget::Taken:
+            break;
+        case XUploadBudget::Refused:
             Refuse(socket, 503);
+            return XConnStep::Close;
+        case XUploadBudget::Gone:
             return XConnStep::Close;
         }
         room.bytes = parsed.contentLength;
     }
     if (parsed.contentLength > 0) {
-        if (reader.ReadBody(parsed.contentLength, body) != XConnReader::Ok)
+        const XConnReader::Result read = reader.ReadBody(parsed.contentLength, body);
+        if (read == XConnReader::TimedOut)
+            Refuse(socket, 408); // it stopped coming: the client learns why before the close
+        if (read != XConnReader::Ok)
             return XConnStep::Close;
         lastActivity = Clock::now();
     }
@@ -928,20 +1049,28 @@ bool AnswerRequest(CHttpRequest& request)
 
 } // namespace
 
-void HttpConnThread(int socket, XConnKind kind, XConnIdle* idle)
+void HttpConnThread(int socket, XConnKind kind, XConnWatch* watch)
 {
     const XLiveCount live;
     if (StopRequested())
         return;
-    XConnReader reader(socket, idle);
+    XConnReader reader(socket, watch);
     Clock::time_point lastActivity = Clock::now();
     // A connection from the network that has sent nothing yet gets no longer than a half-sent
     // head: silent connections would otherwise fill the table for the whole idle limit. The
     // relay keeps its pooled connections open between requests on purpose.
     auto idleLimit = kind == XConnKind::Relay ? std::chrono::milliseconds(kIdleLimitMs) : HeadDeadline();
     for (bool answered = false;; answered = true) {
-        if (idle && answered && !reader.HasBuffered() && !OfferAsIdle(*idle, lastActivity))
-            return;
+        if (watch && answered) {
+            if (!reader.HasBuffered()) {
+                if (!OfferAsIdle(*watch, lastActivity))
+                    return;
+            } else {
+                // the next request has begun already
+                watch->since = SteadyMs();
+                watch->stage = XConnWatch::Unanswered;
+            }
+        }
         QByteArray head;
         if (!ReadNextHead(reader, socket, head, lastActivity, idleLimit))
             return;
@@ -954,8 +1083,8 @@ void HttpConnThread(int socket, XConnKind kind, XConnIdle* idle)
         XUploadRoom room; // an upload's room, held until its request is answered
         QByteArray body;
         if (step == XConnStep::Proceed)
-            step = ReadRequest(reader, socket, head, parsed, room, body, lastActivity);
-        if (step == XConnStep::Close)
+            step = ReadRequest(reader, socket, kind, watch, head, parsed, room, body, lastActivity);
+        if (step == XConnStep::Close || !StartAnswering(watch))
             return;
         if (step == XConnStep::NextRequest)
             continue;

@@ -29,19 +29,26 @@ bool IsWebServiceRunning();
 // and its client-address header; on a connection from the network they are ordinary text.
 enum class XConnKind { Local, Relay };
 
-// What the listener sees of one of its connections: since when (steady milliseconds) it has
-// waited idle for its next request after answering one; 0 while it reads or answers a
-// request and before its first; -1 once the listener closed it to make room.
-struct XConnIdle
+// What the listener sees of one of its connections, so that it can make room for a new one.
+// A connection is Unanswered before its first request and while a request is not yet in
+// whole (a head on its way, a body waiting for room or coming in), Answering while its
+// request is answered, and Idle while it waits for its next request after an answer. The
+// listener closes only an Unanswered or an Idle one, by turning it Taken; the connection's
+// own moves are compare-and-swaps too, so neither side misses the other's.
+struct XConnWatch
 {
+    enum Stage : int { Unanswered, Answering, Idle, Taken };
+    std::atomic<int> stage{Unanswered};
+    // steady milliseconds: since when it is idle (its last request came in), or unanswered
+    // (it was accepted, or its request's first byte came)
     std::atomic<long long> since{0};
 };
 
 // Serves the requests of one connected socket until the peer closes it, it stays silent too
 // long, it breaks the protocol, asks to close after an answer, or the service stops. The
 // socket stays open; its owner closes it. The relay pool runs relay sockets through this
-// too. `idle`, when given, is kept current for the listener.
-void HttpConnThread(int socket, XConnKind kind, XConnIdle* idle = nullptr);
+// too. `watch`, when given, is kept current for the listener.
+void HttpConnThread(int socket, XConnKind kind, XConnWatch* watch = nullptr);
 
 // Connection threads serving at the moment (relay ones included).
 int LiveWebConnections();
@@ -91,12 +98,23 @@ qint64 MaxBodyBytes(const XRequestHead& head, const CXItem* user);
 // forms are bounded by the connections themselves). A request whose body does not fit waits
 // for room while its client sends, and is answered 503 when none comes by its read deadline.
 constexpr qint64 kUploadBodyBudget = 64 * 1024 * 1024;
+// Each party of an upload (its session, its signed-in identity, its address) may hold this
+// part of the room, beyond its first body, which it may always have; and have this many
+// bodies waiting for room, a further one being answered 503 at once. So one phone that
+// announces many uploads and sends nothing holds one body and a few places in the queue, and
+// everybody else's uploads pass those it has waiting.
+constexpr int kUploadRoomShares = 4;
+constexpr int kUploadsWaitingPerParty = 4;
 // Upload bytes held at the moment.
 qint64 UploadBytesHeld();
 
 // Concurrent connections the listener serves. A further one takes the place of the one that
 // has waited longest for its next request since its last answer (kept alive, it holds its
-// thread for the idle limit); when none waits so, it is answered 503 and closed.
+// thread for the idle limit). While the table is full, a new connection from an address that
+// holds less than its share (the table divided among the addresses in it) takes the place of
+// a connection of the address that holds the most: an idle one, else one not yet answered,
+// else anybody's idle one; from an address holding its share or more, only an idle one of its
+// own or of an address holding more. When none can go, it is answered 503 and closed.
 constexpr int kMaxConnections = 256;
 // Of those, from one address of the network (127.0.0.1, this computer, is not counted), so
 // that one client cannot take the room every other phone needs. A browser opens six at most.
@@ -131,8 +149,9 @@ bool IsUsableIpv4(const QString& dotted);
 // Ports the listener tries (8080-9001); tests move them.
 void SetWebPortRange(int first, int last);
 // How long a head may take, and a new connection may stay silent (kHeadDeadlineMs); tests
-// shorten it. And the least rate of a body (kMinBodyBytesPerSecond), the room of upload
-// bodies (kUploadBodyBudget; 0: that again), and how many requests wait for that room.
+// shorten it, and the body window (kBodyWindowMs) with it when it is shorter. And the least
+// rate of a body (kMinBodyBytesPerSecond), the room of upload bodies (kUploadBodyBudget; 0:
+// that again), and how many requests wait for that room.
 void SetWebHeadDeadline(int ms);
 void SetWebMinBodyRate(int bytesPerSecond);
 void SetUploadBodyBudget(qint64 bytes);

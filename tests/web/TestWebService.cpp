@@ -569,6 +569,85 @@ TEST_F(WebService, ASlowBodyIsCutAtTheRequestsDeadline)
     EXPECT_TRUE(closed || sent < 99) << sent;
 }
 
+// A body must keep coming: one that stops is answered 408 and closed once a body window
+// passes without its worth at the least rate, however long it was announced to be, and its
+// room is given back.
+TEST_F(WebService, ABodyThatStopsIsAnswered408WithinTheWindow)
+{
+    SetWebHeadDeadline(300); // the body window with it
+    const QByteArray admin = SignIn(MDU_TEACHER, 0, ROLE_ADMIN);
+    const QByteArray upload = "POST /uploadimg?mduid=0&personid=0 HTTP/1.1\r\nCookie: SESSIONID=" + admin +
+                              "\r\nContent-Length: 16000000\r\n\r\n";
+    const struct
+    {
+        const char* what;
+        QByteArray request;
+    } cases[] = {
+        {"a form, a byte of it", "POST /nothing HTTP/1.1\r\nContent-Length: 100\r\n\r\nx"},
+        {"a long upload, nothing of it", upload},
+        {"a long upload, a few windows' worth, then nothing", upload + QByteArray(100 * 1024, 'x')},
+    };
+    for (const auto& c : cases) {
+        const int fd = Open();
+        ASSERT_TRUE(SendAll(fd, c.request)) << c.what;
+        EXPECT_TRUE(ReadResponse(fd).startsWith("HTTP/1.1 408 ")) << c.what;
+        EXPECT_TRUE(ClosedByServer(fd)) << c.what;
+        EXPECT_TRUE(WaitUntil([] { return UploadBytesHeld() == 0; })) << c.what;
+    }
+}
+
+// Whoever announces many uploads and sends nothing holds one body's room and a few places in
+// the queue, a further one answered 503 at once; another user's upload is taken at once and
+// passes those that wait, whichever party the crowd shares: a session, an identity, an address.
+TEST_F(WebService, OnePartysAnnouncedUploadsCannotKeepAnotherUsersOut)
+{
+    struct Limits
+    {
+        Limits() { SetUploadBodyBudget(4 * 1024 * 1024); }
+        ~Limits() { SetUploadBodyBudget(0); }
+    } limits;
+    const qint64 share = 4 * 1024 * 1024 / kUploadRoomShares;
+    const QByteArray oneSession = SignIn(MDU_STUDENT, 5, ROLE_USER);
+    const char* const names[] = {"one session", "one identity", "one address"};
+    enum Shared { Session, Identity, Address };
+    for (const Shared shared : {Session, Identity, Address}) {
+        const char* what = names[shared];
+        const int crowdSize = 1 + kUploadsWaitingPerParty + 2;
+        std::vector<int> crowd;
+        for (int i = 0; i < crowdSize; ++i) {
+            // student 5 from here; or each its own student, session and all, from 127.0.0.2
+            const int student = shared == Address ? 5 + i : 5;
+            const QByteArray cookie = shared == Session ? oneSession : SignIn(MDU_STUDENT, student, ROLE_USER);
+            const int fd = Open(shared == Address ? htonl(0x7F000002) : htonl(INADDR_LOOPBACK));
+            ASSERT_GE(fd, 0) << "cannot connect from 127.0.0.2";
+            crowd.push_back(fd);
+            ASSERT_TRUE(SendAll(fd, "POST /uploadimg?mduid=321&personid=" + QByteArray::number(student) +
+                                        " HTTP/1.1\r\nCookie: SESSIONID=" + cookie +
+                                        "\r\nContent-Length: " + QByteArray::number(share) + "\r\n\r\n"));
+            if (i == 0) {
+                ASSERT_TRUE(WaitUntil([&] { return UploadBytesHeld() == share; })) << what << " " << UploadBytesHeld();
+            } else if (i <= kUploadsWaitingPerParty) {
+                ASSERT_TRUE(WaitUntil([&] { return UploadsWaiting() == i; })) << what << " " << UploadsWaiting();
+            } else {
+                EXPECT_TRUE(ReadResponse(fd).startsWith("HTTP/1.1 503 ")) << what << " " << i;
+            }
+        }
+        EXPECT_EQ(UploadBytesHeld(), share) << what;
+        // the administrator's upload, from another address, is taken while the crowd waits
+        const QByteArray admin = SignIn(MDU_TEACHER, 0, ROLE_ADMIN);
+        const int other = Open(htonl(0x7F000003));
+        ASSERT_TRUE(SendAll(other, "POST /uploadimg?mduid=0&personid=0 HTTP/1.1\r\nCookie: SESSIONID=" + admin +
+                                       "\r\nContent-Length: 600000\r\n\r\n" + QByteArray(600000, 'x')));
+        EXPECT_TRUE(ReadResponse(other).startsWith("HTTP/1.1 400 ")) << what; // read whole: no image
+        for (int fd : crowd) {
+            close(fd);
+            m_fds.erase(std::find(m_fds.begin(), m_fds.end(), fd));
+        }
+        ASSERT_TRUE(WaitUntil([] { return UploadBytesHeld() == 0 && UploadsWaiting() == 0; }))
+            << what << " " << UploadBytesHeld() << " " << UploadsWaiting();
+    }
+}
+
 // HTTP/1.0 without keep-alive, and "Connection: close", end with their answer; the others
 // keep the connection for the next request.
 TEST_F(WebService, AConnectionClosesAfterTheAnswerWhenTheClientAsks)
@@ -668,6 +747,35 @@ TEST_F(WebService, OneAddressCannotTakeEveryConnection)
             SendAll(again, "GET /nothing HTTP/1.1\r\n\r\n") && ReadResponse(again).startsWith("HTTP/1.1 404 ");
     }
     EXPECT_TRUE(servedAgain);
+}
+
+// While the table is full, a new connection from an address holding less than its share
+// takes the place of a connection not yet answered of an address holding the most; the crowd's
+// addresses get no more than their share back, and a kept-alive connection in the middle of
+// a request elsewhere keeps its place.
+TEST_F(WebService, AFullTableMakesRoomForAnAddressBelowItsShare)
+{
+    const int phone = Open(htonl(0x7F00000A)); // 127.0.0.10
+    ASSERT_GE(phone, 0) << "cannot connect from 127.0.0.10";
+    ASSERT_TRUE(SendAll(phone, "GET /nothing HTTP/1.1\r\n\r\n"));
+    ASSERT_TRUE(ReadResponse(phone).startsWith("HTTP/1.1 404 "));
+    ASSERT_TRUE(SendAll(phone, "GET /nothing HTTP/1.1\r\n")); // its next request, half sent
+    // the rest of the table from 127.0.0.2-9, silent: 32 each but the last
+    std::vector<int> crowd;
+    for (int i = 0; i < kMaxConnections - 1; ++i) {
+        const int fd = Open(htonl(0x7F000002 + i / kMaxConnectionsPerAddress));
+        ASSERT_GE(fd, 0) << i;
+        crowd.push_back(fd);
+    }
+    ASSERT_TRUE(WaitUntil([] { return LiveWebConnections() == kMaxConnections; })) << LiveWebConnections();
+    const int newcomer = Open(htonl(0x7F00000B));
+    ASSERT_TRUE(SendAll(newcomer, "GET /nothing HTTP/1.1\r\n\r\n"));
+    EXPECT_TRUE(ReadResponse(newcomer).startsWith("HTTP/1.1 404 "));
+    EXPECT_TRUE(ClosedByServer(crowd[0])); // the longest unanswered of the biggest holders
+    const int again = Open(htonl(0x7F000002));
+    EXPECT_TRUE(ReadResponse(again).startsWith("HTTP/1.1 503 "));
+    ASSERT_TRUE(SendAll(phone, "\r\n"));
+    EXPECT_TRUE(ReadResponse(phone).startsWith("HTTP/1.1 404 "));
 }
 
 TEST(WebPageTurns, NoMoreThanTheThreadsAtOnceAndInTheOrderTheyCame)
