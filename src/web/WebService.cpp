@@ -868,6 +868,67 @@ XConnStep ReadRequest(XConnReader& reader, int socket, const QByteArray& head, X
     return verdict == XHeadVerdict::Drop ? XConnStep::NextRequest : XConnStep::Proceed;
 }
 
+// The form bodies being parsed at once, by their bytes (kFormParseBudget). A request whose
+// body does not fit waits until parses end: each takes milliseconds, with no client to wait
+// for.
+class XFormParseBudget
+{
+public:
+    void Take(qint64 bytes)
+    {
+        std::unique_lock lock(m_lock);
+        ++m_waiting;
+        m_cv.wait(lock, [&] { return m_held + bytes <= m_limit || m_held == 0; });
+        --m_waiting;
+        m_held += bytes;
+    }
+    void Give(qint64 bytes)
+    {
+        {
+            std::lock_guard lock(m_lock);
+            m_held -= bytes;
+        }
+        m_cv.notify_all();
+    }
+    qint64 Held() const
+    {
+        std::lock_guard lock(m_lock);
+        return m_held;
+    }
+    int Waiting() const
+    {
+        std::lock_guard lock(m_lock);
+        return m_waiting;
+    }
+
+private:
+    mutable std::mutex m_lock;
+    std::condition_variable m_cv;
+    const qint64 m_limit = kFormParseBudget;
+    qint64 m_held = 0;
+    int m_waiting = 0;
+};
+
+XFormParseBudget& FormParseBudget()
+{
+    static XFormParseBudget budget;
+    return budget;
+}
+
+// Parses a form's body within the budget.
+void ParseFormBody(const QByteArray& body, XParamMap& params)
+{
+    const qint64 bytes = body.size();
+    FormParseBudget().Take(bytes);
+    struct Given
+    {
+        qint64 bytes;
+        ~Given() { FormParseBudget().Give(bytes); }
+    } const given{bytes};
+    FormParseProbe()();
+    ParseBodyParams(body, params);
+}
+
 // Fills the request from its head and body: its parameters (a form's body, then the
 // query's), the browser's address and the session id its cookie names. The body is let go
 // once it is taken. False, having answered 405, for a method other than GET and POST.
@@ -889,7 +950,7 @@ bool FillRequest(CHttpRequest& request, XConnKind kind, const QByteArray& head, 
         // an upload's body is its bytes: an image or a template, never a form
         const XRoute* route = FindRoute(parsed.path);
         if (!route || !route->mayUpload)
-            ParseBodyParams(body, request.m_params);
+            ParseFormBody(body, request.m_params);
     }
     body = QByteArray();
     ParseQueryParams(parsed.rawQuery, request.m_params);
@@ -927,6 +988,16 @@ bool AnswerRequest(CHttpRequest& request)
 }
 
 } // namespace
+
+qint64 FormBytesParsing() { return FormParseBudget().Held(); }
+
+int FormParsesWaiting() { return FormParseBudget().Waiting(); }
+
+XHook<void()>& FormParseProbe()
+{
+    static XHook<void()> probe;
+    return probe;
+}
 
 void HttpConnThread(int socket, XConnKind kind, XConnIdle* idle)
 {

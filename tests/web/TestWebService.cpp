@@ -30,6 +30,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <mutex>
 #include <thread>
@@ -920,6 +921,57 @@ TEST(WebRelayConnection, WeChatBrowsersFromTheInternetAreSentToAuthorise)
     CFakeAppServices::Installed().setup.clear();
     std::lock_guard lock(SessionLock());
     SessionMap().clear();
+}
+
+// However many form bodies come at once, no more than the budget's bytes of them are parsed at
+// once; the others wait their turn, and every one is answered.
+TEST_F(WebService, FormBodiesAreParsedWithinTheirBudget)
+{
+    struct Held
+    {
+        std::mutex lock;
+        std::condition_variable cv;
+        bool released = false;
+        Held()
+        {
+            FormParseProbe() = [this] {
+                std::unique_lock guard(lock);
+                cv.wait(guard, [this] { return released; });
+            };
+        }
+        void Release()
+        {
+            {
+                std::lock_guard guard(lock);
+                released = true;
+            }
+            cv.notify_all();
+        }
+        ~Held()
+        {
+            Release();
+            FormParseProbe() = nullptr;
+        }
+    } held;
+    const QByteArray body = "<r><x id=\"a\">" + QByteArray(kMaxFormBodyBytes - 32, 'x') + "</x></r>";
+    ASSERT_LE(body.size(), kMaxFormBodyBytes);
+    constexpr int kBodies = 12;
+    std::vector<int> fds;
+    for (int i = 0; i < kBodies; ++i) {
+        fds.push_back(Open());
+        ASSERT_TRUE(SendAll(fds.back(), "POST /nothing HTTP/1.1\r\nContent-Length: " +
+                                            QByteArray::number(body.size()) + "\r\n\r\n" + body));
+    }
+    // every body is in: parsing or waiting
+    ASSERT_TRUE(WaitUntil([&] { return FormBytesParsing() / body.size() + FormParsesWaiting() == kBodies; }))
+        << FormBytesParsing() << " " << FormParsesWaiting();
+    EXPECT_LE(FormBytesParsing(), kFormParseBudget);
+    EXPECT_GT(FormBytesParsing(), 0);
+    held.Release();
+    for (int fd : fds)
+        EXPECT_TRUE(ReadResponse(fd).startsWith("HTTP/1.1 404 "));
+    EXPECT_EQ(FormBytesParsing(), 0);
+    EXPECT_EQ(FormParsesWaiting(), 0);
 }
 
 } // namespace
