@@ -15,11 +15,11 @@
 #include "XPageTurns.h"
 #include "WxSession.h"
 #include "XAppServices.h"
+#include "XHeap.h"
 #include "XThread.h"
 
 #include <arpa/inet.h>
 #include <ifaddrs.h>
-#include <malloc.h>
 #include <net/if.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -175,15 +175,17 @@ struct XUploadRoom
 };
 
 // Every thread allocates in a heap arena of the C library, which keeps what a busy moment made
-// it take; the threads that built pages in their turns (XPageTurns) hold the most. Giving the
-// free memory back to the system is itself costly (every arena is walked under its lock, and
-// each returned range makes every processor drop its address cache: on a loaded machine the
-// listener waits a long time for the others to answer), far more than a page, so it is done by
-// the listener and only once the service has fallen quiet: no request in hand and none for a
-// second. While requests keep coming the memory is in use again at once; kept-alive connections
-// that send nothing (phones, pooled relay connections) do not keep the service from being quiet.
-constexpr int kHeapOwnBlockBytes = 1024 * 1024; // blocks from this size on are mapped on their own
-constexpr int kHeapKeptBytes = 4 * 1024 * 1024; // unused memory an arena keeps at its end
+// it take (XHeap.h); the threads that built pages in their turns (XPageTurns) hold the most.
+// Giving the free memory back to the system is itself costly (every arena is walked under its
+// lock, and each returned range makes every processor drop its address cache: on a loaded
+// machine the listener waits a long time for the others to answer), far more than a page, so
+// it is done by the listener and only once the service has fallen quiet: no request in hand
+// and none for a second. While requests keep coming the memory is in use again at once;
+// kept-alive connections that send nothing (phones, pooled relay connections) do not keep the
+// service from being quiet. After large bodies (uploads, big forms) the ends of the arenas
+// their threads used are given back too.
+constexpr qint64 kLargeBodyBytes = 64 * 1024;
+std::atomic<bool> g_largeBodiesSinceGiveBack{false};
 std::atomic<int> g_requestsInHand{0};
 std::atomic<long long> g_lastRequestEnd{0}; // steady milliseconds; 0: nothing to give back
 long long SteadyMs()
@@ -200,7 +202,7 @@ void GiveBackFreeMemoryWhenQuiet()
     if (g_lastRequestEnd.compare_exchange_strong(ended, 0)) {
         // the pages the page turns' connections cached first, or the heap keeps them
         ReleaseCachedPages();
-        malloc_trim(0);
+        GiveBackFreeHeap(g_largeBodiesSinceGiveBack.exchange(false));
     }
 }
 
@@ -946,6 +948,8 @@ bool FillRequest(CHttpRequest& request, XConnKind kind, const QByteArray& head, 
         return false;
     }
     if (post) {
+        if (body.size() >= kLargeBodyBytes)
+            g_largeBodiesSinceGiveBack = true;
         request.m_body = body;
         // an upload's body is its bytes: an image or a template, never a form
         const XRoute* route = FindRoute(parsed.path);
@@ -1046,23 +1050,9 @@ void HttpConnThread(int socket, XConnKind kind, XConnIdle* idle)
     }
 }
 
-// The C library's heap raises its own thresholds after a large block is freed: the next
-// blocks of that size are then carved from the threads' arenas, which keep them when they are
-// freed. A burst of uploads (16 MB bodies on dozens of connections) then leaves gigabytes
-// resident for good. Fixed thresholds keep large blocks in blocks of their own, which go
-// back to the system when freed, and let an arena keep only a few megabytes unused.
-static void FixHeapThresholds()
-{
-    static std::once_flag once;
-    std::call_once(once, [] {
-        mallopt(M_MMAP_THRESHOLD, kHeapOwnBlockBytes);
-        mallopt(M_TRIM_THRESHOLD, kHeapKeptBytes);
-    });
-}
-
 void StartWebService()
 {
-    FixHeapThresholds();
+    SetHeapSettings();
     StopWebService();
     std::lock_guard lock(g_controlLock);
     LogProxy(QStringLiteral("代理连接服务启动。"));

@@ -15,6 +15,7 @@
 #include "WebState.h"
 #include "WxSession.h"
 #include "XPageTurns.h"
+#include "XRecordBulk.h"
 #include "XThread.h"
 
 #include "TestModules.h"
@@ -22,6 +23,8 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
+#include <dlfcn.h>
+#include <malloc.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -31,7 +34,9 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -40,6 +45,37 @@ using namespace xInternet;
 using namespace std::chrono_literals;
 
 namespace {
+
+std::mutex g_heapSettingsLock;
+// The value each heap setting was last given in this process.
+std::map<int, int>& HeapSettings()
+{
+    static std::map<int, int> settings;
+    return settings;
+}
+
+} // namespace
+
+// Every heap setting the program makes passes here on its way to the C library, so that a
+// test sees which are in force.
+extern "C" int mallopt(int param, int value) __THROW
+{
+    {
+        std::lock_guard lock(g_heapSettingsLock);
+        HeapSettings()[param] = value;
+    }
+    using Set = int (*)(int, int);
+    static const Set next = reinterpret_cast<Set>(dlsym(RTLD_NEXT, "mallopt"));
+    return next ? next(param, value) : 0;
+}
+
+namespace {
+
+std::map<int, int> HeapSettingsInForce()
+{
+    std::lock_guard lock(g_heapSettingsLock);
+    return HeapSettings();
+}
 
 // A connection from `from` (a loopback address in network order; 127.0.0.1 by default).
 int Connect(int port, in_addr_t from = htonl(INADDR_LOOPBACK))
@@ -972,6 +1008,29 @@ TEST_F(WebService, FormBodiesAreParsedWithinTheirBudget)
         EXPECT_TRUE(ReadResponse(fd).startsWith("HTTP/1.1 404 "));
     EXPECT_EQ(FormBytesParsing(), 0);
     EXPECT_EQ(FormParsesWaiting(), 0);
+}
+
+// The heap's settings have one owner: those in force once the service has started still hold
+// after a record read, whichever side asked first. (A fresh process, as at the program's
+// start, where the service starts and the first record read follows.)
+TEST(WebServiceHeap, SettingsHoldAfterARecordRead)
+{
+    const auto startThenRead = [] {
+        const WebDatabase db;
+        StartWebService();
+        const std::map<int, int> started = HeapSettingsInForce();
+        {
+            const XRecordBulk read;
+        }
+        const std::map<int, int> afterRead = HeapSettingsInForce();
+        StopWebService();
+        for (const auto& [param, value] : afterRead)
+            std::fprintf(stderr, "setting %d: %d at the start, %d after a read\n", param,
+                         started.count(param) ? started.at(param) : -1, value);
+        std::_Exit(!started.empty() && started == afterRead ? 0 : 1);
+    };
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(startThenRead(), ::testing::ExitedWithCode(0), "");
 }
 
 } // namespace
