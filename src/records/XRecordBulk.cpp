@@ -1,12 +1,13 @@
 #include "XRecordBulk.h"
 
+#include "XHeap.h"
+
 #include <atomic>
 #include <cstdlib>
 #include <mutex>
 #include <new>
 #include <vector>
 
-#include <malloc.h>
 #include <sys/mman.h>
 
 namespace {
@@ -102,16 +103,8 @@ XRecordBulk::XRecordBulk()
 {
     // The texts and lists of the records read stay with the heap: by default it hands back
     // freed memory above a threshold of a few hundred KiB, and gives large lists pages of
-    // their own, so every read of many records would fault its pages in afresh. Setting the
-    // trim threshold ends the default's adjustment, so the mapping threshold is set with it.
-    static const bool keepHeap = [] {
-#if defined(M_TRIM_THRESHOLD) && defined(M_MMAP_THRESHOLD)
-        mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
-        mallopt(M_TRIM_THRESHOLD, 64 * 1024 * 1024);
-#endif
-        return true;
-    }();
-    (void)keepHeap;
+    // their own, so every read of many records would fault its pages in afresh.
+    SetHeapSettings();
     if (t_depth++ == 0)
         t_made = 0;
 }

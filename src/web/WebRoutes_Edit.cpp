@@ -11,6 +11,7 @@
 #include "CModule.h"
 #include "CXArray.h"
 #include "CXPrintTask.h"
+#include "CXTimeSpan.h"
 #include "CXXmlDoc.h"
 #include "OperLog.h"
 #include "QueryKeys.h"
@@ -57,15 +58,47 @@ bool SameLogin(const CXItem& a, const CXItem& b)
            a.StoredPassword() == b.StoredPassword() && a.m_bEnabled == b.m_bEnabled;
 }
 
+// The field a form key names in a record the way FillItemFromParams reads it ("prefix_0_field"
+// for the record's own fields, "list_line_field" for an existing line's, prefix 0 only), with
+// the record or line that holds it and the line's list; null when the key names none.
+const CHead* FormFieldOf(const CXItem& item, const QString& key, int prefix, const CXItem*& holder,
+                         const CHead*& list)
+{
+    holder = nullptr;
+    list = nullptr;
+    const CHeads* heads = item.GetHeads();
+    if (!heads || !IsFormFieldKey(key))
+        return nullptr;
+    const QStringList parts = key.split(u'_');
+    const int a = parts[0].toInt(), b = parts[1].toInt(), c = parts[2].toInt();
+    if (b == 0) {
+        if (a != prefix || c >= heads->GetSize())
+            return nullptr;
+        holder = &item;
+        return heads->GetAt(c);
+    }
+    if (prefix != 0 || a >= heads->GetSize())
+        return nullptr;
+    const CHead* lines = heads->GetAt(a);
+    if (lines->m_nType != XAR || !lines->m_nOffset)
+        return nullptr;
+    const CXArray& array = item.Member<CXArray>(lines->m_nOffset);
+    if (b > array.GetSize())
+        return nullptr;
+    const CHeads* lineHeads = array[b - 1]->GetHeads();
+    if (!lineHeads || c >= lineHeads->GetSize())
+        return nullptr;
+    holder = array[b - 1];
+    list = lines;
+    return lineHeads->GetAt(c);
+}
+
 // Removes the form values the poster may not set, by the field each key names in the record
 // the way FillItemFromParams reads them: administrator-only fields unless the poster is an
 // administrator, and with webFormOnly (self-registration) every field not on the web's
 // new-record form.
 void DropForbiddenParams(const CXItem& item, XParamMap& params, int prefix, int role, bool webFormOnly)
 {
-    const CHeads* heads = item.GetHeads();
-    if (!heads)
-        return;
     auto refused = [&](const CHead* head, const CHead* list) {
         if (role != ROLE_ADMIN && IsAdminOnlyField(item, head))
             return true;
@@ -75,33 +108,13 @@ void DropForbiddenParams(const CXItem& item, XParamMap& params, int prefix, int 
     };
     QStringList drop;
     for (auto it = params.begin(); it != params.end(); ++it) {
-        const QStringList parts = it.key().split(u'_');
-        if (parts.size() != 3 || !IsFormFieldKey(it.key()))
+        if (!IsFormFieldKey(it.key()))
             continue;
-        const int a = parts[0].toInt(), b = parts[1].toInt(), c = parts[2].toInt();
-        if (b == 0) {
-            // a field of the record itself; anything else in this form is not ours to take
-            if (a != prefix || c >= heads->GetSize() || refused(heads->GetAt(c), nullptr))
-                drop.append(it.key());
-            continue;
-        }
-        // a field of an existing child line: "list_line_field", for prefix 0 only
-        if (prefix != 0 || a >= heads->GetSize()) {
-            drop.append(it.key());
-            continue;
-        }
-        const CHead* list = heads->GetAt(a);
-        if (list->m_nType != XAR || !list->m_nOffset) {
-            drop.append(it.key());
-            continue;
-        }
-        const CXArray& lines = item.Member<CXArray>(list->m_nOffset);
-        if (b > lines.GetSize()) {
-            drop.append(it.key());
-            continue;
-        }
-        const CHeads* lineHeads = lines[b - 1]->GetHeads();
-        if (!lineHeads || c >= lineHeads->GetSize() || refused(lineHeads->GetAt(c), list))
+        // anything else in this form is not ours to take
+        const CXItem* holder = nullptr;
+        const CHead* list = nullptr;
+        const CHead* head = FormFieldOf(item, it.key(), prefix, holder, list);
+        if (!head || refused(head, list))
             drop.append(it.key());
     }
     for (const QString& key : drop)
@@ -330,8 +343,10 @@ bool ChangedOtherwise(const CXItem& was, const CXItem& changed, const CXItem& no
 }
 
 // Whether a posted text is a value the field can hold: a whole number for a number of
-// units, a number for an amount, a date for a date. Read leniently, "abc" would be stored as
-// 0 and "3天" as 3 while the page is told it was saved. An empty text clears the field.
+// units, a number for an amount, a date for a date, two times of day for a lesson's time.
+// Read leniently, "abc" would be stored as 0 and "3天" as 3 while the page is told it was
+// saved. An empty text clears the field; whether the record may be without it is for its
+// validation to say.
 bool FieldCanHold(const CHead& h, const QString& posted)
 {
     const QString text = posted.trimmed();
@@ -353,9 +368,27 @@ bool FieldCanHold(const CHead& h, const QString& posted)
         XDateTime date;
         return date.ParseDateTime(text);
     }
+    case XTS: {
+        CXTimeSpan span;
+        return span.Parse(text);
+    }
     default:
         return true;
     }
+}
+
+// Whether every form value that FillItemFromParams would take into the record (a field the
+// user may edit) is one its field can hold.
+bool PostedValuesFit(const CXItem& item, const XParamMap& params, int prefix, const CXItem& user)
+{
+    for (auto it = params.begin(); it != params.end(); ++it) {
+        const CXItem* holder = nullptr;
+        const CHead* list = nullptr;
+        const CHead* head = FormFieldOf(item, it.key(), prefix, holder, list);
+        if (head && head->m_nOffset && holder->GetAccess(head, &user) > 0 && !FieldCanHold(*head, it.value()))
+            return false;
+    }
+    return true;
 }
 
 // The record query of a page: one record by its ID, or a planned class record by its
@@ -474,6 +507,10 @@ void CHttpRequest::OnAddNew()
                             if (HasFormFields(m_params)) {
                                 XParamMap fields = m_params;
                                 DropForbiddenParams(*cached, fields, 0, m_user.RightRole(), selfRegistration);
+                                // a value a field cannot hold is refused, and the form keeps
+                                // what it had
+                                if (!PostedValuesFit(*cached, fields, 0, m_user))
+                                    return false;
                                 FillItemFromParams(*cached, fields, 0);
                             }
                             cached->Validate(&m_user, false);
@@ -610,9 +647,15 @@ void CHttpRequest::OnAddSub()
                                 probe->Reset();
                                 web.m_subLine = std::move(probe);
                             }
+                            // a line kept from an earlier request still names the copy of the
+                            // parent it was made in, which is gone; what may be changed in it
+                            // depends on the parent (a one-to-one timetable's times)
+                            web.m_subLine->m_pArray = &lines;
                             if (HasFormFields(m_params)) {
                                 XParamMap fields = m_params;
                                 DropForbiddenParams(*web.m_subLine, fields, order, m_user.RightRole(), false);
+                                if (!PostedValuesFit(*web.m_subLine, fields, order, m_user))
+                                    return false;
                                 FillItemFromParams(*web.m_subLine, fields, order);
                             }
                             line.reset(web.m_subLine->CopyTo(nullptr));

@@ -15,6 +15,7 @@
 #include "XPageTurns.h"
 #include "WxSession.h"
 #include "XAppServices.h"
+#include "XHeap.h"
 #include "XThread.h"
 
 #include <QtCore/QHash>
@@ -22,7 +23,6 @@
 
 #include <arpa/inet.h>
 #include <ifaddrs.h>
-#include <malloc.h>
 #include <net/if.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -227,15 +227,17 @@ struct XUploadRoom
 };
 
 // Every thread allocates in a heap arena of the C library, which keeps what a busy moment made
-// it take; the threads that built pages in their turns (XPageTurns) hold the most. Giving the
-// free memory back to the system is itself costly (every arena is walked under its lock, and
-// each returned range makes every processor drop its address cache: on a loaded machine the
-// listener waits a long time for the others to answer), far more than a page, so it is done by
-// the listener and only once the service has fallen quiet: no request in hand and none for a
-// second. While requests keep coming the memory is in use again at once; kept-alive connections
-// that send nothing (phones, pooled relay connections) do not keep the service from being quiet.
-constexpr int kHeapOwnBlockBytes = 1024 * 1024; // blocks from this size on are mapped on their own
-constexpr int kHeapKeptBytes = 4 * 1024 * 1024; // unused memory an arena keeps at its end
+// it take (XHeap.h); the threads that built pages in their turns (XPageTurns) hold the most.
+// Giving the free memory back to the system is itself costly (every arena is walked under its
+// lock, and each returned range makes every processor drop its address cache: on a loaded
+// machine the listener waits a long time for the others to answer), far more than a page, so
+// it is done by the listener and only once the service has fallen quiet: no request in hand
+// and none for a second. While requests keep coming the memory is in use again at once;
+// kept-alive connections that send nothing (phones, pooled relay connections) do not keep the
+// service from being quiet. After large bodies (uploads, big forms) the ends of the arenas
+// their threads used are given back too.
+constexpr qint64 kLargeBodyBytes = 64 * 1024;
+std::atomic<bool> g_largeBodiesSinceGiveBack{false};
 std::atomic<int> g_requestsInHand{0};
 std::atomic<long long> g_lastRequestEnd{0}; // steady milliseconds; 0: nothing to give back
 long long SteadyMs()
@@ -252,7 +254,7 @@ void GiveBackFreeMemoryWhenQuiet()
     if (g_lastRequestEnd.compare_exchange_strong(ended, 0)) {
         // the pages the page turns' connections cached first, or the heap keeps them
         ReleaseCachedPages();
-        malloc_trim(0);
+        GiveBackFreeHeap(g_largeBodiesSinceGiveBack.exchange(false));
     }
 }
 
@@ -989,6 +991,67 @@ XConnStep ReadRequest(XConnReader& reader, int socket, XConnKind kind, const XCo
     return verdict == XHeadVerdict::Drop ? XConnStep::NextRequest : XConnStep::Proceed;
 }
 
+// The form bodies being parsed at once, by their bytes (kFormParseBudget). A request whose
+// body does not fit waits until parses end: each takes milliseconds, with no client to wait
+// for.
+class XFormParseBudget
+{
+public:
+    void Take(qint64 bytes)
+    {
+        std::unique_lock lock(m_lock);
+        ++m_waiting;
+        m_cv.wait(lock, [&] { return m_held + bytes <= m_limit || m_held == 0; });
+        --m_waiting;
+        m_held += bytes;
+    }
+    void Give(qint64 bytes)
+    {
+        {
+            std::lock_guard lock(m_lock);
+            m_held -= bytes;
+        }
+        m_cv.notify_all();
+    }
+    qint64 Held() const
+    {
+        std::lock_guard lock(m_lock);
+        return m_held;
+    }
+    int Waiting() const
+    {
+        std::lock_guard lock(m_lock);
+        return m_waiting;
+    }
+
+private:
+    mutable std::mutex m_lock;
+    std::condition_variable m_cv;
+    const qint64 m_limit = kFormParseBudget;
+    qint64 m_held = 0;
+    int m_waiting = 0;
+};
+
+XFormParseBudget& FormParseBudget()
+{
+    static XFormParseBudget budget;
+    return budget;
+}
+
+// Parses a form's body within the budget.
+void ParseFormBody(const QByteArray& body, XParamMap& params)
+{
+    const qint64 bytes = body.size();
+    FormParseBudget().Take(bytes);
+    struct Given
+    {
+        qint64 bytes;
+        ~Given() { FormParseBudget().Give(bytes); }
+    } const given{bytes};
+    FormParseProbe()();
+    ParseBodyParams(body, params);
+}
+
 // Fills the request from its head and body: its parameters (a form's body, then the
 // query's), the browser's address and the session id its cookie names. The body is let go
 // once it is taken. False, having answered 405, for a method other than GET and POST.
@@ -1006,11 +1069,13 @@ bool FillRequest(CHttpRequest& request, XConnKind kind, const QByteArray& head, 
         return false;
     }
     if (post) {
+        if (body.size() >= kLargeBodyBytes)
+            g_largeBodiesSinceGiveBack = true;
         request.m_body = body;
         // an upload's body is its bytes: an image or a template, never a form
         const XRoute* route = FindRoute(parsed.path);
         if (!route || !route->mayUpload)
-            ParseBodyParams(body, request.m_params);
+            ParseFormBody(body, request.m_params);
     }
     body = QByteArray();
     ParseQueryParams(parsed.rawQuery, request.m_params);
@@ -1048,6 +1113,16 @@ bool AnswerRequest(CHttpRequest& request)
 }
 
 } // namespace
+
+qint64 FormBytesParsing() { return FormParseBudget().Held(); }
+
+int FormParsesWaiting() { return FormParseBudget().Waiting(); }
+
+XHook<void()>& FormParseProbe()
+{
+    static XHook<void()> probe;
+    return probe;
+}
 
 void HttpConnThread(int socket, XConnKind kind, XConnWatch* watch)
 {
@@ -1104,23 +1179,9 @@ void HttpConnThread(int socket, XConnKind kind, XConnWatch* watch)
     }
 }
 
-// The C library's heap raises its own thresholds after a large block is freed: the next
-// blocks of that size are then carved from the threads' arenas, which keep them when they are
-// freed. A burst of uploads (16 MB bodies on dozens of connections) then leaves gigabytes
-// resident for good. Fixed thresholds keep large blocks in blocks of their own, which go
-// back to the system when freed, and let an arena keep only a few megabytes unused.
-static void FixHeapThresholds()
-{
-    static std::once_flag once;
-    std::call_once(once, [] {
-        mallopt(M_MMAP_THRESHOLD, kHeapOwnBlockBytes);
-        mallopt(M_TRIM_THRESHOLD, kHeapKeptBytes);
-    });
-}
-
 void StartWebService()
 {
-    FixHeapThresholds();
+    SetHeapSettings();
     StopWebService();
     std::lock_guard lock(g_controlLock);
     LogProxy(QStringLiteral("代理连接服务启动。"));

@@ -108,6 +108,16 @@ constexpr int kUploadsWaitingPerParty = 4;
 // Upload bytes held at the moment.
 qint64 UploadBytesHeld();
 
+// What form bodies may be parsed at once, by their bytes: a parse takes about ten times its
+// body while it runs, so 256 bodies of the form cap at once took over half a gigabyte. Four
+// bodies of the form cap; a body that does not fit waits until parses end.
+constexpr qint64 kFormParseBudget = 4 * kMaxFormBodyBytes;
+// Form body bytes being parsed, and requests waiting to parse theirs.
+qint64 FormBytesParsing();
+int FormParsesWaiting();
+// Runs in each form body's parse, its room taken: tests hold parses there.
+XHook<void()>& FormParseProbe();
+
 // Concurrent connections the listener serves. A further one takes the place of the one that
 // has waited longest for its next request since its last answer (kept alive, it holds its
 // thread for the idle limit). While the table is full, a new connection from an address that

@@ -10,6 +10,10 @@
 #include "CDBTempl.h"
 #include "CDBEduRcd.h"
 #include "CDBEduRcdStudent.h"
+#include "CDBEduSch.h"
+#include "CDBEduSchStudent.h"
+#include "CDBReceipt.h"
+#include "CDBReceiptAlter.h"
 #include "CHead.h"
 #include "CHttpRequest.h"
 #include "ServeOnSocketPair.h"
@@ -405,6 +409,98 @@ TEST_F(EditRoutes, SetColRefusesAValueTheFieldCannotHold)
         EXPECT_EQ(Call("setcol", params, c.good).Code(), ERR_OK) << c.good;
         EXPECT_EQ(QueryText(c.sql), QString::fromLatin1(c.stored)) << c.good;
     }
+}
+
+// Every route that takes form values refuses a value its field cannot hold, for each kind of
+// field read from a text, and stores nothing. A blank is no such value: the record's own
+// validation refuses it where the record needs one.
+TEST_F(EditRoutes, EveryEditingRouteRefusesAValueTheFieldCannotHold)
+{
+    LogIn(Who::Admin);
+    const CHeads* charge = FindModule(MDU_CHARGE)->GetHeads();
+    const CHeads* sch = FindModule(MDU_EDUSCH)->GetHeads();
+    const CHeads* alter = CDBReceiptAlter::StaticHeads();
+    const CHeads* student = CDBEduSchStudent::StaticHeads();
+    const int alters = FieldPosAt(FindModule(MDU_RECEIPT)->GetHeads(), XOFFSET(CDBReceipt, m_alters), XAR);
+    const int students = FieldPosAt(sch, XOFFSET(CDBEduSch, m_students), XAR);
+    auto rows = [](const CHeads* heads) { return QStringLiteral("SELECT COUNT(*) FROM ") + heads->m_strTable; };
+    // a timetable's time is its student lines' time too
+    const QString times = QStringLiteral("SELECT group_concat(TimeSpan) FROM (SELECT TimeSpan FROM %1 WHERE ID=%3 "
+                                         "UNION ALL SELECT TimeSpan FROM %2 WHERE EduSchID=%3)")
+                              .arg(sch->m_strTable, student->m_strTable)
+                              .arg(m_school.e1);
+    const struct
+    {
+        const char* route;
+        int mdu, id, order; // the record (none for a new one) and the child list of a new line
+        const CHeads* fields;
+        const char* column;
+        QString stored; // what must not change
+    } cases[] = {
+        {"setcol", MDU_CHARGE, m_school.p1, 0, charge, "ValidDays",
+         QStringLiteral("SELECT ValidDays FROM %1 WHERE ID=%2").arg(charge->m_strTable).arg(m_school.p1)},
+        {"setcol", MDU_EDUSCH, m_school.e1, 0, sch, "DateBgn",
+         QStringLiteral("SELECT DateBgn FROM %1 WHERE ID=%2").arg(sch->m_strTable).arg(m_school.e1)},
+        {"setcol", MDU_EDUSCH, m_school.e1, 0, sch, "TimeSpan", times},
+        {"addnew", MDU_CHARGE, 0, 0, charge, "LessonNum", rows(charge)},
+        {"addnew", MDU_CHARGE, 0, 0, charge, "CheckBgn", rows(charge)},
+        {"addnew", MDU_EDUSCH, 0, 0, sch, "TimeSpan", rows(sch)},
+        {"addsub", MDU_RECEIPT, m_school.r6, alters, alter, "AlterLesson", rows(alter)},
+        {"addsub", MDU_RECEIPT, m_school.r6, alters, alter, "RecordDate", rows(alter)},
+        {"addsub", MDU_EDUSCH, m_school.e2, students, student, "TimeSpan", rows(student)},
+    };
+    for (const auto& c : cases) {
+        const QString key = QStringLiteral("%1_0_%2").arg(c.order).arg(FieldPos(c.fields, QString::fromLatin1(c.column)));
+        for (const QString& bad : {QStringLiteral("3天"), QStringLiteral("abc")}) {
+            const QString before = QueryText(c.stored);
+            XParamMap params{{"mduid", QString::number(c.mdu)}};
+            QByteArray body;
+            if (c.id)
+                params.insert("query", QString::fromUtf8(IdQuery(c.id)));
+            if (QByteArray(c.route) == "setcol") {
+                params.insert("key", key);
+                body = bad.toUtf8();
+            } else {
+                params.insert("save", "1");
+                params.insert(key, bad);
+                if (c.order)
+                    params.insert("order", QString::number(c.order));
+            }
+            const Answer answer = Call(c.route, params, body);
+            EXPECT_EQ(answer.Code(), 400) << c.route << " " << c.column << " " << bad.toStdString() << " "
+                                          << answer.body.left(200).toStdString();
+            EXPECT_EQ(QueryText(c.stored), before) << c.route << " " << c.column << " " << bad.toStdString();
+        }
+    }
+
+    // blanks reach the validation, which asks for a change of price, lessons or days, and for
+    // a one-to-one lesson's time
+    const auto blank = [&](int mdu, int id, int order, const XParamMap& fields, const QString& table) {
+        XParamMap params = fields;
+        params.insert("mduid", QString::number(mdu));
+        params.insert("query", QString::fromUtf8(IdQuery(id)));
+        params.insert("order", QString::number(order));
+        params.insert("save", "1");
+        const int before = Count(QStringLiteral("SELECT COUNT(*) FROM ") + table);
+        const Answer answer = Call("addsub", params);
+        EXPECT_EQ(answer.Code(), ERR_FailMsg) << answer.body.toStdString();
+        EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM ") + table), before);
+        return answer.body;
+    };
+    auto alterKey = [&](const char* column) {
+        return QStringLiteral("%1_0_%2").arg(alters).arg(FieldPos(alter, QString::fromLatin1(column)));
+    };
+    EXPECT_TRUE(blank(MDU_RECEIPT, m_school.r6, alters,
+                      {{alterKey("AlterPrice"), ""},
+                       {alterKey("AlterLesson"), " "},
+                       {alterKey("AlterValid"), ""},
+                       {alterKey("RecordMemo"), QStringLiteral("家长来电")}},
+                      alter->m_strTable)
+                    .contains(QStringLiteral("请输入有效的价格、课时或有效期变更！")));
+    EXPECT_TRUE(blank(MDU_EDUSCH, m_school.e2, students,
+                      {{QStringLiteral("%1_0_%2").arg(students).arg(FieldPos(student, "TimeSpan")), ""}},
+                      student->m_strTable)
+                    .contains(QStringLiteral("未设置上课时间！")));
 }
 
 TEST_F(EditRoutes, OnlyAnAdministratorChangesLoginsAndRoles)

@@ -15,6 +15,7 @@
 #include "WebState.h"
 #include "WxSession.h"
 #include "XPageTurns.h"
+#include "XRecordBulk.h"
 #include "XThread.h"
 
 #include "TestModules.h"
@@ -22,6 +23,8 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
+#include <dlfcn.h>
+#include <malloc.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -30,7 +33,10 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <cstdio>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -39,6 +45,37 @@ using namespace xInternet;
 using namespace std::chrono_literals;
 
 namespace {
+
+std::mutex g_heapSettingsLock;
+// The value each heap setting was last given in this process.
+std::map<int, int>& HeapSettings()
+{
+    static std::map<int, int> settings;
+    return settings;
+}
+
+} // namespace
+
+// Every heap setting the program makes passes here on its way to the C library, so that a
+// test sees which are in force.
+extern "C" int mallopt(int param, int value) __THROW
+{
+    {
+        std::lock_guard lock(g_heapSettingsLock);
+        HeapSettings()[param] = value;
+    }
+    using Set = int (*)(int, int);
+    static const Set next = reinterpret_cast<Set>(dlsym(RTLD_NEXT, "mallopt"));
+    return next ? next(param, value) : 0;
+}
+
+namespace {
+
+std::map<int, int> HeapSettingsInForce()
+{
+    std::lock_guard lock(g_heapSettingsLock);
+    return HeapSettings();
+}
 
 // A connection from `from` (a loopback address in network order; 127.0.0.1 by default).
 int Connect(int port, in_addr_t from = htonl(INADDR_LOOPBACK))
@@ -1028,6 +1065,80 @@ TEST(WebRelayConnection, WeChatBrowsersFromTheInternetAreSentToAuthorise)
     CFakeAppServices::Installed().setup.clear();
     std::lock_guard lock(SessionLock());
     SessionMap().clear();
+}
+
+// However many form bodies come at once, no more than the budget's bytes of them are parsed at
+// once; the others wait their turn, and every one is answered.
+TEST_F(WebService, FormBodiesAreParsedWithinTheirBudget)
+{
+    struct Held
+    {
+        std::mutex lock;
+        std::condition_variable cv;
+        bool released = false;
+        Held()
+        {
+            FormParseProbe() = [this] {
+                std::unique_lock guard(lock);
+                cv.wait(guard, [this] { return released; });
+            };
+        }
+        void Release()
+        {
+            {
+                std::lock_guard guard(lock);
+                released = true;
+            }
+            cv.notify_all();
+        }
+        ~Held()
+        {
+            Release();
+            FormParseProbe() = nullptr;
+        }
+    } held;
+    const QByteArray body = "<r><x id=\"a\">" + QByteArray(kMaxFormBodyBytes - 32, 'x') + "</x></r>";
+    ASSERT_LE(body.size(), kMaxFormBodyBytes);
+    constexpr int kBodies = 12;
+    std::vector<int> fds;
+    for (int i = 0; i < kBodies; ++i) {
+        fds.push_back(Open());
+        ASSERT_TRUE(SendAll(fds.back(), "POST /nothing HTTP/1.1\r\nContent-Length: " +
+                                            QByteArray::number(body.size()) + "\r\n\r\n" + body));
+    }
+    // every body is in: parsing or waiting
+    ASSERT_TRUE(WaitUntil([&] { return FormBytesParsing() / body.size() + FormParsesWaiting() == kBodies; }))
+        << FormBytesParsing() << " " << FormParsesWaiting();
+    EXPECT_LE(FormBytesParsing(), kFormParseBudget);
+    EXPECT_GT(FormBytesParsing(), 0);
+    held.Release();
+    for (int fd : fds)
+        EXPECT_TRUE(ReadResponse(fd).startsWith("HTTP/1.1 404 "));
+    EXPECT_EQ(FormBytesParsing(), 0);
+    EXPECT_EQ(FormParsesWaiting(), 0);
+}
+
+// The heap's settings have one owner: those in force once the service has started still hold
+// after a record read, whichever side asked first. (A fresh process, as at the program's
+// start, where the service starts and the first record read follows.)
+TEST(WebServiceHeap, SettingsHoldAfterARecordRead)
+{
+    const auto startThenRead = [] {
+        const WebDatabase db;
+        StartWebService();
+        const std::map<int, int> started = HeapSettingsInForce();
+        {
+            const XRecordBulk read;
+        }
+        const std::map<int, int> afterRead = HeapSettingsInForce();
+        StopWebService();
+        for (const auto& [param, value] : afterRead)
+            std::fprintf(stderr, "setting %d: %d at the start, %d after a read\n", param,
+                         started.count(param) ? started.at(param) : -1, value);
+        std::_Exit(!started.empty() && started == afterRead ? 0 : 1);
+    };
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(startThenRead(), ::testing::ExitedWithCode(0), "");
 }
 
 } // namespace
