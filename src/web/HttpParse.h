@@ -24,10 +24,11 @@ constexpr qint64 kMaxBodyBytes = 16'777'214;   // 413 above
 constexpr qint64 kMaxFormBodyBytes = 256 * 1024; // 413 above
 constexpr int kHeadDeadlineMs = 30'000;          // a head must be complete within this
 constexpr int kIdleLimitMs = 180'000;            // silence between requests
-// A body must keep coming at least this fast: in every window of kBodyWindowMs at least the
-// window's worth at this rate (or the rest of the body) must arrive, else it is answered 408
-// and the connection closed. So a body that stops is cut within seconds, however long it
-// is, and a trickle cannot hold a connection (16 MB takes at most nine minutes).
+// A body must come at least this fast: the whole of it within kHeadDeadlineMs plus its length
+// at this rate from its request's first byte (16 MB: under nine minutes more), and in every
+// window of kBodyWindowMs at least the window's worth at a quarter of this rate (or the rest
+// of the body), else it is answered 408 and the connection closed. So a body that stops is
+// cut within seconds, however long it is, and a trickle cannot hold a connection.
 constexpr int kMinBodyBytesPerSecond = 32 * 1024;
 constexpr int kBodyWindowMs = 10'000;
 

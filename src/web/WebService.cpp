@@ -353,14 +353,19 @@ public:
     }
 
     // Exactly n body bytes, which must keep coming: within each body window at least its
-    // worth at the least rate, or the rest; a window begins when the last one's bytes are in.
+    // worth at a quarter of the least rate, or the rest (a window begins when the last one's
+    // bytes are in), so a body that stops is cut within the window; and the whole body by
+    // the request's deadline, its head and its length at the least rate, so a trickle
+    // cannot hold the connection either. The quarter leaves room for a phone on a weak link
+    // whose rate dips for a while, which the whole-body deadline alone always allowed.
     Result ReadBody(qint64 n, QByteArray& body)
     {
         const std::chrono::milliseconds window = BodyWindow();
-        const qint64 perWindow = std::max<qint64>(1, qint64(g_minBodyRate.load()) * window.count() / 1000);
+        const qint64 perWindow = std::max<qint64>(1, qint64(g_minBodyRate.load()) / 4 * window.count() / 1000);
+        const Clock::time_point whole = BodyDeadline(n);
         m_buf.reserve(static_cast<qsizetype>(n));
         while (m_buf.size() < n) {
-            const Clock::time_point end = Clock::now() + window;
+            const Clock::time_point end = std::min(whole, Clock::now() + window);
             const qint64 due = std::min<qint64>(n, m_buf.size() + perWindow);
             while (m_buf.size() < due) {
                 const Result r = Fill(end);
