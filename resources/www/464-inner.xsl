@@ -19,6 +19,7 @@ td.group { font-weight: bold; color: #1f4e79; border-bottom: 1px solid #9dc3e6; 
 td.cap { color: #7f7f7f; white-space: nowrap; padding-right: 8px; }
 td.alert { color: #c00000; }
 td.gray { color: #a0a0a0; }
+td.nw { white-space: nowrap; }
 th { color: #7f7f7f; font-weight: normal; text-align: left; background-color: #f2f2f2; }
 </style>
 </head>
@@ -63,7 +64,8 @@ th { color: #7f7f7f; font-weight: normal; text-align: left; background-color: #f
 </table>
 </xsl:template>
 
-<!-- One value cell: links to records as links, empty values in grey. -->
+<!-- One value cell: links to records as links, empty values in grey, a date, a time or a
+     period on one line (the narrow columns of a child list would break it up). -->
 <xsl:template name="value">
 <xsl:choose>
 <xsl:when test="(@type = '5' or @type = '4') and @wildval != '0' and @mduid != '0'">
@@ -74,7 +76,7 @@ th { color: #7f7f7f; font-weight: normal; text-align: left; background-color: #f
 <td class="gray"><xsl:value-of select="@gray"/></td>
 </xsl:when>
 <xsl:otherwise>
-<td><font color="{@color}"><xsl:value-of select="@dispval"/></font></td>
+<td><xsl:if test="@type = '3' or @type = '8' or @type = '9'"><xsl:attribute name="class">nw</xsl:attribute></xsl:if><font color="{@color}"><xsl:value-of select="@dispval"/></font></td>
 </xsl:otherwise>
 </xsl:choose>
 </xsl:template>

@@ -314,7 +314,24 @@ void CLorvanView::OnPrint(int id)
     CXItem* chosen = nullptr;
     if (EditServices().ChooseTemplate(this, templs, chosen) != IDOK || !chosen)
         return;
-    EditServices().StartPrint(this, chosen, item, AppServices().User(), id == IDC_PROOF_PREVIEW);
+    if (EditServices().StartPrint(this, chosen, item, AppServices().User(), id == IDC_PROOF_PREVIEW) &&
+        id == IDC_PROOF_PRINT)
+        Reread(*item);
+}
+
+void CLorvanView::Reread(CXItem& item)
+{
+    // read again as a save reads its record: the row and the detail pane then show the print
+    // stamp, and with it the warning before a delete
+    CXArray reread;
+    if (!m_module.QueryItems(reread, item.GetRelateQuery(nullptr, nullptr), false, true) || reread.IsEmpty())
+        return;
+    reread.GetAt(0)->CopyTo(&item);
+    item.Validate(AppServices().User(), true);
+    m_list->UpdateGroups();
+    m_list->viewport()->update();
+    if (QObject* main = XGetMainWindow())
+        XPostMessage(main, WM_XSTATUSBAR, ID_INDICATOR_COUNT, 0);
 }
 
 void CLorvanView::OnSendWxMsg()

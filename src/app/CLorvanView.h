@@ -68,6 +68,8 @@ private:
     void OnAddNew();
     void OnAddCopy();
     void OnRefresh();
+    // The record of a list row from the database again, after a print stamped it.
+    void Reread(CXItem& item);
     void OnPrint(int id);
     void OnSendWxMsg();
     void OnViewDetail();

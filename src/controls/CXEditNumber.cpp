@@ -84,9 +84,19 @@ void CXEditNumber::SetRange(int min, int max) { m_spin->SetRange(min, max); }
 int CXEditNumber::RangeMin() const { return m_spin->Min(); }
 int CXEditNumber::RangeMax() const { return m_spin->Max(); }
 
+double CXEditNumber::TextNumber() const
+{
+    // The prefix is the field's, not the number's: a deduction shown "-¥30" is 30, and the
+    // prefix's own "-" must not be read as a sign that the "¥" then ends.
+    const QString t = text();
+    if (!m_strPrefix.isEmpty() && t.startsWith(m_strPrefix))
+        return ParseNumber(t.mid(m_strPrefix.size()));
+    return ParseNumber(t);
+}
+
 double CXEditNumber::GetValue() const
 {
-    const double v = ParseNumber(text());
+    const double v = TextNumber();
     return std::max(std::min(v, static_cast<double>(RangeMax())), static_cast<double>(RangeMin()));
 }
 
@@ -134,7 +144,7 @@ void CXEditNumber::focusInEvent(QFocusEvent* event)
 void CXEditNumber::focusOutEvent(QFocusEvent* event)
 {
     QLineEdit::focusOutEvent(event);
-    const double raw = ParseNumber(text());
+    const double raw = TextNumber();
     if (raw < RangeMin() || raw > RangeMax()) {
         XUi::ShowBalloon(this, rect(), QStringLiteral("数值无效"),
                          FormatString(u"有效数值范围：%d - %d！", RangeMin(), RangeMax()), TTI_WARNING);

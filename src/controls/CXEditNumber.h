@@ -50,6 +50,8 @@ protected:
     bool event(QEvent* e) override;
 
 private:
+    // The number of the edit's text, unclamped, read after the prefix when the text shows it.
+    double TextNumber() const;
     void UpdateSpin();
     void UpdateColours();
     void PlaceSpin();

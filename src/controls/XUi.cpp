@@ -212,9 +212,30 @@ bool XUi::ShellOpen(const QString& fileOrUrl)
     return QDesktopServices::openUrl(url);
 }
 
+namespace {
+// Qt's Chinese texts with the few they leave out: the kind the file dialog's list gives a
+// folder (and a drive) comes from the icon provider, whose texts the translation lacks.
+class XQtTexts : public QTranslator
+{
+public:
+    using QTranslator::QTranslator;
+    QString translate(const char* context, const char* source, const char* disambiguation, int n) const override
+    {
+        QString text = QTranslator::translate(context, source, disambiguation, n);
+        if (text.isEmpty() && qstrcmp(context, "QAbstractFileIconProvider") == 0) {
+            if (qstrcmp(source, "Folder") == 0)
+                text = QStringLiteral("文件夹");
+            else if (qstrcmp(source, "Drive") == 0)
+                text = QStringLiteral("驱动器");
+        }
+        return text;
+    }
+};
+} // namespace
+
 QTranslator* XUi::InstallQtTranslations()
 {
-    auto* translator = new QTranslator(QCoreApplication::instance());
+    auto* translator = new XQtTexts(QCoreApplication::instance());
     if (!translator->load(QLocale(QLocale::Chinese, QLocale::China), QStringLiteral("qtbase"), QStringLiteral("_"),
                           QLibraryInfo::path(QLibraryInfo::TranslationsPath)) ||
         !QCoreApplication::installTranslator(translator)) {

@@ -138,7 +138,7 @@ CHeads* CDBSetup::StaticHeads()
                "软件使用 Excel 格式的文件导入导出数据，可使用 LibreOffice Calc、WPS 表格等软件编辑。请根据实际软件安装"
                "情况或使用习惯设定该文件的默认打开方式。");
         number(u"选项", "模板文件打开方式", "OpenWithRtf", SETUP_OFFSET(m_nOpenWithRtf), 0, 0, 0,
-               "系统默认|LibreOffice Writer|WPS 文字|LibreOffice 或 AbiWord|打开所在文件夹并选中", 0,
+               "系统默认|LibreOffice Writer|WPS 文字|AbiWord|打开所在文件夹并选中", 0,
                "打印模板使用 RTF 格式文件，可使用 LibreOffice Writer、WPS 文字、AbiWord 等软件编辑。请根据实际软件"
                "安装情况或使用习惯设定该文件的默认打开方式。");
         number(u"数据库备份", "备份周期", "BackupDays", SETUP_OFFSET(m_nBackupDays), 1, 1, 365, "%d 天", COL_SCHEMES,

@@ -5,10 +5,12 @@
 #include "CDlgEdit.h"
 #include "CDlgSelPrinter.h"
 #include "CDlgSelTempl.h"
+#include "CHtmlCtrl.h"
 #include "CLorvanApp.h"
 #include "CLorvanView.h"
 #include "CXListCtrl.h"
 #include "CXPrintView.h"
+#include "CXPropBar.h"
 #include "CommandIds.h"
 #include "DialogIds.h"
 #include "FormatString.h"
@@ -198,6 +200,39 @@ TEST_F(PrintJourney, ReceiptPrintsFromItsFrameAndItsSignInSheetPreviews)
     EXPECT_TRUE(text.contains(number)) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("伍仟陆佰元整"))) << text.toStdString(); // R1: ¥5,600.00
     EXPECT_FALSE(text.contains(u'[')) << text.toStdString();
+}
+
+// A receipt printed from its list shows at once, in the list's detail pane, that it was
+// printed and should be deleted with care, as a saved one shows what was saved.
+TEST_F(PrintJourney, PrintedFromItsListTheDetailPaneWarnsAtOnce)
+{
+    CLorvanApp::OpenModule(MDU_RECEIPT);
+    Pump();
+    auto* view = qobject_cast<CLorvanView*>(FindModule(MDU_RECEIPT)->GetView());
+    ASSERT_TRUE(view && view->m_wndPropBar);
+    CXListCtrl* list = view->GetList();
+    CXMap all;
+    FindModule(MDU_RECEIPT)->ApplyQuery(all);
+    Pump();
+    for (int i = 0; i < list->GetItemCount(); ++i)
+        if (list->GetItemData(i)->m_nID == m_school.r1)
+            list->SelectOnly(i);
+    ASSERT_NE(list->GetSelectedCount(), 0);
+    Pump();
+    const QString warning = QStringLiteral("请谨慎删除");
+    const auto pane = [&] { return view->m_wndPropBar->m_wndHtml->toPlainText(); };
+    ASSERT_FALSE(pane().contains(warning));
+    m_ui.onModal = [&](QDialog* d) {
+        if (auto* chooser = dynamic_cast<CDlgSelTempl*>(d))
+            return ChooseTemplate(*chooser, m_receiptTempl);
+        return int(IDCANCEL);
+    };
+    ASSERT_TRUE(m_frame->DispatchCommand(IDC_PROOF_PRINT));
+    Pump();
+    ASSERT_EQ(PrintRows(), 1);
+    const QString text = pane();
+    EXPECT_TRUE(text.contains(QStringLiteral("该报名收据已于")) && text.contains(warning)) << text.toStdString();
+    EXPECT_NE(list->GetItemData(list->GetFirstSelected())->Printed().m_dtDate.Day(), 0);
 }
 
 // A school without any printer: the chooser offers the program's file printer, the receipt

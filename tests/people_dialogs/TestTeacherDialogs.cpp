@@ -7,6 +7,7 @@
 #include "CDlgEditTeacherResume.h"
 #include "CDlgEditTeacherRight.h"
 #include "CFakeAppServices.h"
+#include "CXEditNumber.h"
 #include "CXListCtrl.h"
 #include "CommandIds.h"
 #include "DialogIds.h"
@@ -25,6 +26,7 @@
 
 #include <QtGui/QKeyEvent>
 #include <QtGui/QPainter>
+#include <QtTest/QTest>
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLabel>
@@ -230,6 +232,70 @@ TEST_F(TeacherDialogs, PayLinesThroughTheirDialogAndSaved)
     EXPECT_EQ(QueryText(QStringLiteral("SELECT MonthlyPay FROM TB_TEACHER_PAY WHERE DateBgn=%1")
                             .arg(static_cast<int>(XDateTime(2026, 10, 1).Day()))),
               QStringLiteral("4000.0"));
+}
+
+// The deductions are typed as a person types them: each edit left for the next shows its
+// "-¥ /次" form, and OK stores what was typed; the saved line holds it and reads back.
+TEST_F(TeacherDialogs, TypedDeductionsAreStoredAsTyped)
+{
+    auto frame = Open(m_school.t3);
+    ASSERT_TRUE(frame);
+    auto* page = dynamic_cast<CDlgEditTeacher*>(frame->m_pages[0]);
+    ASSERT_TRUE(page && page->m_payList);
+    const struct
+    {
+        int id;
+        const char* typed;
+        const char* shown;
+    } typed[] = {
+        {IDC_PER_LEAVE, "20", "-¥20 /次"}, {IDC_PER_LATE, "30", "-¥30 /次"}, {IDC_PER_CUT, "12.5", "-¥12.5 /次"}};
+    m_ui.onModal = [&](QDialog* d) {
+        auto* pay = dynamic_cast<CDlgEditTeacherPay*>(d);
+        if (!pay)
+            return int(IDCANCEL);
+        pay->show();
+        QApplication::setActiveWindow(pay);
+        EXPECT_TRUE(QTest::qWaitForWindowActive(pay));
+        pay->m_line.m_validity.m_begin = XDateTime(2026, 10, 1);
+        pay->UpdateData(false);
+        for (const auto& t : typed) {
+            auto* edit = qobject_cast<CXEditNumber*>(pay->GetDlgItem(t.id));
+            EXPECT_NE(edit, nullptr);
+            if (!edit)
+                return int(IDCANCEL);
+            edit->setFocus();
+            EXPECT_TRUE(edit->hasFocus());
+            edit->selectAll();
+            QTest::keyClicks(edit, QString::fromUtf8(t.typed));
+            QTest::keyClick(edit, Qt::Key_Tab); // leaving the edit
+            EXPECT_FALSE(edit->hasFocus());
+            EXPECT_EQ(edit->text(), QString::fromUtf8(t.shown));
+        }
+        qobject_cast<QAbstractButton*>(pay->GetDlgItem(IDOK))->click();
+        return pay->result();
+    };
+    ASSERT_TRUE(page->AddLine(page->m_payList));
+    qobject_cast<QAbstractButton*>(frame->GetDlgItem(IDOK))->click();
+    const int october = static_cast<int>(XDateTime(2026, 10, 1).Day());
+    EXPECT_EQ(QueryText(QStringLiteral("SELECT PerLeave||' '||PerLate||' '||PerCut FROM TB_TEACHER_PAY "
+                                       "WHERE TeacherID=%1 AND DateBgn=%2")
+                            .arg(m_school.t3)
+                            .arg(october)),
+              QStringLiteral("20.0 30.0 12.5"));
+
+    // opened again, the line's dialog shows what was typed
+    frame = Open(m_school.t3);
+    page = dynamic_cast<CDlgEditTeacher*>(frame->m_pages[0]);
+    ASSERT_TRUE(page);
+    const CDBTeacherPay* stored = nullptr;
+    for (const CXItem* line : page->m_teacher.m_pays)
+        if (static_cast<int>(static_cast<const CDBTeacherPay*>(line)->m_validity.m_begin.Day()) == october)
+            stored = static_cast<const CDBTeacherPay*>(line);
+    ASSERT_NE(stored, nullptr);
+    CDlgEditTeacherPay again(stored, &page->m_teacher.m_pays, false);
+    ASSERT_TRUE(again.Create());
+    for (const auto& t : typed)
+        EXPECT_EQ(qobject_cast<CXEditNumber*>(again.GetDlgItem(t.id))->text(), QString::fromUtf8(t.shown));
 }
 
 // The pay standard's help lines show their tip icon and text, never the raw marker, and the

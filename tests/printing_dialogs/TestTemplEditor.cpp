@@ -11,6 +11,7 @@
 #include "CDlgSelPrinter.h"
 #include "CDlgSelTempl.h"
 #include "CFakeAppServices.h"
+#include "CHead.h"
 #include "CXListCtrl.h"
 #include "CXPrintView.h"
 #include "CXRichEditCtrl.h"
@@ -135,12 +136,63 @@ TEST(OpenWithRtf, EachPreferenceStartsItsProgram)
     EXPECT_EQ(RtfLaunchFor(1, path).alternatives, QStringList{QStringLiteral("libreoffice")});
     EXPECT_EQ(RtfLaunchFor(1, path).args, (QStringList{QStringLiteral("--writer"), path}));
     EXPECT_EQ(RtfLaunchFor(2, path).alternatives, QStringList{QStringLiteral("wps")});
-    EXPECT_EQ(RtfLaunchFor(3, path).alternatives,
-              (QStringList{QStringLiteral("libreoffice"), QStringLiteral("abiword")}));
+    EXPECT_EQ(RtfLaunchFor(3, path).alternatives, QStringList{QStringLiteral("abiword")});
+    EXPECT_EQ(RtfLaunchFor(3, path).args, QStringList{path});
     EXPECT_EQ(RtfLaunchFor(4, path).kind, XRtfLaunch::ShowInFolder);
     EXPECT_EQ(RtfLaunchFor(4, path).args, QStringList{path});
     EXPECT_EQ(RtfLaunchFor(5, path).kind, XRtfLaunch::None);
     EXPECT_EQ(RtfLaunchFor(-1, path).kind, XRtfLaunch::None);
+}
+
+// Each choice names one program and starts it with its own arguments: stand-ins of the
+// programs' names, first on the path, write down how they were started.
+TEST(OpenWithRtf, EachChoiceStartsItsOwnProgramWithItsOwnArguments)
+{
+    QTemporaryDir bin;
+    ASSERT_TRUE(bin.isValid());
+    const QString started = bin.filePath(QStringLiteral("started"));
+    for (const char* name : {"libreoffice", "wps", "abiword"}) {
+        QFile script(bin.filePath(QString::fromLatin1(name)));
+        ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+        script.write(QStringLiteral("#!/bin/sh\nprintf '%s\\n' \"${0##*/}\" \"$@\" > '%1.part' && mv '%1.part' '%1'\n")
+                         .arg(started)
+                         .toUtf8());
+        script.close();
+        script.setPermissions(script.permissions() | QFileDevice::ExeOwner);
+    }
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", QFile::encodeName(bin.path()) + ':' + path);
+    const auto launcher = RtfLauncher().Install(nullptr);
+    const QString file = QStringLiteral("/tmp/报名 收据.rtf");
+    const struct
+    {
+        int choice;
+        QStringList args;
+    } cases[] = {
+        {1, {QStringLiteral("libreoffice"), QStringLiteral("--writer"), file}},
+        {2, {QStringLiteral("wps"), file}},
+        {3, {QStringLiteral("abiword"), file}},
+    };
+    // the choice's text names the program it starts, and no other choice's
+    CDBSetup setup;
+    QStringList texts;
+    QList<int> values;
+    setup.GetOptions(CDBSetup::StaticHeads()->FindByCaption(QStringLiteral("模板文件打开方式")), texts, values);
+    for (const auto& c : cases) {
+        const QString text = texts.value(c.choice).toLower().remove(u' ');
+        for (const auto& other : cases)
+            EXPECT_EQ(text.contains(other.args[0]), &other == &c) << texts.value(c.choice).toStdString();
+        QFile::remove(started);
+        OpenWithRtf(nullptr, c.choice, file, QStringLiteral("另存为"));
+        EXPECT_TRUE(WaitUntil([&] { return QFile::exists(started); })) << c.choice;
+        QFile record(started);
+        QStringList args;
+        if (record.open(QIODevice::ReadOnly))
+            args = QString::fromUtf8(record.readAll()).split(u'\n', Qt::SkipEmptyParts);
+        EXPECT_EQ(args, c.args) << c.choice;
+    }
+    RtfLauncher().Install(launcher);
+    qputenv("PATH", path);
 }
 
 TEST_F(TemplEditor, BuiltInTemplateReplacesTheTextAskingOnlyForAStoredTemplate)

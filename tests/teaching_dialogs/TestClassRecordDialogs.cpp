@@ -10,6 +10,7 @@
 #include "CDlgEditEduRcd.h"
 #include "CDlgEditEduRcdStudent.h"
 #include "CFakeAppServices.h"
+#include "CHtmlCtrl.h"
 #include "CModuleEduRcd.h"
 #include "CModuleEduSch.h"
 #include "CXListCtrl.h"
@@ -17,11 +18,20 @@
 #include "FixtureSchool.h"
 #include "FormatString.h"
 #include "RecordWriter.h"
+#include "TransformXsl.h"
 #include "TypedLines.h"
 #include "XUi.h"
+#include "CXXmlDoc.h"
 
 #include <gtest/gtest.h>
 
+#include <QtCore/QRegularExpression>
+#include <QtGui/QAbstractTextDocumentLayout>
+#include <QtGui/QTextBlock>
+#include <QtGui/QTextCursor>
+#include <QtGui/QTextDocument>
+#include <QtGui/QTextLayout>
+#include <QtGui/QTextTable>
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLineEdit>
@@ -373,3 +383,38 @@ TEST_F(ClassRecordDialogs, SavingOverAPhonesChangeTellsTheUserAndKeepsTheirValue
         EXPECT_EQ(logRows(), logs + 1);
     }
 }
+
+namespace {
+
+// The class's students in the list's detail pane, at the pane's default width: a time or a
+// date stays on one line, however the other columns squeeze.
+TEST_F(ClassRecordDialogs, TheDetailPaneKeepsTimesAndDatesOnOneLine)
+{
+    const std::unique_ptr<CDBEduRcd> rec = ReadClass();
+    ASSERT_TRUE(rec);
+    CXXmlDoc doc;
+    doc.SetDocText(QStringLiteral("<r/>"));
+    doc.FindElement();
+    doc.IntoElement();
+    rec->WriteXml(doc, 1, 0, &FixtureUser());
+    CHtmlCtrl pane;
+    pane.resize(350, 700);
+    pane.SetHTML(TransformXsl(doc.GetDocText()));
+    pane.show();
+    QApplication::processEvents();
+    pane.document()->setTextWidth(pane.viewport()->width());
+    pane.document()->documentLayout()->documentSize(); // laid out at that width
+    // a cell that holds a time span or a date, and nothing else
+    const QRegularExpression timeOrDate(
+        QStringLiteral("^(\\d{1,2}:\\d{2}~\\d{1,2}:\\d{2}|\\d{4}年\\d{1,2}月\\d{1,2}日)$"));
+    int checked = 0;
+    for (QTextBlock block = pane.document()->begin(); block.isValid(); block = block.next()) {
+        if (!timeOrDate.match(block.text()).hasMatch() || !QTextCursor(block).currentTable())
+            continue;
+        ++checked;
+        EXPECT_EQ(block.layout()->lineCount(), 1) << block.text().toStdString();
+    }
+    EXPECT_GE(checked, 2) << pane.toPlainText().toStdString();
+}
+
+} // namespace

@@ -28,9 +28,10 @@ XRtfLaunch RtfLaunchFor(int openWith, const QString& path)
         launch.args = {path};
         break;
     case 3:
+        // the small word processor, which takes the file alone
         launch.kind = XRtfLaunch::Program;
-        launch.alternatives = {QStringLiteral("libreoffice"), QStringLiteral("abiword")};
-        launch.args = {QStringLiteral("--writer"), path};
+        launch.alternatives = {QStringLiteral("abiword")};
+        launch.args = {path};
         break;
     case 4:
         launch.kind = XRtfLaunch::ShowInFolder;
@@ -73,11 +74,7 @@ bool RunLaunch(const XRtfLaunch& launch, const QString& path)
             const QString exe = QStandardPaths::findExecutable(name);
             if (exe.isEmpty())
                 continue;
-            QStringList args = launch.args;
-            // the small word processor takes the file alone
-            if (name == QLatin1String("abiword"))
-                args = {path};
-            return QProcess::startDetached(exe, args);
+            return QProcess::startDetached(exe, launch.args);
         }
         return false;
     case XRtfLaunch::None:

@@ -15,9 +15,9 @@ struct XRtfLaunch
     QStringList args;
 };
 
-// The launch the preference OpenWithRtf asks for: 0 the desktop's program, 1 and 3 the
-// office suite's writer (3 falls back to a small word processor), 2 the WPS writer, 4 the
-// folder; None for any other value.
+// The launch the preference OpenWithRtf asks for: 0 the desktop's program, 1 the office
+// suite's writer, 2 the WPS writer, 3 a small word processor, 4 the folder; None for any
+// other value. Each program gets the arguments of its own.
 XRtfLaunch RtfLaunchFor(int openWith, const QString& path);
 
 // Runs a launch; false when nothing could be started. Tests install their own runner, so
