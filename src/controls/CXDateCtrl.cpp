@@ -223,6 +223,9 @@ void CXDateCtrl::Relayout()
         x = h - 1;
     }
     m_edit->setVisible(picker && m_bHasDate);
+    // the box takes the focus itself while its edit is hidden (read-only, no date): a focus
+    // handed to a hidden edit would go nowhere and Tab could not leave it
+    setFocusProxy(m_edit->isVisibleTo(this) ? m_edit : nullptr);
     const int w = PickerWidth();
     m_edit->setGeometry(x + 2, 2, std::max(0, w - x - h - 3), h - 4);
     m_drop->setVisible(picker);
@@ -304,6 +307,13 @@ bool CXDateCtrl::eventFilter(QObject* watched, QEvent* e)
         return true;
     if (watched == m_edit && e->type() == QEvent::KeyPress) {
         auto* k = static_cast<QKeyEvent*>(e);
+        // Tab leaves the whole box, as it does every other field (the arrows move between
+        // year, month and day); left to the box it can stay on its own parts for good
+        if ((k->key() == Qt::Key_Tab || k->key() == Qt::Key_Backtab) &&
+            !(k->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+            focusNextPrevChild(k->key() == Qt::Key_Tab && !(k->modifiers() & Qt::ShiftModifier));
+            return true;
+        }
         if (k->key() == Qt::Key_F4 || (k->key() == Qt::Key_Down && (k->modifiers() & Qt::AltModifier))) {
             OpenCalendar();
             return true;

@@ -1467,7 +1467,9 @@ void CXDialogEx::showEvent(QShowEvent* e)
         QWidget* first = FirstPage() ? FirstPage()->FirstTabStop() : nullptr;
         if (!first)
             first = FirstTabStop();
-        if (first && (!has || has == this || qobject_cast<QAbstractButton*>(has)))
+        // a control on a hidden page, or one switched off, takes no typing: no focus at all
+        const bool takesKeys = has && has != this && has->isEnabled() && has->isVisibleTo(this);
+        if (first && (!takesKeys || qobject_cast<QAbstractButton*>(has)))
             first->setFocus(Qt::TabFocusReason);
     }
 }

@@ -1,6 +1,7 @@
 #include "XReadOnly.h"
 
 #include <QtCore/QEvent>
+#include <QtGui/QKeyEvent>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPlainTextEdit>
 #include <QtWidgets/QTextEdit>
@@ -31,7 +32,11 @@ bool IsReadOnlyInput(const QWidget* control, const QEvent* e)
 {
     switch (e->type()) {
     case QEvent::KeyPress:
-    case QEvent::KeyRelease:
+    case QEvent::KeyRelease: {
+        // Tab and Shift+Tab leave the control: they belong to the window, not to the value
+        const int key = static_cast<const QKeyEvent*>(e)->key();
+        return key != Qt::Key_Tab && key != Qt::Key_Backtab && IsWndReadOnly(control);
+    }
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonRelease:
     case QEvent::MouseButtonDblClick:

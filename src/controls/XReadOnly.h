@@ -16,6 +16,7 @@ public:
 // read-only themselves; the program's controls are told through IXReadOnly.
 void SetWndReadOnly(QWidget* w, bool readOnly);
 bool IsWndReadOnly(const QWidget* w);
-// True for the input a read-only marked control swallows: keys and mouse buttons. Controls
+// True for the input a read-only marked control swallows: keys (but Tab and Shift+Tab, which
+// move on) and mouse buttons. Controls
 // test their own events with it, or the events of the inner widget that takes their input.
 bool IsReadOnlyInput(const QWidget* control, const QEvent* e);

@@ -5,6 +5,7 @@
 #include "CXMFCStatusBar.h"
 #include "CXNavbar.h"
 #include "CXRibbonBar.h"
+#include "CommandIcons.h"
 #include "CommandIds.h"
 #include "DialogIds_App.h"
 #include "FrameFixture.h"
@@ -18,15 +19,21 @@
 #include <QtGui/QAction>
 #include <QtGui/QContextMenuEvent>
 #include <QtGui/QFocusEvent>
+#include <QtGui/QGuiApplication>
 #include <QtGui/QKeyEvent>
+#include <QtGui/QScreen>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QComboBox>
+#include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QListWidget>
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QToolBar>
 #include <QtWidgets/QToolButton>
+
+#include <algorithm>
+#include <map>
 
 namespace {
 
@@ -530,6 +537,131 @@ TEST_F(Ribbon, KeyTipsLeadFromAltToACommand)
         QApplication::sendEvent(m_frame.get(), e);
     EXPECT_TRUE(ribbon.VisibleKeyTips().isEmpty());
     m_frame->m_pApp = nullptr;
+}
+
+// In a window too narrow for its panels, a panel folded into one button shows a key tip on that
+// button; its key opens the panel's menu with its commands' tips, Esc steps back to the tab's
+// tips, and a command's key runs it. No tip is counted that cannot be seen.
+TEST_F(Ribbon, AFoldedPanelShowsItsKeyTipAndItsMenuTheCommandsTips)
+{
+    // the program's icons, which give the large buttons their size, as after a login
+    CLorvanApp app;
+    LoadCommandIcons(app);
+    CFakeAppServices::Installed().commandIcon = [&app](int id, QRgb tint, bool large) {
+        return app.CommandIcon(id, tint, large);
+    };
+    MakeFrame();
+    WriteSetting(QStringLiteral("Admin"), QStringLiteral("MainFrm.Maxmize"), QStringLiteral("0"));
+    m_frame->SwitchUser(false);
+    m_frame->show();
+    m_frame->resize(1024, 600);
+    m_frame->activateWindow();
+    Pump();
+    CXRibbonBar& ribbon = *m_frame->RibbonBar();
+    ribbon.SetActiveCategory(0);
+    Pump();
+    auto press = [this](Qt::Key key, const QString& text = QString()) {
+        QWidget* to = QApplication::activePopupWidget();
+        if (!to)
+            to = QApplication::focusWidget() && QApplication::focusWidget()->window() == m_frame.get()
+                     ? QApplication::focusWidget()
+                     : m_frame.get();
+        const Qt::KeyboardModifiers mods = key == Qt::Key_Alt ? Qt::AltModifier : Qt::NoModifier;
+        QKeyEvent down(QEvent::KeyPress, key, mods, text);
+        QKeyEvent up(QEvent::KeyRelease, key, key == Qt::Key_Alt ? Qt::NoModifier : mods, text);
+        QApplication::sendEvent(to, &down);
+        QApplication::sendEvent(to, &up);
+        Pump();
+    };
+    // the tips on the screen now: each tip's label, shown
+    auto shownTips = [] {
+        std::map<QString, QLabel*> tips;
+        for (QWidget* top : QApplication::topLevelWidgets())
+            for (QLabel* label : top->findChildren<QLabel*>(QStringLiteral("RibbonKeyTip")))
+                if (label->isVisible())
+                    tips[label->text()] = label;
+        return tips;
+    };
+    auto center = [](QWidget* w) { return w->mapToGlobal(w->rect().center()); };
+
+    const std::vector<XRibbonBar::PanelSize> sizes = ribbon.PanelSizes(0);
+    // the last panel folds first
+    ASSERT_FALSE(sizes.empty());
+    ASSERT_EQ(sizes.back(), XRibbonBar::PanelSize::Collapsed) << "no panel of 操作 folds at 1024 pixels";
+    const XRibbonPanel& panel = ribbon.Category(0)->panels.back();
+    QToolButton* button = nullptr;
+    for (auto* b : ribbon.findChildren<QToolButton*>(QStringLiteral("RibbonPanelButton")))
+        if (b->isVisible() && b->text() == panel.label)
+            button = b;
+    ASSERT_NE(button, nullptr) << panel.label.toStdString();
+    QStringList commandTips;
+    for (const XRibbonElement& e : panel.elements)
+        if (!e.keyTip.isEmpty())
+            commandTips << e.keyTip;
+
+    press(Qt::Key_Alt);
+    press(Qt::Key_O, QStringLiteral("o"));
+    ASSERT_EQ(ribbon.ActiveCategory(), 0);
+    std::map<QString, QLabel*> tips = shownTips();
+    EXPECT_EQ(static_cast<int>(tips.size()), ribbon.VisibleKeyTips().size())
+        << ribbon.VisibleKeyTips().join(u' ').toStdString();
+    // the folded button's own tip, under its middle
+    QString buttonKey;
+    for (const auto& [key, label] : tips) {
+        const QPoint c = center(label);
+        if (c.x() > button->mapToGlobal(QPoint(0, 0)).x() &&
+            c.x() < button->mapToGlobal(QPoint(button->width(), 0)).x())
+            buttonKey = key;
+    }
+    ASSERT_FALSE(buttonKey.isEmpty()) << panel.label.toStdString() << " shows no key tip";
+    if (const QByteArray shots = qgetenv("LORVAN_SHOTS"); !shots.isEmpty())
+        QGuiApplication::primaryScreen()->grabWindow(0).save(QString::fromUtf8(shots) +
+                                                             QStringLiteral("/ribbon-key-tips-folded.png"));
+
+    // its key opens the panel's menu with the commands' tips beside their entries
+    press(Qt::Key_unknown, buttonKey.toLower());
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(menu, button->menu());
+    tips = shownTips();
+    QStringList shown;
+    for (const auto& [key, label] : tips) {
+        shown << key;
+        EXPECT_EQ(label->window(), menu) << key.toStdString();
+    }
+    commandTips.sort();
+    EXPECT_EQ(shown, commandTips);
+    EXPECT_EQ(ribbon.VisibleKeyTips().size(), commandTips.size());
+    if (const QByteArray shots = qgetenv("LORVAN_SHOTS"); !shots.isEmpty())
+        QGuiApplication::primaryScreen()->grabWindow(0).save(QString::fromUtf8(shots) +
+                                                             QStringLiteral("/ribbon-key-tips-folded-menu.png"));
+
+    // Esc steps back to the tab's tips
+    press(Qt::Key_Escape);
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+    EXPECT_TRUE(ribbon.VisibleKeyTips().contains(buttonKey));
+
+    // a command's key in the menu runs the command
+    const XRibbonElement* command = nullptr;
+    QAction* action = nullptr;
+    for (const XRibbonElement& e : panel.elements)
+        if (QAction* a = m_frame->Actions()->Action(e.id); !command && a && !e.keyTip.isEmpty()) {
+            XCmdUpdater::UpdateAction(a, m_frame.get());
+            if (a->isEnabled()) {
+                command = &e;
+                action = a;
+            }
+        }
+    ASSERT_NE(command, nullptr) << "no command of " << panel.label.toStdString() << " is enabled";
+    int runs = 0;
+    QObject::connect(action, &QAction::triggered, [&runs] { ++runs; });
+    press(Qt::Key_unknown, buttonKey.toLower());
+    ASSERT_NE(QApplication::activePopupWidget(), nullptr);
+    press(Qt::Key_unknown, command->keyTip.toLower());
+    EXPECT_EQ(runs, 1);
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+    EXPECT_TRUE(ribbon.VisibleKeyTips().isEmpty());
+    EXPECT_TRUE(shownTips().empty());
 }
 
 // The ribbon listens to the whole program's events for its key tips; a right-click on a

@@ -240,6 +240,10 @@ XRibbonBar::PanelView XRibbonBar::BuildPanel(const XRibbonPanel& panel, std::siz
     // filled as it opens: the drop-downs' entries change with the active window
     connect(v.foldedMenu, &QMenu::aboutToShow, this,
             [this, page, index] { FillFoldedMenu(m_pages[page].panels[index]); });
+    connect(v.foldedMenu, &QMenu::aboutToHide, this, [this, menu = v.foldedMenu] {
+        if (m_keyTipMenu == menu)
+            HideKeyTips();
+    });
     Watch(v.folded, 0);
     v.folded->hide();
     outer->addWidget(v.folded, 1);
@@ -533,6 +537,20 @@ bool XRibbonBar::eventFilter(QObject* watched, QEvent* e)
     // the panels fit the width the tabs' pages get, whenever it changes
     if (watched == m_stack && e->type() == QEvent::Resize)
         FitPanels();
+    // a folded panel's menu opened by its key tip: its commands' keys run them
+    if (m_keyTipMenu && watched == m_keyTipMenu && e->type() == QEvent::KeyPress) {
+        auto* ke = static_cast<QKeyEvent*>(e);
+        if (ke->key() == Qt::Key_Escape) {
+            QMenu* menu = m_keyTipMenu;
+            HideKeyTips();
+            menu->hide();
+            ShowKeyTipLevel(2);
+            return true;
+        }
+        if (!(ke->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) && !ke->text().isEmpty() &&
+            PressKeyTip(ke->text()))
+            return true;
+    }
     switch (e->type()) {
     case QEvent::KeyPress:
     case QEvent::KeyRelease:
@@ -675,6 +693,9 @@ bool XRibbonBar::FilterKeyTipEvent(QObject* watched, QEvent* e)
     auto* w = qobject_cast<QWidget*>(watched);
     if (!w || w->window() != window() || !isVisible())
         return false;
+    // (a folded panel's menu opened by its key tip may take the window's activation)
+    if (e->type() == QEvent::WindowDeactivate && m_keyTipMenu)
+        return false;
     if (e->type() == QEvent::MouseButtonPress || e->type() == QEvent::WindowDeactivate) {
         m_bAltAlone = false;
         HideKeyTips();
@@ -729,6 +750,7 @@ void XRibbonBar::HideKeyTips()
     m_keyTipLabels.clear();
     m_keyTips.clear();
     m_nKeyTipLevel = 0;
+    m_keyTipMenu = nullptr;
 }
 
 QStringList XRibbonBar::VisibleKeyTips() const
@@ -810,27 +832,89 @@ void XRibbonBar::ShowKeyTipLevel(int level)
                                      HideKeyTips();
                                      m_switch->click();
                                  }});
-    } else if (const XRibbonCategory* c = Category(m_tabs->currentIndex())) {
-        QWidget* page = m_stack->widget(m_tabs->currentIndex());
-        for (const XRibbonPanel& p : c->panels)
-            AddElementTips(p.elements, page);
+    } else if (const int index = m_tabs->currentIndex(); Category(index)) {
+        QWidget* page = m_stack->widget(index);
+        const auto pageIndex = static_cast<std::size_t>(index);
+        for (std::size_t i = 0; i < m_pages[pageIndex].panels.size(); ++i) {
+            PanelView& v = m_pages[pageIndex].panels[i];
+            if (v.size != PanelSize::Collapsed) {
+                AddElementTips(v.def->elements, page);
+                continue;
+            }
+            // folded, the panel's commands are out of sight: its button answers to the key of
+            // its first command and leads to them
+            QString key;
+            auto first = [&key](const std::vector<XRibbonElement>& elements, auto& self) -> void {
+                for (const XRibbonElement& e : elements) {
+                    if (key.isEmpty() && !e.keyTip.contains(QLatin1Char('+')))
+                        key = e.keyTip;
+                    self(e.items, self);
+                }
+            };
+            first(v.def->elements, first);
+            m_keyTips.push_back(
+                {key, v.folded, [this, pageIndex, i] { ShowFoldedMenuTips(m_pages[pageIndex].panels[i]); }});
+        }
     }
     std::erase_if(m_keyTips, [](const KeyTip& tip) { return tip.key.isEmpty(); });
-    // each tip a small label under the middle of its element (under its tab for a tab)
-    QWidget* top = window();
+    ShowKeyTipLabels(window());
+}
+
+void XRibbonBar::ShowFoldedMenuTips(PanelView& v)
+{
+    HideKeyTips();
+    if (!v.folded->isEnabled())
+        return;
+    QMenu* menu = v.foldedMenu;
+    menu->popup(v.folded->mapToGlobal(QPoint(0, v.folded->height()))); // fills it
+    m_nKeyTipLevel = 3;
+    m_keyTipMenu = menu;
+    auto add = [&](const std::vector<XRibbonElement>& elements, auto& self) -> void {
+        for (const XRibbonElement& e : elements) {
+            if (e.kind == XRibbonElement::Kind::Row) {
+                self(e.items, self);
+                continue;
+            }
+            QMenu* sub = DropDownMenu(e.id);
+            QAction* a = sub ? sub->menuAction() : m_actionFor(e.id);
+            if (e.keyTip.isEmpty() || e.keyTip.contains(QLatin1Char('+')) || !a || !menu->actions().contains(a))
+                continue;
+            m_keyTips.push_back({e.keyTip, menu,
+                                 [this, menu, a] {
+                                     HideKeyTips();
+                                     if (a->menu()) {
+                                         menu->setActiveAction(a); // opens the drop-down's entries
+                                         return;
+                                     }
+                                     menu->hide();
+                                     if (a->isEnabled())
+                                         a->trigger();
+                                 },
+                                 menu->actionGeometry(a)});
+        }
+    };
+    add(v.def->elements, add);
+    ShowKeyTipLabels(menu);
+}
+
+void XRibbonBar::ShowKeyTipLabels(QWidget* parent)
+{
+    // each tip a small label under the middle of its element (under its tab for a tab,
+    // over the left end of its entry in a menu)
     for (const KeyTip& tip : m_keyTips) {
-        auto* label = new QLabel(tip.key, top);
+        auto* label = new QLabel(tip.key, parent);
         label->setObjectName(QStringLiteral("RibbonKeyTip"));
         label->setAlignment(Qt::AlignCenter);
         label->setStyleSheet(QStringLiteral("QLabel { background: #fdfde8; color: #202020; border: 1px solid #767676;"
                                             " padding: 0px 3px; }"));
         label->adjustSize();
-        QRect r = tip.at->rect();
+        QRect r = tip.area.isEmpty() ? tip.at->rect() : tip.area;
         if (tip.at == m_tabs)
             for (int i = 0; i < m_tabs->count(); ++i)
                 if (Category(i) && Category(i)->keyTip == tip.key)
                     r = m_tabs->tabRect(i);
-        const QPoint anchor = tip.at->mapTo(top, QPoint(r.center().x(), r.bottom()));
+        const QPoint anchor = tip.at == m_keyTipMenu ? QPoint(r.left() + label->width() / 2 + 2, r.center().y())
+                                                     : tip.at->mapTo(parent, QPoint(r.center().x(), r.bottom()));
         label->move(anchor - QPoint(label->width() / 2, label->height() / 2));
         label->setVisible(tip.at->isVisible());
         label->raise();

@@ -95,8 +95,10 @@ public:
     // --- key tips --------------------------------------------------------------------------
     // Alt pressed and released alone shows the key tips of the application button, the tabs
     // and the switch; a tab's key shows the tips of its elements, an element's key runs it
-    // (or opens its drop-down). Esc steps back, Alt again or a click ends them. A key tip
-    // of the form "CTRL+O" is a shortcut of its command instead.
+    // (or opens its drop-down). A panel folded into one button shows the tip of its first
+    // command on that button, whose key opens the panel's menu with its commands' tips. Esc
+    // steps back, Alt again or a click ends them. A key tip of the form "CTRL+O" is a
+    // shortcut of its command instead.
     void ShowKeyTips();
     void HideKeyTips();
     // The key tips shown now (empty when none are).
@@ -152,9 +154,12 @@ private:
         QString key;
         QWidget* at = nullptr;
         std::function<void()> run;
+        QRect area; // the part of `at` the tip belongs to (empty: all of it)
     };
     void ShowKeyTipLevel(int level);
     void AddElementTips(const std::vector<XRibbonElement>& elements, QWidget* page);
+    void ShowFoldedMenuTips(PanelView& v);
+    void ShowKeyTipLabels(QWidget* parent);
     bool FilterKeyTipEvent(QObject* watched, QEvent* e);
 
     XRibbonDef m_def;
@@ -177,7 +182,8 @@ private:
     bool m_bQatOnBottom = false;
     bool m_bMinimized = false;
     bool m_bDropped = false;
-    int m_nKeyTipLevel = 0; // 0 none, 1 the tabs, 2 the active tab's elements
+    int m_nKeyTipLevel = 0;        // 0 none, 1 the tabs, 2 the active tab's elements, 3 a folded panel's menu
+    QMenu* m_keyTipMenu = nullptr; // the folded panel's menu the tips show on (level 3)
     bool m_bAltAlone = false;
     std::vector<KeyTip> m_keyTips;
     std::vector<QLabel*> m_keyTipLabels;
