@@ -1245,14 +1245,15 @@ void CXDialogEx::FitToArea(const QRect& area)
         m_fitScroll = scroll;
         // what it wants: all of the controls, with room for the vertical bar
         const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
-        const QSize want = inner->sizeHint() + QSize(bar + 2, 0);
+        const QSize want = inner->sizeHint().expandedTo(inner->minimumSizeHint()) + QSize(bar + 2, 0);
         // the controls scroll now, so a list among them keeps room for its header and a few
         // rows instead of being squeezed to the window's height
         for (QTreeView* view : inner->findChildren<QTreeView*>()) {
             const int header = view->header()->isHidden() ? 0 : view->header()->sizeHint().height();
             const int row = std::max(view->fontMetrics().height() + 6, view->sizeHintForRow(0));
             const int edges = 2 * view->frameWidth() + view->horizontalScrollBar()->sizeHint().height();
-            view->setMinimumHeight(std::max(view->minimumHeight(), header + 3 * row + edges));
+            view->setMinimumHeight(
+                std::max({view->minimumHeight(), view->minimumSizeHint().height(), header + 3 * row + edges}));
         }
         const QSize rest = layout()->sizeHint() - scroll->sizeHint();
         // the least size is what it was, as far as the area has room; the controls scroll
@@ -1267,8 +1268,8 @@ void CXDialogEx::FitToArea(const QRect& area)
         setMinimumSize(minimumSize().boundedTo(room));
     if (width() > room.width() || height() > room.height())
         resize(size().boundedTo(room));
-    // a window partly off the area moves back onto it
-    QRect r(pos(), size());
+    // a window partly off the area moves back onto it, its frame included
+    QRect r(pos(), isVisible() ? frameGeometry().size() : size());
     if (isVisible() || r.topLeft() != QPoint(0, 0)) {
         r.moveRight(std::min(r.right(), area.right()));
         r.moveBottom(std::min(r.bottom(), area.bottom()));

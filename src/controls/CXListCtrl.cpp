@@ -1161,6 +1161,7 @@ CXCmd* CXListCtrl::AddCmd(CXCmd* cmd)
 {
     m_cmds.emplace_back(cmd);
     LayoutCmds();
+    updateGeometry(); // a longer strip wants a taller list
     return cmd;
 }
 
@@ -1185,6 +1186,20 @@ void CXListCtrl::KeepRoomForColumns()
     setMinimumWidth(columns + strip + 2 * frameWidth() + verticalScrollBar()->sizeHint().width());
 }
 
+QSize CXListCtrl::minimumSizeHint() const
+{
+    const QSize least = QTreeView::minimumSizeHint();
+    const int h = RowHeight();
+    const int top = header()->isHidden() ? 0 : header()->sizeHint().height();
+    const int buttons = GetCmdCount() > 0
+                            ? static_cast<int>(std::count_if(m_cmds.begin(), m_cmds.end(),
+                                                             [](const auto& c) { return c->m_nID && c->m_bShown; }))
+                            : 0;
+    const int rows = std::max(top + 3 * h, buttons * h);
+    return {least.width(),
+            std::max(least.height(), rows + horizontalScrollBar()->sizeHint().height() + 2 * frameWidth())};
+}
+
 void CXListCtrl::LayoutCmds()
 {
     const int h = RowHeight();
@@ -1193,8 +1208,12 @@ void CXListCtrl::LayoutCmds()
     m_strip->setVisible(strip);
     if (!strip)
         return;
+    // beside the rows: left of the vertical bar and above the horizontal one, which the
+    // scroll area puts at its edges, outside the rows' margin the strip stands in
     const QRect inner = contentsRect();
-    m_strip->setGeometry(inner.right() + 1 - h, inner.top(), h, inner.height());
+    const QScrollBar* below = horizontalScrollBar();
+    const int bottom = below->isVisibleTo(this) ? below->mapTo(this, QPoint(0, 0)).y() - 1 : inner.bottom();
+    m_strip->setGeometry(viewport()->geometry().right() + 1, inner.top(), h, bottom - inner.top() + 1);
     int top = 0;
     for (auto& cmd : m_cmds) {
         if (!cmd->m_nID || !cmd->m_bShown) {

@@ -89,6 +89,9 @@ public:
     // Keeps room for every column beside the strip and the scroll bar: a short list of a
     // line dialog then shows whole rows rather than scrolling its right columns away.
     void KeepRoomForColumns();
+    // Room for the header, three rows and the horizontal bar, and for every side button
+    // whole beside them: a window too small for that scrolls rather than squeeze the list.
+    QSize minimumSizeHint() const override;
     // Groups for export: header text, first item and count (group view only).
     struct XGroupInfo
     {

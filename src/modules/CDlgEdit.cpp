@@ -29,6 +29,7 @@
 #include <QtWidgets/QTabBar>
 #include <QtWidgets/QVBoxLayout>
 
+#include <algorithm>
 #include <utility>
 
 namespace {
@@ -393,7 +394,8 @@ void CDlgEdit::OnViewDetail()
     }
     // The pane takes a strip at the right of its own: the pages and buttons keep their
     // places and sizes while the frame grows or shrinks by the strip.
-    const int extra = m_bShowInfo ? m_nPaneWidth : -m_nPaneWidth;
+    // hidden again, the pages get back what they gave up for the pane
+    const int extra = m_bShowInfo ? m_nPaneWidth : -m_nPaneWidth + std::exchange(m_nPaneShrink, 0);
     auto setMargin = [this, extra] {
         if (QLayout* own = layout()) {
             own->setSizeConstraint(QLayout::SetNoConstraint);
@@ -415,6 +417,11 @@ void CDlgEdit::OnViewDetail()
         setMargin();
         if (minimum.isValid())
             setMinimumSize(minimum);
+        // the wider frame moves to stay on the screen; a screen too narrow for the pages
+        // and the pane beside them takes the pages' width, and they scroll
+        const int wanted = width();
+        FitToArea(WindowFitArea(this));
+        m_nPaneShrink = std::max(0, wanted - width());
     }
     if (layout())
         layout()->activate();

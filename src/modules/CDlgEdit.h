@@ -66,4 +66,5 @@ private:
     void OnPrint(int command, bool preview);
 
     int m_nPaneWidth = 0;
+    int m_nPaneShrink = 0; // what the frame gave up of its pages' width to keep the pane on the screen
 };

@@ -224,7 +224,10 @@ int CHead::GetColumnWidth() const
     int width = 0;
     if (m_nWidth > 0) {
         width = zeros(m_nWidth);
-    } else {
+    }
+    // a money column holds its format around the amount (a currency sign, a unit), which a
+    // count of digits alone leaves out
+    if (m_nWidth == 0 || m_nType == XNU) {
         const QString f = m_strFormat.isEmpty() ? DefaultFieldFormat(m_nType) : m_strFormat;
         switch (m_nType) {
         case XIN:
@@ -241,10 +244,10 @@ int CHead::GetColumnWidth() const
             break;
         case XNU: {
             if (m_nMin == INT_MIN || m_nMax == INT_MAX)
-                width = extent(AddThousandsSeparators(FormatString(f, 99999.0)));
+                width = std::max(width, extent(AddThousandsSeparators(FormatString(f, 99999.0))));
             else
-                width = std::max(extent(AddThousandsSeparators(FormatString(f, double(m_nMin)))),
-                                 extent(AddThousandsSeparators(FormatString(f, double(m_nMax)))));
+                width = std::max({width, extent(AddThousandsSeparators(FormatString(f, double(m_nMin)))),
+                                  extent(AddThousandsSeparators(FormatString(f, double(m_nMax))))});
             break;
         }
         case XDT:

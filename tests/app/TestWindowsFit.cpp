@@ -62,6 +62,7 @@
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QPushButton>
+#include <QtWidgets/QScrollBar>
 #include <QtWidgets/QToolButton>
 
 #include <algorithm>
@@ -114,6 +115,38 @@ void ExpectFits(CXDialogEx& dlg, const QString& name)
                     << CtrlId(list) << " of " << dlg.height();
 }
 
+// Each list the window shows keeps room for three rows below its header, and each of its side
+// buttons lies whole inside the list, beside its rows, header and scroll bars rather than
+// under them.
+void ExpectListsRoomy(CXDialogEx& dlg, const QString& name)
+{
+    SCOPED_TRACE(name.toStdString());
+    for (CXListCtrl* list : dlg.findChildren<CXListCtrl*>()) {
+        if (!list->isVisibleTo(&dlg))
+            continue;
+        EXPECT_GE(list->viewport()->height(), 3 * RowHeight()) << CtrlId(list) << " of " << dlg.height();
+        if (list->GetCmdCount() == 0)
+            continue;
+        auto inList = [list](const QWidget* w) { return QRect(w->mapTo(list, QPoint(0, 0)), w->size()); };
+        std::vector<std::pair<const char*, QRect>> parts{{"rows", inList(list->viewport())}};
+        if (!list->header()->isHidden())
+            parts.emplace_back("header", inList(list->header()));
+        if (list->horizontalScrollBar()->isVisibleTo(list))
+            parts.emplace_back("horizontal bar", inList(list->horizontalScrollBar()));
+        if (list->verticalScrollBar()->isVisibleTo(list))
+            parts.emplace_back("vertical bar", inList(list->verticalScrollBar()));
+        for (const auto& cmd : list->m_cmds) {
+            if (!cmd->m_nID || !cmd->m_bShown)
+                continue;
+            const QRect at(list->Strip()->mapTo(list, cmd->m_rc.topLeft()), cmd->m_rc.size());
+            EXPECT_TRUE(list->contentsRect().contains(at)) << CtrlId(list) << " button " << cmd->m_nID << " at "
+                                                           << at.y() << "+" << at.height() << " of " << list->height();
+            for (const auto& [part, rc] : parts)
+                EXPECT_FALSE(at.intersects(rc)) << CtrlId(list) << " button " << cmd->m_nID << " under its " << part;
+        }
+    }
+}
+
 // The window shows its dates and list cells whole: each date box's text within its box, each
 // list cell's text and margins within its column, and with wholeRows every column of a list
 // inside the list without scrolling sideways.
@@ -162,7 +195,26 @@ void ExpectTextsShowWhole(CXDialogEx& dlg, const QString& name, bool wholeRows =
     }
     EXPECT_GT(texts, 0);
     if (const QByteArray folder = qgetenv("LORVAN_SHOTS"); !folder.isEmpty())
-        dlg.grab().save(QStringLiteral("%1/texts-%2.png").arg(QString::fromUtf8(folder), QString(name).replace(u' ', u'-')));
+        dlg.grab().save(
+            QStringLiteral("%1/texts-%2.png").arg(QString::fromUtf8(folder), QString(name).replace(u' ', u'-')));
+}
+
+// The column of that caption, in each list the window shows it in, lies inside the list's
+// rows as the list opens, not past their right edge.
+void ExpectColumnInView(CXDialogEx& dlg, const QString& caption)
+{
+    int found = 0;
+    for (CXListCtrl* list : dlg.findChildren<CXListCtrl*>()) {
+        if (!list->isVisibleTo(&dlg))
+            continue;
+        for (int c = 0; c < list->GetColumnCount(); ++c)
+            if (list->m_heads[list->GetHeadOfColumn(c)]->m_strName == caption) {
+                ++found;
+                const int right = list->header()->sectionViewportPosition(c) + list->header()->sectionSize(c);
+                EXPECT_LE(right, list->viewport()->width()) << CtrlId(list) << " " << caption.toStdString();
+            }
+    }
+    EXPECT_GT(found, 0) << caption.toStdString();
 }
 
 TEST_F(WindowsFit, EveryEditFrameFitsTheScreenAndScrollsWhatItCannotShow)
@@ -185,6 +237,7 @@ TEST_F(WindowsFit, EveryEditFrameFitsTheScreenAndScrollsWhatItCannotShow)
         frame->setParent(m_frame.get(), frame->windowFlags());
         frame->Create();
         ExpectFits(*frame, module->GetName());
+        ExpectListsRoomy(*frame, module->GetName());
         if (frame->ScrollsToFit()) {
             anyScrolls = true;
             if (module->GetMduID() == MDU_TEACHER)
@@ -232,6 +285,112 @@ TEST_F(WindowsFit, PickersShowTheirListsHoweverSmallTheRememberedSize)
     setup.Create();
     ExpectFits(setup, QStringLiteral("setup"));
     setup.close();
+}
+
+// Frames of saved records, whose lists hold lines, as they open and with their detail pane
+// shown: the pane widens the frame, which then moves to stay on the screen, and on a screen
+// too narrow for both shrinks to it and scrolls its pages.
+TEST_F(WindowsFit, SavedRecordFramesKeepTheirListsAndDetailPaneOnTheScreen)
+{
+    // the program's icons: the side buttons and the detail button as they are drawn
+    CLorvanApp app;
+    LoadCommandIcons(app);
+    CFakeAppServices::Installed().commandIcon = [&app](int id, QRgb tint, bool large) {
+        return app.CommandIcon(id, tint, large);
+    };
+    MakeFrame();
+    auto read = [](int mdu, int id, CXArray& items) {
+        CXMap query;
+        query.SetText(QKEY_IDS, QString::number(id));
+        return FindModule(mdu)->QueryItems(items, query, false, true) && items.GetSize() == 1;
+    };
+    CXArray receipts(nullptr, true), students(nullptr, true), teachers(nullptr, true), timetables(nullptr, true);
+    ASSERT_TRUE(read(MDU_RECEIPT, m_school.r1, receipts));
+    ASSERT_TRUE(read(MDU_STUDENT, m_school.s1, students));
+    ASSERT_TRUE(read(MDU_TEACHER, m_school.t3, teachers));
+    ASSERT_TRUE(read(MDU_EDUSCH, m_school.e1, timetables));
+    // E1's class of 2026-03-11: a teacher and two students
+    CXArrayT<CDBEduRcd, false> records;
+    CXMap query;
+    query.SetText(MDU_EDUSCH, QString::number(m_school.e1));
+    query.SetDate(QKEY_DATE_FROM, XDateTime(2026, 3, 11));
+    query.SetDate(QKEY_DATE_TO, XDateTime(2026, 3, 11));
+    ASSERT_TRUE(FindModule(MDU_EDURCD)->QueryItems(records, query, false, true));
+    ASSERT_FALSE(records.IsEmpty());
+    std::unique_ptr<CDBEduRcd> rcd(records[0]);
+    for (int i = 1; i < records.GetSize(); ++i)
+        delete records[i];
+    // a class of eight: more students than the list shows at once
+    ASSERT_EQ(rcd->m_students.GetSize(), 2);
+    for (int i = 0; i < 6; ++i) {
+        auto* line = rcd->m_students.CreateTyped();
+        rcd->m_students[i % 2]->CopyTo(line);
+        rcd->m_students.Add(line);
+    }
+
+    const QSize room = WindowRoom(Screen(), nullptr);
+    struct Case
+    {
+        const char* name;
+        int mdu;
+        const CXItem* item;
+        int rememberedWidth; // 0: none; else the width the user left the frame at
+        const char* column;  // a column its lists show whole, null for none
+    };
+    const Case cases[] = {
+        {"receipt", MDU_RECEIPT, receipts.GetAt(0), 0, nullptr},
+        {"student", MDU_STUDENT, students.GetAt(0), 0, nullptr},
+        {"teacher", MDU_TEACHER, teachers.GetAt(0), 0, "固定工资"},
+        {"timetable", MDU_EDUSCH, timetables.GetAt(0), 0, "剩余课时"},
+        {"class-record", MDU_EDURCD, rcd.get(), 0, "剩余课时"},
+        // left wider than the screen has room for beside the pane
+        {"wide-receipt", MDU_RECEIPT, receipts.GetAt(0), room.width() - CDlgEdit::PaneWidth(ScreenDpi()) / 2, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<CDlgEdit> frame = CreateEditDialog(*FindModule(c.mdu), false, c.item);
+        ASSERT_TRUE(frame);
+        frame->setParent(m_frame.get(), frame->windowFlags());
+        if (c.rememberedWidth)
+            WriteSetting(m_user.m_strName, frame->SizeKey(), FormatDialogSize(c.rememberedWidth, room.height(), 1));
+        frame->Create();
+        frame->show();
+        Pump();
+        // where it opens over the main window: in the middle of the screen
+        frame->move(Screen().center() - QPoint(frame->width() / 2, frame->height() / 2));
+        const QString name = QString::fromUtf8(c.name);
+        ExpectFits(*frame, name);
+        ExpectListsRoomy(*frame, name);
+        if (c.column) {
+            ExpectColumnInView(*frame, QString::fromUtf8(c.column));
+            ExpectTextsShowWhole(*frame, name);
+        }
+        ScreenShot(QStringLiteral("fit-%1.png").arg(name).toUtf8().constData());
+        auto* detail = qobject_cast<QPushButton*>(frame->GetDlgItem(ID_VIEW_DETAIL));
+        ASSERT_TRUE(detail);
+        const int narrow = frame->width();
+        detail->click();
+        Pump();
+        ExpectFits(*frame, name + QStringLiteral(" with its detail pane"));
+        EXPECT_TRUE(Screen().contains(frame->frameGeometry()))
+            << frame->frameGeometry().x() << "+" << frame->frameGeometry().width();
+        const auto* pane = frame->findChild<QWidget*>(QStringLiteral("infoPane"));
+        ASSERT_TRUE(pane);
+        EXPECT_TRUE(pane->isVisible());
+        EXPECT_TRUE(frame->rect().contains(pane->geometry()))
+            << pane->x() << "+" << pane->width() << " of " << frame->width();
+        // the pages keep their width beside the pane when the screen has room for both
+        if (narrow + CDlgEdit::PaneWidth(ScreenDpi()) <= room.width())
+            EXPECT_EQ(frame->width(), narrow + CDlgEdit::PaneWidth(ScreenDpi()));
+        else
+            EXPECT_TRUE(frame->ScrollsToFit());
+        ScreenShot(QStringLiteral("fit-%1-detail.png").arg(name).toUtf8().constData());
+        detail->click();
+        Pump();
+        EXPECT_FALSE(pane->isVisible());
+        EXPECT_EQ(frame->width(), narrow);
+        frame->close();
+    }
 }
 
 // Every other dialog the program opens: the line dialogs of the edit pages, the list's own

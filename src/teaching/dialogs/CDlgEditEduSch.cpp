@@ -20,6 +20,8 @@
 #include <QtWidgets/QBoxLayout>
 #include <QtWidgets/QGridLayout>
 
+#include <algorithm>
+
 namespace {
 
 const XDlgTemplate& EduSchTemplate()
@@ -115,7 +117,12 @@ bool CDlgEditEduSch::OnInitDialog()
     for (CXItem* line : m_sch.m_students)
         if (line->m_nSubID == 0)
             static_cast<CDBEduSchStudent*>(line)->LoadReceipts();
-    return CXDialogEx::OnInitDialog();
+    const bool done = CXDialogEx::OnInitDialog();
+    // the students' lessons left stand right of their dates: the page is as wide as the
+    // list's columns, so that they show without scrolling sideways
+    if (m_studentList)
+        m_studentList->KeepRoomForColumns();
+    return done;
 }
 
 // The line lists take the page's spare height, the students twice the teachers' share, and
@@ -127,7 +134,8 @@ void CDlgEditEduSch::LayOutLists()
     CXListCtrl* lists[2] = {m_teacherList, m_studentList};
     for (int i = 0; i < 2; ++i)
         if (lists[i])
-            lists[i]->setMinimumHeight(RowHeight() * (lines[i] + 1) + 2 * lists[i]->frameWidth());
+            lists[i]->setMinimumHeight(std::max(lists[i]->minimumSizeHint().height(),
+                                                RowHeight() * (lines[i] + 1) + 2 * lists[i]->frameWidth()));
     auto* outer = qobject_cast<QBoxLayout*>(Content() ? Content()->layout() : nullptr);
     if (auto* grid = outer && outer->count() > 0 ? qobject_cast<QGridLayout*>(outer->itemAt(0)->layout()) : nullptr) {
         grid->setColumnStretch(1, 1);
