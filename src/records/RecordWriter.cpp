@@ -478,6 +478,11 @@ bool SaveItem(CXDBSession* given, CXItem* item, CXItem* earlier, const CXItem& u
         undoNew();
         return false;
     }
+    // A record shown before it was stored now has a row: its earlier copy becomes that row,
+    // so the next save from it is checked against the row's version and describes its change
+    // from what was stored, not from the plan.
+    if (!updated && earlier && earlier != item)
+        item->CopyTo(earlier);
     if (item->m_nMduID == MDU_PRJQUERY)
         InvalidateQuerySchemes();
     return true;

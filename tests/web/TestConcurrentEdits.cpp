@@ -588,6 +588,88 @@ TEST_F(ConcurrentEdits, ASaveFromACopyReadBeforeAPhonesChangeIsRefused)
     }
 }
 
+// A class shown from its timetable before it was stored, saved twice from one frame's copy:
+// the first save stores it, and the second is checked against what was stored. A phone that
+// marked a student and a line memo between the two keeps both (and the lesson consumed), the
+// frame is refused; without a phone, the second save's log row tells its own change alone.
+TEST_F(ConcurrentEdits, AClassStoredByAFramesFirstSaveGuardsItsNextOne)
+{
+    const auto consumed = [this] {
+        return QueryText(FormatString(u"SELECT COUNT(*) FROM TB_EDURCD_STUDENT WHERE StudentID=%d AND Attence>1 AND "
+                                      u"ReceiptID<>0",
+                                      m_school.s1))
+            .toInt();
+    };
+    const int list = StudentsPos();
+    const CHeads* lineHeads = CDBEduRcdStudent::StaticHeads();
+    for (const bool phone : {true, false}) {
+        SCOPED_TRACE(phone ? "a phone between the saves" : "the frame alone");
+        // E1's Wednesday classes after today are planned, not stored
+        CXMap plan;
+        plan.SetText(MDU_EDUSCH, QString::number(m_school.e1));
+        plan.SetDate(QKEY_DATE_FROM, phone ? XDateTime(2026, 3, 25) : XDateTime(2026, 4, 1));
+        plan.SetDate(QKEY_DATE_TO, phone ? XDateTime(2026, 3, 25) : XDateTime(2026, 4, 1));
+        std::unique_ptr<CDBEduRcd> frame = ReadClass(plan);
+        ASSERT_TRUE(frame);
+        ASSERT_EQ(frame->m_nID, 0);
+        std::unique_ptr<CXItem> earlier(frame->CopyTo(nullptr));
+        frame->m_strLocation = QStringLiteral("二号琴房"); // an untouched plan is not stored
+        frame->Validate(&FixtureUser(), true);
+        ASSERT_TRUE(SaveItem(nullptr, frame.get(), earlier.get(), FixtureUser()));
+        const int id = frame->m_nID;
+        ASSERT_GT(id, 0);
+        const int lessons = consumed();
+
+        if (phone) {
+            std::unique_ptr<CDBEduRcd> shown = ReadClass(id);
+            ASSERT_TRUE(shown);
+            int at = 0;
+            for (int i = 0; i < shown->m_students.GetSize(); ++i)
+                if (shown->m_students[i]->m_nID == m_school.s1)
+                    at = i + 1;
+            ASSERT_GT(at, 0);
+            const std::pair<const char*, QByteArray> marks[] = {{"Attence", QByteArray::number(ATTENCE_ONTIME)},
+                                                                 {"RecordMemo", QByteArray("手机行备注")}};
+            for (const auto& [column, value] : marks) {
+                const QString answer =
+                    Call(0, "setcol",
+                         {{"mduid", QString::number(MDU_EDURCD)},
+                          {"query", QStringLiteral("<r><x id=\"1\">%1</x></r>").arg(id)},
+                          {"key", QStringLiteral("%1_%2_%3")
+                                      .arg(list)
+                                      .arg(at)
+                                      .arg(FieldPos(lineHeads, QString::fromLatin1(column)))}},
+                         value);
+                ASSERT_TRUE(answer.contains(QStringLiteral("errid=\"%1\"").arg(ERR_OK))) << answer.toStdString();
+            }
+            ASSERT_EQ(consumed(), lessons + 1);
+        }
+
+        frame->m_strMemo = QStringLiteral("桌面备注");
+        frame->Validate(&FixtureUser(), true);
+        const bool saved = SaveItem(nullptr, frame.get(), earlier.get(), FixtureUser());
+        std::unique_ptr<CDBEduRcd> stored = ReadClass(id);
+        ASSERT_TRUE(stored);
+        if (phone) {
+            EXPECT_FALSE(saved);
+            EXPECT_TRUE(SaveRefusedAsChanged());
+            const CDBEduRcdStudent* line = LineOf(*stored, m_school.s1);
+            ASSERT_TRUE(line) << "the phone's line was deleted";
+            EXPECT_EQ(line->m_nAttence, ATTENCE_ONTIME);
+            EXPECT_EQ(line->m_strMemo, QStringLiteral("手机行备注"));
+            EXPECT_EQ(consumed(), lessons + 1);
+            EXPECT_NE(stored->m_strMemo, QStringLiteral("桌面备注"));
+        } else {
+            EXPECT_TRUE(saved);
+            EXPECT_EQ(stored->m_strMemo, QStringLiteral("桌面备注"));
+            const QStringList memos = LogMemos(id, OPER_MDF);
+            ASSERT_EQ(memos.size(), 1);
+            EXPECT_EQ(memos[0].split(QStringLiteral("\r\n")).size(), 1) << memos[0].toStdString();
+            EXPECT_TRUE(memos[0].contains(QStringLiteral("桌面备注"))) << memos[0].toStdString();
+        }
+    }
+}
+
 // A phone takes attendance that consumes a lesson while the desktop saves the class: the lesson
 // is taken exactly when the attendance is stored, and given back with the class.
 TEST_F(ConcurrentEdits, AttendanceConsumesALessonOnlyWhenItIsStored)
