@@ -361,6 +361,14 @@ void CDlgEdit::OfferReload()
     UpdateControls();
 }
 
+void CDlgEdit::AfterOwnWrite()
+{
+    if (CXItem* item = GetItem())
+        FollowOwnWrite(*item);
+    if (m_pOrgItem)
+        FollowOwnWrite(*m_pOrgItem);
+}
+
 bool CDlgEdit::NeedsSave() const
 {
     if (!m_pOrgItem)
