@@ -108,6 +108,7 @@ void CXComboBox::OnHistory()
     history.m_strTable = m_strTable;
     history.m_strColumn = m_strColumn;
     history.m_strValue = m_strText;
+    history.m_pFrom = this;
     if (history.RunHistory() == IDOK) {
         m_strText = history.m_strValue;
         if (history.IsAdmin())

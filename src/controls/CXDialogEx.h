@@ -107,6 +107,10 @@ public:
     virtual bool Validate();
     // The first page of a record edit frame (null for other dialogs).
     virtual CXDialogEx* FirstPage() const { return nullptr; }
+    // After a write the user made from this window outside its save (a password reset, a
+    // text renamed everywhere): a record edit frame takes the stored row version when its
+    // copies were current just before, so that its next save is not refused for that write.
+    virtual void AfterOwnWrite() {}
     // The control the Tab key reaches first: where typing goes when the dialog opens.
     QWidget* FirstTabStop() const;
 

@@ -157,6 +157,7 @@ void XEditButtons::OnButton(int id)
         if (table.isEmpty() || column.isEmpty())
             return;
         CDlgSelHistory history;
+        history.m_pFrom = w;
         history.m_strTable = table;
         history.m_strColumn = column;
         history.m_strValue = m_edit->EditText();

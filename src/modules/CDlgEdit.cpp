@@ -30,6 +30,7 @@
 #include <QtWidgets/QVBoxLayout>
 
 #include <algorithm>
+#include <memory>
 #include <utility>
 
 namespace {
@@ -255,6 +256,13 @@ bool CDlgEdit::SaveAndRefresh()
     // A record can be shown before it is ever stored (a class generated from its timetable):
     // it has no ID until this save, and its row is found by what it showed when opened.
     const bool wasShownUnstored = m_pOrgItem && m_pOrgItem->m_nID == 0;
+    // the list row of such a record still shows the plan, whatever this save stores
+    std::unique_ptr<CXItem> planned;
+    if (wasShownUnstored) {
+        planned.reset(m_pOrgItem->CreateNew());
+        m_pOrgItem->CopyTo(planned.get());
+    }
+    const bool inserts = item->m_nID <= 0;
     if (!SaveItem(nullptr, item, m_pOrgItem, *user)) {
         if (SaveRefusedAsChanged())
             OfferReload();
@@ -265,9 +273,12 @@ bool CDlgEdit::SaveAndRefresh()
         // From now on the frame edits a saved record: a second save updates it, journals
         // its changes and adds no second list row.
         m_pOrgItem = item->CreateNew();
-        item->CopyTo(m_pOrgItem);
         m_bAddNew = 0;
     }
+    // After an insert the earlier copy is the stored record, its row version included, so
+    // that every later save is checked against what others store meanwhile.
+    if (inserts)
+        item->CopyTo(m_pOrgItem);
     for (CXDialogEx* page : m_pages)
         page->UpdateData(false);
 
@@ -303,7 +314,7 @@ bool CDlgEdit::SaveAndRefresh()
             const CHeads* heads = row.GetHeads();
             for (int h = 0; heads && h < heads->GetSize(); ++h)
                 if (row.FormatText(heads->GetAt(h), false, false, false) !=
-                    m_pOrgItem->FormatText(heads->GetAt(h), false, false, false))
+                    planned->FormatText(heads->GetAt(h), false, false, false))
                     return false;
             return true;
         };
@@ -349,6 +360,14 @@ void CDlgEdit::OfferReload()
     for (CXDialogEx* page : m_pages)
         page->UpdateData(false);
     UpdateControls();
+}
+
+void CDlgEdit::AfterOwnWrite()
+{
+    if (CXItem* item = GetItem())
+        FollowOwnWrite(*item);
+    if (m_pOrgItem)
+        FollowOwnWrite(*m_pOrgItem);
 }
 
 bool CDlgEdit::NeedsSave() const

@@ -27,6 +27,7 @@ public:
     bool NeedsSave() const;
     bool Validate() override;
     void UpdateControls() override;
+    void AfterOwnWrite() override;
 
     void OnTabSelChange(int index);
     void OnViewDetail();

@@ -5,6 +5,7 @@
 #include "CXImage.h"
 #include "FormatString.h"
 #include "OperLog.h"
+#include "RecordWriter.h"
 #include "Resources.h"
 #include "TextUtils.h"
 #include "XAppServices.h"
@@ -145,8 +146,10 @@ int StorePhoto(CXImage& image, int mduId, int personId, bool bWhiteToTransparent
     const int id = static_cast<int>(identity.GetNumber(1));
     identity.Close();
     const QByteArray bytes = StoredBytes(image, bWhiteToTransparent, sizeLimit);
+    // a person's photos are lines of their record: a copy of it read before must not drop
+    // this one, nor save over one it replaced
     if (!WriteBinaryColumn(&session, QStringLiteral("TB_PHOTO"), QStringLiteral("Photo"), id, bytes) ||
-        !scope.Finish(true))
+        (mduId != 0 && !AdvanceRowVersion(session, mduId, personId)) || !scope.Finish(true))
         return 0;
     image.m_nPhotoID = id;
     return id;

@@ -17,6 +17,7 @@
 #include "XWriteScope.h"
 
 #include <map>
+#include <memory>
 
 namespace {
 
@@ -66,6 +67,14 @@ bool IsVersionHead(const CHead* h)
 }
 
 bool IsVisible(const CHead* h) { return h->m_nColBrief || h->m_nColSub || h->m_nColDetail; }
+
+const CHead* VersionHeadOf(const CHeads* heads)
+{
+    for (int i = 0; heads && i < heads->GetSize(); ++i)
+        if (IsVersionHead(heads->GetAt(i)))
+            return heads->GetAt(i);
+    return nullptr;
+}
 
 QString ChangeLine(const QString& caption, const QString& oldText, const QString& newText)
 {
@@ -478,6 +487,11 @@ bool SaveItem(CXDBSession* given, CXItem* item, CXItem* earlier, const CXItem& u
         undoNew();
         return false;
     }
+    // A record shown before it was stored now has a row: its earlier copy becomes that row,
+    // so the next save from it is checked against the row's version and describes its change
+    // from what was stored, not from the plan.
+    if (!updated && earlier && earlier != item)
+        item->CopyTo(earlier);
     if (item->m_nMduID == MDU_PRJQUERY)
         InvalidateQuerySchemes();
     return true;
@@ -553,13 +567,82 @@ bool CXArray::DeleteItems(const CXItem* user)
 
 bool ReplaceColumnValue(const QString& table, const QString& column, const QString& oldText, const QString& newText)
 {
-    CXDBSession session;
-    session.Connect();
+    const QString task = QStringLiteral("更新历史记录");
+    // The versioned records whose rows the rename changes: the table's own, or the owners of
+    // its lines. Their versions advance first, while the old text still finds them.
+    QStringList advances;
+    for (const CModule* module : GetModules()) {
+        const CHeads* heads = module ? module->GetHeads() : nullptr;
+        const CHead* version = VersionHeadOf(heads);
+        if (!version)
+            continue;
+        const QString bump = FormatString(u"UPDATE %s SET %s=%s+1 WHERE ", heads->m_strTable, version->m_strColumn,
+                                          version->m_strColumn);
+        if (heads->m_strTable.compare(table, Qt::CaseInsensitive) == 0)
+            advances.append(bump + FormatString(u"%s=?", column));
+        std::unique_ptr<CXItem> probe(module->CreateItem());
+        for (int i = 0; probe && i < heads->GetSize(); ++i) {
+            const CHead* h = heads->GetAt(i);
+            if (h->m_nType != XAR || !h->m_nOffset)
+                continue;
+            const CHeads* child = probe->Member<CXArray>(h->m_nOffset).GetHeads();
+            const CHead* parent = IsChildTable(child) ? child->FindByCaption(QStringLiteral("ParentID")) : nullptr;
+            if (parent && child->m_strTable.compare(table, Qt::CaseInsensitive) == 0)
+                advances.append(
+                    PrepareSql(bump + FormatString(u"ID IN (SELECT %s FROM %s WHERE %s=?%s)", parent->m_strColumn,
+                                                   table, column, StaleLineFilter({}, *child))));
+        }
+    }
+    advances.removeDuplicates();
+    XWriteScope scope(nullptr);
+    if (!scope.Begin(task))
+        return scope.Finish(false);
+    for (const QString& sql : advances) {
+        CXAccessor bump;
+        if (!bump.Prepare(scope.Session(), sql) || !bump.SetParamText(1, oldText) || !bump.Execute()) {
+            ReportDbError(task, &bump, QString());
+            return scope.Finish(false);
+        }
+    }
     CXAccessor cmd;
-    if (!cmd.Prepare(session, FormatString(u"UPDATE %s SET %s=? WHERE %s=?", table, column, column)) ||
+    if (!cmd.Prepare(scope.Session(), FormatString(u"UPDATE %s SET %s=? WHERE %s=?", table, column, column)) ||
         !cmd.SetParamText(1, newText) || !cmd.SetParamText(2, oldText) || !cmd.Execute()) {
-        ReportDbError(QStringLiteral("更新历史记录"), &cmd, QString());
+        ReportDbError(task, &cmd, QString());
+        return scope.Finish(false);
+    }
+    return scope.Finish(true);
+}
+
+bool AdvanceRowVersion(CXDBSession& session, int mduId, int rowId)
+{
+    const CModule* module = FindModule(mduId);
+    const CHeads* heads = module ? module->GetHeads() : nullptr;
+    const CHead* version = VersionHeadOf(heads);
+    if (!version || rowId <= 0)
+        return true;
+    CXAccessor cmd;
+    if (!cmd.Open(session, FormatString(u"UPDATE %s SET %s=%s+1 WHERE ID=%d", heads->m_strTable, version->m_strColumn,
+                                        version->m_strColumn, rowId))) {
+        ReportDbError(QStringLiteral("保存") + heads->m_strItemType, &cmd, QString());
         return false;
     }
     return true;
+}
+
+void FollowOwnWrite(CXItem& copy)
+{
+    const CHeads* heads = copy.GetHeads();
+    const CHead* version = VersionHeadOf(heads);
+    if (!version || copy.m_nID <= 0)
+        return;
+    int& read = copy.Member<int>(version->m_nOffset);
+    if (read < 0)
+        return;
+    CXDBSession session;
+    session.Connect();
+    CXAccessor cmd;
+    if (cmd.Open(session,
+                 FormatString(u"SELECT %s FROM %s WHERE ID=%d", version->m_strColumn, heads->m_strTable, copy.m_nID)) &&
+        cmd.MoveNext() && static_cast<int>(cmd.GetNumber(1)) == read + 1)
+        read += 1;
 }

@@ -53,5 +53,19 @@ QString ChangedMeanwhileText();
 bool DeleteItem(CXDBSession* session, CXItem* item, const CXItem& user);
 
 // Renames an input-history value everywhere: every row whose column holds the old text gets
-// the new one. False after a reported failure ("更新历史记录").
+// the new one, and every record so changed (a line's owner for a line's column) advances its
+// row version in the same transaction. False after a reported failure ("更新历史记录").
 bool ReplaceColumnValue(const QString& table, const QString& column, const QString& oldText, const QString& newText);
+
+// Advances the row version of the module's stored record (its row ID) on the caller's
+// session, inside its transaction: every write that changes a versioned record other than
+// through SaveItem (a password, a photo line, a template body) calls it, so that a copy read
+// before is refused like any other. A module whose table keeps no version is left alone.
+// False after a reported failure.
+bool AdvanceRowVersion(CXDBSession& session, int mduId, int rowId);
+
+// After a write from the frame of the record itself (a password reset from its page): a copy
+// that was the stored record just before the write (its version one below the row's now)
+// takes the row's version, so that the frame's next save is not refused for its own write.
+// A copy already behind is left to be refused.
+void FollowOwnWrite(CXItem& copy);

@@ -9,12 +9,14 @@
 #include "CodePages.h"
 #include "FormatString.h"
 #include "OperLog.h"
+#include "RecordWriter.h"
 #include "ResourceIds.h"
 #include "Resources.h"
 #include "Settings.h"
 #include "SqlPrepare.h"
 #include "XString.h"
 #include "XThread.h"
+#include "XWriteScope.h"
 
 #include <memory>
 
@@ -36,15 +38,19 @@ bool SavePassword(CXItem& user, const CXItem& oper)
             ReportDbError(task, nullptr, QStringLiteral("密码不是有效的 MD5 摘要。"));
             return false;
         }
-        CXDBSession session;
-        session.Connect();
+        // the password is part of the record: an open copy of it must not write the old one back
+        XWriteScope scope(nullptr);
+        if (!scope.Begin(task))
+            return scope.Finish(false);
         CXAccessor cmd;
-        if (!cmd.Prepare(session,
+        if (!cmd.Prepare(scope.Session(),
                          FormatString(u"UPDATE %s SET UserPassword=? WHERE ID=%d", heads->m_strTable, user.m_nID)) ||
             !cmd.SetParamText(1, hash) || !cmd.Execute()) {
             ReportDbError(task, &cmd, QString());
-            return false;
+            return scope.Finish(false);
         }
+        if (!AdvanceRowVersion(scope.Session(), user.m_nMduID, user.m_nID) || !scope.Finish(true))
+            return false;
     }
     // The logout deletes the web sessions' identities, and the user or the operator may be
     // one of them (a user changing their own password on a phone): keep copies.

@@ -9,11 +9,13 @@
 #include "CodePages.h"
 #include "DialogIds.h"
 #include "RecordConsts.h"
+#include "RecordWriter.h"
 #include "ResourceIds.h"
 #include "Resources.h"
 #include "SqlPrepare.h"
 #include "WebResources.h"
 #include "XAppServices.h"
+#include "XWriteScope.h"
 
 #include <QtCore/QBuffer>
 #include <QtCore/QFile>
@@ -460,7 +462,14 @@ void CHttpRequest::OnUploadRtf()
         AnswerStatus(413);
         return;
     }
-    if (!WriteBinaryColumn(nullptr, table, column, GetParamInt(QStringLiteral("id")), m_body)) {
+    // the body is part of the template: its version advances with it, so that a frame open on
+    // the template is refused rather than write its old body back
+    const int id = GetParamInt(QStringLiteral("id"));
+    XWriteScope scope(nullptr);
+    if (!scope.Begin(QStringLiteral("保存二进制数据")) ||
+        !WriteBinaryColumn(&scope.Session(), table, column, id, m_body) ||
+        !AdvanceRowVersion(scope.Session(), module->GetMduID(), id) || !scope.Finish(true)) {
+        scope.Finish(false);
         AnswerStatus(500);
         return;
     }

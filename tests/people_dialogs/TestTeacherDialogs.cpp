@@ -356,6 +356,28 @@ TEST_F(TeacherDialogs, PasswordResetIsLoggedTwice)
     EXPECT_FALSE(Enabled(*page, IDC_LOGOUT_ALL));
 }
 
+// A password reset from the teacher's own frame is the frame's own write: the frame saves
+// afterwards as before, unrefused, and the reset stays.
+TEST_F(TeacherDialogs, APasswordResetFromTheFrameLeavesItsSaveUnrefused)
+{
+    ASSERT_TRUE(Exec(QStringLiteral("UPDATE TB_TEACHER SET UserPassword='0123456789abcdef0123456789abcdef' WHERE ID=%1")
+                         .arg(m_school.t1)));
+    auto frame = Open(m_school.t1);
+    ASSERT_TRUE(frame);
+    auto* page = dynamic_cast<CDlgEditTeacher*>(frame->m_pages[0]);
+    ASSERT_TRUE(page);
+    Refresh(*page);
+    m_ui.answer = IDOK;
+    page->OnResetPassword();
+    m_ui.Clear();
+    m_ui.answer = IDNO; // a question about a changed record would keep the frame's values
+    EXPECT_TRUE(frame->SaveAndRefresh());
+    for (const auto& box : m_ui.Calls(QStringLiteral("MessageBox")))
+        ADD_FAILURE() << box.text.toStdString();
+    EXPECT_EQ(QueryText(QStringLiteral("SELECT IFNULL(UserPassword,'') FROM TB_TEACHER WHERE ID=%1").arg(m_school.t1)),
+              QString());
+}
+
 } // namespace
 
 // A line list's own menu and its Insert key act on that list, whichever list has the focus.

@@ -295,6 +295,52 @@ TEST_F(ClassRecordDialogs, NewClassIsTemporary)
     EXPECT_FALSE(Enabled(page, IDC_RESET));
 }
 
+// A planned class saved from its frame, then saved there again: the second save is checked
+// against the class as the first one stored it, so a phone's attendance taken in between is
+// refused to be overwritten, with the message and the offer to reload.
+TEST_F(ClassRecordDialogs, AFramesSecondSaveOfAPlannedClassIsCheckedAgainstItsFirst)
+{
+    const auto memoEdit = [](CDlgEdit& frame) { return qobject_cast<QLineEdit*>(Page(frame)->GetDlgItem(IDC_MEMO)); };
+    auto opened = ReadClass();
+    ASSERT_TRUE(opened);
+    ASSERT_EQ(opened->m_nID, 0);
+    auto frame = Open(opened.get());
+    ASSERT_TRUE(frame);
+    ASSERT_TRUE(memoEdit(*frame));
+    memoEdit(*frame)->setText(QStringLiteral("首次备注")); // an untouched plan is not stored
+    m_ui.answer = IDOK;                                    // the class waits for its attendance: go on
+    ASSERT_TRUE(frame->SaveAndRefresh());
+    ASSERT_EQ(StoredRecords(), 1);
+
+    // a phone marks S1 on leave
+    {
+        auto phone = ReadClass();
+        ASSERT_TRUE(phone);
+        std::unique_ptr<CXItem> earlier(phone->CopyTo(nullptr));
+        for (auto* s : Typed(phone->m_students))
+            if (s->m_nID == m_school.s1)
+                s->m_nAttence = ATTENCE_LEAVE;
+        phone->Validate(&FixtureUser(), true);
+        ASSERT_TRUE(SaveItem(nullptr, phone.get(), earlier.get(), FixtureUser()));
+    }
+
+    memoEdit(*frame)->setText(QStringLiteral("办公室备注"));
+    m_ui.Clear();
+    m_ui.answers = {IDOK, IDNO};
+    EXPECT_FALSE(frame->SaveAndRefresh());
+    const auto asked = m_ui.Calls(QStringLiteral("MessageBox"));
+    ASSERT_EQ(asked.size(), 2u);
+    EXPECT_TRUE(asked[1].text.startsWith(ChangedMeanwhileText())) << asked[1].text.toStdString();
+    EXPECT_EQ(asked[1].type & MB_YESNO, MB_YESNO);
+    auto stored = ReadClass();
+    ASSERT_TRUE(stored);
+    for (auto* s : Typed(stored->m_students))
+        if (s->m_nID == m_school.s1)
+            EXPECT_EQ(s->m_nAttence, ATTENCE_LEAVE);
+    EXPECT_NE(stored->m_strMemo, QStringLiteral("办公室备注"));
+    EXPECT_EQ(StoredRecords(), 1);
+}
+
 // The office saves a class a phone changed while the frame was open, for a class still
 // planned (the phone stored it) and for one stored before: the save is refused with the
 // message, the frame keeps the office's typing, and reloading shows the phone's change.

@@ -13,15 +13,18 @@
 #include "CDBPrjOrder.h"
 #include "CDBTempl.h"
 #include "CXAccessor.h"
+#include "CMD5.h"
 #include "CXDBSession.h"
 #include "FixtureSchool.h"
 #include "FormatString.h"
+#include "BinaryColumns.h"
 #include "HttpParse.h"
 #include "OpenDatabase.h"
 #include "QueryKeys.h"
 #include "RecordSql.h"
 #include "RecordWriter.h"
 #include "ServeOnSocketPair.h"
+#include "StudentMerge.h"
 #include "TestModules.h"
 #include "TestSupport.h"
 #include "TypedLines.h"
@@ -34,7 +37,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QtCore/QBuffer>
 #include <QtCore/QRegularExpression>
+#include <QtGui/QImage>
 #include <QtCore/QUrl>
 
 #include <arpa/inet.h>
@@ -588,6 +593,87 @@ TEST_F(ConcurrentEdits, ASaveFromACopyReadBeforeAPhonesChangeIsRefused)
     }
 }
 
+// A class shown from its timetable before it was stored, saved twice from one frame's copy:
+// the first save stores it, and the second is checked against what was stored. A phone that
+// marked a student and a line memo between the two keeps both (and the lesson consumed), the
+// frame is refused; without a phone, the second save's log row tells its own change alone.
+TEST_F(ConcurrentEdits, AClassStoredByAFramesFirstSaveGuardsItsNextOne)
+{
+    const auto consumed = [this] {
+        return QueryText(FormatString(u"SELECT COUNT(*) FROM TB_EDURCD_STUDENT WHERE StudentID=%d AND Attence>1 AND "
+                                      u"ReceiptID<>0",
+                                      m_school.s1))
+            .toInt();
+    };
+    const int list = StudentsPos();
+    const CHeads* lineHeads = CDBEduRcdStudent::StaticHeads();
+    for (const bool phone : {true, false}) {
+        SCOPED_TRACE(phone ? "a phone between the saves" : "the frame alone");
+        // E1's Wednesday classes after today are planned, not stored
+        CXMap plan;
+        plan.SetText(MDU_EDUSCH, QString::number(m_school.e1));
+        plan.SetDate(QKEY_DATE_FROM, phone ? XDateTime(2026, 3, 25) : XDateTime(2026, 4, 1));
+        plan.SetDate(QKEY_DATE_TO, phone ? XDateTime(2026, 3, 25) : XDateTime(2026, 4, 1));
+        std::unique_ptr<CDBEduRcd> frame = ReadClass(plan);
+        ASSERT_TRUE(frame);
+        ASSERT_EQ(frame->m_nID, 0);
+        std::unique_ptr<CXItem> earlier(frame->CopyTo(nullptr));
+        frame->m_strLocation = QStringLiteral("二号琴房"); // an untouched plan is not stored
+        frame->Validate(&FixtureUser(), true);
+        ASSERT_TRUE(SaveItem(nullptr, frame.get(), earlier.get(), FixtureUser()));
+        const int id = frame->m_nID;
+        ASSERT_GT(id, 0);
+        const int lessons = consumed();
+
+        if (phone) {
+            std::unique_ptr<CDBEduRcd> shown = ReadClass(id);
+            ASSERT_TRUE(shown);
+            int at = 0;
+            for (int i = 0; i < shown->m_students.GetSize(); ++i)
+                if (shown->m_students[i]->m_nID == m_school.s1)
+                    at = i + 1;
+            ASSERT_GT(at, 0);
+            const std::pair<const char*, QByteArray> marks[] = {{"Attence", QByteArray::number(ATTENCE_ONTIME)},
+                                                                {"RecordMemo", QByteArray("手机行备注")}};
+            for (const auto& [column, value] : marks) {
+                const QString answer = Call(0, "setcol",
+                                            {{"mduid", QString::number(MDU_EDURCD)},
+                                             {"query", QStringLiteral("<r><x id=\"1\">%1</x></r>").arg(id)},
+                                             {"key", QStringLiteral("%1_%2_%3")
+                                                         .arg(list)
+                                                         .arg(at)
+                                                         .arg(FieldPos(lineHeads, QString::fromLatin1(column)))}},
+                                            value);
+                ASSERT_TRUE(answer.contains(QStringLiteral("errid=\"%1\"").arg(ERR_OK))) << answer.toStdString();
+            }
+            ASSERT_EQ(consumed(), lessons + 1);
+        }
+
+        frame->m_strMemo = QStringLiteral("桌面备注");
+        frame->Validate(&FixtureUser(), true);
+        const bool saved = SaveItem(nullptr, frame.get(), earlier.get(), FixtureUser());
+        std::unique_ptr<CDBEduRcd> stored = ReadClass(id);
+        ASSERT_TRUE(stored);
+        if (phone) {
+            EXPECT_FALSE(saved);
+            EXPECT_TRUE(SaveRefusedAsChanged());
+            const CDBEduRcdStudent* line = LineOf(*stored, m_school.s1);
+            ASSERT_TRUE(line) << "the phone's line was deleted";
+            EXPECT_EQ(line->m_nAttence, ATTENCE_ONTIME);
+            EXPECT_EQ(line->m_strMemo, QStringLiteral("手机行备注"));
+            EXPECT_EQ(consumed(), lessons + 1);
+            EXPECT_NE(stored->m_strMemo, QStringLiteral("桌面备注"));
+        } else {
+            EXPECT_TRUE(saved);
+            EXPECT_EQ(stored->m_strMemo, QStringLiteral("桌面备注"));
+            const QStringList memos = LogMemos(id, OPER_MDF);
+            ASSERT_EQ(memos.size(), 1);
+            EXPECT_EQ(memos[0].split(QStringLiteral("\r\n")).size(), 1) << memos[0].toStdString();
+            EXPECT_TRUE(memos[0].contains(QStringLiteral("桌面备注"))) << memos[0].toStdString();
+        }
+    }
+}
+
 // A phone takes attendance that consumes a lesson while the desktop saves the class: the lesson
 // is taken exactly when the attendance is stored, and given back with the class.
 TEST_F(ConcurrentEdits, AttendanceConsumesALessonOnlyWhenItIsStored)
@@ -1100,6 +1186,225 @@ TEST_F(EveryKindEdits, TwoWebClientsNeverLoseEachOthersChangeOnAReceiptOrATimeta
         const int lost = RaceKind(k, Path::Web, Path::Web, RaceRounds(200), 0);
         std::printf("%s: %d of %d changes lost\n", k.name, lost, 2 * RaceRounds(200));
         EXPECT_EQ(lost, 0) << k.name;
+    }
+}
+
+// A writer that changes stored records without their frame's save: what it needs stored
+// before the frames read, the records the frames hold, the write, and whether it is still
+// what the database shows.
+struct XWriter
+{
+    const char* name;
+    std::function<void()> before;
+    std::function<std::vector<std::pair<int, int>>()> frames; // module and record
+    std::function<void()> write;
+    std::function<bool()> kept;
+};
+
+class EveryWriterEdits : public EveryKindEdits
+{
+protected:
+    // Serves one request of the person on the calling thread, as a connection thread would.
+    static QString CallAs(const CXItem& who, const char* path, const XParamMap& params, const QByteArray& body)
+    {
+        const QByteArray sent = ServeOnSocketPair([&](int socket) {
+            CHttpRequest request(socket);
+            request.m_strMethod = "POST";
+            request.m_strPath = QString::fromLatin1(path);
+            request.m_strHead = QByteArray("POST /") + path +
+                                " HTTP/1.1\r\nHost: school.lan:8080\r\nOrigin: http://school.lan:8080\r\n\r\n";
+            who.CopyTo(&request.m_user);
+            request.m_params = params;
+            request.m_body = body;
+            DispatchRequest(request);
+        });
+        return QString::fromUtf8(sent);
+    }
+    static std::unique_ptr<CXItem> ReadRecord(int mduId, int id)
+    {
+        CXMap query;
+        query.SetText(QKEY_IDS, QString::number(id));
+        CXArray read(nullptr, true);
+        if (!FindModule(mduId)->QueryItems(read, query, false, true) || read.GetSize() != 1)
+            return nullptr;
+        std::unique_ptr<CXItem> record(read.Detach(0));
+        record->m_pArray = nullptr;
+        return record;
+    }
+    static QByteArray Png(QRgb color)
+    {
+        QImage image(8, 8, QImage::Format_RGB32);
+        image.fill(color);
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "PNG");
+        return bytes;
+    }
+    static bool Ok(const QString& answer) { return answer.contains(QStringLiteral("errid=\"%1\"").arg(ERR_OK)); }
+    QString Stored(const char* sql) const
+    {
+        // %1 S1, %2 S2, %3 the class
+        return QueryText(QString::fromUtf8(sql)
+                             .replace(QStringLiteral("%1"), QString::number(m_school.s1))
+                             .replace(QStringLiteral("%2"), QString::number(m_school.s2))
+                             .replace(QStringLiteral("%3"), QString::number(m_class)));
+    }
+    int OwnPhoto() const
+    {
+        return QueryText(FormatString(u"SELECT IFNULL(MAX(ID),0) FROM TB_PHOTO WHERE MduID=%d AND PersonID=%d AND "
+                                      u"DispOrder=%d",
+                                      MDU_STUDENT, m_school.s1, kOwnPhotoOrder))
+            .toInt();
+    }
+
+    int m_class = 0;
+};
+
+// Every writer that changes a versioned record outside its frame's save, against frames that
+// read the record before: each frame's save is refused as changed by someone else, and the
+// writer's change stays.
+TEST_F(EveryWriterEdits, AFrameReadBeforeAnotherWriterIsRefused)
+{
+    std::unique_ptr<CXItem> student = ReadRecord(MDU_STUDENT, m_school.s1);
+    ASSERT_TRUE(student);
+    const int templ = NewTemplate();
+    int firstPhoto = 0;
+    const auto setPassword = [this] {
+        ASSERT_TRUE(Exec(FormatString(u"UPDATE TB_STUDENT SET UserPassword='%s' WHERE ID=%d",
+                                      Md5HexW(QStringLiteral("旧密码")), m_school.s1)));
+    };
+    const auto s1 = [this] { return std::vector<std::pair<int, int>>{{MDU_STUDENT, m_school.s1}}; };
+    const XWriter writers[] = {
+        {"password changed on the student's phone", setPassword, s1,
+         [&] {
+             EXPECT_TRUE(Ok(CallAs(*student, "mdfpwd",
+                                   {{"oldpwd", Md5HexW(QStringLiteral("旧密码"))},
+                                    {"newpwd", Md5HexW(QStringLiteral("新密码"))},
+                                    {"newpwd2", Md5HexW(QStringLiteral("新密码"))}},
+                                   {})));
+         },
+         [&] {
+             return Stored("SELECT UserPassword FROM TB_STUDENT WHERE ID=%1")
+                        .compare(Md5HexW(QStringLiteral("新密码")), Qt::CaseInsensitive) == 0;
+         }},
+        {"password reset from an administrator's phone", setPassword, s1,
+         [&] {
+             Call(0, "resetpwd", {{"mduid", QString::number(MDU_STUDENT)}, {"id", QString::number(m_school.s1)}}, {});
+         },
+         [&] { return Stored("SELECT IFNULL(UserPassword,'') FROM TB_STUDENT WHERE ID=%1").isEmpty(); }},
+        {"own photo sent from the phone", [] {}, s1,
+         [&] {
+             EXPECT_TRUE(
+                 Ok(CallAs(*student, "uploadimg",
+                           {{"mduid", QString::number(MDU_STUDENT)}, {"personid", QString::number(m_school.s1)}},
+                           Png(qRgb(200, 0, 0)))));
+         },
+         [&] { return OwnPhoto() != 0; }},
+        {"own photo the frame shows replaced from the phone",
+         [&] {
+             EXPECT_TRUE(
+                 Ok(CallAs(*student, "uploadimg",
+                           {{"mduid", QString::number(MDU_STUDENT)}, {"personid", QString::number(m_school.s1)}},
+                           Png(qRgb(0, 200, 0)))));
+             firstPhoto = OwnPhoto();
+         },
+         s1,
+         [&] {
+             EXPECT_TRUE(
+                 Ok(CallAs(*student, "uploadimg",
+                           {{"mduid", QString::number(MDU_STUDENT)}, {"personid", QString::number(m_school.s1)}},
+                           Png(qRgb(0, 0, 200)))));
+         },
+         [&] { return OwnPhoto() != 0 && OwnPhoto() != firstPhoto; }},
+        {"template body uploaded from a phone", [] {},
+         [&] {
+             return std::vector<std::pair<int, int>>{{MDU_TEMPL, templ}};
+         },
+         [&] {
+             EXPECT_TRUE(
+                 Ok(Call(0, "uploadrtf", {{"mduid", QString::number(MDU_TEMPL)}, {"id", QString::number(templ)}},
+                         QByteArray("{\\rtf1 手机模板}"))));
+         },
+         [&] {
+             return QueryText(FormatString(u"SELECT CAST(Templ AS TEXT) FROM TB_TEMPL WHERE ID=%d", templ)) ==
+                    QStringLiteral("{\\rtf1 手机模板}");
+         }},
+        {"duplicate students merged",
+         [&] {
+             m_class = NewClass(); // S1 and S2 both sit in it
+             ASSERT_TRUE(Exec(FormatString(u"UPDATE TB_STUDENT SET Nation='' WHERE ID=%d; UPDATE TB_STUDENT SET "
+                                           u"Nation='满族' WHERE ID=%d",
+                                           m_school.s1, m_school.s2)));
+         },
+         [&] {
+             return std::vector<std::pair<int, int>>{
+                 {MDU_STUDENT, m_school.s1}, {MDU_RECEIPT, m_school.r5}, {MDU_EDURCD, m_class}};
+         },
+         [&] {
+             EXPECT_TRUE(MergeDuplicateStudents(
+                 m_school.s1, m_school.s2, [](CXArray&) { return true; }, FixtureUser()));
+         },
+         [&] {
+             return Stored("SELECT Nation FROM TB_STUDENT WHERE ID=%1") == QStringLiteral("满族") &&
+                    QueryText(FormatString(u"SELECT StudentID FROM TB_RECEIPT WHERE ID=%d", m_school.r5)).toInt() ==
+                        m_school.s1 &&
+                    Stored("SELECT COUNT(*) FROM TB_EDURCD_STUDENT WHERE EduRcdID=%3 AND StudentID=%2").toInt() == 0 &&
+                    Stored("SELECT COUNT(*) FROM TB_EDURCD_STUDENT WHERE EduRcdID=%3 AND StudentID=%1").toInt() == 1;
+         }},
+        {"a text renamed everywhere",
+         [&] { ASSERT_TRUE(Exec(FormatString(u"UPDATE TB_STUDENT SET Nation='汉' WHERE ID=%d", m_school.s1))); }, s1,
+         [] {
+             EXPECT_TRUE(ReplaceColumnValue(QStringLiteral("TB_STUDENT"), QStringLiteral("Nation"),
+                                            QStringLiteral("汉"), QStringLiteral("汉族")));
+         },
+         [&] { return Stored("SELECT Nation FROM TB_STUDENT WHERE ID=%1") == QStringLiteral("汉族"); }},
+        {"a line's text renamed everywhere",
+         [&] {
+             ASSERT_NE(m_class, 0); // the class of the merge
+             ASSERT_TRUE(Exec(FormatString(u"UPDATE TB_EDURCD_STUDENT SET RecordMemo='迟到' WHERE EduRcdID=%d AND "
+                                           u"StudentID=%d",
+                                           m_class, m_school.s3)));
+         },
+         [&] {
+             return std::vector<std::pair<int, int>>{{MDU_EDURCD, m_class}};
+         },
+         [] {
+             EXPECT_TRUE(ReplaceColumnValue(QStringLiteral("TB_EDURCD_STUDENT"), QStringLiteral("RecordMemo"),
+                                            QStringLiteral("迟到"), QStringLiteral("迟到十分钟")));
+         },
+         [&] {
+             return QueryText(
+                        FormatString(u"SELECT RecordMemo FROM TB_EDURCD_STUDENT WHERE EduRcdID=%d AND StudentID=%d",
+                                     m_class, m_school.s3)) == QStringLiteral("迟到十分钟");
+         }},
+    };
+    for (const XWriter& w : writers) {
+        SCOPED_TRACE(w.name);
+        w.before();
+        std::vector<std::pair<std::unique_ptr<CXItem>, std::unique_ptr<CXItem>>> frames;
+        for (const auto& [mduId, id] : w.frames()) {
+            std::unique_ptr<CXItem> record = ReadRecord(mduId, id);
+            ASSERT_TRUE(record) << mduId;
+            std::unique_ptr<CXItem> earlier(record->CopyTo(nullptr));
+            frames.emplace_back(std::move(record), std::move(earlier));
+        }
+        w.write();
+        ASSERT_TRUE(w.kept()) << "the write did not happen";
+        QStringList told;
+        for (auto& [record, earlier] : frames) {
+            SCOPED_TRACE(record->m_nMduID);
+            record->m_strMemo = QStringLiteral("桌面备注");
+            const bool saved = SaveItem(nullptr, record.get(), earlier.get(), FixtureUser());
+            const bool refused = SaveRefusedAsChanged();
+            EXPECT_FALSE(saved);
+            EXPECT_TRUE(refused);
+            told << (saved ? QStringLiteral("saved") : refused ? QStringLiteral("refused") : QStringLiteral("failed"));
+        }
+        const bool kept = w.kept();
+        EXPECT_TRUE(kept);
+        std::printf("%s: frames %s, the write %s\n", w.name, told.join(u',').toUtf8().constData(),
+                    kept ? "kept" : "lost");
     }
 }
 

@@ -253,6 +253,9 @@ void CDlgEditStudent::OnResetPassword()
     m_student.StoredPassword().clear(); // empty: the default password
     if (!SavePassword(m_student, *user))
         return;
+    // the reset advanced the stored record: the frame follows its own write
+    if (auto* frame = qobject_cast<CXDialogEx*>(window()))
+        frame->AfterOwnWrite();
     XUi::MessageBox(this, FormatString(u"%s “%s” 的密码已重置！", name, title), QStringLiteral("重置密码"),
                     MB_OK | MB_ICONINFORMATION);
 }

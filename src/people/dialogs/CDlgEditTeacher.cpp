@@ -259,6 +259,9 @@ void CDlgEditTeacher::OnResetPassword()
     m_teacher.StoredPassword().clear();
     if (!SavePassword(m_teacher, *user))
         return;
+    // the reset advanced the stored record: the frame follows its own write
+    if (auto* frame = qobject_cast<CXDialogEx*>(window()))
+        frame->AfterOwnWrite();
     // the log shows the reset as an edit of the teacher, not only as the password store's row
     const QString done = FormatString(u"%s “%s” 的密码已重置！", name, title);
     WriteOperLog(OPER_MDF, *user, MDU_TEACHER, m_teacher, done, QString());
