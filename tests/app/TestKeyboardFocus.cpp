@@ -1,48 +1,20 @@
 // The keyboard in the windows the program opens: each opens with the focus on a control that
 // takes keys (shown and enabled; an edit frame on its first page's first field), and Tab walks
 // each window round to where it started, however read-only the window is.
-#include "CDBReceipt.h"
-#include "CDBStudent.h"
-#include "CDBStudentAccount.h"
-#include "CDBStudentResume.h"
 #include "CDlgAppAbout.h"
 #include "CDlgAppExit.h"
-#include "CDlgAppExplorer.h"
 #include "CDlgAppLogin.h"
 #include "CDlgAppSerial.h"
-#include "CDlgAppSetup.h"
 #include "CDlgEdit.h"
-#include "CDlgEditCollectItem.h"
-#include "CDlgEditEduRcdStudent.h"
-#include "CDlgEditEduSchStudent.h"
-#include "CDlgEditEduSchTeacher.h"
-#include "CDlgEditReceiptAltItem.h"
-#include "CDlgEditStudentAccount.h"
-#include "CDlgEditStudentResume.h"
-#include "CDlgEditTeacherAccount.h"
-#include "CDlgEditTeacherPay.h"
-#include "CDlgEditTeacherResume.h"
-#include "CDlgHeads.h"
-#include "CDlgImportInfo.h"
-#include "CDlgMergeRepeat.h"
 #include "CDlgMsgBox.h"
 #include "CDlgMsgSQLErr.h"
-#include "CDlgProxyPwd.h"
-#include "CDlgQuery.h"
-#include "CDlgRibbonQAT.h"
-#include "CDlgSelHistory.h"
-#include "CDlgSelKeyword.h"
-#include "CDlgSelModule.h"
-#include "CDlgSelMul.h"
 #include "CDlgSelOne.h"
-#include "CDlgSelPrinter.h"
-#include "CDlgSelTempl.h"
-#include "CDlgSendWxMsg.h"
 #include "CModule.h"
 #include "CXListCtrl.h"
 #include "CXRibbonBar.h"
 #include "CommandIds.h"
 #include "EditFrame.h"
+#include "EveryDialog.h"
 #include "FrameFixture.h"
 #include "XCtrlProps.h"
 #include "XReadOnly.h"
@@ -204,47 +176,21 @@ TEST_F(KeyboardFocus, EveryEditFrameStartsInItsFirstFieldAndTabComesRound)
 TEST_F(KeyboardFocus, EveryOtherWindowOpensOnAControlThatTakesKeys)
 {
     QWidget* parent = m_frame.get();
-    CXArray lines(nullptr, true), templs(nullptr, true), students(nullptr, true);
-    for (int i = 1; i <= 2; ++i) {
-        auto* student = new CDBStudent;
-        student->m_nID = i;
-        student->m_strRealName = student->m_strName = QStringLiteral("张三");
-        students.Add(student);
-    }
-    CDBReceipt receipt;
-    CDBStudentResume resume;
-    CDBStudentAccount account;
     CXItem admin;
+    const auto check = [&](QDialog& dlg, const char* name) {
+        if (auto* ex = qobject_cast<CXDialogEx*>(&dlg))
+            ex->Create();
+        Show(dlg);
+        ExpectFocusTakesKeys(dlg, name);
+        ExpectTabComesRound(dlg, name);
+        dlg.hide(); // (closing the login window would ask whether to end the program)
+    };
+    const XEveryDialog every(*m_frame);
+    for (const auto& [name, make] : every.Makers())
+        check(*make(), name);
+    // and the start-up and message windows
     using Make = std::function<std::unique_ptr<QDialog>()>;
     const std::pair<const char*, Make> dialogs[] = {
-        {"one student", [&] { return std::make_unique<CDlgSelOne>(MDU_STUDENT, 0, parent); }},
-        {"many courses", [&] { return std::make_unique<CDlgSelMul>(MDU_COURSE, parent); }},
-        {"modules", [&] { return std::make_unique<CDlgSelModule>(parent); }},
-        {"preferences", [&] { return std::make_unique<CDlgAppSetup>(parent); }},
-        {"teacher pay", [&] { return std::make_unique<CDlgEditTeacherPay>(nullptr, &lines, true, parent); }},
-        {"teacher resume", [&] { return std::make_unique<CDlgEditTeacherResume>(nullptr, &lines, true, parent); }},
-        {"teacher account", [&] { return std::make_unique<CDlgEditTeacherAccount>(nullptr, &lines, true, parent); }},
-        {"student resume", [&] { return std::make_unique<CDlgEditStudentResume>(true, resume, parent); }},
-        {"student account", [&] { return std::make_unique<CDlgEditStudentAccount>(true, account, parent); }},
-        {"alteration", [&] { return std::make_unique<CDlgEditReceiptAltItem>(nullptr, &lines, parent); }},
-        {"collect item", [&] { return std::make_unique<CDlgEditCollectItem>(nullptr, parent); }},
-        {"merge", [&] { return std::make_unique<CDlgMergeRepeat>(students, parent); }},
-        {"class student", [&] { return std::make_unique<CDlgEditEduRcdStudent>(nullptr, &lines, true, parent); }},
-        {"class teacher", [&] { return std::make_unique<CDlgEditEduRcdTeacher>(nullptr, &lines, true, parent); }},
-        {"timetable student", [&] { return std::make_unique<CDlgEditEduSchStudent>(nullptr, &lines, parent); }},
-        {"timetable teacher", [&] { return std::make_unique<CDlgEditEduSchTeacher>(nullptr, &lines, parent); }},
-        {"query", [&] { return std::make_unique<CDlgQuery>(MDU_RECEIPT, CXMap(), parent); }},
-        {"heads", [&] { return std::make_unique<CDlgHeads>(MDU_RECEIPT, parent); }},
-        {"import", [&] { return std::make_unique<CDlgImportInfo>(MDU_STUDENT, parent); }},
-        {"history", [&] { return std::make_unique<CDlgSelHistory>(parent); }},
-        {"history text", [&] { return std::make_unique<CDlgEditHistory>(false, parent); }},
-        {"keywords", [&] { return std::make_unique<CDlgSelKeyword>(MDU_RECEIPT, parent); }},
-        {"templates", [&] { return std::make_unique<CDlgSelTempl>(templs, parent); }},
-        {"printers", [&] { return std::make_unique<CDlgSelPrinter>(parent); }},
-        {"message", [&] { return std::make_unique<CDlgSendWxMsg>(&receipt, parent); }},
-        {"connections", [&] { return std::make_unique<CDlgAppExplorer>(parent); }},
-        {"proxy password", [&] { return std::make_unique<CDlgProxyPwd>(parent); }},
-        {"quick access", [&] { return std::make_unique<CDlgRibbonQAT>(*m_frame->RibbonBar(), parent); }},
         {"login", [&] { return std::make_unique<CDlgAppLogin>(parent, admin, false); }},
         {"password", [&] { return std::make_unique<CDlgAppSerial>(parent, m_user, admin); }},
         {"exit", [&] { return std::make_unique<CDlgAppExit>(parent); }},
@@ -257,13 +203,6 @@ TEST_F(KeyboardFocus, EveryOtherWindowOpensOnAControlThatTakesKeys)
                                                     QStringLiteral("locked"), parent);
          }},
     };
-    for (const auto& [name, make] : dialogs) {
-        std::unique_ptr<QDialog> dlg = make();
-        if (auto* ex = qobject_cast<CXDialogEx*>(dlg.get()))
-            ex->Create();
-        Show(*dlg);
-        ExpectFocusTakesKeys(*dlg, name);
-        ExpectTabComesRound(*dlg, name);
-        dlg->hide(); // (closing the login window would ask whether to end the program)
-    }
+    for (const auto& [name, make] : dialogs)
+        check(*make(), name);
 }

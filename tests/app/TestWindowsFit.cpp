@@ -2,36 +2,13 @@
 // and the preferences fit the screen the tests run on (the offscreen screen, and in the
 // labelled runs 1366x768 and 1024x600), keep their buttons in view, and pickers show their
 // lists however small a size was remembered.
-#include "CDBReceipt.h"
 #include "CDBStudent.h"
-#include "CDBStudentAccount.h"
-#include "CDBStudentResume.h"
 #include "CDBEduRcd.h"
 #include "CDBTeacher.h"
-#include "CDBTeacherResume.h"
-#include "CDlgAppExplorer.h"
 #include "CDlgAppSetup.h"
-#include "CDlgEditCollectItem.h"
 #include "CDlgEditEduRcdStudent.h"
-#include "CDlgEditEduSchStudent.h"
-#include "CDlgEditEduSchTeacher.h"
-#include "CDlgEditReceiptAltItem.h"
-#include "CDlgEditStudentAccount.h"
 #include "CDlgEditStudentResume.h"
-#include "CDlgEditTeacherAccount.h"
-#include "CDlgEditTeacherPay.h"
 #include "CDlgEditTeacherResume.h"
-#include "CDlgHeads.h"
-#include "CDlgImportInfo.h"
-#include "CDlgMergeRepeat.h"
-#include "CDlgProxyPwd.h"
-#include "CDlgQuery.h"
-#include "CDlgRibbonQAT.h"
-#include "CDlgSelHistory.h"
-#include "CDlgSelKeyword.h"
-#include "CDlgSelPrinter.h"
-#include "CDlgSelTempl.h"
-#include "CDlgSendWxMsg.h"
 #include "CDlgEdit.h"
 #include "CDlgSelModule.h"
 #include "CDlgSelMul.h"
@@ -45,6 +22,7 @@
 #include "CommandIds.h"
 #include "QueryKeys.h"
 #include "EditFrame.h"
+#include "EveryDialog.h"
 #include "FrameFixture.h"
 #include "Settings.h"
 #include "XDialogLogic.h"
@@ -397,44 +375,8 @@ TEST_F(WindowsFit, SavedRecordFramesKeepTheirListsAndDetailPaneOnTheScreen)
 // dialogs, the print, web and start-up dialogs, each as it first opens.
 TEST_F(WindowsFit, EveryOtherDialogFitsTheScreen)
 {
-    QWidget* parent = m_frame.get();
-    CXArray lines(nullptr, true), templs(nullptr, true), students(nullptr, true);
-    for (int i = 1; i <= 2; ++i) {
-        auto* student = new CDBStudent;
-        student->m_nID = i;
-        student->m_strRealName = student->m_strName = QStringLiteral("张三");
-        students.Add(student);
-    }
-    CDBReceipt receipt;
-    CDBStudentResume resume;
-    CDBStudentAccount account;
-    using Make = std::function<std::unique_ptr<CXDialogEx>()>;
-    const std::pair<const char*, Make> dialogs[] = {
-        {"teacher pay", [&] { return std::make_unique<CDlgEditTeacherPay>(nullptr, &lines, true, parent); }},
-        {"teacher resume", [&] { return std::make_unique<CDlgEditTeacherResume>(nullptr, &lines, true, parent); }},
-        {"teacher account", [&] { return std::make_unique<CDlgEditTeacherAccount>(nullptr, &lines, true, parent); }},
-        {"student resume", [&] { return std::make_unique<CDlgEditStudentResume>(true, resume, parent); }},
-        {"student account", [&] { return std::make_unique<CDlgEditStudentAccount>(true, account, parent); }},
-        {"alteration", [&] { return std::make_unique<CDlgEditReceiptAltItem>(nullptr, &lines, parent); }},
-        {"collect item", [&] { return std::make_unique<CDlgEditCollectItem>(nullptr, parent); }},
-        {"merge", [&] { return std::make_unique<CDlgMergeRepeat>(students, parent); }},
-        {"class student", [&] { return std::make_unique<CDlgEditEduRcdStudent>(nullptr, &lines, true, parent); }},
-        {"class teacher", [&] { return std::make_unique<CDlgEditEduRcdTeacher>(nullptr, &lines, true, parent); }},
-        {"timetable student", [&] { return std::make_unique<CDlgEditEduSchStudent>(nullptr, &lines, parent); }},
-        {"timetable teacher", [&] { return std::make_unique<CDlgEditEduSchTeacher>(nullptr, &lines, parent); }},
-        {"query", [&] { return std::make_unique<CDlgQuery>(MDU_RECEIPT, CXMap(), parent); }},
-        {"heads", [&] { return std::make_unique<CDlgHeads>(MDU_RECEIPT, parent); }},
-        {"import", [&] { return std::make_unique<CDlgImportInfo>(MDU_STUDENT, parent); }},
-        {"history", [&] { return std::make_unique<CDlgSelHistory>(parent); }},
-        {"keywords", [&] { return std::make_unique<CDlgSelKeyword>(MDU_RECEIPT, parent); }},
-        {"templates", [&] { return std::make_unique<CDlgSelTempl>(templs, parent); }},
-        {"printers", [&] { return std::make_unique<CDlgSelPrinter>(parent); }},
-        {"message", [&] { return std::make_unique<CDlgSendWxMsg>(&receipt, parent); }},
-        {"connections", [&] { return std::make_unique<CDlgAppExplorer>(parent); }},
-        {"proxy password", [&] { return std::make_unique<CDlgProxyPwd>(parent); }},
-        {"quick access", [&] { return std::make_unique<CDlgRibbonQAT>(*m_frame->RibbonBar(), parent); }},
-    };
-    for (const auto& [name, make] : dialogs) {
+    const XEveryDialog every(*m_frame);
+    for (const auto& [name, make] : every.Makers()) {
         std::unique_ptr<CXDialogEx> dlg = make();
         dlg->Create();
         ExpectFits(*dlg, QString::fromUtf8(name));
