@@ -10,6 +10,7 @@
 #include "TextUtils.h"
 
 #include <algorithm>
+#include <vector>
 
 #define STU_OFFSET(member) XOFFSET(CDBEduRcdStudent, member)
 #define TCH_OFFSET(member) XOFFSET(CDBEduRcdTeacher, member)
@@ -136,6 +137,9 @@ CHeads* CDBEduRcdStudent::StaticHeads()
         heads.AddViewColumnHead({}, QStringLiteral("消课收入"), QStringLiteral("fIncome"), XNU, STU_OFFSET(m_fIncome),
                                 none, nothing, 0, 0, 0,
                                 QStringLiteral("按累计消课课时数和课时包中 “单价” 折算的消课金额"));
+        // the receipts offered for the choice: no column, never written with the line
+        heads.AddColumnHead({}, QStringLiteral("全部收据"), IN_EDIT, QString(), XAR, STU_OFFSET(m_receipts), none, none,
+                            0, 0, 0, none);
         heads.AddColumnHead({}, QStringLiteral("备注"), IN_EDIT | IN_WEB, QStringLiteral("RecordMemo"), XSW,
                             STU_OFFSET(m_strMemo), none, QStringLiteral("空"), 0, COL_BRIEF | COL_DETAIL | COL_SUB, 0,
                             none);
@@ -412,7 +416,15 @@ int CDBEduRcdStudent::Validate(const CXItem* user, bool bCheckDuplicates)
         AddStatus(m_status.isEmpty() ? ST_WARN : ST_NONE, &m_timeSpan, "%s的上课时间从 %s 调整至 %s。", m_strName,
                   GetPlannedSpan().Format(), m_timeSpan.Format());
     }
-    return CXItem::Validate(user, bCheckDuplicates);
+    // The receipts offered are records of their own, checked as the receipt module read them:
+    // the line's check passes them by, so that it neither changes them nor asks the database.
+    std::vector<CXItem*> offered;
+    while (!m_receipts.IsEmpty())
+        offered.push_back(m_receipts.Detach(0));
+    const int level = CXItem::Validate(user, bCheckDuplicates);
+    for (CXItem* r : offered)
+        m_receipts.Add(r);
+    return level;
 }
 
 int CDBEduRcdStudent::GetDefault(const CHead* head) const

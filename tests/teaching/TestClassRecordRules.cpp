@@ -228,6 +228,25 @@ TEST(ClassRecord, ConsumptionFollowsAttendanceAndTrial)
     EXPECT_EQ(s->GetKind(), 2);
 }
 
+// The receipts a line offers are records the receipt module read and checked: checking the
+// line, with or without the duplicate checks, leaves them as they were read.
+TEST(ClassRecord, LineCheckLeavesTheOfferedReceiptsAsRead)
+{
+    XClass c;
+    c.GiveReceipts(21, {Receipt(9, 0, 0, XDateTime(2025, 9, 1), XDateTime(2026, 9, 1), 10)});
+    CDBEduRcdStudent* s = c.Student(21);
+    s->m_nAttence = ATTENCE_ONTIME;
+    for (bool duplicates : {false, true}) {
+        c.rcd.Validate(nullptr, false);
+        s->Validate(nullptr, duplicates);
+        ASSERT_EQ(s->m_receipts.GetSize(), 1);
+        const CXItem* r = s->m_receipts[0];
+        EXPECT_EQ(r->m_pArray, &s->m_receipts);
+        EXPECT_EQ(Texts(*r), QStringList()) << duplicates;
+        EXPECT_EQ(s->m_receipt.m_nID, 9);
+    }
+}
+
 TEST(ClassRecord, CancelledClassReleasesReceiptsButKeepsAbsence)
 {
     XClass c;
