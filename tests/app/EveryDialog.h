@@ -42,6 +42,17 @@ private:
     std::vector<std::pair<const char*, Make>> m_makers;
 };
 
+// Answers a picker that a new record opens with its first entry, and cancels anything else.
+inline int TakeFirstOfEachPicker(QDialog* dialog)
+{
+    auto* picker = qobject_cast<CDlgSelOne*>(dialog);
+    if (!picker || !picker->m_list || picker->m_list->GetItemCount() == 0)
+        return 2; // IDCANCEL
+    picker->m_list->SelectOnly(0);
+    qobject_cast<QPushButton*>(picker->GetDlgItem(IDOK))->click();
+    return picker->result();
+}
+
 // A fixture that walks every dialog the program makes, the modules' edit frames (a new record
 // and the first stored one) and the dialogs above, with each page inside them.
 class EveryDialogFixture : public FrameFixture
@@ -59,14 +70,7 @@ protected:
         };
         // a new record that names others asks for them first: the first of each is taken
         XUiTestHooks hooks;
-        hooks.onModal = [](QDialog* dialog) {
-            auto* picker = qobject_cast<CDlgSelOne*>(dialog);
-            if (!picker || !picker->m_list || picker->m_list->GetItemCount() == 0)
-                return 2; // IDCANCEL
-            picker->m_list->SelectOnly(0);
-            qobject_cast<QPushButton*>(picker->GetDlgItem(IDOK))->click();
-            return picker->result();
-        };
+        hooks.onModal = TakeFirstOfEachPicker;
         for (CModule* module : GetModules()) {
             // a new record, and the first one stored
             CXArray stored(nullptr, true);

@@ -129,14 +129,7 @@ TEST_F(KeyboardFocus, EveryEditFrameStartsInItsFirstFieldAndTabComesRound)
 {
     XUiTestHooks hooks; // 编辑 asks first: OK
     // a new record that names others asks for them first: the first of each is taken
-    hooks.onModal = [](QDialog* dialog) {
-        auto* picker = qobject_cast<CDlgSelOne*>(dialog);
-        if (!picker || !picker->m_list || picker->m_list->GetItemCount() == 0)
-            return 2; // IDCANCEL
-        picker->m_list->SelectOnly(0);
-        qobject_cast<QPushButton*>(picker->GetDlgItem(IDOK))->click();
-        return picker->result();
-    };
+    hooks.onModal = TakeFirstOfEachPicker;
     int frames = 0, readOnly = 0;
     for (CModule* module : GetModules()) {
         std::unique_ptr<CXItem> saved = SavedRecord(*module);

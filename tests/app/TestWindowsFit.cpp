@@ -199,14 +199,7 @@ TEST_F(WindowsFit, EveryEditFrameFitsTheScreenAndScrollsWhatItCannotShow)
 {
     // a new record that names others asks for them first: the first of each is taken
     XUiTestHooks hooks;
-    hooks.onModal = [](QDialog* dialog) {
-        auto* picker = qobject_cast<CDlgSelOne*>(dialog);
-        if (!picker || !picker->m_list || picker->m_list->GetItemCount() == 0)
-            return 2; // IDCANCEL
-        picker->m_list->SelectOnly(0);
-        qobject_cast<QPushButton*>(picker->GetDlgItem(IDOK))->click();
-        return picker->result();
-    };
+    hooks.onModal = TakeFirstOfEachPicker;
     bool anyScrolls = false;
     for (CModule* module : GetModules()) {
         std::unique_ptr<CDlgEdit> frame = CreateEditDialog(*module, true, nullptr);
