@@ -11,6 +11,7 @@
 #include "XWinStyles.h"
 
 #include <QtCore/QTimer>
+#include <QtGui/QKeyEvent>
 #include <QtGui/QPainter>
 #include <QtWidgets/QLineEdit>
 
@@ -151,6 +152,8 @@ void CXComboBox::keyPressEvent(QKeyEvent* e)
 {
     if (!IsWndReadOnly(this))
         QComboBox::keyPressEvent(e);
+    else if (e->key() == Qt::Key_Escape)
+        e->ignore(); // the window's: it closes
 }
 
 void CXComboBox::mousePressEvent(QMouseEvent* e)

@@ -284,6 +284,11 @@ void CXDateCtrl::paintEvent(QPaintEvent*)
 
 void CXDateCtrl::keyPressEvent(QKeyEvent* e)
 {
+    // Escape is the window's (it closes), whatever the box holds
+    if (e->key() == Qt::Key_Escape) {
+        e->ignore();
+        return;
+    }
     if (IsWndReadOnly(this))
         return;
     // Without a date only ticking the box gives one: Space ticks it, other keys do nothing.

@@ -1243,9 +1243,14 @@ void CXDialogEx::FitToArea(const QRect& area)
         for (int i = 1; i < outer->count(); ++i)
             outer->setStretch(i, 0);
         m_fitScroll = scroll;
-        // what it wants: all of the controls, with room for the vertical bar
+        // what it wants: all of the controls, with room for the vertical bar and the margins
+        // around the scroll area, or the controls scroll sideways by those few pixels too
         const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
-        const QSize want = inner->sizeHint().expandedTo(inner->minimumSizeHint()) + QSize(bar + 2, 0);
+        int around = 0;
+        for (QWidget* w = m_content; w; w = w == this ? nullptr : w->parentWidget())
+            if (const QLayout* l = w->layout())
+                around += l->contentsMargins().left() + l->contentsMargins().right();
+        const QSize want = inner->sizeHint().expandedTo(inner->minimumSizeHint()) + QSize(bar + 2 + around, 0);
         // the controls scroll now, so a list among them keeps room for its header and a few
         // rows instead of being squeezed to the window's height
         for (QTreeView* view : inner->findChildren<QTreeView*>()) {

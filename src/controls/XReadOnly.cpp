@@ -33,9 +33,10 @@ bool IsReadOnlyInput(const QWidget* control, const QEvent* e)
     switch (e->type()) {
     case QEvent::KeyPress:
     case QEvent::KeyRelease: {
-        // Tab and Shift+Tab leave the control: they belong to the window, not to the value
+        // Tab and Shift+Tab leave the control and Escape closes its window: they belong to the
+        // window, not to the value
         const int key = static_cast<const QKeyEvent*>(e)->key();
-        return key != Qt::Key_Tab && key != Qt::Key_Backtab && IsWndReadOnly(control);
+        return key != Qt::Key_Tab && key != Qt::Key_Backtab && key != Qt::Key_Escape && IsWndReadOnly(control);
     }
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonRelease:

@@ -16,6 +16,7 @@
 #include "EditFrame.h"
 #include "EveryDialog.h"
 #include "FrameFixture.h"
+#include "XCmdTarget.h"
 #include "XCtrlProps.h"
 #include "XReadOnly.h"
 #include "XUi.h"
@@ -69,9 +70,10 @@ void PressTab(QWidget* to)
 }
 
 // Presses Tab from the window's focus until the focus is back there, never more often than
-// the window has controls; each stop on the way must take keys. On failure, where it was
-// when it stopped coming round.
-void ExpectTabComesRound(QWidget& window, const std::string& name)
+// the window has controls; each stop on the way must take keys, and passes atEachStop. On
+// failure, where it was when it stopped coming round.
+void ExpectTabComesRound(QWidget& window, const std::string& name,
+                         const std::function<void(QWidget*)>& atEachStop = {})
 {
     SCOPED_TRACE(name);
     QWidget* start = window.focusWidget();
@@ -80,6 +82,8 @@ void ExpectTabComesRound(QWidget& window, const std::string& name)
     QWidget* at = start;
     std::string way;
     for (qsizetype i = 0; i < bound; ++i) {
+        if (atEachStop)
+            atEachStop(at);
         PressTab(at);
         at = window.focusWidget();
         if (at == start)
@@ -121,10 +125,39 @@ std::unique_ptr<CXItem> SavedRecord(CModule& module)
     return first;
 }
 
+// Counts the cancels that reach a window, whether its own Escape key or a page's cancel passed
+// up to it, and keeps them from closing it.
+struct XCancelCounter : QObject {
+    int count = 0;
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        const bool escape = e->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(e)->key() == Qt::Key_Escape;
+        const bool cancel =
+            e->type() == XCommandEvent::EventType() && static_cast<XCommandEvent*>(e)->m_nID == IDCANCEL;
+        if (!escape && !cancel)
+            return false;
+        ++count;
+        return true;
+    }
+};
+
+// Escape pressed on a control reaches its window as a cancel.
+void ExpectEscapeCancels(QWidget& window, QWidget* control, XCancelCounter& counter)
+{
+    const int before = counter.count;
+    QKeyEvent down(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(control, &down);
+    for (int i = 0; i < 3 && counter.count == before; ++i)
+        QCoreApplication::processEvents();
+    EXPECT_EQ(counter.count, before + 1) << "Escape on " << Describe(control) << " never reached the window";
+    ASSERT_TRUE(window.isVisible());
+}
+
 } // namespace
 
 // Every module's edit frame, new and saved (a saved one that opens read-only, again after
-// 编辑), opens ready for typing in its first page's first field, and Tab comes round to it.
+// 编辑), opens ready for typing in its first page's first field, and Tab comes round to it;
+// wherever Tab stops, Escape reaches the frame.
 TEST_F(KeyboardFocus, EveryEditFrameStartsInItsFirstFieldAndTabComesRound)
 {
     XUiTestHooks hooks; // 编辑 asks first: OK
@@ -150,13 +183,16 @@ TEST_F(KeyboardFocus, EveryEditFrameStartsInItsFirstFieldAndTabComesRound)
             EXPECT_EQ(frame->focusWidget(), frame->FirstPage()->FirstTabStop()) << Describe(frame->focusWidget());
             if (module->GetMduID() == MDU_TEMPL && !item)
                 ShotAfterTyping(*frame, QStringLiteral("focus-new-template.png"));
-            ExpectTabComesRound(*frame, name);
+            XCancelCounter cancels;
+            frame->installEventFilter(&cancels);
+            const auto escapeCloses = [&](QWidget* at) { ExpectEscapeCancels(*frame, at, cancels); };
+            ExpectTabComesRound(*frame, name, escapeCloses);
             if (IsWndReadOnly(frame.get())) {
                 ++readOnly;
                 frame->OnUnlock();
                 ASSERT_FALSE(IsWndReadOnly(frame.get()));
                 frame->FirstPage()->FirstTabStop()->setFocus(Qt::TabFocusReason);
-                ExpectTabComesRound(*frame, name + " after 编辑");
+                ExpectTabComesRound(*frame, name + " after 编辑", escapeCloses);
             }
             frame->close();
         }

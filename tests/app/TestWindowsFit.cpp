@@ -40,6 +40,7 @@
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QPushButton>
+#include <QtWidgets/QScrollArea>
 #include <QtWidgets/QScrollBar>
 #include <QtWidgets/QToolButton>
 
@@ -86,11 +87,17 @@ void ExpectFits(CXDialogEx& dlg, const QString& name)
         }
     // controls that scroll anyway keep their lists showing a few rows, never a header over a
     // sliver
-    if (dlg.ScrollsToFit())
+    if (dlg.ScrollsToFit()) {
+        // a window narrower than the screen's room scrolls only up and down
+        if (const auto* scroll = dlg.findChild<QScrollArea*>(QStringLiteral("fitScroll")); scroll && dlg.width() < room.width())
+            EXPECT_FALSE(scroll->horizontalScrollBar()->isVisibleTo(&dlg))
+                << "a sideways bar at " << dlg.width() << " of " << room.width() << " wide: the controls want "
+                << scroll->widget()->minimumSizeHint().width() << ", the view has " << scroll->viewport()->width();
         for (const CXListCtrl* list : dlg.findChildren<CXListCtrl*>())
             if (list->isVisibleTo(&dlg))
                 EXPECT_GE(list->viewport()->height(), 3 * list->fontMetrics().height())
                     << CtrlId(list) << " of " << dlg.height();
+    }
 }
 
 // Each list the window shows keeps room for three rows below its header, and each of its side
