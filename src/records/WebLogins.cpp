@@ -24,8 +24,16 @@ bool SavePassword(CXItem& user, const CXItem& oper)
 {
     const QString task = QStringLiteral("修改或重置密码");
     const QString hash = user.GetPassword(true);
+    const QString memo = hash.isEmpty() ? QStringLiteral("重置密码") : QStringLiteral("修改密码");
+    // The logout deletes the web sessions' identities, and the user or the operator may be
+    // one of them (a user changing their own password on a phone): keep copies.
+    const int mduId = user.m_nMduID;
+    const int userId = user.m_nID;
+    CXItem who;
+    oper.CopyTo(&who);
     if (IsBuiltInAdmin(user)) {
         WriteSetting(QStringLiteral("Global"), QStringLiteral("AdminMD5Pwd"), hash);
+        WriteOperLog(OPER_MDF, who, mduId, userId, memo, QString());
     } else {
         const CModule* module = FindModule(user.m_nMduID);
         const CHeads* heads = module ? module->GetHeads() : nullptr;
@@ -38,7 +46,8 @@ bool SavePassword(CXItem& user, const CXItem& oper)
             ReportDbError(task, nullptr, QStringLiteral("密码不是有效的 MD5 摘要。"));
             return false;
         }
-        // the password is part of the record: an open copy of it must not write the old one back
+        // the password is part of the record: an open copy of it must not write the old one
+        // back; and like any change of a record it is kept only with its log row
         XWriteScope scope(nullptr);
         if (!scope.Begin(task))
             return scope.Finish(false);
@@ -49,18 +58,16 @@ bool SavePassword(CXItem& user, const CXItem& oper)
             ReportDbError(task, &cmd, QString());
             return scope.Finish(false);
         }
-        if (!AdvanceRowVersion(scope.Session(), user.m_nMduID, user.m_nID) || !scope.Finish(true))
+        if (!AdvanceRowVersion(scope.Session(), user.m_nMduID, user.m_nID))
+            return scope.Finish(false);
+        if (!WriteOperLog(OPER_MDF, who, mduId, userId, memo, QString(), &scope.Session())) {
+            ReportDbError(task, nullptr, QStringLiteral("操作日志未能写入：") + GetOleDbErrorText());
+            return scope.Finish(false);
+        }
+        if (!scope.Finish(true))
             return false;
     }
-    // The logout deletes the web sessions' identities, and the user or the operator may be
-    // one of them (a user changing their own password on a phone): keep copies.
-    const int mduId = user.m_nMduID;
-    const int userId = user.m_nID;
-    CXItem who;
-    oper.CopyTo(&who);
     LogoutUserEverywhere(mduId, userId, nullptr);
-    WriteOperLog(OPER_MDF, who, mduId, userId, hash.isEmpty() ? QStringLiteral("重置密码") : QStringLiteral("修改密码"),
-                 QString());
     return true;
 }
 

@@ -96,6 +96,30 @@ TEST_F(WebLogins, ResetEndsEveryLoginOfTheUserAndIsLogged)
     EXPECT_EQ(m_errors.reports.size(), 1u);
 }
 
+// A password change is kept only with its log row: when the log refuses it, the old password
+// still works and no one is signed out.
+TEST_F(WebLogins, APasswordWhoseLogRowFailsIsNotChanged)
+{
+    ASSERT_TRUE(Exec(QStringLiteral("INSERT INTO TB_TEACHER (ID,RealName,UserPassword) VALUES (5,'李明','%1')")
+                         .arg(Md5HexW(QStringLiteral("old")))));
+    Login("s1", MDU_TEACHER, 5, 45000);
+    ASSERT_TRUE(Exec(QStringLiteral("CREATE TRIGGER NoLog BEFORE INSERT ON TB_OPERLOG WHEN NEW.TypeID=%1 "
+                                    "BEGIN SELECT RAISE(ABORT,'log refused'); END")
+                         .arg(OPER_MDF)));
+    const QString version = QueryText(QStringLiteral("SELECT RowVersion FROM TB_TEACHER WHERE ID=5"));
+    CTestTeacher teacher;
+    teacher.m_nID = 5;
+    teacher.m_strName = QStringLiteral("李明");
+    ASSERT_TRUE(teacher.SetPassword(Md5HexW(QStringLiteral("new"))));
+    EXPECT_FALSE(SavePassword(teacher, m_user));
+    EXPECT_EQ(QueryText(QStringLiteral("SELECT UserPassword FROM TB_TEACHER WHERE ID=5")),
+              Md5HexW(QStringLiteral("old")));
+    EXPECT_EQ(QueryText(QStringLiteral("SELECT RowVersion FROM TB_TEACHER WHERE ID=5")), version);
+    EXPECT_EQ(QueryText(QStringLiteral("SELECT SessionEnd FROM TB_OPERLOG WHERE TypeID=0")), QStringLiteral("0")); // still signed in
+    ASSERT_EQ(m_errors.reports.size(), 1u);
+    EXPECT_TRUE(m_errors.reports[0].message.contains(QStringLiteral("log refused")));
+}
+
 TEST_F(WebLogins, AUserChangingTheirOwnPasswordOnThePhone)
 {
     // the identity of the session is both the user and the operator, and the logout that
