@@ -139,7 +139,7 @@ void CDlgSelHistory::OnModify()
         return;
     // the frame this list was opened from may show a record the rename just changed
     if (auto* frame = m_pFrom ? qobject_cast<CXDialogEx*>(m_pFrom->window()) : nullptr)
-        frame->AfterOwnWrite();
+        frame->AfterOwnRename(m_strTable, m_strColumn, old, edit.m_strText);
     MergeRenamedHistory(m_items, index, edit.m_strText);
     m_strValue = edit.m_strText;
     Fill();

@@ -21,7 +21,7 @@ public:
     QString m_strValue;
     int m_bMultiLine = 0;
     CXArray m_items;
-    // The control the list was opened for: its window follows a rename it made (AfterOwnWrite).
+    // The control the list was opened for: its window follows a rename it made (AfterOwnRename).
     QWidget* m_pFrom = nullptr;
 
     QTreeWidget* List() const;

@@ -1480,6 +1480,14 @@ void CXDialogEx::showEvent(QShowEvent* e)
     }
 }
 
+void CXDialogEx::AfterOwnRename(const QString& table, const QString& column, const QString& oldText,
+                                const QString& newText)
+{
+    QWidget* over = parentWidget() ? parentWidget()->window() : nullptr;
+    if (auto* dlg = qobject_cast<CXDialogEx*>(over); dlg && dlg != this)
+        dlg->AfterOwnRename(table, column, oldText, newText);
+}
+
 QWidget* CXDialogEx::FirstTabStop() const
 {
     for (QWidget* w = nextInFocusChain(); w && w != this; w = w->nextInFocusChain())

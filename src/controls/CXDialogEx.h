@@ -111,6 +111,11 @@ public:
     // text renamed everywhere): a record edit frame takes the stored row version when its
     // copies were current just before, so that its next save is not refused for that write.
     virtual void AfterOwnWrite() {}
+    // After a text renamed everywhere from this window (ReplaceColumnValue): a record edit
+    // frame renames it in its copies too and follows the write; any other window passes it to
+    // the window it was opened over (a line's dialog to its record's frame).
+    virtual void AfterOwnRename(const QString& table, const QString& column, const QString& oldText,
+                                const QString& newText);
     // The control the Tab key reaches first: where typing goes when the dialog opens.
     QWidget* FirstTabStop() const;
 

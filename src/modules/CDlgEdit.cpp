@@ -370,6 +370,25 @@ void CDlgEdit::AfterOwnWrite()
         FollowOwnWrite(*m_pOrgItem);
 }
 
+void CDlgEdit::AfterOwnRename(const QString& table, const QString& column, const QString& oldText,
+                              const QString& newText)
+{
+    CXItem* item = GetItem();
+    if (!item)
+        return;
+    // what the pages show, renamed as the stored rows were, so neither the save nor its log
+    // takes the old text for a change
+    for (CXDialogEx* page : m_pages)
+        page->UpdateData(true);
+    FollowOwnRename(*item, table, column, oldText, newText);
+    if (m_pOrgItem)
+        FollowOwnRename(*m_pOrgItem, table, column, oldText, newText);
+    for (CXDialogEx* page : m_pages)
+        page->UpdateData(false);
+    AfterOwnWrite();
+    UpdateControls();
+}
+
 bool CDlgEdit::NeedsSave() const
 {
     if (!m_pOrgItem)

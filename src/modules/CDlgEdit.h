@@ -28,6 +28,8 @@ public:
     bool Validate() override;
     void UpdateControls() override;
     void AfterOwnWrite() override;
+    void AfterOwnRename(const QString& table, const QString& column, const QString& oldText,
+                        const QString& newText) override;
 
     void OnTabSelChange(int index);
     void OnViewDetail();

@@ -629,6 +629,28 @@ bool AdvanceRowVersion(CXDBSession& session, int mduId, int rowId)
     return true;
 }
 
+void FollowOwnRename(CXItem& copy, const QString& table, const QString& column, const QString& oldText,
+                     const QString& newText)
+{
+    const CHeads* heads = copy.GetHeads();
+    if (!heads)
+        return;
+    const bool same = heads->m_strTable.compare(table, Qt::CaseInsensitive) == 0;
+    for (int i = 0; i < heads->GetSize(); ++i) {
+        const CHead* h = heads->GetAt(i);
+        if (!h->m_nOffset)
+            continue;
+        if (h->m_nType == XAR) {
+            for (CXItem* line : copy.Member<CXArray>(h->m_nOffset))
+                FollowOwnRename(*line, table, column, oldText, newText);
+        } else if (same && h->m_nType == XSW && h->m_strColumn.compare(column, Qt::CaseInsensitive) == 0) {
+            QString& text = copy.Member<QString>(h->m_nOffset);
+            if (text == oldText)
+                text = newText;
+        }
+    }
+}
+
 void FollowOwnWrite(CXItem& copy)
 {
     const CHeads* heads = copy.GetHeads();

@@ -69,3 +69,9 @@ bool AdvanceRowVersion(CXDBSession& session, int mduId, int rowId);
 // takes the row's version, so that the frame's next save is not refused for its own write.
 // A copy already behind is left to be refused.
 void FollowOwnWrite(CXItem& copy);
+
+// What ReplaceColumnValue did to the stored rows, done to a copy: its own text in that table's
+// column, and its lines' in theirs, from oldText to newText; so that a frame that follows its
+// own rename does not write the old text back.
+void FollowOwnRename(CXItem& copy, const QString& table, const QString& column, const QString& oldText,
+                     const QString& newText);

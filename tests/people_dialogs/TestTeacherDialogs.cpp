@@ -6,6 +6,7 @@
 #include "CDlgEditTeacherPay.h"
 #include "CDlgEditTeacherResume.h"
 #include "CDlgEditTeacherRight.h"
+#include "CDlgSelHistory.h"
 #include "CFakeAppServices.h"
 #include "CXEditNumber.h"
 #include "CXListCtrl.h"
@@ -15,6 +16,7 @@
 #include "EditFrame.h"
 #include "FixtureSchool.h"
 #include "QueryKeys.h"
+#include "RecordWriter.h"
 #include "TeacherDialogs.h"
 #include "XCmdUpdater.h"
 #include "XIconStatic.h"
@@ -30,6 +32,7 @@
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLabel>
+#include <QtWidgets/QLineEdit>
 #include <QtWidgets/QTabBar>
 
 #include <memory>
@@ -376,6 +379,58 @@ TEST_F(TeacherDialogs, APasswordResetFromTheFrameLeavesItsSaveUnrefused)
         ADD_FAILURE() << box.text.toStdString();
     EXPECT_EQ(QueryText(QStringLiteral("SELECT IFNULL(UserPassword,'') FROM TB_TEACHER WHERE ID=%1").arg(m_school.t1)),
               QString());
+}
+
+// A text renamed everywhere from a line's dialog is a write of the frame under it too: the
+// frame's next save goes through, unrefused, and keeps the rename in the frame's own lines.
+TEST_F(TeacherDialogs, ARenameFromALinesDialogLeavesTheFramesSaveUnrefused)
+{
+    const QString unitOf = QStringLiteral("SELECT GROUP_CONCAT(Unit) FROM TB_TEACHER_RESUME WHERE TeacherID=%1");
+    ASSERT_TRUE(Exec(QStringLiteral("UPDATE TB_TEACHER_RESUME SET Unit='甲校' WHERE TeacherID=%1").arg(m_school.t3)));
+    ASSERT_EQ(QueryText(unitOf.arg(m_school.t3)), QStringLiteral("甲校"));
+    auto frame = Open(m_school.t3);
+    ASSERT_TRUE(frame);
+    auto* teacher = dynamic_cast<CDBTeacher*>(frame->GetItem());
+    ASSERT_TRUE(teacher && teacher->m_resumes.GetSize() == 1);
+    CDlgEditTeacherResume line(teacher->m_resumes[0], &teacher->m_resumes, false, frame->m_pages[0]);
+    line.Create();
+    // the administrator renames the school in the line dialog's history list
+    m_ui.onModal = [](QDialog* d) {
+        if (auto* edit = dynamic_cast<CDlgEditHistory*>(d)) {
+            edit->m_strText = QStringLiteral("乙校");
+            return int(IDOK);
+        }
+        if (auto* list = dynamic_cast<CDlgSelHistory*>(d))
+            list->OnModify();
+        return int(IDCANCEL);
+    };
+    CDlgSelHistory history;
+    history.m_pFrom = line.GetDlgItem(IDC_RESUME_UNIT);
+    history.m_strTable = QStringLiteral("TB_TEACHER_RESUME");
+    history.m_strColumn = QStringLiteral("Unit");
+    history.m_strValue = QStringLiteral("甲校");
+    history.RunHistory();
+    m_ui.onModal = {};
+    ASSERT_EQ(QueryText(unitOf.arg(m_school.t3)), QStringLiteral("乙校"));
+    line.close();
+
+    m_ui.Clear();
+    qobject_cast<QLineEdit*>(frame->m_pages[0]->GetDlgItem(IDC_MEMO))->setText(QStringLiteral("改过"));
+    m_ui.answer = IDOK; // (the frame asks about the résumé it lacks)
+    EXPECT_TRUE(frame->SaveAndRefresh());
+    for (const auto& box : m_ui.Calls(QStringLiteral("MessageBox")))
+        EXPECT_FALSE(box.text.contains(ChangedMeanwhileText())) << box.text.toStdString();
+    EXPECT_EQ(QueryText(QStringLiteral("SELECT RecordMemo FROM TB_TEACHER WHERE ID=%1").arg(m_school.t3)),
+              QStringLiteral("改过"));
+    // the frame's copy took the rename: its save neither writes the old text back nor logs it
+    EXPECT_EQ(QueryText(unitOf.arg(m_school.t3)), QStringLiteral("乙校"));
+    const QString logged = QueryText(QStringLiteral("SELECT OperMemo FROM TB_OPERLOG WHERE MduID=%1 AND ItemID=%2 "
+                                                    "AND TypeID=%3 ORDER BY ID DESC LIMIT 1")
+                                         .arg(MDU_TEACHER)
+                                         .arg(m_school.t3)
+                                         .arg(OPER_MDF));
+    EXPECT_TRUE(logged.contains(QStringLiteral("改过"))) << logged.toStdString();
+    EXPECT_FALSE(logged.contains(QStringLiteral("甲校"))) << logged.toStdString();
 }
 
 } // namespace
