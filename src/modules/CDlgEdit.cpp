@@ -282,12 +282,7 @@ bool CDlgEdit::SaveAndRefresh()
     for (CXDialogEx* page : m_pages)
         page->UpdateData(false);
 
-    QObject* view = module->GetView();
-    CXListCtrl* list = dynamic_cast<CXListCtrl*>(view);
-    if (view && !list)
-        for (QWidget* w : view->findChildren<QWidget*>())
-            if ((list = dynamic_cast<CXListCtrl*>(w)))
-                break;
+    CXListCtrl* list = ModuleList(*module);
     if (!list) {
         CXMap query;
         query.SetText(QKEY_IDS, QString::number(item->m_nID));
@@ -330,6 +325,52 @@ bool CDlgEdit::SaveAndRefresh()
     list->UpdateGroups();
     module->ActivateView();
     return true;
+}
+
+CXListCtrl* CDlgEdit::ModuleList(CModule& module)
+{
+    QObject* view = module.GetView();
+    CXListCtrl* list = dynamic_cast<CXListCtrl*>(view);
+    if (view && !list)
+        for (QWidget* w : view->findChildren<QWidget*>())
+            if ((list = dynamic_cast<CXListCtrl*>(w)))
+                break;
+    return list;
+}
+
+void CDlgEdit::AfterPrint()
+{
+    // A print is stamped in the log, not in the row: the record's stamps are read again so that
+    // this frame's pane and the list's row say at once who printed it, and with it the warning
+    // before a delete.
+    CModule* module = Module();
+    CXItem* item = GetItem();
+    const CXItem* user = User();
+    if (!module || !item || !user || item->m_nID <= 0)
+        return;
+    CXArray reread;
+    if (!module->QueryItems(reread, item->GetRelateQuery(nullptr, nullptr), false, true) || reread.IsEmpty())
+        return;
+    const CXBase& printed = reread.GetAt(0)->Printed();
+    item->Printed().CopyBase(printed);
+    if (m_pOrgItem)
+        m_pOrgItem->Printed().CopyBase(printed);
+    if (m_bShowInfo)
+        ShowRecordInPane();
+    CXListCtrl* list = ModuleList(*module);
+    if (!list)
+        return;
+    for (int i = 0; i < list->GetItemCount(); ++i) {
+        CXItem* row = list->GetItemData(i);
+        if (row && row->m_nMduID == item->m_nMduID && row->m_nID == item->m_nID) {
+            row->Printed().CopyBase(printed);
+            row->Validate(user, true);
+        }
+    }
+    list->UpdateGroups();
+    list->viewport()->update();
+    if (QObject* main = XGetMainWindow())
+        XPostMessage(main, WM_XSTATUSBAR, 0, 0); // the list's detail pane, from its row
 }
 
 void CDlgEdit::OfferReload()
@@ -425,11 +466,8 @@ void CDlgEdit::OnViewDetail()
     m_bShowInfo = !m_bShowInfo;
     if (m_btnInfo)
         ShowDetailButton(m_btnInfo, m_bShowInfo);
-    if (m_bShowInfo && item) {
-        for (CXDialogEx* page : m_pages)
-            page->UpdateData(true);
-        m_html->SetHTML(RecordPageHtml([&](CXXmlDoc& doc) { item->WriteXml(doc, 1, 0, User()); }));
-    }
+    if (m_bShowInfo)
+        ShowRecordInPane();
     // The pane takes a strip at the right of its own: the pages and buttons keep their
     // places and sizes while the frame grows or shrinks by the strip.
     // hidden again, the pages get back what they gave up for the pane
@@ -468,6 +506,16 @@ void CDlgEdit::OnViewDetail()
     for (QSizeGrip* grip : findChildren<QSizeGrip*>(Qt::FindDirectChildrenOnly))
         grip->setVisible(!m_bShowInfo);
     UpdateControls();
+}
+
+void CDlgEdit::ShowRecordInPane()
+{
+    CXItem* item = GetItem();
+    if (!item || !m_html)
+        return;
+    for (CXDialogEx* page : m_pages)
+        page->UpdateData(true);
+    m_html->SetHTML(RecordPageHtml([&](CXXmlDoc& doc) { item->WriteXml(doc, 1, 0, User()); }));
 }
 
 void CDlgEdit::PlacePane()
@@ -536,8 +584,10 @@ void CDlgEdit::OnPrint(int command, bool preview)
     CXItem* chosen = nullptr;
     if (EditServices().ChooseTemplate(this, m_templs, chosen) != IDOK || !chosen)
         return;
-    if (EditServices().StartPrint(this, chosen, item, User(), preview) && !preview)
+    if (EditServices().StartPrint(this, chosen, item, User(), preview) && !preview) {
+        AfterPrint();
         XUi::MessageBox(this, QStringLiteral("打印任务已发送，请检查打印机输出！"), name, MB_ICONINFORMATION);
+    }
 }
 
 void CDlgEdit::OnWxMsg()

@@ -7,6 +7,7 @@
 
 class CHtmlCtrl;
 class CModule;
+class CXListCtrl;
 class QPushButton;
 class QTabBar;
 
@@ -61,12 +62,18 @@ private:
     CModule* Module() const;
     bool PlacedInMainWindow() const;
     void PlacePane();
+    // The record as the pages hold it, in the detail pane.
+    void ShowRecordInPane();
     // "%s前将保存当前%s！" and the save; false when the command must not go on.
     bool SaveFirst(int command);
     // After a save refused because someone else saved the record meanwhile: tells the user
     // and, when they want it, shows the record as stored now.
     void OfferReload();
     void OnPrint(int command, bool preview);
+    // The list the module shows its records in, if it shows one.
+    static CXListCtrl* ModuleList(CModule& module);
+    // After a print of the record: its print stamp read again into this frame and its list row.
+    void AfterPrint();
 
     int m_nPaneWidth = 0;
     int m_nPaneShrink = 0; // what the frame gave up of its pages' width to keep the pane on the screen

@@ -235,6 +235,45 @@ TEST_F(PrintJourney, PrintedFromItsListTheDetailPaneWarnsAtOnce)
     EXPECT_NE(list->GetItemData(list->GetFirstSelected())->Printed().m_dtDate.Day(), 0);
 }
 
+// A receipt printed from its frame says so at once in the frame's detail pane, and in its
+// list's row and detail pane once the frame is closed.
+TEST_F(PrintJourney, PrintedFromItsFrameTheFrameAndTheListWarnAtOnce)
+{
+    const QString warning = QStringLiteral("请谨慎删除");
+    QString before, after;
+    m_ui.onModal = [&](QDialog* d) {
+        if (auto* chooser = dynamic_cast<CDlgSelTempl*>(d))
+            return ChooseTemplate(*chooser, m_receiptTempl);
+        auto* frame = qobject_cast<CDlgEdit*>(d);
+        if (!frame)
+            return int(IDCANCEL);
+        frame->show();
+        Pump();
+        frame->OnViewDetail();
+        before = frame->m_html->toPlainText();
+        const int width = frame->width();
+        qobject_cast<QPushButton*>(frame->GetDlgItem(IDC_PROOF_PRINT))->click();
+        after = frame->m_html->toPlainText();
+        EXPECT_EQ(frame->width(), width); // the pane is written again, not opened again
+        return int(IDCANCEL);
+    };
+    QString number;
+    OpenReceiptR1(number);
+    Pump();
+    ASSERT_EQ(PrintRows(), 1);
+    EXPECT_FALSE(before.isEmpty());
+    EXPECT_FALSE(before.contains(warning)) << before.toStdString();
+    EXPECT_TRUE(after.contains(QStringLiteral("该报名收据已于")) && after.contains(warning)) << after.toStdString();
+    auto* view = qobject_cast<CLorvanView*>(FindModule(MDU_RECEIPT)->GetView());
+    ASSERT_TRUE(view && view->m_wndPropBar);
+    CXListCtrl* list = view->GetList();
+    ASSERT_NE(list->GetSelectedCount(), 0);
+    EXPECT_EQ(list->GetItemData(list->GetFirstSelected())->m_nID, m_school.r1);
+    EXPECT_NE(list->GetItemData(list->GetFirstSelected())->Printed().m_dtDate.Day(), 0);
+    const QString pane = view->m_wndPropBar->m_wndHtml->toPlainText();
+    EXPECT_TRUE(pane.contains(warning)) << pane.toStdString();
+}
+
 // A school without any printer: the chooser offers the program's file printer, the receipt
 // is written to the PDF file the office names and opened, and the preview opens from the
 // same choice.
