@@ -1,10 +1,12 @@
 #pragma once
 
 #include "CFakeAppServices.h"
+#include "CLorvanApp.h"
 #include "CMainFrame.h"
 #include "CXDBSession.h"
 #include "CXItem.h"
 #include "CXMap.h"
+#include "CommandIcons.h"
 #include "FixtureSchool.h"
 #include "OpenDatabase.h"
 #include "ProgramModules.h"
@@ -57,6 +59,16 @@ protected:
         CMainFrame* frame = m_frame.get();
         InstallFrameSeams(frame, frame, nullptr, {});
     }
+    // The program's own command icons, as after a login: they give the large ribbon buttons,
+    // the lists' side buttons and the detail button the sizes they are drawn at.
+    void UseProgramIcons()
+    {
+        m_iconApp = std::make_unique<CLorvanApp>();
+        LoadCommandIcons(*m_iconApp);
+        CFakeAppServices::Installed().commandIcon = [app = m_iconApp.get()](int id, QRgb tint, bool large) {
+            return app->CommandIcon(id, tint, large);
+        };
+    }
     // An operator granted only these rights, by module.
     void BecomeOperator(std::initializer_list<std::pair<int, int>> rights)
     {
@@ -72,6 +84,7 @@ protected:
             QCoreApplication::processEvents();
     }
 
+    std::unique_ptr<CLorvanApp> m_iconApp; // outlives the frame (TearDown drops the frame first)
     TempDatabase m_db;
     XProgramModules m_modules;
     XFixtureSchool m_school;

@@ -5,7 +5,6 @@
 #include "CXMFCStatusBar.h"
 #include "CXNavbar.h"
 #include "CXRibbonBar.h"
-#include "CommandIcons.h"
 #include "CommandIds.h"
 #include "DialogIds_App.h"
 #include "FrameFixture.h"
@@ -123,6 +122,25 @@ TEST(RibbonDefinition, FindHistoryKeepsTheNewestDistinctTexts)
 }
 
 // --- the ribbon in the frame ---------------------------------------------------------------
+
+namespace {
+
+// A key pressed and released where the user's keys go: an open menu, else the window's focus,
+// else the window itself.
+void PressKey(QWidget& window, Qt::Key key, const QString& text = QString())
+{
+    QWidget* to = QApplication::activePopupWidget();
+    if (!to)
+        to = QApplication::focusWidget() && QApplication::focusWidget()->window() == &window ? QApplication::focusWidget()
+                                                                                             : &window;
+    const Qt::KeyboardModifiers mods = key == Qt::Key_Alt ? Qt::AltModifier : Qt::NoModifier;
+    QKeyEvent down(QEvent::KeyPress, key, mods, text);
+    QKeyEvent up(QEvent::KeyRelease, key, key == Qt::Key_Alt ? Qt::NoModifier : mods, text);
+    QApplication::sendEvent(to, &down);
+    QApplication::sendEvent(to, &up);
+}
+
+} // namespace
 
 using Ribbon = FrameFixture;
 
@@ -494,14 +512,7 @@ TEST_F(Ribbon, KeyTipsLeadFromAltToACommand)
     Pump();
     CXRibbonBar& ribbon = *m_frame->RibbonBar();
     auto press = [this](Qt::Key key, const QString& text = QString()) {
-        QWidget* to = QApplication::focusWidget() && QApplication::focusWidget()->window() == m_frame.get()
-                          ? QApplication::focusWidget()
-                          : m_frame.get();
-        const Qt::KeyboardModifiers mods = key == Qt::Key_Alt ? Qt::AltModifier : Qt::NoModifier;
-        QKeyEvent down(QEvent::KeyPress, key, mods, text);
-        QKeyEvent up(QEvent::KeyRelease, key, key == Qt::Key_Alt ? Qt::NoModifier : mods, text);
-        QApplication::sendEvent(to, &down);
-        QApplication::sendEvent(to, &up);
+        PressKey(*m_frame, key, text);
         Pump();
     };
     const QStringList top{QStringLiteral("F"), QStringLiteral("O"), QStringLiteral("N"), QStringLiteral("U")};
@@ -544,12 +555,7 @@ TEST_F(Ribbon, KeyTipsLeadFromAltToACommand)
 // tips, and a command's key runs it. No tip is counted that cannot be seen.
 TEST_F(Ribbon, AFoldedPanelShowsItsKeyTipAndItsMenuTheCommandsTips)
 {
-    // the program's icons, which give the large buttons their size, as after a login
-    CLorvanApp app;
-    LoadCommandIcons(app);
-    CFakeAppServices::Installed().commandIcon = [&app](int id, QRgb tint, bool large) {
-        return app.CommandIcon(id, tint, large);
-    };
+    UseProgramIcons();
     MakeFrame();
     WriteSetting(QStringLiteral("Admin"), QStringLiteral("MainFrm.Maxmize"), QStringLiteral("0"));
     m_frame->SwitchUser(false);
@@ -561,16 +567,7 @@ TEST_F(Ribbon, AFoldedPanelShowsItsKeyTipAndItsMenuTheCommandsTips)
     ribbon.SetActiveCategory(0);
     Pump();
     auto press = [this](Qt::Key key, const QString& text = QString()) {
-        QWidget* to = QApplication::activePopupWidget();
-        if (!to)
-            to = QApplication::focusWidget() && QApplication::focusWidget()->window() == m_frame.get()
-                     ? QApplication::focusWidget()
-                     : m_frame.get();
-        const Qt::KeyboardModifiers mods = key == Qt::Key_Alt ? Qt::AltModifier : Qt::NoModifier;
-        QKeyEvent down(QEvent::KeyPress, key, mods, text);
-        QKeyEvent up(QEvent::KeyRelease, key, key == Qt::Key_Alt ? Qt::NoModifier : mods, text);
-        QApplication::sendEvent(to, &down);
-        QApplication::sendEvent(to, &up);
+        PressKey(*m_frame, key, text);
         Pump();
     };
     // the tips on the screen now: each tip's label, shown

@@ -15,9 +15,7 @@
 #include "CDlgSelOne.h"
 #include "CXDateCtrl.h"
 #include "CXListCtrl.h"
-#include "CLorvanApp.h"
 #include "CXRibbonBar.h"
-#include "CommandIcons.h"
 #include "CModule.h"
 #include "CommandIds.h"
 #include "QueryKeys.h"
@@ -270,12 +268,7 @@ TEST_F(WindowsFit, PickersShowTheirListsHoweverSmallTheRememberedSize)
 // too narrow for both shrinks to it and scrolls its pages.
 TEST_F(WindowsFit, SavedRecordFramesKeepTheirListsAndDetailPaneOnTheScreen)
 {
-    // the program's icons: the side buttons and the detail button as they are drawn
-    CLorvanApp app;
-    LoadCommandIcons(app);
-    CFakeAppServices::Installed().commandIcon = [&app](int id, QRgb tint, bool large) {
-        return app.CommandIcon(id, tint, large);
-    };
+    UseProgramIcons();
     MakeFrame();
     auto read = [](int mdu, int id, CXArray& items) {
         CXMap query;
@@ -488,12 +481,7 @@ void ExpectRibbonFits(CMainFrame& frame, QSize size)
 // panels fold into one button with their commands as a menu; a wider window brings them back.
 TEST_F(WindowsFit, TheRibbonShowsEveryCommandWithoutOverlapAtTheWindowsWidth)
 {
-    // the program's icons, which give the large buttons their size
-    CLorvanApp app;
-    LoadCommandIcons(app);
-    CFakeAppServices::Installed().commandIcon = [&app](int id, QRgb tint, bool large) {
-        return app.CommandIcon(id, tint, large);
-    };
+    UseProgramIcons();
     MakeFrame();
     // as after a login: the user's layout and the program's look
     WriteSetting(QStringLiteral("Admin"), QStringLiteral("MainFrm.Maxmize"), QStringLiteral("0"));

@@ -85,6 +85,18 @@ protected:
         EXPECT_TRUE(FindModule(MDU_EDURCD)->QueryItems(records, query, false, true));
         return std::unique_ptr<CDBEduRcd>(records.IsEmpty() ? nullptr : records[0]);
     }
+    // A phone's save of the stored class, read before it and with the student on leave.
+    void PhoneMarksOnLeave(int student)
+    {
+        auto phone = ReadClass();
+        ASSERT_TRUE(phone);
+        std::unique_ptr<CXItem> earlier(phone->CopyTo(nullptr));
+        for (auto* s : Typed(phone->m_students))
+            if (s->m_nID == student)
+                s->m_nAttence = ATTENCE_LEAVE;
+        phone->Validate(&FixtureUser(), true);
+        ASSERT_TRUE(SaveItem(nullptr, phone.get(), earlier.get(), FixtureUser()));
+    }
     std::unique_ptr<CDlgEdit> Open(const CXItem* item, bool bNew = false)
     {
         std::unique_ptr<CDlgEdit> frame(CreateEditDialog(*FindModule(MDU_EDURCD), bNew, item));
@@ -313,16 +325,7 @@ TEST_F(ClassRecordDialogs, AFramesSecondSaveOfAPlannedClassIsCheckedAgainstItsFi
     ASSERT_EQ(StoredRecords(), 1);
 
     // a phone marks S1 on leave
-    {
-        auto phone = ReadClass();
-        ASSERT_TRUE(phone);
-        std::unique_ptr<CXItem> earlier(phone->CopyTo(nullptr));
-        for (auto* s : Typed(phone->m_students))
-            if (s->m_nID == m_school.s1)
-                s->m_nAttence = ATTENCE_LEAVE;
-        phone->Validate(&FixtureUser(), true);
-        ASSERT_TRUE(SaveItem(nullptr, phone.get(), earlier.get(), FixtureUser()));
-    }
+    ASSERT_NO_FATAL_FAILURE(PhoneMarksOnLeave(m_school.s1));
 
     memoEdit(*frame)->setText(QStringLiteral("办公室备注"));
     m_ui.Clear();
@@ -377,16 +380,7 @@ TEST_F(ClassRecordDialogs, SavingOverAPhonesChangeTellsTheUserAndKeepsTheirValue
         ASSERT_TRUE(memoEdit(*frame));
 
         // meanwhile a phone marks S1 on leave
-        {
-            auto phone = ReadClass();
-            ASSERT_TRUE(phone);
-            std::unique_ptr<CXItem> earlier(phone->CopyTo(nullptr));
-            for (auto* s : Typed(phone->m_students))
-                if (s->m_nID == m_school.s1)
-                    s->m_nAttence = ATTENCE_LEAVE;
-            phone->Validate(&FixtureUser(), true);
-            ASSERT_TRUE(SaveItem(nullptr, phone.get(), earlier.get(), FixtureUser()));
-        }
+        ASSERT_NO_FATAL_FAILURE(PhoneMarksOnLeave(m_school.s1));
         const double logs = logRows();
 
         // the office types a memo and saves, and keeps its typing when asked

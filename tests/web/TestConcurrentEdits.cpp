@@ -241,6 +241,15 @@ protected:
         SchoolTest::TearDown();
     }
 
+    // The student's class lines whose attendance took a lesson from a receipt.
+    static int LessonsConsumed(int student)
+    {
+        return QueryText(FormatString(u"SELECT COUNT(*) FROM TB_EDURCD_STUDENT WHERE StudentID=%d AND Attence>1 AND "
+                                      u"ReceiptID<>0",
+                                      student))
+            .toInt();
+    }
+
     // A piano class of its own, stored, with five students waiting for attendance.
     int NewClass()
     {
@@ -599,12 +608,7 @@ TEST_F(ConcurrentEdits, ASaveFromACopyReadBeforeAPhonesChangeIsRefused)
 // frame is refused; without a phone, the second save's log row tells its own change alone.
 TEST_F(ConcurrentEdits, AClassStoredByAFramesFirstSaveGuardsItsNextOne)
 {
-    const auto consumed = [this] {
-        return QueryText(FormatString(u"SELECT COUNT(*) FROM TB_EDURCD_STUDENT WHERE StudentID=%d AND Attence>1 AND "
-                                      u"ReceiptID<>0",
-                                      m_school.s1))
-            .toInt();
-    };
+    const auto consumed = [this] { return LessonsConsumed(m_school.s1); };
     const int list = StudentsPos();
     const CHeads* lineHeads = CDBEduRcdStudent::StaticHeads();
     for (const bool phone : {true, false}) {
@@ -678,12 +682,7 @@ TEST_F(ConcurrentEdits, AClassStoredByAFramesFirstSaveGuardsItsNextOne)
 // is taken exactly when the attendance is stored, and given back with the class.
 TEST_F(ConcurrentEdits, AttendanceConsumesALessonOnlyWhenItIsStored)
 {
-    const auto consumed = [this] {
-        return QueryText(FormatString(u"SELECT COUNT(*) FROM TB_EDURCD_STUDENT WHERE StudentID=%d AND Attence>1 AND "
-                                      u"ReceiptID<>0",
-                                      m_school.s1))
-            .toInt();
-    };
+    const auto consumed = [this] { return LessonsConsumed(m_school.s1); };
     const int before = consumed();
     const int list = StudentsPos();
     const int attendance = FieldPos(CDBEduRcdStudent::StaticHeads(), QStringLiteral("Attence"));
