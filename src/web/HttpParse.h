@@ -24,13 +24,17 @@ constexpr qint64 kMaxBodyBytes = 16'777'214;   // 413 above
 constexpr qint64 kMaxFormBodyBytes = 256 * 1024; // 413 above
 constexpr int kHeadDeadlineMs = 30'000;          // a head must be complete within this
 constexpr int kIdleLimitMs = 180'000;            // silence between requests
-// A body must come at least this fast: the whole of it within kHeadDeadlineMs plus its length
-// at this rate from its request's first byte (16 MB: under nine minutes more), and in every
-// window of kBodyWindowMs at least the window's worth at a quarter of this rate (or the rest
-// of the body), else it is answered 408 and the connection closed. So a body that stops is
-// cut within seconds, however long it is, and a trickle cannot hold a connection.
+// A body must keep coming, and come at least this fast on the whole: all of it within
+// kHeadDeadlineMs plus its length at this rate from its request's first byte (16 MB: under
+// nine minutes more). Within that, a phone on a weak link may pause or slow down: a body is
+// cut (answered 408, the connection closed) when none of it comes within its first body
+// window (kBodyWindowMs, a third of the head deadline), when it pauses as long as a head may
+// take, or, while other uploads wait for the room its upload holds, when a window brings less
+// than the window's worth at a quarter of this rate (or the rest of the body). So a body that
+// is never sent is cut within seconds, one that stops within the head deadline, and a trickle
+// holds neither the connection nor the room others wait for.
 constexpr int kMinBodyBytesPerSecond = 32 * 1024;
-constexpr int kBodyWindowMs = 10'000;
+constexpr int kBodyWindowMs = kHeadDeadlineMs / 3;
 
 // The reason phrase of a status code ("Unknown Error" for codes without one).
 const char* GetReasonPhrase(int code);

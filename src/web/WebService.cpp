@@ -71,8 +71,9 @@ Clock::time_point RequestDeadline(Clock::time_point start, qint64 bodyBytes)
     return start + HeadDeadline() + std::chrono::milliseconds(bodyBytes * 1000 / std::max(1, g_minBodyRate.load()));
 }
 
-// The window in which a body must bring its share at the least rate.
-std::chrono::milliseconds BodyWindow() { return std::min(HeadDeadline(), std::chrono::milliseconds(kBodyWindowMs)); }
+// The window in which a body must begin, and bring its share at the least rate while others
+// wait for the room (kBodyWindowMs, a third of the head deadline).
+std::chrono::milliseconds BodyWindow() { return HeadDeadline() * kBodyWindowMs / kHeadDeadlineMs; }
 
 bool StopRequested();
 
@@ -148,6 +149,14 @@ public:
     {
         std::lock_guard lock(m_lock);
         return static_cast<int>(m_waiters.size());
+    }
+    // Whether a body waits that only the room holds up, not its own parties' parts of it: then
+    // a slow body holding room keeps others out.
+    bool RoomWanted() const
+    {
+        std::lock_guard lock(m_lock);
+        return std::any_of(m_waiters.begin(), m_waiters.end(),
+                           [this](const XWaiter& w) { return PartiesMay(w.bytes, *w.parties); });
     }
     // Lets the waiting see the stop, or their connection taken, at once.
     void Wake()
@@ -340,10 +349,12 @@ public:
                 begun = true;
                 // a request on its way from now on, unless the listener closed it meanwhile
                 if (m_watch) {
+                    // fresh (its first request; its place is reckoned from its accept) or idle
                     int stage = XConnWatch::Idle;
                     if (m_watch->stage.compare_exchange_strong(stage, XConnWatch::Unanswered))
                         m_watch->since = SteadyMs();
-                    else if (stage == XConnWatch::Taken)
+                    else if (stage == XConnWatch::Taken ||
+                             !m_watch->stage.compare_exchange_strong(stage, XConnWatch::Unanswered))
                         return Closed;
                 }
                 m_requestStart = Clock::now();
@@ -352,26 +363,41 @@ public:
         }
     }
 
-    // Exactly n body bytes, which must keep coming: within each body window at least its
-    // worth at a quarter of the least rate, or the rest (a window begins when the last one's
-    // bytes are in), so a body that stops is cut within the window; and the whole body by
-    // the request's deadline, its head and its length at the least rate, so a trickle
-    // cannot hold the connection either. The quarter leaves room for a phone on a weak link
-    // whose rate dips for a while, which the whole-body deadline alone always allowed.
-    Result ReadBody(qint64 n, QByteArray& body)
+    // Exactly n body bytes, which must keep coming: its first bytes within the body window,
+    // never a pause as long as the head deadline, and the whole by the request's deadline, its
+    // head and its length at the least rate. A phone on a weak link may stall for a handover
+    // or slow to a few kilobytes a second meanwhile; only while `holdsRoom` and others wait
+    // for the room must each window bring its worth at a quarter of the least rate (or the
+    // rest), so that a trickle gives the room up to them.
+    Result ReadBody(qint64 n, QByteArray& body, bool holdsRoom)
     {
         const std::chrono::milliseconds window = BodyWindow();
+        const std::chrono::milliseconds stall = HeadDeadline();
         const qint64 perWindow = std::max<qint64>(1, qint64(g_minBodyRate.load()) / 4 * window.count() / 1000);
         const Clock::time_point whole = BodyDeadline(n);
         m_buf.reserve(static_cast<qsizetype>(n));
+        Clock::time_point lastCame = Clock::now();
+        Clock::time_point windowStart = lastCame;
+        qint64 windowFrom = m_buf.size();
         while (m_buf.size() < n) {
-            const Clock::time_point end = std::min(whole, Clock::now() + window);
-            const qint64 due = std::min<qint64>(n, m_buf.size() + perWindow);
-            while (m_buf.size() < due) {
-                const Result r = Fill(end);
-                if (r != Ok)
-                    return r;
+            const Clock::time_point now = Clock::now();
+            if (now >= whole || now - lastCame >= stall)
+                return TimedOut;
+            if (now - windowStart >= window) {
+                const qint64 brought = m_buf.size() - windowFrom;
+                if (m_buf.isEmpty())
+                    return TimedOut; // none of it came: it was never going to
+                if (holdsRoom && brought < std::min(perWindow, n - windowFrom) && UploadBudget().RoomWanted())
+                    return TimedOut;
+                windowStart = now;
+                windowFrom = m_buf.size();
             }
+            const Result r = Fill(std::min({whole, lastCame + stall, windowStart + window}));
+            if (r == TimedOut)
+                continue; // a limit came: judged above
+            if (r != Ok)
+                return r;
+            lastCame = Clock::now();
         }
         if (m_buf.size() == n) {
             body = std::move(m_buf);
@@ -563,33 +589,50 @@ bool SignedInUser(const QByteArray& head, CXItem& user)
         .value_or(false);
 }
 
+// A connection accepted while the table is full and nobody's place could be taken: it waits
+// for one without a thread.
+struct XWaitingConnection
+{
+    int socket = -1;
+    in_addr_t address = 0;
+    long long since = 0; // steady milliseconds: when it was accepted
+    bool heard = false;  // its request has begun
+};
+
 void HttpListenThread(int listener)
 {
     using XConnections = std::list<std::unique_ptr<XConnection>>;
+    using XWaiting = std::list<XWaitingConnection>;
     XConnections connections;
-    // live connections of each address; 127.0.0.1 and those of no IPv4 address are shares of
-    // the table too, but have no cap of their own
+    XWaiting waiting; // in the order they came
+    // live and waiting connections of each address; 127.0.0.1 and those of no IPv4 address
+    // are shares of the table too, but have no cap of their own
     std::map<in_addr_t, int> perAddress;
     auto holding = [&perAddress](in_addr_t address) {
         const auto count = perAddress.find(address);
         return count == perAddress.end() ? 0 : count->second;
     };
-    auto remove = [&connections, &perAddress](XConnections::iterator it) {
-        (*it)->thread.join();
-        close((*it)->socket);
-        const auto count = perAddress.find((*it)->address);
+    auto forget = [&perAddress](in_addr_t address) {
+        const auto count = perAddress.find(address);
         if (count != perAddress.end() && --count->second <= 0)
             perAddress.erase(count);
+    };
+    auto remove = [&connections, &forget](XConnections::iterator it) {
+        (*it)->thread.join();
+        close((*it)->socket);
+        forget((*it)->address);
         return connections.erase(it);
     };
     auto reap = [&connections, &remove] {
         for (auto it = connections.begin(); it != connections.end();)
             it = (*it)->done ? remove(it) : std::next(it);
     };
-    // Makes room by closing one of the connections `mayGo` lets go: the one that has waited
-    // longest for its next request since answering one, else, when `unanswered`, the one
-    // longest unanswered. False when none may go. A request being answered keeps its place.
-    auto closeOne = [&connections, &remove](auto mayGo, bool unanswered) {
+    auto tableFull = [&connections] { return static_cast<int>(connections.size()) >= kMaxConnections; };
+    // Makes room by closing one of the connections `mayGo` lets go (given the connection, its
+    // stage and since when it is in it): an idle one before any other, then the one that has
+    // waited longest. False when none may go. A request being answered keeps its place.
+    auto closeOne = [&connections, &remove](auto mayGo) {
+        auto rank = [](int stage) { return stage == XConnWatch::Idle ? 0 : 1; };
         for (;;) {
             auto chosen = connections.end();
             int chosenStage = XConnWatch::Taken;
@@ -597,11 +640,10 @@ void HttpListenThread(int listener)
             for (auto it = connections.begin(); it != connections.end(); ++it) {
                 const int stage = (*it)->watch.stage.load();
                 const long long since = (*it)->watch.since.load();
-                if (!(stage == XConnWatch::Idle || (unanswered && stage == XConnWatch::Unanswered)) || !mayGo(**it))
+                if (stage == XConnWatch::Answering || stage == XConnWatch::Taken || !mayGo(**it, stage, since))
                     continue;
-                // an idle one before any unanswered one, then the longest waiting
-                if (chosen == connections.end() || (stage == XConnWatch::Idle && chosenStage != XConnWatch::Idle) ||
-                    (stage == chosenStage && since < chosenSince)) {
+                if (chosen == connections.end() || rank(stage) < rank(chosenStage) ||
+                    (rank(stage) == rank(chosenStage) && since < chosenSince)) {
                     chosen = it;
                     chosenStage = stage;
                     chosenSince = since;
@@ -619,13 +661,92 @@ void HttpListenThread(int listener)
             return true;
         }
     };
+    // Serves the socket on a thread of its own; false when no thread could be had.
+    auto start = [&connections](int socket, in_addr_t address) {
+        auto conn = std::make_unique<XConnection>();
+        conn->socket = socket;
+        conn->address = address;
+        conn->watch.since = SteadyMs();
+        XConnection* raw = conn.get();
+        try {
+            conn->thread = std::thread([raw] {
+                HttpConnThread(raw->socket, XConnKind::Local, &raw->watch);
+                // the peer learns at once; the listener closes the socket when it next reaps
+                shutdown(raw->socket, SHUT_RDWR);
+                raw->done = true;
+            });
+        } catch (const std::system_error&) {
+            return false;
+        }
+        connections.push_back(std::move(conn));
+        return true;
+    };
+    // A waiting connection leaves the queue: served, or closed (answered 503 when `refuse`).
+    auto leave = [&](XWaiting::iterator it, bool serve, bool refuse) {
+        if (serve && start(it->socket, it->address))
+            return waiting.erase(it);
+        if (refuse || serve)
+            Refuse(it->socket, 503);
+        close(it->socket);
+        forget(it->address);
+        return waiting.erase(it);
+    };
+    // Gives the waiting connections the places there are: free ones to those whose request has
+    // begun, then in the order they came; and to one whose request has begun the place of an
+    // idle one or of one that has sent nothing for a tenth of the head deadline, by which a
+    // phone on a slow link has sent its request. One that waited the head deadline is closed
+    // as a silent connection is, answered 503 when its request had begun.
+    auto seatWaiting = [&] {
+        const long long now = SteadyMs();
+        const long long deadline = HeadDeadline().count();
+        for (auto it = waiting.begin(); it != waiting.end();)
+            it = now - it->since >= deadline ? leave(it, false, it->heard) : std::next(it);
+        for (const bool heard : {true, false})
+            for (auto it = waiting.begin(); it != waiting.end() && !tableFull();)
+                it = it->heard == heard ? leave(it, true, false) : std::next(it);
+        auto silentLong = [now, grace = deadline / 10](const XConnection&, int stage, long long since) {
+            return stage == XConnWatch::Idle || (stage == XConnWatch::Fresh && now - since >= grace);
+        };
+        for (auto it = waiting.begin(); it != waiting.end();) {
+            if (!it->heard)
+                ++it;
+            else if (tableFull() && !closeOne(silentLong))
+                break;
+            else
+                it = leave(it, true, false);
+        }
+    };
     while (!StopRequested()) {
         reap();
-        pollfd fds[2] = {{listener, POLLIN, 0}, {g_stopFd, POLLIN, 0}};
-        const int n = poll(fds, 2, 1000);
+        seatWaiting();
+        // the listener, the stop signal and the waiting connections whose request has not begun;
+        // while one whose request has begun waits, its place is looked for again soon
+        std::vector<pollfd> fds = {{listener, POLLIN, 0}, {g_stopFd, POLLIN, 0}};
+        std::vector<XWaiting::iterator> polled;
+        long long timeout = 1000;
+        for (auto it = waiting.begin(); it != waiting.end(); ++it) {
+            timeout = std::min(timeout, std::max(0LL, it->since + HeadDeadline().count() - SteadyMs()));
+            if (it->heard) {
+                timeout = std::min(timeout, 50LL);
+            } else {
+                fds.push_back({it->socket, POLLIN, 0});
+                polled.push_back(it);
+            }
+        }
+        const int n = poll(fds.data(), static_cast<nfds_t>(fds.size()), static_cast<int>(timeout));
         if (StopRequested())
             break;
         GiveBackFreeMemoryWhenQuiet();
+        for (size_t i = 0; n > 0 && i < polled.size(); ++i) {
+            if (fds[i + 2].revents == 0)
+                continue;
+            char first;
+            const ssize_t got = recv(polled[i]->socket, &first, 1, MSG_PEEK | MSG_DONTWAIT);
+            if (got > 0)
+                polled[i]->heard = true;
+            else if (got == 0 || (errno != EAGAIN && errno != EINTR))
+                leave(polled[i], false, false); // it went away
+        }
         if (n <= 0 || !(fds[0].revents & POLLIN)) {
             if (fds[0].revents & (POLLERR | POLLNVAL))
                 break;
@@ -646,54 +767,46 @@ void HttpListenThread(int listener)
         // service) all come from 127.0.0.1 and are not counted per address.
         const bool counted = address != 0 && address != htonl(INADDR_LOOPBACK);
         auto addressFull = [&] { return counted && holding(address) >= kMaxConnectionsPerAddress; };
-        auto tableFull = [&] { return static_cast<int>(connections.size()) >= kMaxConnections; };
         if (addressFull() || tableFull())
             reap();
         // a full address makes room among its own connections
         if (addressFull())
-            closeOne([address](const XConnection& c) { return c.address == address; }, false);
+            closeOne([address](const XConnection& c, int stage, long long) {
+                return c.address == address && stage == XConnWatch::Idle;
+            });
         if (!addressFull() && tableFull()) {
             const int held = holding(address);
             const int addresses = static_cast<int>(perAddress.size()) + (held == 0 ? 1 : 0);
             if (held * addresses < kMaxConnections) {
-                // less than its share: a place of the address that holds the most, even one
-                // not yet answered; failing that, anybody's longest idle
+                // less than its share: a place of the address that holds the most, one not yet
+                // answered only when it holds more than one (a single one may be a phone whose
+                // request is on its way); failing that, anybody's longest idle, else it waits
                 int most = 0;
                 for (const auto& [a, count] : perAddress)
                     most = std::max(most, count);
-                if (!closeOne([&](const XConnection& c) { return holding(c.address) == most; }, true))
-                    closeOne([](const XConnection&) { return true; }, false);
+                if (!closeOne([&](const XConnection& c, int stage, long long) {
+                        return holding(c.address) == most && (stage == XConnWatch::Idle || most > 1);
+                    }))
+                    closeOne([](const XConnection&, int stage, long long) { return stage == XConnWatch::Idle; });
+                if (tableFull() && static_cast<int>(waiting.size()) < kMaxConnections) {
+                    waiting.push_back({socket, address, SteadyMs()});
+                    ++perAddress[address];
+                    continue;
+                }
             } else {
                 // its share or more: the place of an idle one of its own or of an address
                 // holding more
-                closeOne([&](const XConnection& c) { return c.address == address || holding(c.address) > held; },
-                         false);
+                closeOne([&](const XConnection& c, int stage, long long) {
+                    return stage == XConnWatch::Idle && (c.address == address || holding(c.address) > held);
+                });
             }
         }
-        if (addressFull() || tableFull()) {
-            Refuse(socket, 503);
-            close(socket);
-            continue;
-        }
-        auto conn = std::make_unique<XConnection>();
-        conn->socket = socket;
-        conn->address = address;
-        conn->watch.since = SteadyMs();
-        XConnection* raw = conn.get();
-        try {
-            conn->thread = std::thread([raw] {
-                HttpConnThread(raw->socket, XConnKind::Local, &raw->watch);
-                // the peer learns at once; the listener closes the socket when it next reaps
-                shutdown(raw->socket, SHUT_RDWR);
-                raw->done = true;
-            });
-        } catch (const std::system_error&) {
+        if (addressFull() || tableFull() || !start(socket, address)) {
             Refuse(socket, 503);
             close(socket);
             continue;
         }
         ++perAddress[address];
-        connections.push_back(std::move(conn));
     }
     // Blocked receives return once their sockets are shut down; the stop event ends the rest.
     for (auto& conn : connections)
@@ -702,6 +815,8 @@ void HttpListenThread(int listener)
         conn->thread.join();
         close(conn->socket);
     }
+    for (const XWaitingConnection& w : waiting)
+        close(w.socket);
 }
 
 void WebServiceThread()
@@ -984,7 +1099,7 @@ XConnStep ReadRequest(XConnReader& reader, int socket, XConnKind kind, const XCo
         room.bytes = parsed.contentLength;
     }
     if (parsed.contentLength > 0) {
-        const XConnReader::Result read = reader.ReadBody(parsed.contentLength, body);
+        const XConnReader::Result read = reader.ReadBody(parsed.contentLength, body, room.bytes > 0);
         if (read == XConnReader::TimedOut)
             Refuse(socket, 408); // it stopped coming: the client learns why before the close
         if (read != XConnReader::Ok)
@@ -1146,9 +1261,11 @@ void HttpConnThread(int socket, XConnKind kind, XConnWatch* watch)
                 if (!OfferAsIdle(*watch, lastActivity))
                     return;
             } else {
-                // the next request has begun already
+                // the next request has begun already (the listener leaves one being answered
+                // alone, so this cannot fail)
                 watch->since = SteadyMs();
-                watch->stage = XConnWatch::Unanswered;
+                int answering = XConnWatch::Answering;
+                watch->stage.compare_exchange_strong(answering, XConnWatch::Unanswered);
             }
         }
         QByteArray head;

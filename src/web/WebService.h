@@ -30,17 +30,18 @@ bool IsWebServiceRunning();
 enum class XConnKind { Local, Relay };
 
 // What the listener sees of one of its connections, so that it can make room for a new one.
-// A connection is Unanswered before its first request and while a request is not yet in
-// whole (a head on its way, a body waiting for room or coming in), Answering while its
-// request is answered, and Idle while it waits for its next request after an answer. The
-// listener closes only an Unanswered or an Idle one, by turning it Taken; the connection's
-// own moves are compare-and-swaps too, so neither side misses the other's.
+// A connection is Fresh from its accept until the first byte of its first request, Unanswered
+// while a request is not yet in whole (a head on its way, a body waiting for room or coming
+// in), Answering while its request is answered, and Idle while it waits for its next request
+// after an answer. The listener closes only a Fresh, an Unanswered or an Idle one, by turning
+// it Taken; every move, the connection's own and the listener's, is a compare-and-swap from
+// the stage its mover saw, so neither side misses the other's.
 struct XConnWatch
 {
-    enum Stage : int { Unanswered, Answering, Idle, Taken };
-    std::atomic<int> stage{Unanswered};
-    // steady milliseconds: since when it is idle (its last request came in), or unanswered
-    // (it was accepted, or its request's first byte came)
+    enum Stage : int { Fresh, Unanswered, Answering, Idle, Taken };
+    std::atomic<int> stage{Fresh};
+    // steady milliseconds: since when it is idle (its last request came in), or fresh or
+    // unanswered (it was accepted, or its next request's first byte came)
     std::atomic<long long> since{0};
 };
 
@@ -122,9 +123,17 @@ XHook<void()>& FormParseProbe();
 // has waited longest for its next request since its last answer (kept alive, it holds its
 // thread for the idle limit). While the table is full, a new connection from an address that
 // holds less than its share (the table divided among the addresses in it) takes the place of
-// a connection of the address that holds the most: an idle one, else one not yet answered,
-// else anybody's idle one; from an address holding its share or more, only an idle one of its
-// own or of an address holding more. When none can go, it is answered 503 and closed.
+// a connection of the address that holds the most: an idle one, else, when that address holds
+// more than one, one not yet answered; else anybody's idle one. When none can go it waits for
+// a place, without a thread, among at most kMaxConnections others: the first place that
+// frees is given to one whose request has begun, else to the one that came first; and one
+// whose request has begun takes the place of anybody's idle one, or of one that has sent
+// nothing for a tenth of the head deadline. So addresses that each hold one silent connection
+// cannot shut out a phone whose request comes a moment after it connects, and a connection
+// cut for a newcomer is never a newcomer's own a moment later. One that waits the head
+// deadline is closed (answered 503 when its request had begun). A new connection from an
+// address holding its share or more takes the place of an idle one of its own or of an
+// address holding more; when none can go, it is answered 503 and closed.
 constexpr int kMaxConnections = 256;
 // Of those, from one address of the network (127.0.0.1, this computer, is not counted), so
 // that one client cannot take the room every other phone needs. A browser opens six at most.
@@ -159,9 +168,9 @@ bool IsUsableIpv4(const QString& dotted);
 // Ports the listener tries (8080-9001); tests move them.
 void SetWebPortRange(int first, int last);
 // How long a head may take, and a new connection may stay silent (kHeadDeadlineMs); tests
-// shorten it, and the body window (kBodyWindowMs) with it when it is shorter. And the least
-// rate of a body (kMinBodyBytesPerSecond), the room of upload bodies (kUploadBodyBudget; 0:
-// that again), and how many requests wait for that room.
+// shorten it, and the times of a body's read that follow from it with it (HttpParse.h). And
+// the least rate of a body (kMinBodyBytesPerSecond), the room of upload bodies
+// (kUploadBodyBudget; 0: that again), and how many requests wait for that room.
 void SetWebHeadDeadline(int ms);
 void SetWebMinBodyRate(int bytesPerSecond);
 void SetUploadBodyBudget(qint64 bytes);

@@ -22,11 +22,16 @@
 
 #include <gtest/gtest.h>
 
+#include <QtCore/QBuffer>
+#include <QtCore/QFile>
+#include <QtGui/QImage>
+
 #include <arpa/inet.h>
 #include <dlfcn.h>
 #include <malloc.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -633,6 +638,133 @@ TEST_F(WebService, ABodyThatStopsIsAnswered408WithinTheWindow)
     }
 }
 
+// What a paced sender sends from `at` (after its start) on, in bytes a second; 0: it stalls.
+struct XPace
+{
+    std::chrono::milliseconds at;
+    qint64 bytesPerSecond;
+};
+
+// Sends `bytes` by the schedule, paced by its own clock: whatever the time gone makes due goes
+// out at once, so a busy machine may delay the sender but never slows its pace down. Stops
+// when the server answers or closes early (the caller reads what it said).
+void SendPaced(int fd, const QByteArray& bytes, const std::vector<XPace>& schedule)
+{
+    const auto start = std::chrono::steady_clock::now();
+    auto due = [&](std::chrono::milliseconds gone) {
+        double total = 0;
+        for (size_t i = 0; i < schedule.size() && schedule[i].at < gone; ++i) {
+            const auto until = i + 1 < schedule.size() ? std::min(schedule[i + 1].at, gone) : gone;
+            total += double(schedule[i].bytesPerSecond) * double((until - schedule[i].at).count()) / 1000;
+        }
+        return std::min<qint64>(bytes.size(), qint64(total));
+    };
+    for (qint64 sent = 0; sent < bytes.size();) {
+        const qint64 upTo =
+            due(std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start));
+        if (upTo > sent && !SendAll(fd, bytes.mid(sent, upTo - sent)))
+            return;
+        sent = std::max(sent, upTo);
+        pollfd answered{fd, POLLIN, 0};
+        if (poll(&answered, 1, 5) != 0)
+            return;
+    }
+}
+
+// A PNG of noise, which does not compress: about three bytes a pixel.
+QByteArray NoisePng(int side)
+{
+    QImage image(side, side, QImage::Format_RGB888);
+    quint32 seed = 12345;
+    for (int y = 0; y < side; ++y)
+        for (int x = 0; x < side; ++x) {
+            seed = seed * 1664525 + 1013904223;
+            image.setPixel(x, y, seed >> 8);
+        }
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+// A phone on a weak link may pause for a handover or slow down for a while: its photo is
+// read and stored as long as the whole of it keeps within its deadline. A body never sent is
+// still cut within the window. (The service's times at a fifth: a window of two seconds,
+// pauses up to six, the least rate 128 KB/s.)
+TEST_F(WebService, APhotoThatKeepsComingIsStoredThroughStallsAndDips)
+{
+    SetWebHeadDeadline(6000);
+    SetWebMinBodyRate(128 * 1024);
+    const QByteArray admin = SignIn(MDU_TEACHER, 0, ROLE_ADMIN);
+    const QByteArray photo = NoisePng(316); // above a form's size: it takes its room
+    const QByteArray small = NoisePng(248);
+    ASSERT_GT(photo.size(), kMaxFormBodyBytes);
+    const qint64 fast = 192 * 1024;
+    const struct
+    {
+        const char* what;
+        QByteArray body;
+        std::vector<XPace> pace; // none: nothing of it is sent
+        const char* status;
+    } cases[] = {
+        {"a stall of most of the head deadline", photo, {{0ms, fast}, {300ms, 0}, {5400ms, fast}}, "200"},
+        {"a dip to an eighth of the least rate", photo, {{0ms, fast}, {300ms, 16 * 1024}, {6300ms, fast}}, "200"},
+        {"a fifth of the least rate throughout", small, {{0ms, 28 * 1024}}, "200"},
+        {"nothing", photo, {}, "408"},
+    };
+    std::vector<std::thread> phones;
+    std::vector<QByteArray> answers(std::size(cases));
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const int fd = Open();
+        ASSERT_GE(fd, 0);
+        phones.emplace_back([&, i, fd] {
+            const auto& c = cases[i];
+            if (SendAll(fd, "POST /uploadimg?mduid=0&personid=0 HTTP/1.1\r\nCookie: SESSIONID=" + admin +
+                                "\r\nContent-Length: " + QByteArray::number(c.body.size()) + "\r\n\r\n") &&
+                !c.pace.empty())
+                SendPaced(fd, c.body, c.pace);
+            answers[i] = ReadResponse(fd);
+        });
+    }
+    for (std::thread& phone : phones)
+        phone.join();
+    for (size_t i = 0; i < std::size(cases); ++i)
+        EXPECT_TRUE(answers[i].startsWith(QByteArray("HTTP/1.1 ") + cases[i].status))
+            << cases[i].what << ": " << answers[i].left(40).constData();
+    EXPECT_TRUE(WaitUntil([] { return UploadBytesHeld() == 0; })) << UploadBytesHeld();
+}
+
+// While another upload waits for the room, a body that holds room must bring the least rate's
+// quarter in every window, or give the room up; this one would have been in whole by its
+// deadline.
+TEST_F(WebService, ASlowBodyGivesUpTheRoomAnotherUploadWaitsFor)
+{
+    struct Limits
+    {
+        Limits() { SetUploadBodyBudget(512 * 1024); }
+        ~Limits() { SetUploadBodyBudget(0); }
+    } limits;
+    SetWebHeadDeadline(6000); // windows of two seconds
+    SetWebMinBodyRate(256 * 1024);
+    const qint64 part = 300 * 1024;
+    auto head = [part](const QByteArray& path, const QByteArray& cookie) {
+        return "POST " + path + " HTTP/1.1\r\nCookie: SESSIONID=" + cookie +
+               "\r\nContent-Length: " + QByteArray::number(part) + "\r\n\r\n";
+    };
+    const int slow = Open();
+    ASSERT_TRUE(SendAll(slow, head("/uploadimg?mduid=0&personid=0", SignIn(MDU_TEACHER, 0, ROLE_ADMIN))));
+    ASSERT_TRUE(WaitUntil([&] { return UploadBytesHeld() == part; }));
+    std::thread trickle([&] { SendPaced(slow, QByteArray(part, 'x'), {{0ms, 50 * 1024}}); });
+    const int other = Open(htonl(0x7F000002));
+    ASSERT_GE(other, 0) << "cannot connect from 127.0.0.2";
+    ASSERT_TRUE(SendAll(other, head("/uploadimg?mduid=321&personid=5", SignIn(MDU_STUDENT, 5, ROLE_USER))));
+    EXPECT_TRUE(ReadResponse(slow).startsWith("HTTP/1.1 408 "));
+    trickle.join();
+    ASSERT_TRUE(SendAll(other, QByteArray(part, 'x')));
+    EXPECT_TRUE(ReadResponse(other).startsWith("HTTP/1.1 400 ")); // read whole: no image
+}
+
 // Whoever announces many uploads and sends nothing holds one body's room and a few places in
 // the queue, a further one answered 503 at once; another user's upload is taken at once and
 // passes those that wait, whichever party the crowd shares: a session, an identity, an address.
@@ -813,6 +945,58 @@ TEST_F(WebService, AFullTableMakesRoomForAnAddressBelowItsShare)
     EXPECT_TRUE(ReadResponse(again).startsWith("HTTP/1.1 503 "));
     ASSERT_TRUE(SendAll(phone, "\r\n"));
     EXPECT_TRUE(ReadResponse(phone).startsWith("HTTP/1.1 404 "));
+}
+
+// Connections the listener has not accepted yet: the accept queue of the service's listening
+// socket (the receive queue of a listening socket in /proc/net/tcp).
+int NotYetAccepted(int port)
+{
+    QFile table(QStringLiteral("/proc/net/tcp"));
+    if (!table.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray local = ":" + QByteArray::number(port, 16).toUpper().rightJustified(4, '0');
+    for (const QByteArray& line : table.readAll().split('\n')) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        // sl local_address rem_address st tx_queue:rx_queue ...; 0A: listening
+        if (fields.size() > 4 && fields[1].endsWith(local) && fields[3] == "0A")
+            return fields[4].split(':').value(1).toInt(nullptr, 16);
+    }
+    return -1;
+}
+
+// Addresses that each hold one silent connection fill the table, and newcomers from as many
+// more come (as a crowd whose cut connections come back at once): a phone whose request comes
+// a moment after it connected waits for a place rather than be cut for one of them, and once
+// its request has begun takes the place of one that has sent nothing for long.
+TEST_F(WebService, ACrowdOfSingleConnectionsCannotCutAPhoneWhoseRequestComesLater)
+{
+    rlimit files{};
+    getrlimit(RLIMIT_NOFILE, &files);
+    files.rlim_cur = std::max<rlim_t>(files.rlim_cur, std::min<rlim_t>(files.rlim_max, 4096));
+    setrlimit(RLIMIT_NOFILE, &files);
+    if (files.rlim_cur < 4 * kMaxConnections + 200)
+        GTEST_SKIP() << "too few files may be open";
+    SetWebHeadDeadline(10'000); // the crowd's silent connections keep their places this long
+    auto from = [](int i) { return htonl(0x7F000100 + i); }; // 127.0.1.0 on
+    std::vector<int> crowd;
+    for (int i = 0; i < kMaxConnections; ++i) {
+        crowd.push_back(Open(from(i)));
+        ASSERT_GE(crowd.back(), 0) << i;
+    }
+    ASSERT_TRUE(WaitUntil([] { return LiveWebConnections() == kMaxConnections; })) << LiveWebConnections();
+    const int phone = Open(htonl(0x7F000300));
+    for (int i = 0; i < kMaxConnections; ++i)
+        ASSERT_GE(Open(from(kMaxConnections + i)), 0) << i;
+    ASSERT_TRUE(WaitUntil([this] { return NotYetAccepted(m_port) == 0; }));
+    ASSERT_TRUE(SendAll(phone, "GET /nothing HTTP/1.1\r\n\r\n"));
+    EXPECT_TRUE(ReadResponse(phone).startsWith("HTTP/1.1 404 "));
+    // one of the crowd made room for it, not the crowd's deadline
+    int cut = 0;
+    for (int fd : crowd) {
+        pollfd p{fd, POLLIN, 0};
+        cut += poll(&p, 1, 0) > 0 ? 1 : 0;
+    }
+    EXPECT_LE(cut, 1);
 }
 
 TEST(WebPageTurns, NoMoreThanTheThreadsAtOnceAndInTheOrderTheyCame)
