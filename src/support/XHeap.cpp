@@ -14,7 +14,8 @@
 namespace {
 
 // Blocks from this size on are mapped on their own and go back to the system when freed;
-// smaller ones (a 16 MB upload, a list of thousands of records) are carved from the arenas.
+// smaller ones (a list of thousands of records, a big form's parse) are carved from the
+// arenas. (The web service maps upload bodies on their own.)
 constexpr int kOwnMappingBytes = 32 * 1024 * 1024;
 // Unused memory an arena keeps at its end while the program works.
 constexpr int kKeptBytes = 64 * 1024 * 1024;

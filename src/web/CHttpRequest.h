@@ -157,6 +157,8 @@ public:
     QString m_strQuery;
     QByteArray m_strHead;
     CXItem m_user;
+    // An upload's body is a view of memory of its own, which goes with the request: a copy
+    // kept beyond it must be a deep one.
     QByteArray m_body;
     int m_socket = -1;
     XParamMap m_params;

@@ -28,10 +28,12 @@
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/eventfd.h>
+#include <sys/mman.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 #include <condition_variable>
 #include <cstdint>
 #include <atomic>
@@ -220,16 +222,67 @@ XUploadBudget& UploadBudget()
     return budget;
 }
 
-// An upload body's room, given back when the request is over.
+// Memory of its own for one upload body, mapped from the system and unmapped when it goes. A
+// body carved from the heap would stay with the arena of the thread that read it (XHeap.h):
+// every connection thread that once read a large upload would go on holding one, many times
+// the upload room together.
+class XMappedBody
+{
+public:
+    XMappedBody() = default;
+    XMappedBody(const XMappedBody&) = delete;
+    XMappedBody& operator=(const XMappedBody&) = delete;
+    ~XMappedBody() { Unmap(); }
+
+    // Room for `bytes`, and a 0 after them; false when the system has none.
+    bool Map(qint64 bytes)
+    {
+        Unmap();
+        void* at =
+            mmap(nullptr, static_cast<size_t>(bytes) + 1, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (at == MAP_FAILED)
+            return false;
+        m_data = static_cast<char*>(at);
+        m_size = bytes;
+        return true;
+    }
+    void Unmap()
+    {
+        if (m_data)
+            munmap(m_data, static_cast<size_t>(m_size) + 1);
+        m_data = nullptr;
+        m_size = m_filled = 0;
+    }
+    qint64 Filled() const { return m_filled; }
+    qint64 Left() const { return m_size - m_filled; }
+    char* End() const { return m_data + m_filled; }
+    void Add(const char* bytes, qint64 count)
+    {
+        if (bytes != End())
+            std::memcpy(End(), bytes, static_cast<size_t>(count));
+        m_filled += count;
+    }
+    // What has come, without a copy: valid while the mapping lives.
+    QByteArray View() const { return QByteArray::fromRawData(m_data, static_cast<qsizetype>(m_filled)); }
+
+private:
+    char* m_data = nullptr;
+    qint64 m_size = 0;
+    qint64 m_filled = 0;
+};
+
+// An upload body's room and the memory it is read into, given back when the request is over.
 struct XUploadRoom
 {
     qint64 bytes = 0;
     QStringList parties;
+    XMappedBody memory;
     XUploadRoom() = default;
     XUploadRoom(const XUploadRoom&) = delete;
     XUploadRoom& operator=(const XUploadRoom&) = delete;
     ~XUploadRoom()
     {
+        memory.Unmap(); // before the room goes to the next body
         if (bytes > 0)
             UploadBudget().Give(bytes, parties);
     }
@@ -239,14 +292,21 @@ struct XUploadRoom
 // it take (XHeap.h); the threads that built pages in their turns (XPageTurns) hold the most.
 // Giving the free memory back to the system is itself costly (every arena is walked under its
 // lock, and each returned range makes every processor drop its address cache: on a loaded
-// machine the listener waits a long time for the others to answer), far more than a page, so
-// it is done by the listener and only once the service has fallen quiet: no request in hand
-// and none for a second. While requests keep coming the memory is in use again at once;
-// kept-alive connections that send nothing (phones, pooled relay connections) do not keep the
-// service from being quiet. After large bodies (uploads, big forms) the ends of the arenas
-// their threads used are given back too.
+// machine it takes a good part of a second), far more than a page, so it runs on a thread of
+// its own that nobody waits for, and only when there is something to give: once the service
+// has fallen quiet (no request in hand and none for a second; kept-alive connections that
+// send nothing, phones and pooled relay connections, do not keep it from being quiet), and a
+// second after the last large body (a big form; an upload's body is mapped on its own,
+// XMappedBody, but its handler's work is not) was answered, whatever else comes then, with the
+// ends of the arenas their threads used. Requests that keep coming make that no more often
+// than every few seconds.
 constexpr qint64 kLargeBodyBytes = 64 * 1024;
+constexpr long long kSettleMs = 1000;
+constexpr long long kBusyGiveBackEveryMs = 3000;
+constexpr int kGiveBackCheckMs = 250;
 std::atomic<bool> g_largeBodiesSinceGiveBack{false};
+std::atomic<int> g_largeBodiesInHand{0};
+std::atomic<long long> g_lastLargeBodyEnd{0};
 std::atomic<int> g_requestsInHand{0};
 std::atomic<long long> g_lastRequestEnd{0}; // steady milliseconds; 0: nothing to give back
 long long SteadyMs()
@@ -254,16 +314,32 @@ long long SteadyMs()
     return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now().time_since_epoch()).count();
 }
 
-void GiveBackFreeMemoryWhenQuiet()
+void GiveBackFreeMemoryWhenDue()
 {
+    static long long lastGiveBack = 0; // this thread's alone
+    const long long now = SteadyMs();
     long long ended = g_lastRequestEnd.load();
-    if (ended == 0 || g_requestsInHand.load() != 0 || SteadyMs() - ended < 1000)
-        return;
+    const bool quiet = ended != 0 && g_requestsInHand.load() == 0 && now - ended >= kSettleMs;
+    const bool afterLarge = g_largeBodiesSinceGiveBack.load() && g_largeBodiesInHand.load() == 0 &&
+                            now - g_lastLargeBodyEnd.load() >= kSettleMs && now - lastGiveBack >= kBusyGiveBackEveryMs;
     // (a request that ends meanwhile asks for the next one)
-    if (g_lastRequestEnd.compare_exchange_strong(ended, 0)) {
-        // the pages the page turns' connections cached first, or the heap keeps them
-        ReleaseCachedPages();
-        GiveBackFreeHeap(g_largeBodiesSinceGiveBack.exchange(false));
+    if (!(quiet && g_lastRequestEnd.compare_exchange_strong(ended, 0)) && !afterLarge)
+        return;
+    lastGiveBack = now;
+    HeapGiveBackProbe()();
+    // the pages the page turns' connections cached first, or the heap keeps them
+    ReleaseCachedPages();
+    GiveBackFreeHeap(g_largeBodiesSinceGiveBack.exchange(false));
+}
+
+// Gives the free memory back whenever it is due, until the service stops.
+void GiveBackThread()
+{
+    while (!StopRequested()) {
+        pollfd stop{g_stopFd, POLLIN, 0};
+        poll(&stop, 1, kGiveBackCheckMs);
+        if (!StopRequested())
+            GiveBackFreeMemoryWhenDue();
     }
 }
 
@@ -271,11 +347,30 @@ void GiveBackFreeMemoryWhenQuiet()
 struct XRequestInHand
 {
     XRequestInHand() { ++g_requestsInHand; }
+    XRequestInHand(const XRequestInHand&) = delete;
+    XRequestInHand& operator=(const XRequestInHand&) = delete;
+    // It brought a large body: the memory goes back once it is over, however busy the service.
+    void CarriesLargeBody()
+    {
+        if (!m_large)
+            ++g_largeBodiesInHand;
+        m_large = true;
+    }
     ~XRequestInHand()
     {
-        g_lastRequestEnd = std::max<long long>(SteadyMs(), 1);
+        const long long now = std::max<long long>(SteadyMs(), 1);
+        if (m_large) {
+            // the end is known before the count falls, so a give-back waits its second
+            g_lastLargeBodyEnd = now;
+            g_largeBodiesSinceGiveBack = true;
+            --g_largeBodiesInHand;
+        }
+        g_lastRequestEnd = now;
         --g_requestsInHand;
     }
+
+private:
+    bool m_large = false;
 };
 
 std::shared_ptr<XPageTurns> g_turns;
@@ -366,31 +461,34 @@ public:
     // Exactly n body bytes, which must keep coming: its first bytes within the body window,
     // never a pause as long as the head deadline, and the whole by the request's deadline, its
     // head and its length at the least rate. A phone on a weak link may stall for a handover
-    // or slow to a few kilobytes a second meanwhile; only while `holdsRoom` and others wait
-    // for the room must each window bring its worth at a quarter of the least rate (or the
-    // rest), so that a trickle gives the room up to them.
-    Result ReadBody(qint64 n, QByteArray& body, bool holdsRoom)
+    // or slow to a few kilobytes a second meanwhile; only while the body holds upload room
+    // (`mapped` given) and others wait for the room must each window bring its worth at a
+    // quarter of the least rate (or the rest), so that a trickle gives the room up to them.
+    // With `mapped`, the body is read into it (when the system gives the memory) and `body`
+    // is a view of it.
+    Result ReadBody(qint64 n, QByteArray& body, XMappedBody* mapped = nullptr)
     {
+        const bool holdsRoom = mapped != nullptr;
         const std::chrono::milliseconds window = BodyWindow();
         const std::chrono::milliseconds stall = HeadDeadline();
         const qint64 perWindow = std::max<qint64>(1, qint64(g_minBodyRate.load()) / 4 * window.count() / 1000);
         const Clock::time_point whole = BodyDeadline(n);
-        m_buf.reserve(static_cast<qsizetype>(n));
+        const XBodyTarget target(*this, n, mapped);
         Clock::time_point lastCame = Clock::now();
         Clock::time_point windowStart = lastCame;
-        qint64 windowFrom = m_buf.size();
-        while (m_buf.size() < n) {
+        qint64 windowFrom = BodyInHand();
+        while (BodyInHand() < n) {
             const Clock::time_point now = Clock::now();
             if (now >= whole || now - lastCame >= stall)
                 return TimedOut;
             if (now - windowStart >= window) {
-                const qint64 brought = m_buf.size() - windowFrom;
-                if (m_buf.isEmpty())
+                const qint64 brought = BodyInHand() - windowFrom;
+                if (BodyInHand() == 0)
                     return TimedOut; // none of it came: it was never going to
                 if (holdsRoom && brought < std::min(perWindow, n - windowFrom) && UploadBudget().RoomWanted())
                     return TimedOut;
                 windowStart = now;
-                windowFrom = m_buf.size();
+                windowFrom = BodyInHand();
             }
             const Result r = Fill(std::min({whole, lastCame + stall, windowStart + window}));
             if (r == TimedOut)
@@ -398,6 +496,10 @@ public:
             if (r != Ok)
                 return r;
             lastCame = Clock::now();
+        }
+        if (m_into) {
+            body = m_into->View();
+            return Ok;
         }
         if (m_buf.size() == n) {
             body = std::move(m_buf);
@@ -412,6 +514,26 @@ public:
     Clock::time_point BodyDeadline(qint64 n) const { return RequestDeadline(m_requestStart, n); }
 
 private:
+    // Where a body's bytes go while it is read: its own memory, with what came with the head
+    // moved there first, else the buffer.
+    struct XBodyTarget
+    {
+        XConnReader& reader;
+        XBodyTarget(XConnReader& r, qint64 n, XMappedBody* mapped) : reader(r)
+        {
+            if (mapped && mapped->Map(n)) {
+                const qint64 come = std::min<qint64>(n, r.m_buf.size());
+                mapped->Add(r.m_buf.constData(), come);
+                r.m_buf.remove(0, static_cast<qsizetype>(come));
+                r.m_into = mapped;
+            } else {
+                r.m_buf.reserve(static_cast<qsizetype>(n));
+            }
+        }
+        ~XBodyTarget() { reader.m_into = nullptr; }
+    };
+    qint64 BodyInHand() const { return m_into ? m_into->Filled() : m_buf.size(); }
+
     Result Fill(Clock::time_point deadline)
     {
         for (;;) {
@@ -429,13 +551,19 @@ private:
                 continue;
             if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) {
                 char chunk[16384];
-                const ssize_t got = recv(m_socket, chunk, sizeof chunk, 0);
+                // a body into its own memory at once, and never a byte of what follows it
+                char* const into = m_into ? m_into->End() : chunk;
+                const size_t room = m_into ? static_cast<size_t>(m_into->Left()) : sizeof chunk;
+                const ssize_t got = recv(m_socket, into, room, 0);
                 if (got < 0 && (errno == EINTR || errno == EAGAIN))
                     continue;
                 // the peer closed (or the connection broke): nothing more will come
                 if (got <= 0)
                     return Closed;
-                m_buf.append(chunk, got);
+                if (m_into)
+                    m_into->Add(into, got);
+                else
+                    m_buf.append(chunk, got);
                 return Ok;
             }
         }
@@ -444,6 +572,7 @@ private:
     int m_socket;
     XConnWatch* m_watch;
     QByteArray m_buf;
+    XMappedBody* m_into = nullptr; // while a body is read into its own memory
     Clock::time_point m_requestStart = Clock::now();
 };
 
@@ -736,7 +865,6 @@ void HttpListenThread(int listener)
         const int n = poll(fds.data(), static_cast<nfds_t>(fds.size()), static_cast<int>(timeout));
         if (StopRequested())
             break;
-        GiveBackFreeMemoryWhenQuiet();
         for (size_t i = 0; n > 0 && i < polled.size(); ++i) {
             if (fds[i + 2].revents == 0)
                 continue;
@@ -822,6 +950,8 @@ void HttpListenThread(int listener)
 void WebServiceThread()
 {
     LoadHttpSessions();
+    // the free memory goes back on a thread of its own: the listener never waits for it
+    std::thread giveBack(GiveBackThread);
 
     int listener = -1;
     int port = 0;
@@ -866,6 +996,7 @@ void WebServiceThread()
     }
     if (listener >= 0)
         close(listener);
+    giveBack.join();
     std::lock_guard lock(SessionLock());
     SessionMap().clear();
 }
@@ -1099,7 +1230,8 @@ XConnStep ReadRequest(XConnReader& reader, int socket, XConnKind kind, const XCo
         room.bytes = parsed.contentLength;
     }
     if (parsed.contentLength > 0) {
-        const XConnReader::Result read = reader.ReadBody(parsed.contentLength, body, room.bytes > 0);
+        const XConnReader::Result read =
+            reader.ReadBody(parsed.contentLength, body, room.bytes > 0 ? &room.memory : nullptr);
         if (read == XConnReader::TimedOut)
             Refuse(socket, 408); // it stopped coming: the client learns why before the close
         if (read != XConnReader::Ok)
@@ -1189,8 +1321,6 @@ bool FillRequest(CHttpRequest& request, XConnKind kind, const QByteArray& head, 
         return false;
     }
     if (post) {
-        if (body.size() >= kLargeBodyBytes)
-            g_largeBodiesSinceGiveBack = true;
         request.m_body = body;
         // an upload's body is its bytes: an image or a template, never a form
         const XRoute* route = FindRoute(parsed.path);
@@ -1244,6 +1374,12 @@ XHook<void()>& FormParseProbe()
     return probe;
 }
 
+XHook<void()>& HeapGiveBackProbe()
+{
+    static XHook<void()> probe;
+    return probe;
+}
+
 void HttpConnThread(int socket, XConnKind kind, XConnWatch* watch)
 {
     const XLiveCount live;
@@ -1273,7 +1409,7 @@ void HttpConnThread(int socket, XConnKind kind, XConnWatch* watch)
             return;
         idleLimit = std::chrono::milliseconds(kIdleLimitMs);
         lastActivity = Clock::now();
-        const XRequestInHand inHand;
+        XRequestInHand inHand;
 
         XConnStep step = kind == XConnKind::Relay ? TakeRelayControl(socket, head) : XConnStep::Proceed;
         XRequestHead parsed;
@@ -1281,6 +1417,8 @@ void HttpConnThread(int socket, XConnKind kind, XConnWatch* watch)
         QByteArray body;
         if (step == XConnStep::Proceed)
             step = ReadRequest(reader, socket, kind, watch, head, parsed, room, body, lastActivity);
+        if (body.size() >= kLargeBodyBytes)
+            inHand.CarriesLargeBody();
         if (step == XConnStep::Close || !StartAnswering(watch))
             return;
         if (step == XConnStep::NextRequest)

@@ -118,6 +118,8 @@ qint64 FormBytesParsing();
 int FormParsesWaiting();
 // Runs in each form body's parse, its room taken: tests hold parses there.
 XHook<void()>& FormParseProbe();
+// Runs in each give-back of the heap's free memory to the system: tests watch or hold it there.
+XHook<void()>& HeapGiveBackProbe();
 
 // Concurrent connections the listener serves. A further one takes the place of the one that
 // has waited longest for its next request since its last answer (kept alive, it holds its

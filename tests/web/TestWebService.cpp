@@ -18,6 +18,9 @@
 #include "XRecordBulk.h"
 #include "XThread.h"
 
+#include <QtCore/QBuffer>
+#include <QtGui/QImage>
+
 #include "TestModules.h"
 
 #include <gtest/gtest.h>
@@ -119,7 +122,9 @@ QByteArray ReadResponse(int fd)
         if (end >= 0) {
             const qsizetype length = GetHeaderInt(in.left(end + 4), "Content-length:", 0);
             while (in.size() < end + 4 + length) {
-                const ssize_t n = recv(fd, buf, sizeof buf, 0);
+                // no further than this answer: a following one stays unread
+                const size_t want = std::min<size_t>(sizeof buf, size_t(end + 4 + length - in.size()));
+                const ssize_t n = recv(fd, buf, want, 0);
                 if (n <= 0)
                     return QByteArray();
                 in.append(buf, n);
@@ -1251,36 +1256,57 @@ TEST(WebRelayConnection, WeChatBrowsersFromTheInternetAreSentToAuthorise)
     SessionMap().clear();
 }
 
+// Counts the calls of a probe and, while held, keeps each caller there until released.
+class HeldProbe
+{
+public:
+    explicit HeldProbe(XHook<void()>& hook, bool held = true) : m_hook(hook), m_released(!held)
+    {
+        m_hook = [this] {
+            std::unique_lock guard(m_lock);
+            ++m_entered;
+            ++m_inside;
+            m_cv.wait(guard, [this] { return m_released; });
+            --m_inside;
+            m_cv.notify_all();
+        };
+    }
+    ~HeldProbe()
+    {
+        Release();
+        m_hook = nullptr;
+        // a caller just released must be out before the probe goes
+        std::unique_lock guard(m_lock);
+        m_cv.wait(guard, [this] { return m_inside == 0; });
+    }
+    void Release()
+    {
+        {
+            std::lock_guard guard(m_lock);
+            m_released = true;
+        }
+        m_cv.notify_all();
+    }
+    int Entered()
+    {
+        std::lock_guard guard(m_lock);
+        return m_entered;
+    }
+
+private:
+    XHook<void()>& m_hook;
+    std::mutex m_lock;
+    std::condition_variable m_cv;
+    bool m_released;
+    int m_entered = 0;
+    int m_inside = 0;
+};
+
 // However many form bodies come at once, no more than the budget's bytes of them are parsed at
 // once; the others wait their turn, and every one is answered.
 TEST_F(WebService, FormBodiesAreParsedWithinTheirBudget)
 {
-    struct Held
-    {
-        std::mutex lock;
-        std::condition_variable cv;
-        bool released = false;
-        Held()
-        {
-            FormParseProbe() = [this] {
-                std::unique_lock guard(lock);
-                cv.wait(guard, [this] { return released; });
-            };
-        }
-        void Release()
-        {
-            {
-                std::lock_guard guard(lock);
-                released = true;
-            }
-            cv.notify_all();
-        }
-        ~Held()
-        {
-            Release();
-            FormParseProbe() = nullptr;
-        }
-    } held;
+    HeldProbe held(FormParseProbe());
     const QByteArray body = "<r><x id=\"a\">" + QByteArray(kMaxFormBodyBytes - 32, 'x') + "</x></r>";
     ASSERT_LE(body.size(), kMaxFormBodyBytes);
     constexpr int kBodies = 12;
@@ -1300,6 +1326,67 @@ TEST_F(WebService, FormBodiesAreParsedWithinTheirBudget)
         EXPECT_TRUE(ReadResponse(fd).startsWith("HTTP/1.1 404 "));
     EXPECT_EQ(FormBytesParsing(), 0);
     EXPECT_EQ(FormParsesWaiting(), 0);
+}
+
+// A POST of a body above the size after which the service gives its memory back with care.
+QByteArray LargeFormPost()
+{
+    const QByteArray body = "<r><x id=\"a\">" + QByteArray(100 * 1024, 'x') + "</x></r>";
+    return "POST /nothing HTTP/1.1\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body;
+}
+
+// Memory goes back to the system on a thread of its own: while it does, new connections are
+// answered.
+TEST_F(WebService, ANewConnectionIsAnsweredWhileMemoryGoesBack)
+{
+    HeldProbe giveBack(HeapGiveBackProbe());
+    const int large = Open();
+    ASSERT_TRUE(SendAll(large, LargeFormPost()));
+    ASSERT_TRUE(ReadResponse(large).startsWith("HTTP/1.1 404 "));
+    ASSERT_TRUE(WaitUntil([&] { return giveBack.Entered() > 0; }));
+    const int fresh = Open();
+    ASSERT_TRUE(SendAll(fresh, "GET /nothing HTTP/1.1\r\n\r\n"));
+    EXPECT_TRUE(ReadResponse(fresh).startsWith("HTTP/1.1 404 "));
+}
+
+// After a large body the memory goes back even while other requests keep coming.
+TEST_F(WebService, MemoryGoesBackAfterALargeBodyWhileRequestsKeepComing)
+{
+    HeldProbe giveBack(HeapGiveBackProbe(), false);
+    const int large = Open();
+    ASSERT_TRUE(SendAll(large, LargeFormPost()));
+    ASSERT_TRUE(ReadResponse(large).startsWith("HTTP/1.1 404 "));
+    const int busy = Open();
+    // one request after another: the service is never quiet
+    EXPECT_TRUE(WaitUntil([&] {
+        return SendAll(busy, "GET /nothing HTTP/1.1\r\n\r\n") && ReadResponse(busy).startsWith("HTTP/1.1 404 ") &&
+               giveBack.Entered() > 0;
+    }));
+}
+
+// An upload's body is read whole into memory of its own however it arrives, and the bytes
+// behind it are the next request.
+TEST_F(WebService, AnUploadsBodyArrivesWholeWithTheNextRequestBehindIt)
+{
+    const QByteArray cookie = SignIn(MDU_TEACHER, 0, ROLE_ADMIN);
+    QImage noise(400, 400, QImage::Format_RGB32);
+    quint32 seed = 12345;
+    for (int y = 0; y < noise.height(); ++y)
+        for (int x = 0; x < noise.width(); ++x)
+            noise.setPixel(x, y, (seed = seed * 1664525 + 1013904223) >> 8);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(noise.save(&buffer, "PNG"));
+    ASSERT_GT(png.size(), kMaxFormBodyBytes); // an upload, not a form
+    const int fd = Open();
+    // the head with the body's first bytes, then the rest with the next request behind it
+    ASSERT_TRUE(SendAll(fd, "POST /uploadimg?mduid=0&personid=0 HTTP/1.1\r\nCookie: SESSIONID=" + cookie +
+                                "\r\nContent-Length: " + QByteArray::number(png.size()) + "\r\n\r\n" + png.left(1000)));
+    ASSERT_TRUE(SendAll(fd, png.mid(1000) + "GET /nothing HTTP/1.1\r\n\r\n"));
+    const QByteArray stored = ReadResponse(fd);
+    EXPECT_TRUE(stored.contains("errid=\"100\"")) << stored.left(400).constData();
+    EXPECT_TRUE(ReadResponse(fd).startsWith("HTTP/1.1 404 "));
 }
 
 // The heap's settings have one owner: those in force once the service has started still hold
