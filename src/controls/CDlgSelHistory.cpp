@@ -135,11 +135,12 @@ void CDlgSelHistory::OnModify()
     edit.m_bReadOnly = m_strTable.contains(u' '); // a query, not a table
     if (edit.DoModal() != IDOK || edit.m_strText == old)
         return;
-    if (!ReplaceColumnValue(m_strTable, m_strColumn, old, edit.m_strText))
+    XAdvancedRows advanced;
+    if (!ReplaceColumnValue(m_strTable, m_strColumn, old, edit.m_strText, &advanced))
         return;
     // the frame this list was opened from may show a record the rename just changed
     if (auto* frame = m_pFrom ? qobject_cast<CXDialogEx*>(m_pFrom->window()) : nullptr)
-        frame->AfterOwnRename(m_strTable, m_strColumn, old, edit.m_strText);
+        frame->AfterOwnRename(m_strTable, m_strColumn, old, edit.m_strText, advanced);
     MergeRenamedHistory(m_items, index, edit.m_strText);
     m_strValue = edit.m_strText;
     Fill();

@@ -1481,11 +1481,11 @@ void CXDialogEx::showEvent(QShowEvent* e)
 }
 
 void CXDialogEx::AfterOwnRename(const QString& table, const QString& column, const QString& oldText,
-                                const QString& newText)
+                                const QString& newText, const XAdvancedRows& advanced)
 {
     QWidget* over = parentWidget() ? parentWidget()->window() : nullptr;
     if (auto* dlg = qobject_cast<CXDialogEx*>(over); dlg && dlg != this)
-        dlg->AfterOwnRename(table, column, oldText, newText);
+        dlg->AfterOwnRename(table, column, oldText, newText, advanced);
 }
 
 QWidget* CXDialogEx::FirstTabStop() const

@@ -29,6 +29,7 @@ class CXItem;
 class QBoxLayout;
 class QScrollBar;
 class QSizeGrip;
+struct XAdvancedRows;
 
 // The direction of one data exchange: load the record into the controls, or store them.
 struct XDataExchange
@@ -108,14 +109,15 @@ public:
     // The first page of a record edit frame (null for other dialogs).
     virtual CXDialogEx* FirstPage() const { return nullptr; }
     // After a write the user made from this window outside its save (a password reset, a
-    // text renamed everywhere): a record edit frame takes the stored row version when its
-    // copies were current just before, so that its next save is not refused for that write.
-    virtual void AfterOwnWrite() {}
+    // text renamed everywhere), with the rows it advanced: a record edit frame takes the
+    // version its own write gave its record (FollowOwnWrite), so that its next save is not
+    // refused for that write.
+    virtual void AfterOwnWrite(const XAdvancedRows& /*advanced*/) {}
     // After a text renamed everywhere from this window (ReplaceColumnValue): a record edit
     // frame renames it in its copies too and follows the write; any other window passes it to
     // the window it was opened over (a line's dialog to its record's frame).
     virtual void AfterOwnRename(const QString& table, const QString& column, const QString& oldText,
-                                const QString& newText);
+                                const QString& newText, const XAdvancedRows& advanced);
     // The control the Tab key reaches first: where typing goes when the dialog opens.
     QWidget* FirstTabStop() const;
 

@@ -403,16 +403,16 @@ void CDlgEdit::OfferReload()
     UpdateControls();
 }
 
-void CDlgEdit::AfterOwnWrite()
+void CDlgEdit::AfterOwnWrite(const XAdvancedRows& advanced)
 {
     if (CXItem* item = GetItem())
-        FollowOwnWrite(*item);
+        FollowOwnWrite(*item, advanced);
     if (m_pOrgItem)
-        FollowOwnWrite(*m_pOrgItem);
+        FollowOwnWrite(*m_pOrgItem, advanced);
 }
 
 void CDlgEdit::AfterOwnRename(const QString& table, const QString& column, const QString& oldText,
-                              const QString& newText)
+                              const QString& newText, const XAdvancedRows& advanced)
 {
     CXItem* item = GetItem();
     if (!item)
@@ -426,7 +426,7 @@ void CDlgEdit::AfterOwnRename(const QString& table, const QString& column, const
         FollowOwnRename(*m_pOrgItem, table, column, oldText, newText);
     for (CXDialogEx* page : m_pages)
         page->UpdateData(false);
-    AfterOwnWrite();
+    AfterOwnWrite(advanced);
     UpdateControls();
 }
 

@@ -28,9 +28,9 @@ public:
     bool NeedsSave() const;
     bool Validate() override;
     void UpdateControls() override;
-    void AfterOwnWrite() override;
+    void AfterOwnWrite(const XAdvancedRows& advanced) override;
     void AfterOwnRename(const QString& table, const QString& column, const QString& oldText,
-                        const QString& newText) override;
+                        const QString& newText, const XAdvancedRows& advanced) override;
 
     void OnTabSelChange(int index);
     void OnViewDetail();

@@ -72,17 +72,6 @@ bool MergeDuplicateStudents(int keptId, int otherId, const XMergeConfirm& confir
         return false;
 
     std::vector<XMergeStep> steps;
-    // Every record the merge changes advances its row version first, while the other
-    // student's rows still find them: a copy read before the merge (an open frame) is then
-    // refused instead of writing back what the merge moved or copied in.
-    steps.push_back({QStringLiteral("UPDATE TB_STUDENT SET RowVersion=RowVersion+1 WHERE ID=?"), {keptId}});
-    for (const char* sql :
-         {"UPDATE TB_RECEIPT SET RowVersion=RowVersion+1 WHERE StudentID=?1",
-          "UPDATE TB_EDURCD SET RowVersion=RowVersion+1 WHERE ID IN (SELECT EduRcdID FROM TB_EDURCD_STUDENT WHERE "
-          "StudentID=?1 OR SchSubID IN (SELECT ID FROM TB_EDUSCH_STUDENT WHERE StudentID=?1))",
-          "UPDATE TB_EDUSCH SET RowVersion=RowVersion+1 WHERE ID IN (SELECT EduSchID FROM TB_EDUSCH_STUDENT WHERE "
-          "StudentID=?1)"})
-        steps.push_back({QString::fromUtf8(sql), {otherId}});
     if (kept->m_bBirthApprox && !other->m_bBirthApprox)
         steps.push_back({QStringLiteral("UPDATE TB_STUDENT SET BirthApprox=0,Birthday=? WHERE ID=?"),
                          {other->m_dtBirthday.Day(), keptId}});
@@ -134,6 +123,20 @@ bool MergeDuplicateStudents(int keptId, int otherId, const XMergeConfirm& confir
     if (!scope.Begin(QStringLiteral("合并重名学员")))
         return false;
     CXDBSession& session = scope.Session();
+    // Every record the merge changes advances its row version first, while the other
+    // student's rows still find them: a copy read before the merge (an open frame) is then
+    // refused instead of writing back what the merge moved or copied in.
+    const std::pair<int, const char*> changed[] = {
+        {MDU_RECEIPT, "StudentID=?1"},
+        {MDU_EDURCD, "ID IN (SELECT EduRcdID FROM TB_EDURCD_STUDENT WHERE StudentID=?1 OR SchSubID IN "
+                     "(SELECT ID FROM TB_EDUSCH_STUDENT WHERE StudentID=?1))"},
+        {MDU_EDUSCH, "ID IN (SELECT EduSchID FROM TB_EDUSCH_STUDENT WHERE StudentID=?1)"},
+    };
+    if (!AdvanceRowVersion(session, MDU_STUDENT, keptId))
+        return false;
+    for (const auto& [mduId, condition] : changed)
+        if (!AdvanceRowVersions(session, mduId, QString::fromUtf8(condition), {otherId}))
+            return false;
     for (const XMergeStep& step : steps)
         if (!RunStep(session, step))
             return false;

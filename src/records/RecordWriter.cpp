@@ -66,6 +66,12 @@ bool IsVersionHead(const CHead* h)
            h->m_strColumn.compare(QLatin1String(kRowVersionColumn), Qt::CaseInsensitive) == 0;
 }
 
+// Whether the field is written as a value to a column the table has (the row version too).
+bool IsValueColumn(const CHead& h)
+{
+    return h.m_bWritable && !h.m_pfnGet && ParamTypeOf(h.m_nType) && (h.m_nOffset || h.m_nType == XLK);
+}
+
 bool IsVisible(const CHead* h) { return h->m_nColBrief || h->m_nColSub || h->m_nColDetail; }
 
 const CHead* VersionHeadOf(const CHeads* heads)
@@ -183,8 +189,7 @@ bool WriteRow(CXDBSession& session, CXItem& item, const CHeads& heads, int& rowI
     std::vector<const CHead*> bound;
     for (int i = 0; i < heads.GetSize(); ++i) {
         const CHead* h = heads.GetAt(i);
-        if (!h->m_bWritable || h->m_pfnGet || !ParamTypeOf(h->m_nType) || (!h->m_nOffset && h->m_nType != XLK) ||
-            h == version)
+        if (!IsValueColumn(*h) || h == version)
             continue;
         columns.append(h->m_strColumn);
         bound.push_back(h);
@@ -565,21 +570,32 @@ bool CXArray::DeleteItems(const CXItem* user)
     return scope.Finish(true);
 }
 
-bool ReplaceColumnValue(const QString& table, const QString& column, const QString& oldText, const QString& newText)
+bool ReplaceColumnValue(const QString& table, const QString& column, const QString& oldText, const QString& newText,
+                        XAdvancedRows* advanced)
 {
     const QString task = QStringLiteral("更新历史记录");
     // The versioned records whose rows the rename changes: the table's own, or the owners of
     // its lines. Their versions advance first, while the old text still finds them.
-    QStringList advances;
+    struct XAdvance
+    {
+        int mduId;
+        QString table;
+        QString condition;
+    };
+    std::vector<XAdvance> advances;
+    auto add = [&](const CModule& module, const QString& condition) {
+        const QString& own = module.GetHeads()->m_strTable;
+        for (const XAdvance& a : advances)
+            if (a.table.compare(own, Qt::CaseInsensitive) == 0 && a.condition == condition)
+                return; // two modules over one table
+        advances.push_back({module.GetMduID(), own, condition});
+    };
     for (const CModule* module : GetModules()) {
         const CHeads* heads = module ? module->GetHeads() : nullptr;
-        const CHead* version = VersionHeadOf(heads);
-        if (!version)
+        if (!VersionHeadOf(heads))
             continue;
-        const QString bump = FormatString(u"UPDATE %s SET %s=%s+1 WHERE ", heads->m_strTable, version->m_strColumn,
-                                          version->m_strColumn);
         if (heads->m_strTable.compare(table, Qt::CaseInsensitive) == 0)
-            advances.append(bump + FormatString(u"%s=?", column));
+            add(*module, FormatString(u"%s=?", column));
         std::unique_ptr<CXItem> probe(module->CreateItem());
         for (int i = 0; probe && i < heads->GetSize(); ++i) {
             const CHead* h = heads->GetAt(i);
@@ -588,46 +604,69 @@ bool ReplaceColumnValue(const QString& table, const QString& column, const QStri
             const CHeads* child = probe->Member<CXArray>(h->m_nOffset).GetHeads();
             const CHead* parent = IsChildTable(child) ? child->FindByCaption(QStringLiteral("ParentID")) : nullptr;
             if (parent && child->m_strTable.compare(table, Qt::CaseInsensitive) == 0)
-                advances.append(
-                    PrepareSql(bump + FormatString(u"ID IN (SELECT %s FROM %s WHERE %s=?%s)", parent->m_strColumn,
-                                                   table, column, StaleLineFilter({}, *child))));
+                add(*module, FormatString(u"ID IN (SELECT %s FROM %s WHERE %s=?%s)", parent->m_strColumn, table, column,
+                                          StaleLineFilter({}, *child)));
         }
     }
-    advances.removeDuplicates();
     XWriteScope scope(nullptr);
     if (!scope.Begin(task))
         return scope.Finish(false);
-    for (const QString& sql : advances) {
-        CXAccessor bump;
-        if (!bump.Prepare(scope.Session(), sql) || !bump.SetParamText(1, oldText) || !bump.Execute()) {
-            ReportDbError(task, &bump, QString());
+    XAdvancedRows done;
+    for (const XAdvance& a : advances)
+        if (!AdvanceRowVersions(scope.Session(), a.mduId, a.condition, {oldText}, &done))
             return scope.Finish(false);
-        }
-    }
     CXAccessor cmd;
     if (!cmd.Prepare(scope.Session(), FormatString(u"UPDATE %s SET %s=? WHERE %s=?", table, column, column)) ||
         !cmd.SetParamText(1, newText) || !cmd.SetParamText(2, oldText) || !cmd.Execute()) {
         ReportDbError(task, &cmd, QString());
         return scope.Finish(false);
     }
-    return scope.Finish(true);
+    if (!scope.Finish(true))
+        return false;
+    if (advanced)
+        advanced->rows.insert(advanced->rows.end(), done.rows.begin(), done.rows.end());
+    return true;
 }
 
-bool AdvanceRowVersion(CXDBSession& session, int mduId, int rowId)
+bool AdvanceRowVersions(CXDBSession& session, int mduId, const QString& condition,
+                        const std::vector<XSqlParam>& params, XAdvancedRows* advanced)
 {
     const CModule* module = FindModule(mduId);
     const CHeads* heads = module ? module->GetHeads() : nullptr;
     const CHead* version = VersionHeadOf(heads);
-    if (!version || rowId <= 0)
+    if (!version)
         return true;
+    // One statement advances the rows and names each with the version it had, so what the
+    // writer reports is exactly what its own transaction did, whoever wrote the rows before.
+    const QString& v = version->m_strColumn;
     CXAccessor cmd;
-    if (!cmd.Open(session, FormatString(u"UPDATE %s SET %s=%s+1 WHERE ID=%d", heads->m_strTable, version->m_strColumn,
-                                        version->m_strColumn, rowId))) {
+    bool ok = cmd.Prepare(session, PrepareSql(FormatString(u"UPDATE %s SET %s=%s+1 WHERE %s RETURNING ID,%s-1",
+                                                           heads->m_strTable, v, v, condition, v)));
+    for (std::size_t i = 0; ok && i < params.size(); ++i) {
+        const int ordinal = static_cast<int>(i) + 1;
+        if (const int* n = std::get_if<int>(&params[i]))
+            ok = cmd.SetParamInt(ordinal, *n);
+        else
+            ok = cmd.SetParamText(ordinal, std::get<QString>(params[i]));
+    }
+    ok = ok && cmd.Execute();
+    while (ok && cmd.MoveNext())
+        if (advanced)
+            advanced->rows.push_back(
+                {heads->m_strTable, static_cast<int>(cmd.GetNumber(1)), static_cast<int>(cmd.GetNumber(2))});
+    if (!ok || cmd.Failed()) {
         ReportDbError(QStringLiteral("保存") + heads->m_strItemType, &cmd, QString());
         return false;
     }
     return true;
 }
+
+bool AdvanceRowVersion(CXDBSession& session, int mduId, int rowId, XAdvancedRows* advanced)
+{
+    return rowId <= 0 || AdvanceRowVersions(session, mduId, QStringLiteral("ID=?"), {rowId}, advanced);
+}
+
+bool SavesInColumn(const CHead& h) { return IsValueColumn(h) && !IsVersionHead(&h); }
 
 void FollowOwnRename(CXItem& copy, const QString& table, const QString& column, const QString& oldText,
                      const QString& newText)
@@ -651,20 +690,16 @@ void FollowOwnRename(CXItem& copy, const QString& table, const QString& column, 
     }
 }
 
-void FollowOwnWrite(CXItem& copy)
+void FollowOwnWrite(CXItem& copy, const XAdvancedRows& advanced)
 {
     const CHeads* heads = copy.GetHeads();
     const CHead* version = VersionHeadOf(heads);
     if (!version || copy.m_nID <= 0)
         return;
     int& read = copy.Member<int>(version->m_nOffset);
-    if (read < 0)
-        return;
-    CXDBSession session;
-    session.Connect();
-    CXAccessor cmd;
-    if (cmd.Open(session,
-                 FormatString(u"SELECT %s FROM %s WHERE ID=%d", version->m_strColumn, heads->m_strTable, copy.m_nID)) &&
-        cmd.MoveNext() && static_cast<int>(cmd.GetNumber(1)) == read + 1)
-        read += 1;
+    // in the order advanced: a write that advanced the row twice is followed through both
+    for (const XAdvancedRows::Row& row : advanced.rows)
+        if (read >= 0 && row.rowId == copy.m_nID && row.before == read &&
+            row.table.compare(heads->m_strTable, Qt::CaseInsensitive) == 0)
+            read = row.before + 1;
 }

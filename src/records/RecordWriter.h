@@ -2,6 +2,9 @@
 
 #include <QtCore/QString>
 
+#include <variant>
+#include <vector>
+
 class CHead;
 class CHeads;
 class CXDBSession;
@@ -52,23 +55,51 @@ QString ChangedMeanwhileText();
 // never stored succeeds untouched. Without a session it runs in a transaction of its own.
 bool DeleteItem(CXDBSession* session, CXItem* item, const CXItem& user);
 
+// The rows a write advanced, each with the version it held just before, read in the writer's
+// own transaction: what a frame open on one of them follows (FollowOwnWrite).
+struct XAdvancedRows
+{
+    struct Row
+    {
+        QString table;
+        int rowId = 0;
+        int before = 0;
+    };
+    std::vector<Row> rows;
+};
+
+// A value bound to a statement's parameter.
+using XSqlParam = std::variant<int, QString>;
+
 // Renames an input-history value everywhere: every row whose column holds the old text gets
 // the new one, and every record so changed (a line's owner for a line's column) advances its
-// row version in the same transaction. False after a reported failure ("更新历史记录").
-bool ReplaceColumnValue(const QString& table, const QString& column, const QString& oldText, const QString& newText);
+// row version in the same transaction; the records advanced are added to `advanced` when
+// given. False after a reported failure ("更新历史记录").
+bool ReplaceColumnValue(const QString& table, const QString& column, const QString& oldText, const QString& newText,
+                        XAdvancedRows* advanced = nullptr);
 
-// Advances the row version of the module's stored record (its row ID) on the caller's
-// session, inside its transaction: every write that changes a versioned record other than
-// through SaveItem (a password, a photo line, a template body) calls it, so that a copy read
-// before is refused like any other. A module whose table keeps no version is left alone.
-// False after a reported failure.
-bool AdvanceRowVersion(CXDBSession& session, int mduId, int rowId);
+// Advances the row version of the module's stored records the condition picks (a condition
+// over its table's columns, its parameters bound in order) on the caller's session, inside
+// its transaction: every write that changes a versioned record other than through SaveItem
+// (a password, a photo line, a template body, a rename, a merge) advances it here, so that a
+// copy read before is refused like any other. Each row advanced is added to `advanced` when
+// given. A module whose table keeps no version is left alone. False after a reported failure.
+bool AdvanceRowVersions(CXDBSession& session, int mduId, const QString& condition,
+                        const std::vector<XSqlParam>& params, XAdvancedRows* advanced = nullptr);
+// The one record of the module with that row ID.
+bool AdvanceRowVersion(CXDBSession& session, int mduId, int rowId, XAdvancedRows* advanced = nullptr);
 
-// After a write from the frame of the record itself (a password reset from its page): a copy
-// that was the stored record just before the write (its version one below the row's now)
-// takes the row's version, so that the frame's next save is not refused for its own write.
-// A copy already behind is left to be refused.
-void FollowOwnWrite(CXItem& copy);
+// After a write from the frame of the record itself (a password reset from its page, a text
+// renamed everywhere): a copy takes the version the write gave its row only when the write
+// advanced that row from the very version the copy holds. A row someone else advanced first,
+// or one the write did not touch, leaves the copy behind, to be refused at its next save
+// rather than write over the other's change.
+void FollowOwnWrite(CXItem& copy, const XAdvancedRows& advanced);
+
+// Whether a save writes the field's value into a column of the record's row: a column the
+// table has, of a type stored as a value (not lines, images or long bytes), neither computed
+// nor the row version. A field that fails it keeps nothing a form posts to it.
+bool SavesInColumn(const CHead& h);
 
 // What ReplaceColumnValue did to the stored rows, done to a copy: its own text in that table's
 // column, and its lines' in theirs, from oldText to newText; so that a frame that follows its

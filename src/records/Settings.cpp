@@ -27,12 +27,13 @@ bool RunKeyed(CXDBSession& session, CXAccessor& cmd, const QString& sql, const Q
 const QString kSelect = QStringLiteral("SELECT KeyValue FROM TB_PROFILE WHERE SecName=? AND KeyName=?");
 const QString kDelete = QStringLiteral("DELETE FROM TB_PROFILE WHERE SecName=? AND KeyName=?");
 
-// Connects and reads the stored value (NULL as the empty text); false after a reported
+// Connects unless connected and reads the stored value (NULL as the empty text); false after a reported
 // failure. The read is over when this returns, so the caller may write on the session.
 bool ReadStored(CXDBSession& session, const QString& section, const QString& key, const QString& task, bool& found,
                 QString& value)
 {
-    session.Connect();
+    if (!session.IsConnected())
+        session.Connect();
     CXAccessor cmd;
     if (RunKeyed(session, cmd, kSelect, section, key)) {
         found = cmd.MoveNext();
@@ -75,20 +76,21 @@ QString ReadSetting(const QString& section, const QString& key, const QString& d
     return value;
 }
 
-void WriteSetting(const QString& section, const QString& key, const QString& value)
+bool WriteSetting(const QString& section, const QString& key, const QString& value, CXDBSession* given)
 {
     const QString task = QStringLiteral("保存设置");
-    CXDBSession session;
+    CXDBSession own;
+    CXDBSession& session = given ? *given : own;
     bool found = false;
     QString stored;
     if (!ReadStored(session, section, key, task, found, stored))
-        return;
+        return false;
     const QString def = GetSettingDefault(section, key);
     CXAccessor write;
     bool ok = true;
     if (!found) {
         if (value == def)
-            return;
+            return true;
         // Two threads writing a new key at once: the second one updates the first one's row.
         ok = RunKeyed(session, write,
                       QStringLiteral("INSERT INTO TB_PROFILE (KeyValue,SecName,KeyName) VALUES (?,?,?) "
@@ -102,4 +104,5 @@ void WriteSetting(const QString& section, const QString& key, const QString& val
     }
     if (!ok)
         ReportDbError(task, &write, QString());
+    return ok;
 }

@@ -20,7 +20,7 @@
 
 #include <memory>
 
-bool SavePassword(CXItem& user, const CXItem& oper)
+bool SavePassword(CXItem& user, const CXItem& oper, XAdvancedRows* advanced)
 {
     const QString task = QStringLiteral("修改或重置密码");
     const QString hash = user.GetPassword(true);
@@ -31,12 +31,10 @@ bool SavePassword(CXItem& user, const CXItem& oper)
     const int userId = user.m_nID;
     CXItem who;
     oper.CopyTo(&who);
-    if (IsBuiltInAdmin(user)) {
-        WriteSetting(QStringLiteral("Global"), QStringLiteral("AdminMD5Pwd"), hash);
-        WriteOperLog(OPER_MDF, who, mduId, userId, memo, QString());
-    } else {
-        const CModule* module = FindModule(user.m_nMduID);
-        const CHeads* heads = module ? module->GetHeads() : nullptr;
+    const bool admin = IsBuiltInAdmin(user);
+    const CModule* module = admin ? nullptr : FindModule(user.m_nMduID);
+    const CHeads* heads = module ? module->GetHeads() : nullptr;
+    if (!admin) {
         if (!heads || heads->m_strTable.isEmpty()) {
             ReportDbError(task, nullptr, FormatString(u"没有模块 %d。", user.m_nMduID));
             return false;
@@ -46,11 +44,18 @@ bool SavePassword(CXItem& user, const CXItem& oper)
             ReportDbError(task, nullptr, QStringLiteral("密码不是有效的 MD5 摘要。"));
             return false;
         }
-        // the password is part of the record: an open copy of it must not write the old one
-        // back; and like any change of a record it is kept only with its log row
-        XWriteScope scope(nullptr);
-        if (!scope.Begin(task))
+    }
+    // Like any change of a record, a password is kept only with its log row, the built-in
+    // administrator's setting too; and a user's password is part of their record: an open copy
+    // of it must not write the old one back.
+    XWriteScope scope(nullptr);
+    if (!scope.Begin(task))
+        return scope.Finish(false);
+    XAdvancedRows done;
+    if (admin) {
+        if (!WriteSetting(QStringLiteral("Global"), QStringLiteral("AdminMD5Pwd"), hash, &scope.Session()))
             return scope.Finish(false);
+    } else {
         CXAccessor cmd;
         if (!cmd.Prepare(scope.Session(),
                          FormatString(u"UPDATE %s SET UserPassword=? WHERE ID=%d", heads->m_strTable, user.m_nID)) ||
@@ -58,15 +63,17 @@ bool SavePassword(CXItem& user, const CXItem& oper)
             ReportDbError(task, &cmd, QString());
             return scope.Finish(false);
         }
-        if (!AdvanceRowVersion(scope.Session(), user.m_nMduID, user.m_nID))
+        if (!AdvanceRowVersion(scope.Session(), user.m_nMduID, user.m_nID, &done))
             return scope.Finish(false);
-        if (!WriteOperLog(OPER_MDF, who, mduId, userId, memo, QString(), &scope.Session())) {
-            ReportDbError(task, nullptr, QStringLiteral("操作日志未能写入：") + GetOleDbErrorText());
-            return scope.Finish(false);
-        }
-        if (!scope.Finish(true))
-            return false;
     }
+    if (!WriteOperLog(OPER_MDF, who, mduId, userId, memo, QString(), &scope.Session())) {
+        ReportDbError(task, nullptr, QStringLiteral("操作日志未能写入：") + GetOleDbErrorText());
+        return scope.Finish(false);
+    }
+    if (!scope.Finish(true))
+        return false;
+    if (advanced)
+        advanced->rows.insert(advanced->rows.end(), done.rows.begin(), done.rows.end());
     LogoutUserEverywhere(mduId, userId, nullptr);
     return true;
 }

@@ -754,11 +754,14 @@ void CHttpRequest::OnSetCol()
         DropForbiddenParams(record, field, 0, m_user.RightRole(), false);
         const CHeads* fields = list ? line->GetHeads() : heads;
         const CHead* head = fields && fieldPos >= 0 && fieldPos < fields->GetSize() ? fields->GetAt(fieldPos) : nullptr;
-        const bool allowed = !field.isEmpty() && head && FieldCanHold(*head, field.first());
+        // a field that keeps no value in the row (a list, a figure computed on reading: a
+        // page loaded before the record's fields moved may post its key) would be told saved
+        // with nothing stored
+        const bool allowed = !field.isEmpty() && head && SavesInColumn(*head) && FieldCanHold(*head, field.first());
         FillItemFromParams(record, field, 0);
         if (!allowed || !field.isEmpty()) {
-            // a field the poster may not change, none of the record's, or a value it cannot
-            // hold: nothing was taken
+            // a field the poster may not change, none of the record's, one that keeps no
+            // value, or a value it cannot hold: nothing was taken
             AnswerStatus(400);
             return false;
         }

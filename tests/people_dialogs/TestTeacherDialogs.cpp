@@ -76,6 +76,26 @@ protected:
         }
         return frame;
     }
+    // Renames a school everywhere from the history list of the résumé line dialog's school.
+    void RenameUnit(CXDialogEx& line, const QString& from, const QString& to)
+    {
+        m_ui.onModal = [&](QDialog* d) {
+            if (auto* edit = dynamic_cast<CDlgEditHistory*>(d)) {
+                edit->m_strText = to;
+                return int(IDOK);
+            }
+            if (auto* list = dynamic_cast<CDlgSelHistory*>(d))
+                list->OnModify();
+            return int(IDCANCEL);
+        };
+        CDlgSelHistory history;
+        history.m_pFrom = line.GetDlgItem(IDC_RESUME_UNIT);
+        history.m_strTable = QStringLiteral("TB_TEACHER_RESUME");
+        history.m_strColumn = QStringLiteral("Unit");
+        history.m_strValue = from;
+        history.RunHistory();
+        m_ui.onModal = {};
+    }
     static CDBTeacherRight* Row(CDBTeacher& t, int mdu)
     {
         for (CXItem* item : t.m_rights)
@@ -395,22 +415,7 @@ TEST_F(TeacherDialogs, ARenameFromALinesDialogLeavesTheFramesSaveUnrefused)
     CDlgEditTeacherResume line(teacher->m_resumes[0], &teacher->m_resumes, false, frame->m_pages[0]);
     line.Create();
     // the administrator renames the school in the line dialog's history list
-    m_ui.onModal = [](QDialog* d) {
-        if (auto* edit = dynamic_cast<CDlgEditHistory*>(d)) {
-            edit->m_strText = QStringLiteral("乙校");
-            return int(IDOK);
-        }
-        if (auto* list = dynamic_cast<CDlgSelHistory*>(d))
-            list->OnModify();
-        return int(IDCANCEL);
-    };
-    CDlgSelHistory history;
-    history.m_pFrom = line.GetDlgItem(IDC_RESUME_UNIT);
-    history.m_strTable = QStringLiteral("TB_TEACHER_RESUME");
-    history.m_strColumn = QStringLiteral("Unit");
-    history.m_strValue = QStringLiteral("甲校");
-    history.RunHistory();
-    m_ui.onModal = {};
+    RenameUnit(line, QStringLiteral("甲校"), QStringLiteral("乙校"));
     ASSERT_EQ(QueryText(unitOf.arg(m_school.t3)), QStringLiteral("乙校"));
     line.close();
 
@@ -431,6 +436,47 @@ TEST_F(TeacherDialogs, ARenameFromALinesDialogLeavesTheFramesSaveUnrefused)
                                          .arg(OPER_MDF));
     EXPECT_TRUE(logged.contains(QStringLiteral("改过"))) << logged.toStdString();
     EXPECT_FALSE(logged.contains(QStringLiteral("甲校"))) << logged.toStdString();
+}
+
+// A rename from a line's dialog of a text only another teacher holds is no write of the frame:
+// a change another writer made to the frame's teacher meanwhile is not taken for the frame's
+// own, so the frame's save is refused and the other's change stays.
+TEST_F(TeacherDialogs, ARenameOfAnotherTeachersTextLeavesAnotherWritersChangeRefused)
+{
+    const QString unitOf = QStringLiteral("SELECT GROUP_CONCAT(Unit) FROM TB_TEACHER_RESUME WHERE TeacherID=%1");
+    ASSERT_TRUE(Exec(QStringLiteral("UPDATE TB_TEACHER_RESUME SET Unit='丙校' WHERE TeacherID=%1").arg(m_school.t1)));
+    ASSERT_FALSE(QueryText(unitOf.arg(m_school.t1)).isEmpty());
+    auto frame = Open(m_school.t3);
+    ASSERT_TRUE(frame);
+    auto* teacher = dynamic_cast<CDBTeacher*>(frame->GetItem());
+    ASSERT_TRUE(teacher && teacher->m_resumes.GetSize() == 1);
+    // a phone changes the teacher's memo, saved from a copy of its own
+    {
+        CXArray items(nullptr, true);
+        CXMap query;
+        query.SetText(QKEY_IDS, QString::number(m_school.t3));
+        ASSERT_TRUE(FindModule(MDU_TEACHER)->QueryItems(items, query, false, true));
+        std::unique_ptr<CXItem> earlier(items.GetAt(0)->CopyTo(nullptr));
+        items.GetAt(0)->m_strMemo = QStringLiteral("手机上改的");
+        ASSERT_TRUE(SaveItem(nullptr, items.GetAt(0), earlier.get(), FixtureUser()));
+    }
+    CDlgEditTeacherResume line(teacher->m_resumes[0], &teacher->m_resumes, false, frame->m_pages[0]);
+    line.Create();
+    RenameUnit(line, QStringLiteral("丙校"), QStringLiteral("丁校"));
+    ASSERT_TRUE(QueryText(unitOf.arg(m_school.t1)).contains(QStringLiteral("丁校")));
+    ASSERT_FALSE(QueryText(unitOf.arg(m_school.t1)).contains(QStringLiteral("丙校")));
+    line.close();
+
+    m_ui.Clear();
+    qobject_cast<QLineEdit*>(frame->m_pages[0]->GetDlgItem(IDC_MEMO))->setText(QStringLiteral("桌面改的"));
+    m_ui.answer = IDOK; // (the frame asks about the résumé it lacks; not "yes" to reading the record again)
+    EXPECT_FALSE(frame->SaveAndRefresh());
+    bool told = false;
+    for (const auto& box : m_ui.Calls(QStringLiteral("MessageBox")))
+        told = told || box.text.contains(ChangedMeanwhileText());
+    EXPECT_TRUE(told);
+    EXPECT_EQ(QueryText(QStringLiteral("SELECT RecordMemo FROM TB_TEACHER WHERE ID=%1").arg(m_school.t3)),
+              QStringLiteral("手机上改的"));
 }
 
 } // namespace

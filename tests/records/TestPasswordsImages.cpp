@@ -120,6 +120,48 @@ TEST_F(WebLogins, APasswordWhoseLogRowFailsIsNotChanged)
     EXPECT_TRUE(m_errors.reports[0].message.contains(QStringLiteral("log refused")));
 }
 
+// The built-in administrator's password lives in the settings: it too is kept only with its
+// log row, and a setting that cannot be written is a failure, with the old password still in
+// place, no log row and no one signed out.
+TEST_F(WebLogins, AnAdministratorPasswordThatCannotBeStoredIsNotChanged)
+{
+    const auto adminPassword = [] {
+        return ReadSetting(QStringLiteral("Global"), QStringLiteral("AdminMD5Pwd"), QString());
+    };
+    CXItem admin;
+    admin.m_nMduID = MDU_TEACHER;
+    admin.m_nID = 0;
+    ASSERT_TRUE(admin.SetPassword(Md5HexW(QStringLiteral("old"))));
+    ASSERT_TRUE(SavePassword(admin, m_user));
+    const struct
+    {
+        const char* refused;
+        const char* trigger;
+    } cases[] = {
+        {"the setting", "CREATE TRIGGER NoSetting BEFORE UPDATE ON TB_PROFILE BEGIN SELECT RAISE(ABORT,'setting "
+                        "refused'); END"},
+        {"the log row", "CREATE TRIGGER NoLog BEFORE INSERT ON TB_OPERLOG WHEN NEW.TypeID=6 BEGIN SELECT "
+                        "RAISE(ABORT,'log refused'); END"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.refused);
+        Login("s0", MDU_TEACHER, 0, 45000);
+        ASSERT_TRUE(Exec(QString::fromUtf8(c.trigger)));
+        const int logged = QueryText(QStringLiteral("SELECT COUNT(*) FROM TB_OPERLOG WHERE TypeID=6")).toInt();
+        m_errors.reports.clear();
+        ASSERT_TRUE(admin.SetPassword(Md5HexW(QStringLiteral("new"))));
+        EXPECT_FALSE(SavePassword(admin, m_user));
+        EXPECT_EQ(adminPassword(), Md5HexW(QStringLiteral("old")));
+        EXPECT_EQ(QueryText(QStringLiteral("SELECT COUNT(*) FROM TB_OPERLOG WHERE TypeID=6")).toInt(), logged);
+        EXPECT_EQ(QueryText(QStringLiteral("SELECT MIN(SessionEnd) FROM TB_OPERLOG WHERE TypeID=0")),
+                  QStringLiteral("0")); // still signed in
+        EXPECT_EQ(m_errors.reports.size(), 1u);
+        ASSERT_TRUE(Exec(QStringLiteral("DROP TRIGGER IF EXISTS NoSetting")));
+        ASSERT_TRUE(Exec(QStringLiteral("DROP TRIGGER IF EXISTS NoLog")));
+        ASSERT_TRUE(Exec(QStringLiteral("DELETE FROM TB_OPERLOG WHERE TypeID=0")));
+    }
+}
+
 TEST_F(WebLogins, AUserChangingTheirOwnPasswordOnThePhone)
 {
     // the identity of the session is both the user and the operator, and the logout that

@@ -31,6 +31,7 @@
 #include "WebRecordQuery.h"
 #include "WebRoutes.h"
 #include "WebService.h"
+#include "WebLogins.h"
 #include "WebState.h"
 
 #include "CFakeAppServices.h"
@@ -1404,6 +1405,167 @@ TEST_F(EveryWriterEdits, AFrameReadBeforeAnotherWriterIsRefused)
         EXPECT_TRUE(kept);
         std::printf("%s: frames %s, the write %s\n", w.name, told.join(u',').toUtf8().constData(),
                     kept ? "kept" : "lost");
+    }
+}
+
+// A frame's write outside its save (a text renamed everywhere from it, a password reset from
+// its page) and what the frame then does about its copies: renames its text in them and
+// follows its own write, so that its next save is not refused for it. The follower is what
+// it does to each copy.
+using XFollow = std::function<void(CXItem& copy)>;
+
+XFollow RenameFromFrame(const QString& table, const QString& column, const QString& oldText, const QString& newText)
+{
+    XAdvancedRows advanced;
+    EXPECT_TRUE(ReplaceColumnValue(table, column, oldText, newText, &advanced));
+    return [=](CXItem& copy) {
+        FollowOwnRename(copy, table, column, oldText, newText);
+        FollowOwnWrite(copy, advanced);
+    };
+}
+
+XFollow ResetFromFrame(CXItem& record)
+{
+    record.StoredPassword().clear();
+    XAdvancedRows advanced;
+    EXPECT_TRUE(SavePassword(record, FixtureUser(), &advanced));
+    return [=](CXItem& copy) { FollowOwnWrite(copy, advanced); };
+}
+
+// A frame follows only a write of its own. Another writer's change to the frame's record,
+// made before the frame renames a text its record does not hold, or while the frame renames
+// the text its record holds, leaves the frame's next save refused and the other's change
+// stored; the frame's own writes (a rename of its record's text or of its line's, a password
+// reset) leave it saved.
+TEST_F(EveryWriterEdits, AFrameFollowsOnlyItsOwnWrite)
+{
+    std::unique_ptr<CXItem> student = ReadRecord(MDU_STUDENT, m_school.s1);
+    ASSERT_TRUE(student);
+    const auto place = [this](const char* text) {
+        ASSERT_TRUE(Exec(QStringLiteral("UPDATE TB_EDUSCH SET EduLocation='%1' WHERE ID=%2")
+                             .arg(QString::fromUtf8(text))
+                             .arg(m_school.e1)));
+    };
+    const auto placeIs = [this](const char* text) {
+        return QueryText(QStringLiteral("SELECT EduLocation FROM TB_EDUSCH WHERE ID=%1").arg(m_school.e1)) ==
+               QString::fromUtf8(text);
+    };
+    const auto setCol = [this](int mduId, int id, const char* column, const QString& value) {
+        const QString key = QStringLiteral("0_0_%1").arg(FieldPos(FindModule(mduId)->GetHeads(), column));
+        EXPECT_TRUE(Ok(Call(0, "setcol",
+                            {{"mduid", QString::number(mduId)},
+                             {"query", QStringLiteral("<r><x id=\"1\">%1</x></r>").arg(id)},
+                             {"key", key}},
+                            value.toUtf8())));
+    };
+    // a text only the other timetable or student holds
+    const auto renameOthers = [] {
+        return RenameFromFrame(QStringLiteral("TB_EDUSCH"), QStringLiteral("EduLocation"), QStringLiteral("美术教室"),
+                               QStringLiteral("美术教室二"));
+    };
+    const auto renameOthersNation = [this] {
+        EXPECT_TRUE(Exec(FormatString(u"UPDATE TB_STUDENT SET Nation='满族' WHERE ID=%d", m_school.s2)));
+        return RenameFromFrame(QStringLiteral("TB_STUDENT"), QStringLiteral("Nation"), QStringLiteral("满族"),
+                               QStringLiteral("满族人"));
+    };
+    const auto renameOwnPlace = [] {
+        return RenameFromFrame(QStringLiteral("TB_EDUSCH"), QStringLiteral("EduLocation"), QStringLiteral("琴房一"),
+                               QStringLiteral("钢琴房"));
+    };
+    const XParamMap ownPhoto{{"mduid", QString::number(MDU_STUDENT)}, {"personid", QString::number(m_school.s1)}};
+    const struct
+    {
+        const char* name;
+        int mduId;
+        int id;
+        std::function<void()> before;              // stored before the frame reads
+        std::function<void()> other;               // another writer's change; none for the frame's own writes
+        bool otherBetween;                         // the other's change between the frame's write and its follow
+        std::function<XFollow(CXItem& record)> own; // the frame's write
+        std::function<bool()> kept;                // the other's change, or the frame's own write, stored
+    } cases[] = {
+        {"a phone's place, then an unrelated rename", MDU_EDUSCH, m_school.e1, [&] { place("琴房一"); },
+         [&] { setCol(MDU_EDUSCH, m_school.e1, "EduLocation", QStringLiteral("琴房二")); }, false,
+         [&](CXItem&) { return renameOthers(); }, [&] { return placeIs("琴房二"); }},
+        {"a phone's memo, then an unrelated rename", MDU_STUDENT, m_school.s1, [] {},
+         [&] { setCol(MDU_STUDENT, m_school.s1, "RecordMemo", QStringLiteral("手机备注")); }, false,
+         [&](CXItem&) { return renameOthersNation(); },
+         [&] { return Stored("SELECT RecordMemo FROM TB_STUDENT WHERE ID=%1") == QStringLiteral("手机备注"); }},
+        {"a phone's photo, then an unrelated rename", MDU_STUDENT, m_school.s1, [] {},
+         [&] { EXPECT_TRUE(Ok(CallAs(*student, "uploadimg", ownPhoto, Png(qRgb(200, 0, 0))))); }, false,
+         [&](CXItem&) { return renameOthersNation(); }, [&] { return OwnPhoto() != 0; }},
+        {"a phone's password, then an unrelated rename", MDU_STUDENT, m_school.s1,
+         [&] {
+             ASSERT_TRUE(Exec(FormatString(u"UPDATE TB_STUDENT SET UserPassword='%s' WHERE ID=%d",
+                                           Md5HexW(QStringLiteral("旧密码")), m_school.s1)));
+         },
+         [&] {
+             EXPECT_TRUE(Ok(CallAs(*student, "mdfpwd",
+                                   {{"oldpwd", Md5HexW(QStringLiteral("旧密码"))},
+                                    {"newpwd", Md5HexW(QStringLiteral("新密码"))},
+                                    {"newpwd2", Md5HexW(QStringLiteral("新密码"))}},
+                                   {})));
+         },
+         false, [&](CXItem&) { return renameOthersNation(); },
+         [&] {
+             return Stored("SELECT UserPassword FROM TB_STUDENT WHERE ID=%1")
+                        .compare(Md5HexW(QStringLiteral("新密码")), Qt::CaseInsensitive) == 0;
+         }},
+        {"a phone's place just before the frame renames the place", MDU_EDUSCH, m_school.e1, [&] { place("琴房一"); },
+         [&] { setCol(MDU_EDUSCH, m_school.e1, "EduLocation", QStringLiteral("琴房二")); }, false,
+         [&](CXItem&) { return renameOwnPlace(); }, [&] { return placeIs("琴房二"); }},
+        {"a phone's place just after the frame renames the place", MDU_EDUSCH, m_school.e1, [&] { place("琴房一"); },
+         [&] { setCol(MDU_EDUSCH, m_school.e1, "EduLocation", QStringLiteral("琴房二")); }, true,
+         [&](CXItem&) { return renameOwnPlace(); }, [&] { return placeIs("琴房二"); }},
+        {"the frame's own rename", MDU_EDUSCH, m_school.e1, [&] { place("琴房一"); }, nullptr, false,
+         [&](CXItem&) { return renameOwnPlace(); }, [&] { return placeIs("钢琴房"); }},
+        {"the frame's own rename of its line's text", MDU_EDUSCH, m_school.e1,
+         [&] {
+             ASSERT_TRUE(Exec(FormatString(u"UPDATE TB_EDUSCH_STUDENT SET RecordMemo='带琴谱' WHERE ID=%d",
+                                           m_school.e1S1)));
+         },
+         nullptr, false,
+         [&](CXItem&) {
+             return RenameFromFrame(QStringLiteral("TB_EDUSCH_STUDENT"), QStringLiteral("RecordMemo"),
+                                    QStringLiteral("带琴谱"), QStringLiteral("带上琴谱"));
+         },
+         [&] {
+             return QueryText(FormatString(u"SELECT RecordMemo FROM TB_EDUSCH_STUDENT WHERE ID=%d", m_school.e1S1)) ==
+                    QStringLiteral("带上琴谱");
+         }},
+        {"the frame's own password reset", MDU_STUDENT, m_school.s1,
+         [&] {
+             ASSERT_TRUE(Exec(FormatString(u"UPDATE TB_STUDENT SET UserPassword='%s' WHERE ID=%d",
+                                           Md5HexW(QStringLiteral("旧密码")), m_school.s1)));
+         },
+         nullptr, false, [](CXItem& record) { return ResetFromFrame(record); },
+         [&] { return Stored("SELECT IFNULL(UserPassword,'') FROM TB_STUDENT WHERE ID=%1").isEmpty(); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.before();
+        std::unique_ptr<CXItem> record = ReadRecord(c.mduId, c.id);
+        ASSERT_TRUE(record);
+        std::unique_ptr<CXItem> earlier(record->CopyTo(nullptr));
+        if (c.other && !c.otherBetween)
+            c.other();
+        const XFollow follow = c.own(*record);
+        if (c.other && c.otherBetween)
+            c.other();
+        follow(*record);
+        follow(*earlier);
+        record->m_strMemo = QStringLiteral("桌面备注");
+        const bool saved = SaveItem(nullptr, record.get(), earlier.get(), FixtureUser());
+        const bool refused = !saved && SaveRefusedAsChanged();
+        const bool kept = c.kept();
+        EXPECT_EQ(saved, !c.other);
+        EXPECT_EQ(refused, bool(c.other)) << "a refusal tells the user: " << ChangedMeanwhileText().toStdString();
+        EXPECT_TRUE(kept);
+        std::printf("%s: the frame's save %s, the %s %s\n", c.name,
+                    saved     ? "saved"
+                    : refused ? "refused"
+                              : "failed",
+                    c.other ? "other's change" : "frame's own write", kept ? "kept" : "lost");
     }
 }
 

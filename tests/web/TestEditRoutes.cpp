@@ -411,6 +411,53 @@ TEST_F(EditRoutes, SetColRefusesAValueTheFieldCannotHold)
     }
 }
 
+// A key naming a field that keeps no value of its own in the record's row (a page loaded before
+// the class record's student line gained its receipt list keeps posting its memo under the
+// key that list now has; a figure computed on reading; the row version) is refused as bad
+// input: nothing is stored, logged, or advanced. The memo's own key stores it.
+TEST_F(EditRoutes, SetColRefusesAKeyWhoseFieldKeepsNoValue)
+{
+    LogIn(Who::Admin);
+    ASSERT_TRUE(AddFixtureClassRecords(m_school)); // the make-up class, S1 its one student
+    const CHeads* record = CDBEduRcd::StaticHeads();
+    const CHeads* line = CDBEduRcdStudent::StaticHeads();
+    const int students = FieldPosAt(record, XOFFSET(CDBEduRcd, m_students), XAR);
+    const QString memo = FormatString(u"SELECT RecordMemo FROM TB_EDURCD_STUDENT WHERE EduRcdID=%d", m_school.makeUp);
+    const QString version = FormatString(u"SELECT RowVersion FROM TB_EDURCD WHERE ID=%d", m_school.makeUp);
+    const QString logged = FormatString(u"SELECT COUNT(*) FROM TB_OPERLOG WHERE MduID=%d AND ItemID=%d", MDU_EDURCD,
+                                        m_school.makeUp);
+    const struct
+    {
+        const char* field;
+        QString key;
+    } refused[] = {
+        {"the line's receipt list", QStringLiteral("%1_1_%2").arg(students).arg(
+                                        FieldPosAt(line, XOFFSET(CDBEduRcdStudent, m_receipts), XAR))},
+        {"the line's income, computed", QStringLiteral("%1_1_%2").arg(students).arg(FieldPos(line, "fIncome"))},
+        {"the record's row version", QStringLiteral("0_0_%1").arg(FieldPos(record, "RowVersion"))},
+    };
+    const QString memoBefore = QueryText(memo), versionBefore = QueryText(version), logBefore = QueryText(logged);
+    for (const auto& r : refused) {
+        const Answer answer =
+            Call("setcol",
+                 {{"mduid", QString::number(MDU_EDURCD)}, {"query", QString::fromUtf8(IdQuery(m_school.makeUp))},
+                  {"key", r.key}},
+                 "5");
+        EXPECT_EQ(answer.Code(), 400) << r.field << ": " << answer.body.left(200).toStdString();
+        EXPECT_EQ(QueryText(memo), memoBefore) << r.field;
+        EXPECT_EQ(QueryText(version), versionBefore) << r.field;
+        EXPECT_EQ(QueryText(logged), logBefore) << r.field;
+    }
+    EXPECT_EQ(Call("setcol",
+                   {{"mduid", QString::number(MDU_EDURCD)},
+                    {"query", QString::fromUtf8(IdQuery(m_school.makeUp))},
+                    {"key", QStringLiteral("%1_1_%2").arg(students).arg(FieldPos(line, "RecordMemo"))}},
+                   QStringLiteral("迟到五分钟").toUtf8())
+                  .Code(),
+              ERR_OK);
+    EXPECT_EQ(QueryText(memo), QStringLiteral("迟到五分钟"));
+}
+
 // Every route that takes form values refuses a value its field cannot hold, for each kind of
 // field read from a text, and stores nothing. A blank is no such value: the record's own
 // validation refuses it where the record needs one.

@@ -12,6 +12,7 @@
 #include "DialogIds_People.h"
 #include "FormatString.h"
 #include "QueryKeys.h"
+#include "RecordWriter.h"
 #include "StudentMerge.h"
 #include "StudentTexts.h"
 #include "WebLogins.h"
@@ -251,11 +252,12 @@ void CDlgEditStudent::OnResetPassword()
     if (XUi::MessageBox(this, prompt, QStringLiteral("重置密码"), MB_OKCANCEL | MB_ICONWARNING) != IDOK)
         return;
     m_student.StoredPassword().clear(); // empty: the default password
-    if (!SavePassword(m_student, *user))
+    XAdvancedRows advanced;
+    if (!SavePassword(m_student, *user, &advanced))
         return;
     // the reset advanced the stored record: the frame follows its own write
     if (auto* frame = qobject_cast<CXDialogEx*>(window()))
-        frame->AfterOwnWrite();
+        frame->AfterOwnWrite(advanced);
     XUi::MessageBox(this, FormatString(u"%s “%s” 的密码已重置！", name, title), QStringLiteral("重置密码"),
                     MB_OK | MB_ICONINFORMATION);
 }

@@ -12,6 +12,7 @@
 #include "FormatString.h"
 #include "OperLog.h"
 #include "QueryKeys.h"
+#include "RecordWriter.h"
 #include "WebLogins.h"
 #include "XAppServices.h"
 #include "XReadOnly.h"
@@ -257,11 +258,12 @@ void CDlgEditTeacher::OnResetPassword()
                         MB_OKCANCEL | MB_ICONWARNING) != IDOK)
         return;
     m_teacher.StoredPassword().clear();
-    if (!SavePassword(m_teacher, *user))
+    XAdvancedRows advanced;
+    if (!SavePassword(m_teacher, *user, &advanced))
         return;
     // the reset advanced the stored record: the frame follows its own write
     if (auto* frame = qobject_cast<CXDialogEx*>(window()))
-        frame->AfterOwnWrite();
+        frame->AfterOwnWrite(advanced);
     // the log shows the reset as an edit of the teacher, not only as the password store's row
     const QString done = FormatString(u"%s “%s” 的密码已重置！", name, title);
     WriteOperLog(OPER_MDF, *user, MDU_TEACHER, m_teacher, done, QString());
