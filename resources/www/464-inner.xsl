@@ -20,6 +20,8 @@ td.cap { color: #7f7f7f; white-space: nowrap; padding-right: 8px; }
 td.alert { color: #c00000; }
 td.gray { color: #a0a0a0; }
 td.nw { white-space: nowrap; }
+table.lines td, table.lines th { white-space: nowrap; }
+td.long { white-space: normal; }
 th { color: #7f7f7f; font-weight: normal; text-align: left; background-color: #f2f2f2; }
 </style>
 </head>
@@ -29,7 +31,11 @@ th { color: #7f7f7f; font-weight: normal; text-align: left; background-color: #f
 </html>
 </xsl:template>
 
+<!-- The fields in tables of labels and values; a child list is a table of its own between
+     them, so that however wide its lines are they never push the values away from their
+     labels (a cell spanning both columns would widen the labels' column). -->
 <xsl:template match="item">
+<xsl:variable name="shown" select="col[@coldetail = '1']"/>
 <table class="rec" width="100%" cellspacing="0" cellpadding="2">
 <tr>
 <td class="title" colspan="2">
@@ -44,28 +50,50 @@ th { color: #7f7f7f; font-weight: normal; text-align: left; background-color: #f
 <xsl:if test="@delalt != ''">
 <tr><td class="alert" colspan="2"><img src="img?id=tip" width="16" height="16"/><xsl:text> </xsl:text><xsl:value-of select="@delalt"/></td></tr>
 </xsl:if>
-<xsl:for-each select="col[@coldetail = '1']">
+<xsl:call-template name="fields">
+<xsl:with-param name="cols" select="$shown[@type != '6' and not(preceding-sibling::col[@coldetail = '1' and @type = '6'])]"/>
+</xsl:call-template>
+</table>
+<xsl:for-each select="$shown[@type = '6']">
+<xsl:variable name="before" select="count(preceding-sibling::col[@coldetail = '1' and @type = '6']) + 1"/>
+<table class="rec" width="100%" cellspacing="0" cellpadding="2">
+<xsl:call-template name="group"/>
+<tr><td class="cap" colspan="2"><xsl:value-of select="@name"/></td></tr>
+</table>
+<xsl:call-template name="lines"/>
+<xsl:variable name="after" select="$shown[@type != '6' and count(preceding-sibling::col[@coldetail = '1' and @type = '6']) = $before]"/>
+<xsl:if test="$after">
+<table class="rec" width="100%" cellspacing="0" cellpadding="2">
+<xsl:call-template name="fields"><xsl:with-param name="cols" select="$after"/></xsl:call-template>
+</table>
+</xsl:if>
+</xsl:for-each>
+</xsl:template>
+
+<!-- The heading of a field's group, before the first field of each run of one group. -->
+<xsl:template name="group">
 <xsl:variable name="group" select="@group"/>
-<xsl:if test="position() = 1 or preceding-sibling::col[@coldetail = '1'][1]/@group != $group">
+<xsl:variable name="previous" select="preceding-sibling::col[@coldetail = '1'][1]"/>
+<xsl:if test="not($previous) or $previous/@group != $group">
 <tr><td class="group" colspan="2"><xsl:value-of select="$group"/>
 <xsl:if test="@relcmdid"><xsl:text> </xsl:text><a href="xc:{@relcmdid}"><img src="img?id=relate" width="16" height="16"/></a></xsl:if>
 </td></tr>
 </xsl:if>
-<xsl:choose>
-<xsl:when test="@type = '6'">
-<tr><td class="cap" colspan="2"><xsl:value-of select="@name"/></td></tr>
-<tr><td colspan="2"><xsl:call-template name="lines"/></td></tr>
-</xsl:when>
-<xsl:otherwise>
+</xsl:template>
+
+<!-- Label and value rows. -->
+<xsl:template name="fields">
+<xsl:param name="cols"/>
+<xsl:for-each select="$cols">
+<xsl:call-template name="group"/>
 <tr><td class="cap" width="1%"><xsl:value-of select="@name"/></td><xsl:call-template name="value"/></tr>
-</xsl:otherwise>
-</xsl:choose>
 </xsl:for-each>
-</table>
 </xsl:template>
 
 <!-- One value cell: links to records as links, empty values in grey, a date, a time or a
-     period on one line (the narrow columns of a child list would break it up). -->
+     period on one line. In a child list every cell but a long text keeps to one line: a
+     figure or an id broken up is misread, and a list too wide for the pane gives up its
+     last columns there instead. -->
 <xsl:template name="value">
 <xsl:choose>
 <xsl:when test="(@type = '5' or @type = '4') and @wildval != '0' and @mduid != '0'">
@@ -76,7 +104,10 @@ th { color: #7f7f7f; font-weight: normal; text-align: left; background-color: #f
 <td class="gray"><xsl:value-of select="@gray"/></td>
 </xsl:when>
 <xsl:otherwise>
-<td><xsl:if test="@type = '3' or @type = '8' or @type = '9'"><xsl:attribute name="class">nw</xsl:attribute></xsl:if><font color="{@color}"><xsl:value-of select="@dispval"/></font></td>
+<td><xsl:choose>
+<xsl:when test="@long = '1'"><xsl:attribute name="class">long</xsl:attribute></xsl:when>
+<xsl:when test="@type = '3' or @type = '8' or @type = '9'"><xsl:attribute name="class">nw</xsl:attribute></xsl:when>
+</xsl:choose><font color="{@color}"><xsl:value-of select="@dispval"/></font></td>
 </xsl:otherwise>
 </xsl:choose>
 </xsl:template>
@@ -86,7 +117,7 @@ th { color: #7f7f7f; font-weight: normal; text-align: left; background-color: #f
 <xsl:template name="lines">
 <xsl:variable name="rows" select="item[@pos != '0']"/>
 <xsl:if test="$rows">
-<table width="100%" cellspacing="0" cellpadding="2" border="0">
+<table class="lines" width="100%" cellspacing="0" cellpadding="2" border="0">
 <tr><xsl:for-each select="$rows[1]/col[@coldetail = '1']"><th><xsl:value-of select="@name"/></th></xsl:for-each></tr>
 <xsl:for-each select="$rows">
 <tr><xsl:for-each select="col[@coldetail = '1']"><xsl:call-template name="value"/></xsl:for-each></tr>

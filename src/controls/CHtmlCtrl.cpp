@@ -11,8 +11,14 @@
 #include "XMainWindow.h"
 #include "XUi.h"
 
+#include <QtCore/QPointer>
+#include <QtGui/QAbstractTextDocumentLayout>
 #include <QtGui/QImage>
 #include <QtGui/QPainter>
+#include <QtGui/QTextDocument>
+#include <QtGui/QTextFrame>
+#include <QtGui/QTextTable>
+#include <QtWidgets/QScrollBar>
 
 namespace {
 
@@ -61,7 +67,73 @@ QString CHtmlCtrl::ReplaceIconPlaceholders(QString html)
     return html;
 }
 
-void CHtmlCtrl::SetHTML(const QString& html) { setHtml(ReplaceIconPlaceholders(html)); }
+void CHtmlCtrl::SetHTML(const QString& html)
+{
+    m_html = ReplaceIconPlaceholders(html);
+    ShowFitted(false);
+}
+
+bool CHtmlCtrl::GiveUpColumns(QTextDocument& doc)
+{
+    QAbstractTextDocumentLayout* layout = doc.documentLayout();
+    if (doc.textWidth() <= 0)
+        return false;
+    QList<QPointer<QTextFrame>> frames{doc.rootFrame()};
+    for (qsizetype i = 0; i < frames.size(); ++i)
+        for (QTextFrame* child : frames[i]->childFrames())
+            frames << child;
+    // The page is as wide as its widest table: that table, less what the page is too wide
+    // by, is where every table has to end.
+    const auto widest = [&] {
+        qreal right = 0;
+        for (const QPointer<QTextFrame>& frame : frames)
+            if (qobject_cast<QTextTable*>(frame.data()))
+                right = std::max(right, layout->frameBoundingRect(frame).right());
+        return right;
+    };
+    bool gaveUp = false;
+    // inner tables first: an outer table is as wide as what its cells hold (and the inner
+    // tables of a column it gives up go with it)
+    for (auto it = frames.crbegin(); it != frames.crend(); ++it) {
+        auto* table = qobject_cast<QTextTable*>(it->data());
+        while (table && table->columns() > 1) {
+            const qreal over = layout->documentSize().width() - doc.textWidth();
+            if (over <= 0.5 || layout->frameBoundingRect(table).right() <= widest() - over + 0.5)
+                break;
+            table->removeColumns(table->columns() - 1, 1);
+            gaveUp = true;
+        }
+    }
+    return gaveUp;
+}
+
+void CHtmlCtrl::ShowFitted(bool keepPlace)
+{
+    const int place = verticalScrollBar()->value();
+    m_fitting = true;
+    setHtml(m_html);
+    m_fittedWidth = viewport()->width();
+    // fitted to the view as it is now (the page would follow it only later)
+    document()->setTextWidth(m_fittedWidth);
+    m_gaveUp = GiveUpColumns(*document());
+    m_fittedRevision = document()->revision();
+    m_fitting = false;
+    if (keepPlace)
+        verticalScrollBar()->setValue(place);
+}
+
+void CHtmlCtrl::resizeEvent(QResizeEvent* e)
+{
+    QTextBrowser::resizeEvent(e);
+    // a wider view takes back the columns given up, a narrower one may have to give up more
+    if (m_fitting || m_html.isEmpty() || viewport()->width() == m_fittedWidth ||
+        document()->revision() != m_fittedRevision)
+        return;
+    if (m_gaveUp || document()->documentLayout()->documentSize().width() > viewport()->width())
+        ShowFitted(true);
+    else
+        m_fittedWidth = viewport()->width();
+}
 
 void CHtmlCtrl::OnBeforeNavigate2(const QString& url, bool& cancel)
 {

@@ -16,7 +16,10 @@
 #include <QtGui/QPainter>
 #include <QtGui/QTextCursor>
 #include <QtGui/QTextDocument>
+#include <QtGui/QTextFrame>
+#include <QtGui/QTextTable>
 #include <QtTest/QTest>
+#include <QtWidgets/QScrollBar>
 
 namespace {
 
@@ -165,6 +168,74 @@ TEST_F(HtmlPane, ClickOnARecordLinkAsksForTheRecord)
     EXPECT_EQ(m_main.posts[0].message, WM_XSHOWITEM);
     EXPECT_EQ(m_main.posts[0].wParam, 321);
     EXPECT_EQ(m_main.posts[0].lParam, 5);
+}
+
+// The columns of every table in the page, in document order.
+QList<int> TableColumns(QTextDocument& doc)
+{
+    QList<int> columns;
+    QList<QTextFrame*> frames{doc.rootFrame()};
+    while (!frames.isEmpty()) {
+        QTextFrame* frame = frames.takeFirst();
+        if (auto* table = qobject_cast<QTextTable*>(frame))
+            columns << table->columns();
+        frames = frame->childFrames() + frames;
+    }
+    return columns;
+}
+
+// A list of lines too wide for the pane gives up its last columns rather than making the
+// page scroll sideways, whether it stands alone or inside a cell; a table that fits keeps
+// all of its own, and a wider pane takes the columns back.
+TEST_F(HtmlPane, ATableTooWideForThePaneGivesUpItsLastColumns)
+{
+    QString wide = QStringLiteral("<table><tr>");
+    for (int c = 1; c <= 8; ++c)
+        wide += QStringLiteral("<td style=\"white-space: nowrap\">B2600%1</td>").arg(c);
+    wide += QStringLiteral("</tr></table>");
+    const QString labels = QStringLiteral("<table width=\"100%\"><tr><td>姓名</td><td>张小雨</td></tr></table>");
+    const QString nested = QStringLiteral("<table width=\"100%\"><tr><td>课程包</td><td>%1</td></tr></table>").arg(wide);
+    const struct
+    {
+        const char* what;
+        QString html;
+        QList<int> all;
+    } cases[] = {
+        {"alone", labels + wide + labels, {2, 8, 2}},
+        {"in a cell", labels + nested, {2, 2, 8}},
+    };
+    m_pane.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&m_pane));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        m_pane.resize(350, 400);
+        m_pane.SetHTML(c.html);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(m_pane.horizontalScrollBar()->maximum(), 0);
+        const QList<int> narrow = TableColumns(*m_pane.document());
+        ASSERT_EQ(narrow.size(), c.all.size());
+        const qsizetype listAt = c.all.indexOf(8);
+        for (qsizetype i = 0; i < narrow.size(); ++i)
+            if (i != listAt)
+                EXPECT_EQ(narrow[i], 2) << "a table that fits keeps its columns";
+        EXPECT_GE(narrow[listAt], 1);
+        EXPECT_LT(narrow[listAt], 8);
+        EXPECT_TRUE(m_pane.toPlainText().contains(QStringLiteral("B26001"))) << "the first column stays";
+        EXPECT_TRUE(m_pane.toPlainText().contains(QStringLiteral("张小雨")));
+
+        m_pane.resize(780, 400);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(TableColumns(*m_pane.document()), c.all) << "a wide pane shows every column";
+        m_pane.resize(350, 400);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(TableColumns(*m_pane.document()), narrow);
+        EXPECT_EQ(m_pane.horizontalScrollBar()->maximum(), 0);
+    }
+    // a page shown by other means is not replaced by the last one fitted
+    m_pane.setHtml(QStringLiteral("<p>其他</p>"));
+    m_pane.resize(780, 400);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(m_pane.toPlainText(), QStringLiteral("其他"));
 }
 
 } // namespace
