@@ -25,7 +25,9 @@
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QTreeView>
 
+#include <algorithm>
 #include <functional>
+#include <string>
 #include <memory>
 
 namespace {
@@ -76,6 +78,16 @@ QStringList Shown(const CDlgEdit& frame)
     return shown;
 }
 
+// The lines where two frames' shows differ, for the message; empty when they agree.
+std::string Differences(const QStringList& shown, const QStringList& expected)
+{
+    QStringList out;
+    for (qsizetype i = 0; i < std::max(shown.size(), expected.size()); ++i)
+        if (shown.value(i) != expected.value(i))
+            out << QStringLiteral("%1: %2 | expected %3").arg(i).arg(shown.value(i), expected.value(i));
+    return out.join(u'\n').toStdString();
+}
+
 void TypeMemo(CDlgEdit& frame, const QString& text)
 {
     QWidget* memo = frame.m_pages.front()->GetDlgItem(IDC_MEMO);
@@ -105,6 +117,9 @@ protected:
         frame->setParent(m_frame.get(), frame->windowFlags());
         frame->Create();
         frame->show();
+        // every page as it shows once its tab was chosen (a choice's captions come from its field)
+        for (CXDialogEx* page : frame->m_pages)
+            page->UpdateControls();
         Pump();
         if (IsWndReadOnly(frame.get())) {
             m_ui.answer = IDOK;
@@ -219,7 +234,7 @@ TEST_F(EditFrameReload, AReloadAfterAClashShowsTheStoredRecordWholeAndSavesWhatI
         ASSERT_TRUE(frame->isVisible());
         Pump();
         const QStringList reloaded = Shown(*frame);
-        EXPECT_EQ(reloaded, ShownNow(*module, c.id));
+        EXPECT_EQ(Differences(reloaded, ShownNow(*module, c.id)), "");
         EXPECT_NE(reloaded, opened);
 
         // saved as before a print, the frame stays open on the record as stored
@@ -230,7 +245,7 @@ TEST_F(EditFrameReload, AReloadAfterAClashShowsTheStoredRecordWholeAndSavesWhatI
         EXPECT_FALSE(AskedAboutAClash());
         Pump();
         EXPECT_EQ(StoredMemo(*module, c.id), QStringLiteral("重新读取后的备注"));
-        EXPECT_EQ(Shown(*frame), ShownNow(*module, c.id));
+        EXPECT_EQ(Differences(Shown(*frame), ShownNow(*module, c.id)), "");
 
         // and OK stores what is typed last
         TypeMemo(*frame, QStringLiteral("最后的备注"));
