@@ -633,6 +633,11 @@ void CXDialogEx::BindList(XDataExchange& dx, int id, CXItem* item, CXArray* memb
     }
 }
 
+namespace {
+// The property that marks a photo strip bound to its array.
+constexpr char kImagesBound[] = "ximages";
+} // namespace
+
 void CXDialogEx::BindImages(XDataExchange& dx, int, CXItem* item, CXArray* member)
 {
     Q_UNUSED(dx);
@@ -640,10 +645,25 @@ void CXDialogEx::BindImages(XDataExchange& dx, int, CXItem* item, CXArray* membe
         return;
     auto* c = BoundControl<CXImagesCtrl, IXImagesControl>(this, IDC_IMAGES);
     QWidget* w = GetDlgItem(IDC_IMAGES);
-    if (!c || w->property("ximages").toBool())
+    if (!c || w->property(kImagesBound).toBool())
         return; // the control edits the array from its first binding on
-    w->setProperty("ximages", true);
+    w->setProperty(kImagesBound, true);
     c->SetImages(member, member->GetSize() > 0);
+}
+
+void CXDialogEx::ReleaseLines(const CXItem& record)
+{
+    for (const auto& [id, b] : m_mapByID) {
+        if (b.pItem != &record)
+            continue;
+        QWidget* w = GetDlgItem(id);
+        if (auto* list = dynamic_cast<IXListControl*>(w)) {
+            list->ReleaseItems();
+        } else if (auto* images = dynamic_cast<IXImagesControl*>(w)) {
+            images->SetImages(nullptr, false);
+            w->setProperty(kImagesBound, false);
+        }
+    }
 }
 
 void CXDialogEx::BindImage(XDataExchange& dx, int id, CXItem* item, CXImage* member)

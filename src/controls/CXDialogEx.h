@@ -97,6 +97,10 @@ public:
     void BindImage(XDataExchange& dx, int id, CXItem* item, CXImage* member);
     void BindLink(XDataExchange& dx, int id, CXItem* item, CXBase* member);
     bool UpdateData(bool save);
+    // Before the record's lines are freed (the record read again over itself): the lists and
+    // photo strips bound to its arrays let go of them, and take the arrays afresh at the next
+    // load, so that they show the new lines and never read the freed ones.
+    void ReleaseLines(const CXItem& record);
     const std::map<int, _BindVari>& BindingsByID() const { return m_mapByID; }
     const std::map<unsigned, _BindVari>& BindingsByMember() const { return m_mapByMember; }
     const CHead* FindHead(const _BindVari& b) const;

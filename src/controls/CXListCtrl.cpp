@@ -363,6 +363,17 @@ void CXListCtrl::SetItems(CXArray* items, CHeads* heads, int mode, int imageMode
     Resort();
 }
 
+void CXListCtrl::ReleaseItems()
+{
+    m_model->BeginReset();
+    m_model->ClearData();
+    m_model->EndReset();
+    m_selFlags.clear();
+    m_nSelCount = 0;
+    m_nHotItem = -1;
+    m_pItems = nullptr;
+}
+
 void CXListCtrl::SetHeads(CHeads* heads, int mode, int imageMode)
 {
     if (heads && heads != &m_heads)

@@ -61,6 +61,7 @@ public:
 
     // --- the dialog binder's view of the list ---------------------------------------------
     const CXArray* ShownArray() const override { return m_pItems; }
+    void ReleaseItems() override;
     int ItemCount() const override { return GetItemCount(); }
     bool IsItemChecked(int index) const override { return GetCheck(index); }
     void SetItemChecked(int index, bool checked) override { SetCheck(index, checked); }

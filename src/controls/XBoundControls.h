@@ -93,6 +93,9 @@ public:
     virtual const CXArray* ShownArray() const = 0;
     // mode 1: the record's own sub-array, 2: another array; style as the dialog passes it
     virtual void SetItems(CXArray* array, CHeads* heads, int mode, int style) = 0;
+    // Lets go of the array and its rows, its records left alone: they are about to be freed
+    // by their owner (the record read again over itself), and are not the list's to free.
+    virtual void ReleaseItems() = 0;
     virtual int ItemCount() const = 0;
     virtual bool IsItemChecked(int index) const = 0;
     virtual void SetItemChecked(int index, bool checked) = 0;

@@ -279,8 +279,7 @@ bool CDlgEdit::SaveAndRefresh()
     // that every later save is checked against what others store meanwhile.
     if (inserts)
         item->CopyTo(m_pOrgItem);
-    for (CXDialogEx* page : m_pages)
-        page->UpdateData(false);
+    ShowRecordOnPages();
 
     CXListCtrl* list = ModuleList(*module);
     if (!list) {
@@ -292,7 +291,7 @@ bool CDlgEdit::SaveAndRefresh()
     CXArray reread;
     if (!module->QueryItems(reread, item->GetRelateQuery(nullptr, nullptr), false, true) || reread.GetSize() == 0)
         return false;
-    reread.GetAt(0)->CopyTo(item);
+    TakeStoredRecord(*reread.GetAt(0));
     if (wasNew) {
         CXItem* copy = item->CreateNew();
         item->CopyTo(copy);
@@ -395,12 +394,32 @@ void CDlgEdit::OfferReload()
         XUi::MessageBox(this, QStringLiteral("该记录已被删除。"), caption, MB_ICONWARNING);
         return;
     }
-    reread.GetAt(0)->CopyTo(item);
+    TakeStoredRecord(*reread.GetAt(0));
     item->CopyTo(m_pOrgItem);
+    ++m_nReloads;
+    UpdateControls();
+}
+
+void CDlgEdit::TakeStoredRecord(const CXItem& stored)
+{
+    CXItem* item = GetItem();
+    if (!item)
+        return;
+    for (CXDialogEx* page : m_pages)
+        page->ReleaseLines(*item);
+    stored.CopyTo(item);
     item->Validate(User(), false);
+    ShowRecordOnPages();
+    if (m_bShowInfo)
+        ShowRecordInPane();
+}
+
+void CDlgEdit::ShowRecordOnPages()
+{
     for (CXDialogEx* page : m_pages)
         page->UpdateData(false);
-    UpdateControls();
+    for (CXDialogEx* page : m_pages)
+        page->UpdateControls();
 }
 
 void CDlgEdit::AfterOwnWrite(const XAdvancedRows& advanced)

@@ -25,6 +25,10 @@ public:
     CXItem* GetItem() override;
     CXDialogEx* FirstPage() const override { return m_pages.empty() ? nullptr : m_pages.front(); }
     bool SaveAndRefresh();
+    // How often the user took the stored record in place of the frame's copy after a refused
+    // save: a page that put back what it changed before a failed save must not put it over
+    // the record read meanwhile.
+    int ReloadCount() const { return m_nReloads; }
     bool NeedsSave() const;
     bool Validate() override;
     void UpdateControls() override;
@@ -69,6 +73,11 @@ private:
     // After a save refused because someone else saved the record meanwhile: tells the user
     // and, when they want it, shows the record as stored now.
     void OfferReload();
+    // The stored record in place of the frame's copy, shown on every page and in the pane.
+    // The copy frees the lines the frame held: the pages let go of them first.
+    void TakeStoredRecord(const CXItem& stored);
+    // The record loaded into every page, their controls made current with it.
+    void ShowRecordOnPages();
     void OnPrint(int command, bool preview);
     // The list the module shows its records in, if it shows one.
     static CXListCtrl* ModuleList(CModule& module);
@@ -76,5 +85,6 @@ private:
     void AfterPrint();
 
     int m_nPaneWidth = 0;
+    int m_nReloads = 0;
     int m_nPaneShrink = 0; // what the frame gave up of its pages' width to keep the pane on the screen
 };

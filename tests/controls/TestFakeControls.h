@@ -70,6 +70,11 @@ public:
         ++fills;
         checks.assign(static_cast<std::size_t>(array->GetSize()), false);
     }
+    void ReleaseItems() override
+    {
+        shown = nullptr;
+        checks.clear();
+    }
     int ItemCount() const override { return static_cast<int>(checks.size()); }
     bool IsItemChecked(int i) const override { return checks[static_cast<std::size_t>(i)]; }
     void SetItemChecked(int i, bool c) override { checks[static_cast<std::size_t>(i)] = c; }

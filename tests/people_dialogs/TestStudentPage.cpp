@@ -321,6 +321,37 @@ TEST_F(StudentPage, ANewStudentFromAnotherGetsLinesOfItsOwn)
     EXPECT_EQ(Count(FormatString(u"SELECT COUNT(*) FROM TB_STUDENT_RESUME WHERE StudentID=%d", m_school.s1)), 1);
 }
 
+// A student not yet saved has no password to reset and no logins to end: both buttons stay
+// off, and their commands do nothing, until the save stores the student.
+TEST_F(StudentPage, PasswordButtonsWaitForTheStudentToBeStored)
+{
+    std::unique_ptr<CDlgEdit> frame(CreateEditDialog(*FindModule(MDU_STUDENT), true, nullptr));
+    ASSERT_TRUE(frame);
+    frame->Create();
+    frame->show();
+    CDlgEditStudent& page = Page(*frame);
+    Edit(page, IDC_REAL_NAME)->setText(QStringLiteral("张小雨"));
+    if (!Button(page, IDC_LOGIN)->isChecked())
+        Button(page, IDC_LOGIN)->click();
+    page.UpdateControls();
+    // (the frame's re-reading query is logged for no record of its own)
+    const QString nobodysRows =
+        FormatString(u"SELECT COUNT(*) FROM TB_OPERLOG WHERE MduID=321 AND ItemID=0 AND TypeID<>%d", int(OPER_QUERY));
+    m_ui.answer = IDOK;
+    for (int id : {IDC_RESET_PASSWORD, IDC_LOGOUT_ALL}) {
+        EXPECT_FALSE(page.GetDlgItem(id)->isEnabled()) << id;
+        page.OnCmdMsg(id, XCN_COMMAND, nullptr);
+    }
+    EXPECT_TRUE(m_ui.Calls(QStringLiteral("MessageBox")).empty());
+    EXPECT_EQ(Count(nobodysRows), 0);
+
+    ASSERT_TRUE(frame->SaveAndRefresh());
+    ASSERT_GT(page.m_student.m_nID, 0);
+    for (int id : {IDC_RESET_PASSWORD, IDC_LOGOUT_ALL})
+        EXPECT_TRUE(page.GetDlgItem(id)->isEnabled()) << id;
+    EXPECT_EQ(Count(nobodysRows), 0);
+}
+
 // A student with course lines gets them as a read-only page after its own; one without, not.
 TEST_F(StudentPage, CourseLinesFollowAsAReadOnlyPage)
 {

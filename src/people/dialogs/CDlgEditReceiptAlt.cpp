@@ -94,19 +94,22 @@ bool CDlgEditReceiptAlt::SaveNow(std::vector<std::unique_ptr<CXItem>>& before, c
 {
     CDBReceipt* r = Receipt();
     auto* frame = qobject_cast<CDlgEdit*>(window());
+    // the save reads the receipt again, lines and all: the line to select is known by its row
+    int selectId = select ? select->m_nSubID : 0;
+    const int reloads = frame ? frame->ReloadCount() : 0;
     const bool saved = r && frame && frame->SaveAndRefresh();
-    if (!saved && r) {
+    // a refused save the user answered by reading the stored receipt keeps what was read
+    if (!saved && r && (!frame || frame->ReloadCount() == reloads)) {
         r->m_alters.RemoveAll();
         for (std::unique_ptr<CXItem>& line : before)
             r->m_alters.AddAdopted(line.release());
-        select = nullptr;
     }
+    if (!saved)
+        selectId = 0;
     if (m_list && r) {
         m_list->SetItems(&r->m_alters, r->m_alters.GetHeads(), 2, 0);
-        for (int i = 0; i < m_list->GetItemCount(); ++i) {
-            const CXItem* row = m_list->GetItemData(i);
-            m_list->SetItemSelected(i, select && row->m_nSubID == select->m_nSubID && row->m_nSubID != 0);
-        }
+        for (int i = 0; i < m_list->GetItemCount(); ++i)
+            m_list->SetItemSelected(i, selectId != 0 && m_list->GetItemData(i)->m_nSubID == selectId);
     }
     UpdateData(false);
     if (frame)

@@ -234,16 +234,12 @@ void CDlgEditStudent::OnModifyLine()
     ShowLines(list);
 }
 
-void CDlgEditStudent::OnUpdateLoginButtons(XCmdUI* ui)
-{
-    const auto* login = qobject_cast<const QAbstractButton*>(GetDlgItem(IDC_LOGIN));
-    ui->Enable(LoginButtonsEnabled(login ? login->isChecked() : m_student.m_bEnabled != 0));
-}
+void CDlgEditStudent::OnUpdateLoginButtons(XCmdUI* ui) { ui->Enable(PersonLoginButtonsEnabled(*this, m_student)); }
 
 void CDlgEditStudent::OnResetPassword()
 {
     const CXItem* user = AppServices().User();
-    if (!user)
+    if (!user || !PersonLoginButtonsEnabled(*this, m_student))
         return;
     const QString name = m_student.GetModuleName();
     const QString title = m_student.GetTitleText();
@@ -264,6 +260,8 @@ void CDlgEditStudent::OnResetPassword()
 
 void CDlgEditStudent::OnLogoutAll()
 {
+    if (!PersonLoginButtonsEnabled(*this, m_student))
+        return;
     const QString name = m_student.GetModuleName();
     const QString title = m_student.GetTitleText();
     if (XUi::MessageBox(

@@ -134,12 +134,10 @@ void CDlgEditTeacher::DoDataExchange(XDataExchange& dx)
 void CDlgEditTeacher::UpdateControls()
 {
     CXDialogEx::UpdateControls();
-    // the password and the logins only matter while the teacher may log in
-    const auto* box = qobject_cast<const QAbstractButton*>(GetDlgItem(IDC_LOGIN));
-    const bool allowed = (box ? box->isChecked() : m_teacher.m_bEnabled != 0) && !IsWndReadOnly(this);
+    const bool allowed = PersonLoginButtonsEnabled(*this, m_teacher);
     for (int id : {IDC_RESET_PASSWORD, IDC_LOGOUT_ALL})
         if (QWidget* w = GetDlgItem(id))
-            w->setEnabled(allowed && m_teacher.m_nID != 0);
+            w->setEnabled(allowed);
 }
 
 bool CDlgEditTeacher::eventFilter(QObject* watched, QEvent* event)
@@ -250,7 +248,7 @@ void CDlgEditTeacher::OnResetPassword()
 {
     const CXItem* user = AppServices().User();
     const CModule* module = FindModule(MDU_TEACHER);
-    if (!user || !module)
+    if (!user || !module || !PersonLoginButtonsEnabled(*this, m_teacher))
         return;
     const QString name = ModuleName(), title = m_teacher.m_strName;
     const QString caption = QStringLiteral("重置密码");
@@ -273,7 +271,7 @@ void CDlgEditTeacher::OnResetPassword()
 void CDlgEditTeacher::OnEndLogins()
 {
     const CXItem* user = AppServices().User();
-    if (!user)
+    if (!user || !PersonLoginButtonsEnabled(*this, m_teacher))
         return;
     const QString name = ModuleName(), title = m_teacher.m_strName;
     const QString caption = QStringLiteral("注销登录");

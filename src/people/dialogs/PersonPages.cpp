@@ -1,9 +1,14 @@
 #include "PersonPages.h"
 
+#include "CXDialogEx.h"
+#include "CXItem.h"
 #include "DialogIds.h"
 #include "DialogIds_People.h"
 #include "QueryKeys.h"
+#include "StudentTexts.h"
 #include "XWinStyles.h"
+
+#include <QtWidgets/QAbstractButton>
 
 std::vector<XCtrlDef> PersonNameRows(unsigned birthdayStyle)
 {
@@ -17,4 +22,11 @@ std::vector<XCtrlDef> PersonNameRows(unsigned birthdayStyle)
             {IDC_FEMALE, K::Radio, QStringLiteral("女"), 0, 1, 2},
             {-1, K::Static, QStringLiteral("生日："), WS_GROUP, 2, 0},
             {IDC_BIRTHDAY, K::Custom, QString(), birthdayStyle, 2, 1, 3}};
+}
+
+bool PersonLoginButtonsEnabled(const CXDialogEx& page, const CXItem& person)
+{
+    const auto* login = qobject_cast<const QAbstractButton*>(page.GetDlgItem(IDC_LOGIN));
+    return LoginButtonsEnabled(login ? login->isChecked() : person.m_bEnabled != 0) && !IsWndReadOnly(&page) &&
+           person.m_nID > 0;
 }
