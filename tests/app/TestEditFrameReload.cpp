@@ -4,7 +4,9 @@
 // sanitizer build, reading every cell finds a list that still shows lines the reload freed.
 #include "BinaryColumns.h"
 #include "CDBCollect.h"
+#include "CDBReceipt.h"
 #include "CDBTempl.h"
+#include "CDlgEditReceiptAlt.h"
 #include "CDlgEdit.h"
 #include "CLorvanApp.h"
 #include "CModule.h"
@@ -255,6 +257,42 @@ TEST_F(EditFrameReload, AReloadAfterAClashShowsTheStoredRecordWholeAndSavesWhatI
         EXPECT_FALSE(frame->isVisible());
         EXPECT_EQ(StoredMemo(*module, c.id), QStringLiteral("最后的备注"));
     }
+}
+
+// An alteration deleted while the receipt was stored elsewhere: the save is refused and the
+// user asked, and while the question is open the list shows no line the delete freed.
+TEST_F(EditFrameReload, AnAlterationDeletedWhileTheReceiptChangedElsewhereLeavesNoFreedLineShown)
+{
+    CModule* module = FindModule(MDU_RECEIPT);
+    ASSERT_TRUE(module);
+    ASSERT_TRUE(CLorvanApp::OpenModule(MDU_RECEIPT));
+    Pump();
+    const std::unique_ptr<CDlgEdit> frame = Open(*module, m_school.r6);
+    ASSERT_TRUE(frame);
+    CDlgEditReceiptAlt* page = nullptr;
+    for (CXDialogEx* p : frame->m_pages)
+        if (auto* alt = qobject_cast<CDlgEditReceiptAlt*>(p))
+            page = alt;
+    ASSERT_TRUE(page && page->m_list);
+    const int lines = page->m_list->GetItemCount();
+    ASSERT_GE(lines, 1);
+    SavedElsewhere(*module, m_school.r6);
+
+    // every prompt of the delete reads the list as a paint under it would
+    QStringList shownDuringPrompts;
+    m_ui.onUnscripted = [&](const XUiTestHooks::Call&) {
+        if (page->m_list->model())
+            ReadCells(*page->m_list->model(), QModelIndex(), shownDuringPrompts);
+    };
+    m_ui.answer = IDOK; // the delete confirmed, the stored receipt not read
+    page->m_list->SetItemSelected(0, true);
+    page->OnDeleteItems();
+    m_ui.onUnscripted = nullptr;
+    EXPECT_TRUE(AskedAboutAClash());
+    EXPECT_EQ(page->m_list->GetItemCount(), lines);
+    const std::unique_ptr<CXItem> stored = ReadStored(*module, m_school.r6);
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(static_cast<CDBReceipt*>(stored.get())->m_alters.GetSize(), lines);
 }
 
 } // namespace

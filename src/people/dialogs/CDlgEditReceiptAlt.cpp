@@ -164,6 +164,9 @@ void CDlgEditReceiptAlt::OnDeleteItems()
                         caption, MB_OKCANCEL | MB_ICONQUESTION) != IDOK)
         return;
     std::vector<std::unique_ptr<CXItem>> before = TakeLines();
+    // the list lets go of the lines before they are freed: the save may ask the user, and a
+    // paint under the question would read them
+    m_list->ReleaseItems();
     for (int i = r->m_alters.GetSize() - 1; i >= 0; --i)
         if (std::find(doomed.begin(), doomed.end(), r->m_alters.GetAt(i)) != doomed.end())
             r->m_alters.RemoveAt(i);
