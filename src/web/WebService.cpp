@@ -27,8 +27,11 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <fcntl.h>
+#include <sys/epoll.h>
 #include <sys/eventfd.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -45,6 +48,8 @@
 #include <mutex>
 #include <system_error>
 #include <thread>
+#include <tuple>
+#include <unordered_map>
 #include <vector>
 
 namespace xInternet {
@@ -430,6 +435,7 @@ public:
                     return TooLarge;
                 head = m_buf.left(end + 4);
                 m_buf.remove(0, end + 4);
+                Progressed();
                 return Ok;
             }
             searched = m_buf.size();
@@ -452,6 +458,7 @@ public:
                              !m_watch->stage.compare_exchange_strong(stage, XConnWatch::Unanswered))
                         return Closed;
                 }
+                Progressed();
                 m_requestStart = Clock::now();
                 deadline = std::min(deadline, m_requestStart + HeadDeadline());
             }
@@ -534,6 +541,14 @@ private:
     };
     qint64 BodyInHand() const { return m_into ? m_into->Filled() : m_buf.size(); }
 
+    // Tells the listener the request is on its way (XConnWatch::progress).
+    void Progressed()
+    {
+        m_unstamped = 0;
+        if (m_watch)
+            m_watch->progress = SteadyMs();
+    }
+
     Result Fill(Clock::time_point deadline)
     {
         for (;;) {
@@ -564,6 +579,9 @@ private:
                     m_into->Add(into, got);
                 else
                     m_buf.append(chunk, got);
+                m_unstamped += got;
+                if (m_unstamped >= kProgressBytes)
+                    Progressed();
                 return Ok;
             }
         }
@@ -573,6 +591,7 @@ private:
     XConnWatch* m_watch;
     QByteArray m_buf;
     XMappedBody* m_into = nullptr; // while a body is read into its own memory
+    qint64 m_unstamped = 0;        // bytes come since the listener was last told
     Clock::time_point m_requestStart = Clock::now();
 };
 
@@ -719,66 +738,251 @@ bool SignedInUser(const QByteArray& head, CXItem& user)
 }
 
 // A connection accepted while the table is full and nobody's place could be taken: it waits
-// for one without a thread.
+// for one without a thread. The listener looks at what it has sent without taking it.
 struct XWaitingConnection
 {
     int socket = -1;
     in_addr_t address = 0;
-    long long since = 0; // steady milliseconds: when it was accepted
-    bool heard = false;  // its request has begun
+    long long since = 0;    // steady milliseconds: when it was accepted
+    long long progress = 0; // and when it last showed its request on its way
+    bool heard = false;     // its request has begun
+    bool ready = false;     // its head is in whole, or as much of it as the listener looks at
 };
 
-void HttpListenThread(int listener)
+// Files the rest of the program may keep open beside the service's connections: the database,
+// the logs, printing, the relay's connections, the desktop's own.
+constexpr int kFilesForTheProgram = 192;
+// What the listener looks at of a waiting connection's request, to know that it is in whole.
+constexpr int kLookBytes = 4096;
+// A waiting connection that has shown nothing of a request for this long may give its place
+// among the waiting to a newcomer: a phone on a slow link has sent its request by then.
+constexpr long long kNewcomerGraceMs = 1000;
+// Addresses the listener remembers having cut for others at once, for the head deadline.
+constexpr size_t kRememberedCuts = 65536;
+
+// How many connections may be served, and how many may wait for a place, within the files the
+// process may open: a connection accepted with no file free fails, and the same connection
+// is found waiting again at once.
+std::pair<int, int> ConnectionRoom()
 {
+    long long files = 1 << 20;
+    rlimit limit{};
+    if (getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY)
+        files = static_cast<long long>(limit.rlim_cur);
+    const long long forUs = std::max(1LL, files - kFilesForTheProgram);
+    const int table = static_cast<int>(std::min<long long>(kMaxConnections, forUs));
+    return {table, static_cast<int>(std::clamp<long long>(forUs - table, 0, kMaxConnections))};
+}
+
+// Whether the address is told apart from others: this computer's own programs (the desktop's
+// browser, a proxy in front of the service) all come from 127.0.0.1, and a connection of no
+// IPv4 address has none.
+bool CountedAddress(in_addr_t address) { return address != 0 && address != htonl(INADDR_LOOPBACK); }
+
+// The listener's connections: those served, each on a thread of its own, and those accepted
+// while the table was full, which wait for a place without a thread.
+class XConnectionTable
+{
+public:
+    explicit XConnectionTable(int events) : m_events(events)
+    {
+        std::tie(m_tableRoom, m_queueRoom) = ConnectionRoom();
+    }
+    ~XConnectionTable()
+    {
+        // blocked receives return once their sockets are shut down; the stop event ends the rest
+        for (auto& conn : m_connections)
+            shutdown(conn->socket, SHUT_RDWR);
+        for (auto& conn : m_connections) {
+            conn->thread.join();
+            close(conn->socket);
+        }
+        for (const XWaitingConnection& w : m_waiting)
+            close(w.socket);
+    }
+
+    // Whether a connection's place may go to a request in whole that waits: an idle one, or
+    // one that has brought no sign of its request for a tenth of the head deadline (by which a
+    // phone on a slow link has sent its head, and each kProgressBytes of its body).
+    static auto Stalled(long long now)
+    {
+        return [now, grace = HeadDeadline().count() / 10](const XConnection& c, int stage) {
+            return stage == XConnWatch::Idle || now - c.watch.progress.load() >= grace;
+        };
+    }
+
+    // Closes the connections whose threads have ended, then gives the waiting ones the places
+    // there are. How long the listener may wait for anything else before it looks again.
+    long long Tend()
+    {
+        Reap();
+        const long long now = SteadyMs();
+        const long long deadline = HeadDeadline().count();
+        // one that waited the head deadline is closed as a silent connection is, answered 503
+        // when its request had begun
+        while (!m_waiting.empty() && now - m_waiting.front().since >= deadline)
+            Leave(m_waiting.begin(), false, m_waiting.front().heard);
+        // free places: to a request in whole first, then to one begun, then in the order they came
+        for (int rank = 0; rank < 3; ++rank)
+            for (auto it = m_waiting.begin(); it != m_waiting.end() && !TableFull();)
+                it = Rank(*it) == rank ? Leave(it, true, false) : std::next(it);
+        // a request in whole takes the place of one idle, or of one whose request has stalled
+        bool inWhole = false;
+        for (auto it = m_waiting.begin(); it != m_waiting.end();) {
+            if (!it->ready)
+                ++it;
+            else if (TableFull() && !CloseOne(Stalled(now), true)) {
+                inWhole = true;
+                break;
+            } else
+                it = Leave(it, true, false);
+        }
+        long long wait = 1000;
+        if (!m_waiting.empty())
+            wait = std::min(wait, std::max(0LL, m_waiting.front().since + deadline - now));
+        // a request in whole waits: a place may stall or free soon
+        return inWhole ? std::min(wait, 50LL) : wait;
+    }
+
+    // Looks at what a waiting connection has sent since, leaving it for the thread that will
+    // read it; closes it when it went away.
+    void Look(int socket)
+    {
+        const auto found = m_waiterOf.find(socket);
+        if (found == m_waiterOf.end())
+            return;
+        XWaitingConnection& w = *found->second;
+        char seen[kLookBytes];
+        const ssize_t got = recv(socket, seen, sizeof seen, MSG_PEEK | MSG_DONTWAIT);
+        if (got == 0 || (got < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
+            Leave(found->second, false, false);
+            return;
+        }
+        if (got < 0)
+            return;
+        const long long now = SteadyMs();
+        if (!w.heard) {
+            w.heard = true;
+            w.progress = now;
+        }
+        if (!w.ready && (got == sizeof seen || memmem(seen, static_cast<size_t>(got), "\r\n\r\n", 4))) {
+            w.ready = true;
+            w.progress = now;
+        }
+    }
+
+    // A connection just accepted: served, made to wait, or answered 503 and closed.
+    void Admit(int socket, in_addr_t address)
+    {
+        const bool counted = CountedAddress(address);
+        auto addressFull = [&] { return counted && Holding(address) >= kMaxConnectionsPerAddress; };
+        if (addressFull() || TableFull())
+            Reap();
+        // a full address makes room among its own connections
+        if (addressFull())
+            CloseOne([address](const XConnection& c, int stage) { return c.address == address && stage == XConnWatch::Idle; },
+                     false);
+        if (!addressFull() && TableFull()) {
+            const int held = Holding(address);
+            const int addresses = static_cast<int>(m_perAddress.size()) + (held == 0 ? 1 : 0);
+            if (held * addresses < m_tableRoom) {
+                // less than its share: a place of the address that holds the most, one that
+                // has sent nothing only when it holds more than one (a single one may be a
+                // phone whose request is on its way, and a request on its way is never cut
+                // for a newcomer); failing that, anybody's idle one, else it waits
+                int most = 0;
+                for (const auto& [a, count] : m_perAddress)
+                    most = std::max(most, count);
+                if (!CloseOne(
+                        [&](const XConnection& c, int stage) {
+                            return Holding(c.address) == most &&
+                                   (stage == XConnWatch::Idle || (most > 1 && stage == XConnWatch::Fresh));
+                        },
+                        true))
+                    CloseOne([](const XConnection&, int stage) { return stage == XConnWatch::Idle; }, true);
+                if (TableFull() && Wait(socket, address))
+                    return;
+            } else {
+                // its share or more: the place of an idle one of its own or of an address
+                // holding more
+                CloseOne(
+                    [&](const XConnection& c, int stage) {
+                        return stage == XConnWatch::Idle && (c.address == address || Holding(c.address) > held);
+                    },
+                    true);
+            }
+        }
+        if (addressFull() || TableFull() || !Start(socket, address)) {
+            Refuse(socket, 503);
+            close(socket);
+            return;
+        }
+        ++m_perAddress[address];
+    }
+
+private:
     using XConnections = std::list<std::unique_ptr<XConnection>>;
     using XWaiting = std::list<XWaitingConnection>;
-    XConnections connections;
-    XWaiting waiting; // in the order they came
-    // live and waiting connections of each address; 127.0.0.1 and those of no IPv4 address
-    // are shares of the table too, but have no cap of their own
-    std::map<in_addr_t, int> perAddress;
-    auto holding = [&perAddress](in_addr_t address) {
-        const auto count = perAddress.find(address);
-        return count == perAddress.end() ? 0 : count->second;
-    };
-    auto forget = [&perAddress](in_addr_t address) {
-        const auto count = perAddress.find(address);
-        if (count != perAddress.end() && --count->second <= 0)
-            perAddress.erase(count);
-    };
-    auto remove = [&connections, &forget](XConnections::iterator it) {
+
+    // The order in which waiting connections get a free place.
+    static int Rank(const XWaitingConnection& w) { return w.ready ? 0 : w.heard ? 1 : 2; }
+
+    bool TableFull() const { return static_cast<int>(m_connections.size()) >= m_tableRoom; }
+
+    // Live and waiting connections of the address; 127.0.0.1 and those of no IPv4 address are
+    // shares of the table too, but have no cap of their own.
+    int Holding(in_addr_t address) const
+    {
+        const auto count = m_perAddress.find(address);
+        return count == m_perAddress.end() ? 0 : count->second;
+    }
+    void Forget(in_addr_t address)
+    {
+        const auto count = m_perAddress.find(address);
+        if (count != m_perAddress.end() && --count->second <= 0)
+            m_perAddress.erase(count);
+    }
+
+    void Reap()
+    {
+        for (auto it = m_connections.begin(); it != m_connections.end();)
+            it = (*it)->done ? Remove(it) : std::next(it);
+    }
+
+    XConnections::iterator Remove(XConnections::iterator it)
+    {
         (*it)->thread.join();
         close((*it)->socket);
-        forget((*it)->address);
-        return connections.erase(it);
-    };
-    auto reap = [&connections, &remove] {
-        for (auto it = connections.begin(); it != connections.end();)
-            it = (*it)->done ? remove(it) : std::next(it);
-    };
-    auto tableFull = [&connections] { return static_cast<int>(connections.size()) >= kMaxConnections; };
-    // Makes room by closing one of the connections `mayGo` lets go (given the connection, its
-    // stage and since when it is in it): an idle one before any other, then the one that has
-    // waited longest. False when none may go. A request being answered keeps its place.
-    auto closeOne = [&connections, &remove](auto mayGo) {
-        auto rank = [](int stage) { return stage == XConnWatch::Idle ? 0 : 1; };
+        Forget((*it)->address);
+        return m_connections.erase(it);
+    }
+
+    // Makes room by closing one of the connections `mayGo` lets go (given the connection and
+    // its stage): an idle one before any other, the one that has waited longest for its next
+    // request, else the one that has shown least of its request for longest. False when none
+    // may go. A request being answered keeps its place. One cut `forAnother` before its request
+    // came in whole is remembered, so that it cannot cut another in turn when it comes back.
+    template <class MayGo>
+    bool CloseOne(MayGo mayGo, bool forAnother)
+    {
         for (;;) {
-            auto chosen = connections.end();
+            auto chosen = m_connections.end();
             int chosenStage = XConnWatch::Taken;
             long long chosenSince = 0;
-            for (auto it = connections.begin(); it != connections.end(); ++it) {
+            for (auto it = m_connections.begin(); it != m_connections.end(); ++it) {
                 const int stage = (*it)->watch.stage.load();
-                const long long since = (*it)->watch.since.load();
-                if (stage == XConnWatch::Answering || stage == XConnWatch::Taken || !mayGo(**it, stage, since))
+                if (stage == XConnWatch::Answering || stage == XConnWatch::Taken || !mayGo(**it, stage))
                     continue;
-                if (chosen == connections.end() || rank(stage) < rank(chosenStage) ||
-                    (rank(stage) == rank(chosenStage) && since < chosenSince)) {
+                const bool idle = stage == XConnWatch::Idle;
+                const long long since = idle ? (*it)->watch.since.load() : (*it)->watch.progress.load();
+                const bool chosenIdle = chosenStage == XConnWatch::Idle;
+                if (chosen == m_connections.end() || (idle && !chosenIdle) || (idle == chosenIdle && since < chosenSince)) {
                     chosen = it;
                     chosenStage = stage;
                     chosenSince = since;
                 }
             }
-            if (chosen == connections.end())
+            if (chosen == m_connections.end())
                 return false;
             // lost when it moved on meanwhile: then look again
             int stage = chosenStage;
@@ -786,16 +990,21 @@ void HttpListenThread(int listener)
                 continue;
             shutdown((*chosen)->socket, SHUT_RDWR);
             UploadBudget().Wake(); // when it waits for an upload's room
-            remove(chosen);
+            if (forAnother && chosenStage != XConnWatch::Idle)
+                NoteCut((*chosen)->address);
+            Remove(chosen);
             return true;
         }
-    };
+    }
+
     // Serves the socket on a thread of its own; false when no thread could be had.
-    auto start = [&connections](int socket, in_addr_t address) {
+    bool Start(int socket, in_addr_t address)
+    {
         auto conn = std::make_unique<XConnection>();
         conn->socket = socket;
         conn->address = address;
         conn->watch.since = SteadyMs();
+        conn->watch.progress = conn->watch.since.load();
         XConnection* raw = conn.get();
         try {
             conn->thread = std::thread([raw] {
@@ -807,144 +1016,166 @@ void HttpListenThread(int listener)
         } catch (const std::system_error&) {
             return false;
         }
-        connections.push_back(std::move(conn));
+        m_connections.push_back(std::move(conn));
         return true;
-    };
+    }
+
+    // Puts the socket among the waiting ones; when they are as many as may wait, in the place
+    // of the one that has shown least of a request for longest, if that is kNewcomerGraceMs
+    // (so that a phone's request on its way is not cut for a newcomer), and unless the
+    // newcomer's address was cut for another lately (so that a crowd whose cut connections come
+    // back at once cannot cut the rest in turn). False when it may not wait.
+    bool Wait(int socket, in_addr_t address)
+    {
+        const long long now = SteadyMs();
+        if (static_cast<int>(m_waiting.size()) >= m_queueRoom) {
+            if (CutLately(address))
+                return false;
+            auto chosen = m_waiting.end();
+            for (auto it = m_waiting.begin(); it != m_waiting.end(); ++it)
+                if (!it->ready && (chosen == m_waiting.end() || it->progress < chosen->progress))
+                    chosen = it;
+            if (chosen == m_waiting.end() || now - chosen->progress < kNewcomerGraceMs)
+                return false;
+            NoteCut(chosen->address);
+            Leave(chosen, false, chosen->heard);
+        }
+        const auto it = m_waiting.insert(m_waiting.end(), XWaitingConnection{socket, address, now, now});
+        epoll_event watch{};
+        // told of each arrival of bytes (and one at once for what came already); the bytes
+        // stay for the thread that will read them
+        watch.events = EPOLLIN | EPOLLRDHUP | EPOLLET;
+        watch.data.fd = socket;
+        if (epoll_ctl(m_events, EPOLL_CTL_ADD, socket, &watch) != 0) {
+            m_waiting.erase(it);
+            return false;
+        }
+        m_waiterOf[socket] = it;
+        ++m_perAddress[address];
+        return true;
+    }
+
     // A waiting connection leaves the queue: served, or closed (answered 503 when `refuse`).
-    auto leave = [&](XWaiting::iterator it, bool serve, bool refuse) {
-        if (serve && start(it->socket, it->address))
-            return waiting.erase(it);
+    XWaiting::iterator Leave(XWaiting::iterator it, bool serve, bool refuse)
+    {
+        epoll_ctl(m_events, EPOLL_CTL_DEL, it->socket, nullptr);
+        m_waiterOf.erase(it->socket);
+        if (serve && Start(it->socket, it->address))
+            return m_waiting.erase(it);
         if (refuse || serve)
             Refuse(it->socket, 503);
         close(it->socket);
-        forget(it->address);
-        return waiting.erase(it);
-    };
-    // Gives the waiting connections the places there are: free ones to those whose request has
-    // begun, then in the order they came; and to one whose request has begun the place of an
-    // idle one or of one that has sent nothing for a tenth of the head deadline, by which a
-    // phone on a slow link has sent its request. One that waited the head deadline is closed
-    // as a silent connection is, answered 503 when its request had begun.
-    auto seatWaiting = [&] {
+        Forget(it->address);
+        return m_waiting.erase(it);
+    }
+
+    void NoteCut(in_addr_t address)
+    {
+        if (!CountedAddress(address))
+            return;
         const long long now = SteadyMs();
-        const long long deadline = HeadDeadline().count();
-        for (auto it = waiting.begin(); it != waiting.end();)
-            it = now - it->since >= deadline ? leave(it, false, it->heard) : std::next(it);
-        for (const bool heard : {true, false})
-            for (auto it = waiting.begin(); it != waiting.end() && !tableFull();)
-                it = it->heard == heard ? leave(it, true, false) : std::next(it);
-        auto silentLong = [now, grace = deadline / 10](const XConnection&, int stage, long long since) {
-            return stage == XConnWatch::Idle || (stage == XConnWatch::Fresh && now - since >= grace);
-        };
-        for (auto it = waiting.begin(); it != waiting.end();) {
-            if (!it->heard)
-                ++it;
-            else if (tableFull() && !closeOne(silentLong))
-                break;
-            else
-                it = leave(it, true, false);
-        }
-    };
-    while (!StopRequested()) {
-        reap();
-        seatWaiting();
-        // the listener, the stop signal and the waiting connections whose request has not begun;
-        // while one whose request has begun waits, its place is looked for again soon
-        std::vector<pollfd> fds = {{listener, POLLIN, 0}, {g_stopFd, POLLIN, 0}};
-        std::vector<XWaiting::iterator> polled;
-        long long timeout = 1000;
-        for (auto it = waiting.begin(); it != waiting.end(); ++it) {
-            timeout = std::min(timeout, std::max(0LL, it->since + HeadDeadline().count() - SteadyMs()));
-            if (it->heard) {
-                timeout = std::min(timeout, 50LL);
-            } else {
-                fds.push_back({it->socket, POLLIN, 0});
-                polled.push_back(it);
+        if (m_cutAt.size() >= kRememberedCuts)
+            std::erase_if(m_cutAt, [&](const auto& cut) { return now - cut.second >= HeadDeadline().count(); });
+        if (m_cutAt.size() < kRememberedCuts)
+            m_cutAt[address] = now;
+    }
+    bool CutLately(in_addr_t address) const
+    {
+        const auto cut = m_cutAt.find(address);
+        return cut != m_cutAt.end() && SteadyMs() - cut->second < HeadDeadline().count();
+    }
+
+    const int m_events; // the listener's epoll set, which watches the waiting connections
+    int m_tableRoom = kMaxConnections;
+    int m_queueRoom = kMaxConnections;
+    XConnections m_connections;
+    XWaiting m_waiting; // in the order they came
+    std::unordered_map<int, XWaiting::iterator> m_waiterOf; // by socket
+    std::map<in_addr_t, int> m_perAddress;
+    std::unordered_map<in_addr_t, long long> m_cutAt; // addresses cut for others, and when
+};
+
+void HttpListenThread(int listener)
+{
+    const int events = epoll_create1(EPOLL_CLOEXEC);
+    if (events < 0)
+        return;
+    epoll_event watch{};
+    watch.events = EPOLLIN;
+    watch.data.fd = g_stopFd;
+    epoll_ctl(events, EPOLL_CTL_ADD, g_stopFd, &watch);
+    watch.data.fd = listener;
+    epoll_ctl(events, EPOLL_CTL_ADD, listener, &watch);
+    // kept for a connection that comes when no file is free: it is let go to accept the
+    // connection and answer it 503, rather than find the same connection waiting again at once
+    int spare = open("/dev/null", O_RDONLY | O_CLOEXEC);
+    long long deafUntil = 0; // no spare either: the listener stops listening for a moment
+    {
+        XConnectionTable table(events);
+        while (!StopRequested()) {
+            long long timeout = table.Tend();
+            if (deafUntil && SteadyMs() >= deafUntil) {
+                watch.data.fd = listener;
+                epoll_ctl(events, EPOLL_CTL_MOD, listener, &watch);
+                deafUntil = 0;
             }
-        }
-        const int n = poll(fds.data(), static_cast<nfds_t>(fds.size()), static_cast<int>(timeout));
-        if (StopRequested())
-            break;
-        for (size_t i = 0; n > 0 && i < polled.size(); ++i) {
-            if (fds[i + 2].revents == 0)
-                continue;
-            char first;
-            const ssize_t got = recv(polled[i]->socket, &first, 1, MSG_PEEK | MSG_DONTWAIT);
-            if (got > 0)
-                polled[i]->heard = true;
-            else if (got == 0 || (errno != EAGAIN && errno != EINTR))
-                leave(polled[i], false, false); // it went away
-        }
-        if (n <= 0 || !(fds[0].revents & POLLIN)) {
-            if (fds[0].revents & (POLLERR | POLLNVAL))
+            if (deafUntil)
+                timeout = std::min(timeout, std::max(0LL, deafUntil - SteadyMs()));
+            epoll_event got[64];
+            const int n = epoll_wait(events, got, 64, static_cast<int>(timeout));
+            if (StopRequested())
                 break;
-            continue;
-        }
-        sockaddr_in peer{};
-        socklen_t peerLength = sizeof peer;
-        const int socket = accept4(listener, reinterpret_cast<sockaddr*>(&peer), &peerLength, SOCK_CLOEXEC);
-        if (socket < 0)
-            continue;
-        const int one = 1;
-        setsockopt(socket, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-        // A client that stops reading its answers would otherwise hold its thread for good.
-        const timeval sendLimit{kHeadDeadlineMs / 1000, 0};
-        setsockopt(socket, SOL_SOCKET, SO_SNDTIMEO, &sendLimit, sizeof sendLimit);
-        const in_addr_t address = peer.sin_family == AF_INET ? peer.sin_addr.s_addr : 0;
-        // This computer's own programs (the desktop's browser, a proxy in front of the
-        // service) all come from 127.0.0.1 and are not counted per address.
-        const bool counted = address != 0 && address != htonl(INADDR_LOOPBACK);
-        auto addressFull = [&] { return counted && holding(address) >= kMaxConnectionsPerAddress; };
-        if (addressFull() || tableFull())
-            reap();
-        // a full address makes room among its own connections
-        if (addressFull())
-            closeOne([address](const XConnection& c, int stage, long long) {
-                return c.address == address && stage == XConnWatch::Idle;
-            });
-        if (!addressFull() && tableFull()) {
-            const int held = holding(address);
-            const int addresses = static_cast<int>(perAddress.size()) + (held == 0 ? 1 : 0);
-            if (held * addresses < kMaxConnections) {
-                // less than its share: a place of the address that holds the most, one not yet
-                // answered only when it holds more than one (a single one may be a phone whose
-                // request is on its way); failing that, anybody's longest idle, else it waits
-                int most = 0;
-                for (const auto& [a, count] : perAddress)
-                    most = std::max(most, count);
-                if (!closeOne([&](const XConnection& c, int stage, long long) {
-                        return holding(c.address) == most && (stage == XConnWatch::Idle || most > 1);
-                    }))
-                    closeOne([](const XConnection&, int stage, long long) { return stage == XConnWatch::Idle; });
-                if (tableFull() && static_cast<int>(waiting.size()) < kMaxConnections) {
-                    waiting.push_back({socket, address, SteadyMs()});
-                    ++perAddress[address];
-                    continue;
+            bool pending = false;
+            bool broken = false;
+            for (int i = 0; i < n; ++i) {
+                if (got[i].data.fd == listener) {
+                    pending = (got[i].events & EPOLLIN) != 0;
+                    broken = (got[i].events & (EPOLLERR | EPOLLHUP)) != 0;
+                } else if (got[i].data.fd != g_stopFd) {
+                    table.Look(got[i].data.fd);
                 }
-            } else {
-                // its share or more: the place of an idle one of its own or of an address
-                // holding more
-                closeOne([&](const XConnection& c, int stage, long long) {
-                    return stage == XConnWatch::Idle && (c.address == address || holding(c.address) > held);
-                });
             }
+            if (broken)
+                break;
+            if (!pending)
+                continue;
+            sockaddr_in peer{};
+            socklen_t peerLength = sizeof peer;
+            const int socket = accept4(listener, reinterpret_cast<sockaddr*>(&peer), &peerLength, SOCK_CLOEXEC);
+            if (socket < 0) {
+                if (errno == EMFILE || errno == ENFILE) {
+                    if (spare >= 0) {
+                        close(spare);
+                        const int turned = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+                        if (turned >= 0) {
+                            Refuse(turned, 503);
+                            close(turned);
+                        }
+                        spare = open("/dev/null", O_RDONLY | O_CLOEXEC);
+                    }
+                    if (spare >= 0)
+                        continue;
+                } else if (errno != ENOBUFS && errno != ENOMEM) {
+                    continue; // that connection's own trouble
+                }
+                // nothing to accept with until something is let go
+                epoll_event deaf{};
+                deaf.data.fd = listener;
+                epoll_ctl(events, EPOLL_CTL_MOD, listener, &deaf);
+                deafUntil = SteadyMs() + 100;
+                continue;
+            }
+            const int one = 1;
+            setsockopt(socket, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+            // A client that stops reading its answers would otherwise hold its thread for good.
+            const timeval sendLimit{kHeadDeadlineMs / 1000, 0};
+            setsockopt(socket, SOL_SOCKET, SO_SNDTIMEO, &sendLimit, sizeof sendLimit);
+            table.Admit(socket, peer.sin_family == AF_INET ? peer.sin_addr.s_addr : 0);
         }
-        if (addressFull() || tableFull() || !start(socket, address)) {
-            Refuse(socket, 503);
-            close(socket);
-            continue;
-        }
-        ++perAddress[address];
     }
-    // Blocked receives return once their sockets are shut down; the stop event ends the rest.
-    for (auto& conn : connections)
-        shutdown(conn->socket, SHUT_RDWR);
-    for (auto& conn : connections) {
-        conn->thread.join();
-        close(conn->socket);
-    }
-    for (const XWaitingConnection& w : waiting)
-        close(w.socket);
+    if (spare >= 0)
+        close(spare);
+    close(events);
 }
 
 void WebServiceThread()
@@ -1198,7 +1429,7 @@ XConnStep TakeRelayControl(int socket, const QByteArray& head)
 
 // Parses the head and reads the body. Close when the request is refused (answered), the
 // connection fails or the service stops; NextRequest for a request dropped unanswered.
-XConnStep ReadRequest(XConnReader& reader, int socket, XConnKind kind, const XConnWatch* watch, const QByteArray& head,
+XConnStep ReadRequest(XConnReader& reader, int socket, XConnKind kind, XConnWatch* watch, const QByteArray& head,
                       XRequestHead& parsed, XUploadRoom& room, QByteArray& body, Clock::time_point& lastActivity)
 {
     int status = 0;
@@ -1217,8 +1448,14 @@ XConnStep ReadRequest(XConnReader& reader, int socket, XConnKind kind, const XCo
             return XConnStep::Close;
         }
         room.parties = UploadParties(socket, kind, head, signedIn ? &user : nullptr);
-        switch (UploadBudget().Take(parsed.contentLength, room.parties, reader.BodyDeadline(parsed.contentLength),
-                                    watch)) {
+        // while it waits for the room its client is not to blame for the quiet
+        if (watch)
+            watch->progress = XConnWatch::kWaitingOnUs;
+        const XUploadBudget::Answer given =
+            UploadBudget().Take(parsed.contentLength, room.parties, reader.BodyDeadline(parsed.contentLength), watch);
+        if (watch)
+            watch->progress = SteadyMs();
+        switch (given) {
         case XUploadBudget::Taken:
             break;
         case XUploadBudget::Refused:
@@ -1400,6 +1637,7 @@ void HttpConnThread(int socket, XConnKind kind, XConnWatch* watch)
                 // the next request has begun already (the listener leaves one being answered
                 // alone, so this cannot fail)
                 watch->since = SteadyMs();
+                watch->progress = watch->since.load();
                 int answering = XConnWatch::Answering;
                 watch->stage.compare_exchange_strong(answering, XConnWatch::Unanswered);
             }

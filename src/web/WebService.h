@@ -6,6 +6,7 @@
 #include <QtCore/QString>
 
 #include <atomic>
+#include <limits>
 #include <vector>
 
 class CXItem;
@@ -43,7 +44,17 @@ struct XConnWatch
     // steady milliseconds: since when it is idle (its last request came in), or fresh or
     // unanswered (it was accepted, or its next request's first byte came)
     std::atomic<long long> since{0};
+    // steady milliseconds: the last sign of a request on its way while it is Fresh or
+    // Unanswered: its accept, a request's first byte, each kProgressBytes that came, a head's
+    // end. kWaitingOnUs while the service, not the peer, holds it up (an upload's room).
+    std::atomic<long long> progress{0};
+    static constexpr long long kWaitingOnUs = std::numeric_limits<long long>::max() / 4;
 };
+
+// What a request on its way brings at least per tenth of the head deadline (a head of a
+// phone's request comes whole in one go), so that the listener counts it as coming rather
+// than stalled: a phone on a weak link brings more, a trickle that holds a place brings less.
+constexpr int kProgressBytes = 4096;
 
 // Serves the requests of one connected socket until the peer closes it, it stays silent too
 // long, it breaks the protocol, asks to close after an answer, or the service stops. The
@@ -126,16 +137,23 @@ XHook<void()>& HeapGiveBackProbe();
 // thread for the idle limit). While the table is full, a new connection from an address that
 // holds less than its share (the table divided among the addresses in it) takes the place of
 // a connection of the address that holds the most: an idle one, else, when that address holds
-// more than one, one not yet answered; else anybody's idle one. When none can go it waits for
-// a place, without a thread, among at most kMaxConnections others: the first place that
-// frees is given to one whose request has begun, else to the one that came first; and one
-// whose request has begun takes the place of anybody's idle one, or of one that has sent
-// nothing for a tenth of the head deadline. So addresses that each hold one silent connection
-// cannot shut out a phone whose request comes a moment after it connects, and a connection
-// cut for a newcomer is never a newcomer's own a moment later. One that waits the head
-// deadline is closed (answered 503 when its request had begun). A new connection from an
-// address holding its share or more takes the place of an idle one of its own or of an
-// address holding more; when none can go, it is answered 503 and closed.
+// more than one, one that has sent nothing yet; else anybody's idle one. A request on its way
+// is never cut for a newcomer. When none can go the newcomer waits for a place, without a
+// thread, among at most kMaxConnections others: the first place that frees is given to one
+// whose head is in whole, then to one whose request has begun, then to the one that came
+// first; and one whose head is in whole takes the place of anybody's idle one, or of one
+// whose request has stalled: nothing of it (its first byte, a head's end, each
+// kProgressBytes) for a tenth of the head deadline, unless the service holds it up. When as
+// many wait as may, a newcomer takes the place of the waiting one that has shown least of a
+// request for longest, if that is a second or more, unless its own address was cut for
+// another lately. So addresses that each hold one silent connection, or one that sent a byte,
+// cannot shut out a phone whose request comes a moment after it connects, a crowd whose cut
+// connections come back at once cannot cut the rest in turn, and a phone's body that keeps
+// coming keeps its place. One that waits the head deadline is closed (answered 503 when its
+// request had begun). A new connection from an address holding its share or more takes the
+// place of an idle one of its own or of an address holding more; when none can go, it is
+// answered 503 and closed. The table and the waiting room shrink to the files the process may
+// open, and a connection that comes when none is free is answered 503 and closed.
 constexpr int kMaxConnections = 256;
 // Of those, from one address of the network (127.0.0.1, this computer, is not counted), so
 // that one client cannot take the room every other phone needs. A browser opens six at most.

@@ -31,6 +31,7 @@
 
 #include <arpa/inet.h>
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <malloc.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -969,17 +970,24 @@ int NotYetAccepted(int port)
     return -1;
 }
 
+// Raises the open-file limit for a test that holds a crowd's connections and its own; false
+// when the system allows too few.
+bool RoomForACrowd()
+{
+    rlimit files{};
+    getrlimit(RLIMIT_NOFILE, &files);
+    files.rlim_cur = std::max<rlim_t>(files.rlim_cur, std::min<rlim_t>(files.rlim_max, 4096));
+    setrlimit(RLIMIT_NOFILE, &files);
+    return files.rlim_cur >= 4 * kMaxConnections + 200;
+}
+
 // Addresses that each hold one silent connection fill the table, and newcomers from as many
 // more come (as a crowd whose cut connections come back at once): a phone whose request comes
 // a moment after it connected waits for a place rather than be cut for one of them, and once
 // its request has begun takes the place of one that has sent nothing for long.
 TEST_F(WebService, ACrowdOfSingleConnectionsCannotCutAPhoneWhoseRequestComesLater)
 {
-    rlimit files{};
-    getrlimit(RLIMIT_NOFILE, &files);
-    files.rlim_cur = std::max<rlim_t>(files.rlim_cur, std::min<rlim_t>(files.rlim_max, 4096));
-    setrlimit(RLIMIT_NOFILE, &files);
-    if (files.rlim_cur < 4 * kMaxConnections + 200)
+    if (!RoomForACrowd())
         GTEST_SKIP() << "too few files may be open";
     SetWebHeadDeadline(10'000); // the crowd's silent connections keep their places this long
     auto from = [](int i) { return htonl(0x7F000100 + i); }; // 127.0.1.0 on
@@ -1002,6 +1010,147 @@ TEST_F(WebService, ACrowdOfSingleConnectionsCannotCutAPhoneWhoseRequestComesLate
         cut += poll(&p, 1, 0) > 0 ? 1 : 0;
     }
     EXPECT_LE(cut, 1);
+}
+
+// Whether the server has closed the connection by now (without waiting for it).
+bool ClosedAlready(int fd)
+{
+    pollfd p{fd, POLLIN, 0};
+    char c;
+    return poll(&p, 1, 0) > 0 && recv(fd, &c, 1, MSG_PEEK | MSG_DONTWAIT) == 0;
+}
+
+// Addresses that each hold one silent connection fill the table and the connections waiting
+// for a place: a phone from a new address is turned away only while every waiting one is
+// new itself; then it takes the place of the one that has waited silent longest, and that one,
+// come back, cannot take another's in turn.
+TEST_F(WebService, AFullWaitingRoomMakesRoomForAPhoneButNotForTheOneItCut)
+{
+    if (!RoomForACrowd())
+        GTEST_SKIP() << "too few files may be open";
+    SetWebHeadDeadline(10'000); // the crowd's silent connections keep their places this long
+    auto from = [](int i) { return htonl(0x7F000100 + i); }; // 127.0.1.0 on
+    std::vector<int> waiting;
+    for (int i = 0; i < kMaxConnections; ++i)
+        ASSERT_GE(Open(from(i)), 0) << i;
+    ASSERT_TRUE(WaitUntil([] { return LiveWebConnections() == kMaxConnections; })) << LiveWebConnections();
+    for (int i = 0; i < kMaxConnections; ++i) {
+        waiting.push_back(Open(from(kMaxConnections + i)));
+        ASSERT_GE(waiting.back(), 0) << i;
+    }
+    ASSERT_TRUE(WaitUntil([this] { return NotYetAccepted(m_port) == 0; }));
+    QByteArray answer;
+    const bool served = WaitUntil([&] {
+        const int phone = Connect(m_port, htonl(0x7F000300));
+        answer = SendAll(phone, "GET /nothing HTTP/1.1\r\n\r\n") ? ReadResponse(phone) : QByteArray();
+        close(phone);
+        return !answer.startsWith("HTTP/1.1 503 ");
+    });
+    ASSERT_TRUE(served);
+    EXPECT_TRUE(answer.startsWith("HTTP/1.1 404 ")) << answer.left(40).constData();
+    auto cut = [&waiting] {
+        std::vector<int> closed;
+        for (int i = 0; i < kMaxConnections; ++i)
+            if (ClosedAlready(waiting[i]))
+                closed.push_back(i);
+        return closed;
+    };
+    ASSERT_EQ(cut().size(), 1u);
+    // three newcomers from new addresses fill the waiting room again (the phone and the place
+    // it freed when it closed, where one of the waiting went): the last of them takes the place
+    // of one that has waited silent
+    for (in_addr_t newcomer = htonl(0x7F000301); newcomer != htonl(0x7F000304); newcomer = htonl(ntohl(newcomer) + 1)) {
+        ASSERT_GE(Open(newcomer), 0);
+        ASSERT_TRUE(WaitUntil([this] { return NotYetAccepted(m_port) == 0; }));
+    }
+    ASSERT_TRUE(WaitUntil([&] { return cut().size() == 2; })) << cut().size();
+    // those cut come back to a full room: turned away, and nobody's place taken
+    for (int i : cut()) {
+        const int back = Open(from(kMaxConnections + i));
+        EXPECT_TRUE(ReadResponse(back).startsWith("HTTP/1.1 503 ")) << i;
+    }
+    EXPECT_EQ(cut().size(), 2u);
+}
+
+// While the table is full, a request in whole that waits for a place takes that of a
+// connection whose request has stalled (one byte of a head, then nothing), and never that of
+// one whose body keeps coming, though its address holds two.
+TEST_F(WebService, AWaitingRequestTakesAStalledPlaceNeverOneStillComing)
+{
+    SetWebHeadDeadline(20'000); // a request stalls after two seconds
+    auto from = [](int i) { return htonl(0x7F000100 + i); };
+    std::vector<int> stalled;
+    for (int i = 0; i < kMaxConnections - 2; ++i) {
+        stalled.push_back(Open(from(i)));
+        ASSERT_GE(stalled.back(), 0) << i;
+        ASSERT_TRUE(SendAll(stalled.back(), "G"));
+    }
+    // a phone sends two forms at once, each at 48 KB a second for four seconds
+    const QByteArray form = "a=" + QByteArray(192 * 1024, 'x');
+    std::vector<std::thread> bodies;
+    QByteArray answers[2];
+    for (QByteArray& answer : answers) {
+        const int fd = Open(htonl(0x7F000300));
+        ASSERT_GE(fd, 0);
+        bodies.emplace_back([fd, &form, &answer] {
+            if (SendAll(fd, "POST /nothing HTTP/1.1\r\nContent-Length: " + QByteArray::number(form.size()) + "\r\n\r\n"))
+                SendPaced(fd, form, {{0ms, 48 * 1024}});
+            answer = ReadResponse(fd);
+        });
+    }
+    ASSERT_TRUE(WaitUntil([] { return LiveWebConnections() == kMaxConnections; })) << LiveWebConnections();
+    for (const in_addr_t newcomer : {htonl(0x7F000400), htonl(0x7F000401)}) {
+        const int fd = Open(newcomer);
+        ASSERT_TRUE(SendAll(fd, "GET /nothing HTTP/1.1\r\n\r\n"));
+        EXPECT_TRUE(ReadResponse(fd).startsWith("HTTP/1.1 404 "));
+    }
+    int cut = 0;
+    for (int fd : stalled)
+        cut += ClosedAlready(fd) ? 1 : 0;
+    // a stalled one's, not the crowd's deadline (the second may take the first's, idle by then)
+    EXPECT_TRUE(cut >= 1 && cut <= 2) << cut;
+    for (std::thread& body : bodies)
+        body.join();
+    for (const QByteArray& answer : answers)
+        EXPECT_TRUE(answer.startsWith("HTTP/1.1 404 ")) << answer.left(40).constData();
+}
+
+// A connection that comes when no file is free is answered 503 and closed, not left waiting
+// while the listener tries it again and again; once files free, phones are served again.
+TEST_F(WebService, ANewConnectionWithNoFileFreeIsTurnedAway)
+{
+    // the clients' sockets first: connecting takes no file
+    std::vector<int> clients;
+    for (int i = 0; i < 3; ++i)
+        clients.push_back(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    rlimit files{};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &files), 0);
+    const rlimit before = files;
+    const int lowestFree = open("/dev/null", O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(lowestFree, 0);
+    close(lowestFree);
+    files.rlim_cur = static_cast<rlim_t>(lowestFree); // from here on no file may be opened
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &files), 0);
+    std::vector<QByteArray> answers;
+    for (int fd : clients) {
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_port = htons(static_cast<uint16_t>(m_port));
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        timeval patience{static_cast<time_t>(kPatience.count()), 0};
+        setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &patience, sizeof patience);
+        answers.push_back(connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 ? ReadResponse(fd)
+                                                                                          : QByteArray("no connect"));
+    }
+    setrlimit(RLIMIT_NOFILE, &before);
+    for (size_t i = 0; i < clients.size(); ++i) {
+        EXPECT_TRUE(answers[i].startsWith("HTTP/1.1 503 ")) << i << ": " << answers[i].left(40).constData();
+        EXPECT_TRUE(ClosedByServer(clients[i])) << i;
+        close(clients[i]);
+    }
+    const int phone = Open();
+    ASSERT_TRUE(SendAll(phone, "GET /nothing HTTP/1.1\r\n\r\n"));
+    EXPECT_TRUE(ReadResponse(phone).startsWith("HTTP/1.1 404 "));
 }
 
 TEST(WebPageTurns, NoMoreThanTheThreadsAtOnceAndInTheOrderTheyCame)
