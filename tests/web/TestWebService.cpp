@@ -86,6 +86,20 @@ std::map<int, int> HeapSettingsInForce()
     return HeapSettings();
 }
 
+// Connects the socket to the service, its answers awaited with the tests' patience.
+bool ConnectSocket(int fd, int port)
+{
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(static_cast<uint16_t>(port));
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0)
+        return false;
+    timeval tv{static_cast<time_t>(kPatience.count()), 0};
+    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+    return true;
+}
+
 // A connection from `from` (a loopback address in network order; 127.0.0.1 by default).
 int Connect(int port, in_addr_t from = htonl(INADDR_LOOPBACK))
 {
@@ -99,16 +113,10 @@ int Connect(int port, in_addr_t from = htonl(INADDR_LOOPBACK))
             return -1;
         }
     }
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_port = htons(static_cast<uint16_t>(port));
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+    if (!ConnectSocket(fd, port)) {
         close(fd);
         return -1;
     }
-    timeval tv{static_cast<time_t>(kPatience.count()), 0};
-    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
     return fd;
 }
 
@@ -1132,16 +1140,8 @@ TEST_F(WebService, ANewConnectionWithNoFileFreeIsTurnedAway)
     files.rlim_cur = static_cast<rlim_t>(lowestFree); // from here on no file may be opened
     ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &files), 0);
     std::vector<QByteArray> answers;
-    for (int fd : clients) {
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_port = htons(static_cast<uint16_t>(m_port));
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        timeval patience{static_cast<time_t>(kPatience.count()), 0};
-        setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &patience, sizeof patience);
-        answers.push_back(connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 ? ReadResponse(fd)
-                                                                                          : QByteArray("no connect"));
-    }
+    for (int fd : clients)
+        answers.push_back(ConnectSocket(fd, m_port) ? ReadResponse(fd) : QByteArray("no connect"));
     setrlimit(RLIMIT_NOFILE, &before);
     for (size_t i = 0; i < clients.size(); ++i) {
         EXPECT_TRUE(answers[i].startsWith("HTTP/1.1 503 ")) << i << ": " << answers[i].left(40).constData();
