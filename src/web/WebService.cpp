@@ -1097,7 +1097,10 @@ private:
 
 void HttpListenThread(int listener)
 {
-    const int events = epoll_create1(EPOLL_CLOEXEC);
+    // (no file free for it: try again until one is, or the service stops)
+    int events = epoll_create1(EPOLL_CLOEXEC);
+    for (pollfd stop{g_stopFd, POLLIN, 0}; events < 0 && !StopRequested(); events = epoll_create1(EPOLL_CLOEXEC))
+        poll(&stop, 1, 100);
     if (events < 0)
         return;
     epoll_event watch{};
@@ -1144,6 +1147,8 @@ void HttpListenThread(int listener)
             const int socket = accept4(listener, reinterpret_cast<sockaddr*>(&peer), &peerLength, SOCK_CLOEXEC);
             if (socket < 0) {
                 if (errno == EMFILE || errno == ENFILE) {
+                    if (spare < 0)
+                        spare = open("/dev/null", O_RDONLY | O_CLOEXEC);
                     if (spare >= 0) {
                         close(spare);
                         const int turned = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);

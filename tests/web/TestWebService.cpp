@@ -1127,6 +1127,10 @@ TEST_F(WebService, AWaitingRequestTakesAStalledPlaceNeverOneStillComing)
 // while the listener tries it again and again; once files free, phones are served again.
 TEST_F(WebService, ANewConnectionWithNoFileFreeIsTurnedAway)
 {
+    // the listener has its files by now
+    const int first = Open();
+    ASSERT_TRUE(SendAll(first, "GET /nothing HTTP/1.1\r\n\r\n"));
+    ASSERT_TRUE(ReadResponse(first).startsWith("HTTP/1.1 404 "));
     // the clients' sockets first: connecting takes no file
     std::vector<int> clients;
     for (int i = 0; i < 3; ++i)
