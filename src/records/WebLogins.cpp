@@ -63,6 +63,11 @@ bool SavePassword(CXItem& user, const CXItem& oper, XAdvancedRows* advanced)
             ReportDbError(task, &cmd, QString());
             return scope.Finish(false);
         }
+        // deleted or merged away meanwhile: nothing was reset, and the log must not say so
+        if (cmd.GetChanges() == 0) {
+            ReportDbError(task, nullptr, FormatString(u"要保存的%s已不存在，可能已被删除。", heads->m_strItemType));
+            return scope.Finish(false);
+        }
         if (!AdvanceRowVersion(scope.Session(), user.m_nMduID, user.m_nID, &done))
             return scope.Finish(false);
     }

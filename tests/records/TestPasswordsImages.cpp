@@ -120,6 +120,22 @@ TEST_F(WebLogins, APasswordWhoseLogRowFailsIsNotChanged)
     EXPECT_TRUE(m_errors.reports[0].message.contains(QStringLiteral("log refused")));
 }
 
+// A person deleted or merged away while a frame still shows them: their password is not
+// "reset", and neither the log nor anybody's sign-in says otherwise.
+TEST_F(WebLogins, APasswordOfAPersonNoLongerStoredIsAFailure)
+{
+    Login("s1", MDU_TEACHER, 5, 45000);
+    const QString logged = QueryText(QStringLiteral("SELECT COUNT(*) FROM TB_OPERLOG"));
+    CTestTeacher teacher;
+    teacher.m_nID = 5; // no such row
+    teacher.m_strName = QStringLiteral("李明");
+    EXPECT_FALSE(SavePassword(teacher, m_user));
+    EXPECT_EQ(QueryText(QStringLiteral("SELECT COUNT(*) FROM TB_OPERLOG")), logged);
+    EXPECT_EQ(QueryText(QStringLiteral("SELECT SessionEnd FROM TB_OPERLOG WHERE TypeID=0")), QStringLiteral("0"));
+    ASSERT_EQ(m_errors.reports.size(), 1u);
+    EXPECT_TRUE(m_errors.reports[0].message.contains(QStringLiteral("已不存在"))) << m_errors.reports[0].message.toStdString();
+}
+
 // The built-in administrator's password lives in the settings: it too is kept only with its
 // log row, and a setting that cannot be written is a failure, with the old password still in
 // place, no log row and no one signed out.
