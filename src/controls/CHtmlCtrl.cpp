@@ -73,6 +73,14 @@ void CHtmlCtrl::SetHTML(const QString& html)
     ShowFitted(false);
 }
 
+// A table of labels and values (its label column sized in per cent) keeps both: a block of
+// labels without their values says nothing. When even that is too wide, the page scrolls.
+static bool HoldsLabelsAndValues(const QTextTable& table)
+{
+    const QList<QTextLength> widths = table.format().columnWidthConstraints();
+    return table.columns() == 2 && !widths.isEmpty() && widths[0].type() == QTextLength::PercentageLength;
+}
+
 bool CHtmlCtrl::GiveUpColumns(QTextDocument& doc)
 {
     QAbstractTextDocumentLayout* layout = doc.documentLayout();
@@ -96,7 +104,7 @@ bool CHtmlCtrl::GiveUpColumns(QTextDocument& doc)
     // tables of a column it gives up go with it)
     for (auto it = frames.crbegin(); it != frames.crend(); ++it) {
         auto* table = qobject_cast<QTextTable*>(it->data());
-        while (table && table->columns() > 1) {
+        while (table && table->columns() > 1 && !HoldsLabelsAndValues(*table)) {
             const qreal over = layout->documentSize().width() - doc.textWidth();
             if (over <= 0.5 || layout->frameBoundingRect(table).right() <= widest() - over + 0.5)
                 break;

@@ -238,4 +238,19 @@ TEST_F(HtmlPane, ATableTooWideForThePaneGivesUpItsLastColumns)
     EXPECT_EQ(m_pane.toPlainText(), QStringLiteral("其他"));
 }
 
+// A block of labels and values keeps its values however narrow the pane: only lists of lines
+// give up columns, and a label beside a date wider than the pane scrolls instead.
+TEST_F(HtmlPane, LabelsKeepTheirValuesInANarrowPane)
+{
+    const QString block = QStringLiteral("<table width=\"100%\"><tr><td width=\"1%\">出生日期和时间</td>"
+                                         "<td style=\"white-space: nowrap\">2015年6月12日 星期五 17:00~18:30</td></tr></table>");
+    m_pane.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&m_pane));
+    m_pane.resize(160, 300);
+    m_pane.SetHTML(block);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(TableColumns(*m_pane.document()), QList<int>{2});
+    EXPECT_TRUE(m_pane.toPlainText().contains(QStringLiteral("17:00~18:30")));
+}
+
 } // namespace
