@@ -989,6 +989,9 @@ bool RoomForACrowd()
     return files.rlim_cur >= 4 * kMaxConnections + 200;
 }
 
+// The address of the i-th member of a crowd of devices (127.0.1.0 on).
+in_addr_t CrowdMember(int i) { return htonl(0x7F000100 + i); }
+
 // Addresses that each hold one silent connection fill the table, and newcomers from as many
 // more come (as a crowd whose cut connections come back at once): a phone whose request comes
 // a moment after it connected waits for a place rather than be cut for one of them, and once
@@ -998,16 +1001,15 @@ TEST_F(WebService, ACrowdOfSingleConnectionsCannotCutAPhoneWhoseRequestComesLate
     if (!RoomForACrowd())
         GTEST_SKIP() << "too few files may be open";
     SetWebHeadDeadline(10'000); // the crowd's silent connections keep their places this long
-    auto from = [](int i) { return htonl(0x7F000100 + i); }; // 127.0.1.0 on
     std::vector<int> crowd;
     for (int i = 0; i < kMaxConnections; ++i) {
-        crowd.push_back(Open(from(i)));
+        crowd.push_back(Open(CrowdMember(i)));
         ASSERT_GE(crowd.back(), 0) << i;
     }
     ASSERT_TRUE(WaitUntil([] { return LiveWebConnections() == kMaxConnections; })) << LiveWebConnections();
     const int phone = Open(htonl(0x7F000300));
     for (int i = 0; i < kMaxConnections; ++i)
-        ASSERT_GE(Open(from(kMaxConnections + i)), 0) << i;
+        ASSERT_GE(Open(CrowdMember(kMaxConnections + i)), 0) << i;
     ASSERT_TRUE(WaitUntil([this] { return NotYetAccepted(m_port) == 0; }));
     ASSERT_TRUE(SendAll(phone, "GET /nothing HTTP/1.1\r\n\r\n"));
     EXPECT_TRUE(ReadResponse(phone).startsWith("HTTP/1.1 404 "));
@@ -1037,13 +1039,12 @@ TEST_F(WebService, AFullWaitingRoomMakesRoomForAPhoneButNotForTheOneItCut)
     if (!RoomForACrowd())
         GTEST_SKIP() << "too few files may be open";
     SetWebHeadDeadline(10'000); // the crowd's silent connections keep their places this long
-    auto from = [](int i) { return htonl(0x7F000100 + i); }; // 127.0.1.0 on
     std::vector<int> waiting;
     for (int i = 0; i < kMaxConnections; ++i)
-        ASSERT_GE(Open(from(i)), 0) << i;
+        ASSERT_GE(Open(CrowdMember(i)), 0) << i;
     ASSERT_TRUE(WaitUntil([] { return LiveWebConnections() == kMaxConnections; })) << LiveWebConnections();
     for (int i = 0; i < kMaxConnections; ++i) {
-        waiting.push_back(Open(from(kMaxConnections + i)));
+        waiting.push_back(Open(CrowdMember(kMaxConnections + i)));
         ASSERT_GE(waiting.back(), 0) << i;
     }
     ASSERT_TRUE(WaitUntil([this] { return NotYetAccepted(m_port) == 0; }));
@@ -1074,7 +1075,7 @@ TEST_F(WebService, AFullWaitingRoomMakesRoomForAPhoneButNotForTheOneItCut)
     ASSERT_TRUE(WaitUntil([&] { return cut().size() == 2; })) << cut().size();
     // those cut come back to a full room: turned away, and nobody's place taken
     for (int i : cut()) {
-        const int back = Open(from(kMaxConnections + i));
+        const int back = Open(CrowdMember(kMaxConnections + i));
         EXPECT_TRUE(ReadResponse(back).startsWith("HTTP/1.1 503 ")) << i;
     }
     EXPECT_EQ(cut().size(), 2u);
@@ -1086,10 +1087,9 @@ TEST_F(WebService, AFullWaitingRoomMakesRoomForAPhoneButNotForTheOneItCut)
 TEST_F(WebService, AWaitingRequestTakesAStalledPlaceNeverOneStillComing)
 {
     SetWebHeadDeadline(20'000); // a request stalls after two seconds
-    auto from = [](int i) { return htonl(0x7F000100 + i); };
     std::vector<int> stalled;
     for (int i = 0; i < kMaxConnections - 2; ++i) {
-        stalled.push_back(Open(from(i)));
+        stalled.push_back(Open(CrowdMember(i)));
         ASSERT_GE(stalled.back(), 0) << i;
         ASSERT_TRUE(SendAll(stalled.back(), "G"));
     }
