@@ -541,11 +541,12 @@ private:
     };
     qint64 BodyInHand() const { return m_into ? m_into->Filled() : m_buf.size(); }
 
-    // Tells the listener the request is on its way (XConnWatch::progress).
+    // Tells the listener the request is on its way (XConnWatch::progress), unless its body is
+    // paced elsewhere.
     void Progressed()
     {
         m_unstamped = 0;
-        if (m_watch)
+        if (m_watch && m_watch->progress.load() != XConnWatch::kPacedElsewhere)
             m_watch->progress = SteadyMs();
     }
 
@@ -1453,13 +1454,12 @@ XConnStep ReadRequest(XConnReader& reader, int socket, XConnKind kind, XConnWatc
             return XConnStep::Close;
         }
         room.parties = UploadParties(socket, kind, head, signedIn ? &user : nullptr);
-        // while it waits for the room its client is not to blame for the quiet
+        // while it waits for the room its client is not to blame for the quiet; and once it
+        // has room, its body's pace is judged against those who wait for the room
         if (watch)
-            watch->progress = XConnWatch::kWaitingOnUs;
+            watch->progress = XConnWatch::kPacedElsewhere;
         const XUploadBudget::Answer given =
             UploadBudget().Take(parsed.contentLength, room.parties, reader.BodyDeadline(parsed.contentLength), watch);
-        if (watch)
-            watch->progress = SteadyMs();
         switch (given) {
         case XUploadBudget::Taken:
             break;
@@ -1480,6 +1480,8 @@ XConnStep ReadRequest(XConnReader& reader, int socket, XConnKind kind, XConnWatc
             return XConnStep::Close;
         lastActivity = Clock::now();
     }
+    if (watch)
+        watch->progress = SteadyMs();
     if (StopRequested())
         return XConnStep::Close;
     return verdict == XHeadVerdict::Drop ? XConnStep::NextRequest : XConnStep::Proceed;

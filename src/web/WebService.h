@@ -46,9 +46,11 @@ struct XConnWatch
     std::atomic<long long> since{0};
     // steady milliseconds: the last sign of a request on its way while it is Fresh or
     // Unanswered: its accept, a request's first byte, each kProgressBytes that came, a head's
-    // end. kWaitingOnUs while the service, not the peer, holds it up (an upload's room).
+    // end. kPacedElsewhere while an upload waits for its room (the service holds it up, not
+    // the peer) and while its body, holding that room, comes in: ReadBody judges its pace,
+    // and few bodies fit in the room at once.
     std::atomic<long long> progress{0};
-    static constexpr long long kWaitingOnUs = std::numeric_limits<long long>::max() / 4;
+    static constexpr long long kPacedElsewhere = std::numeric_limits<long long>::max() / 4;
 };
 
 // What a request on its way brings at least per tenth of the head deadline (a head of a
@@ -143,7 +145,8 @@ XHook<void()>& HeapGiveBackProbe();
 // whose head is in whole, then to one whose request has begun, then to the one that came
 // first; and one whose head is in whole takes the place of anybody's idle one, or of one
 // whose request has stalled: nothing of it (its first byte, a head's end, each
-// kProgressBytes) for a tenth of the head deadline, unless the service holds it up. When as
+// kProgressBytes) for a tenth of the head deadline, an upload that waits for or holds its
+// room excepted (its body's pace is judged against those who wait for the room). When as
 // many wait as may, a newcomer takes the place of the waiting one that has shown least of a
 // request for longest, if that is a second or more, unless its own address was cut for
 // another lately. So addresses that each hold one silent connection, or one that sent a byte,

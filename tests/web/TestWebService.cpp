@@ -1083,12 +1083,21 @@ TEST_F(WebService, AFullWaitingRoomMakesRoomForAPhoneButNotForTheOneItCut)
 
 // While the table is full, a request in whole that waits for a place takes that of a
 // connection whose request has stalled (one byte of a head, then nothing), and never that of
-// one whose body keeps coming, though its address holds two.
+// one whose body keeps coming, though its address holds two, nor that of an upload that holds
+// its room, though it stalled before any of them.
 TEST_F(WebService, AWaitingRequestTakesAStalledPlaceNeverOneStillComing)
 {
     SetWebHeadDeadline(20'000); // a request stalls after two seconds
+    const QByteArray admin = SignIn(MDU_TEACHER, 0, ROLE_ADMIN);
+    shutdown(m_fds.back(), SHUT_RDWR); // no idle connection to take instead
+    ASSERT_TRUE(WaitUntil([] { return LiveWebConnections() == 0; })) << LiveWebConnections();
+    const QByteArray photo = NoisePng(316); // above a form's size: it takes its room
+    const int upload = Open();
+    ASSERT_TRUE(SendAll(upload, "POST /uploadimg?mduid=0&personid=0 HTTP/1.1\r\nCookie: SESSIONID=" + admin +
+                                    "\r\nContent-Length: " + QByteArray::number(photo.size()) + "\r\n\r\n" +
+                                    photo.left(64 * 1024)));
     std::vector<int> stalled;
-    for (int i = 0; i < kMaxConnections - 2; ++i) {
+    for (int i = 0; i < kMaxConnections - 3; ++i) {
         stalled.push_back(Open(CrowdMember(i)));
         ASSERT_GE(stalled.back(), 0) << i;
         ASSERT_TRUE(SendAll(stalled.back(), "G"));
@@ -1107,16 +1116,15 @@ TEST_F(WebService, AWaitingRequestTakesAStalledPlaceNeverOneStillComing)
         });
     }
     ASSERT_TRUE(WaitUntil([] { return LiveWebConnections() == kMaxConnections; })) << LiveWebConnections();
-    for (const in_addr_t newcomer : {htonl(0x7F000400), htonl(0x7F000401)}) {
-        const int fd = Open(newcomer);
-        ASSERT_TRUE(SendAll(fd, "GET /nothing HTTP/1.1\r\n\r\n"));
-        EXPECT_TRUE(ReadResponse(fd).startsWith("HTTP/1.1 404 "));
-    }
+    const int newcomer = Open(htonl(0x7F000400));
+    ASSERT_TRUE(SendAll(newcomer, "GET /nothing HTTP/1.1\r\n\r\n"));
+    EXPECT_TRUE(ReadResponse(newcomer).startsWith("HTTP/1.1 404 "));
     int cut = 0;
     for (int fd : stalled)
         cut += ClosedAlready(fd) ? 1 : 0;
-    // a stalled one's, not the crowd's deadline (the second may take the first's, idle by then)
-    EXPECT_TRUE(cut >= 1 && cut <= 2) << cut;
+    EXPECT_EQ(cut, 1); // a stalled one's place, not the crowd's deadline
+    ASSERT_TRUE(SendAll(upload, photo.mid(64 * 1024)));
+    EXPECT_TRUE(ReadResponse(upload).startsWith("HTTP/1.1 200 "));
     for (std::thread& body : bodies)
         body.join();
     for (const QByteArray& answer : answers)
