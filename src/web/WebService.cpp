@@ -481,6 +481,7 @@ public:
         const qint64 perWindow = std::max<qint64>(1, qint64(g_minBodyRate.load()) / 4 * window.count() / 1000);
         const Clock::time_point whole = BodyDeadline(n);
         const XBodyTarget target(*this, n, mapped);
+        m_unstamped = 0;
         Clock::time_point lastCame = Clock::now();
         Clock::time_point windowStart = lastCame;
         qint64 windowFrom = BodyInHand();
@@ -528,6 +529,7 @@ private:
         XConnReader& reader;
         XBodyTarget(XConnReader& r, qint64 n, XMappedBody* mapped) : reader(r)
         {
+            r.m_inBody = true;
             if (mapped && mapped->Map(n)) {
                 const qint64 come = std::min<qint64>(n, r.m_buf.size());
                 mapped->Add(r.m_buf.constData(), come);
@@ -537,7 +539,11 @@ private:
                 r.m_buf.reserve(static_cast<qsizetype>(n));
             }
         }
-        ~XBodyTarget() { reader.m_into = nullptr; }
+        ~XBodyTarget()
+        {
+            reader.m_into = nullptr;
+            reader.m_inBody = false;
+        }
     };
     qint64 BodyInHand() const { return m_into ? m_into->Filled() : m_buf.size(); }
 
@@ -581,7 +587,7 @@ private:
                 else
                     m_buf.append(chunk, got);
                 m_unstamped += got;
-                if (m_unstamped >= kProgressBytes)
+                if (m_inBody && m_unstamped >= kProgressBytes)
                     Progressed();
                 return Ok;
             }
@@ -593,6 +599,7 @@ private:
     QByteArray m_buf;
     XMappedBody* m_into = nullptr; // while a body is read into its own memory
     qint64 m_unstamped = 0;        // bytes come since the listener was last told
+    bool m_inBody = false;         // a body is read (a head is judged by its end alone)
     Clock::time_point m_requestStart = Clock::now();
 };
 
@@ -747,14 +754,19 @@ struct XWaitingConnection
     long long since = 0;    // steady milliseconds: when it was accepted
     long long progress = 0; // and when it last showed its request on its way
     bool heard = false;     // its request has begun
-    bool ready = false;     // its head is in whole, or as much of it as the listener looks at
+    bool ready = false;     // its head is in whole
+    long long lookAgain = 0; // when the listener looks at it again (0: when more comes)
 };
 
 // Files the rest of the program may keep open beside the service's connections: the database,
 // the logs, printing, the relay's connections, the desktop's own.
-constexpr int kFilesForTheProgram = 192;
-// What the listener looks at of a waiting connection's request, to know that it is in whole.
+constexpr int kFilesForTheProgram = 64;
+// What the listener looks at of a waiting connection's request, to know that it is in whole:
+// a head longer than that is no phone's, and waits for a place as one not in whole.
 constexpr int kLookBytes = 4096;
+// How often the listener looks again at a waiting connection whose request has begun, however
+// often its bytes come: a trickle of single bytes must not keep the listener busy.
+constexpr long long kLookAgainMs = 100;
 // A waiting connection that has shown nothing of a request for this long may give its place
 // among the waiting to a newcomer: a phone on a slow link has sent its request by then.
 constexpr long long kNewcomerGraceMs = 1000;
@@ -770,9 +782,10 @@ std::pair<int, int> ConnectionRoom()
     rlimit limit{};
     if (getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY)
         files = static_cast<long long>(limit.rlim_cur);
-    const long long forUs = std::max(1LL, files - kFilesForTheProgram);
-    const int table = static_cast<int>(std::min<long long>(kMaxConnections, forUs));
-    return {table, static_cast<int>(std::clamp<long long>(forUs - table, 0, kMaxConnections))};
+    // under a low limit the waiting keep a third: they cost a file but no thread
+    const long long forUs = std::max(2LL, files - kFilesForTheProgram);
+    const long long waiting = std::min<long long>(kMaxConnections, std::max(forUs - kMaxConnections, forUs / 3));
+    return {static_cast<int>(std::min<long long>(kMaxConnections, forUs - waiting)), static_cast<int>(waiting)};
 }
 
 // Whether the address is told apart from others: this computer's own programs (the desktop's
@@ -841,6 +854,16 @@ public:
         long long wait = 1000;
         if (!m_waiting.empty())
             wait = std::min(wait, std::max(0LL, m_waiting.front().since + deadline - now));
+        for (XWaitingConnection& w : m_waiting) {
+            if (!w.lookAgain)
+                continue;
+            if (w.lookAgain <= now) {
+                w.lookAgain = 0;
+                Watch(w.socket, EPOLL_CTL_MOD);
+            } else {
+                wait = std::min(wait, w.lookAgain - now);
+            }
+        }
         // a request in whole waits: a place may stall or free soon
         return inWhole ? std::min(wait, 50LL) : wait;
     }
@@ -859,17 +882,21 @@ public:
             Leave(found->second, false, false);
             return;
         }
-        if (got < 0)
+        if (got < 0) {
+            Watch(w.socket, EPOLL_CTL_MOD);
             return;
+        }
         const long long now = SteadyMs();
         if (!w.heard) {
             w.heard = true;
             w.progress = now;
         }
-        if (!w.ready && (got == sizeof seen || memmem(seen, static_cast<size_t>(got), "\r\n\r\n", 4))) {
+        if (!w.ready && memmem(seen, static_cast<size_t>(got), "\r\n\r\n", 4)) {
             w.ready = true;
             w.progress = now;
         }
+        if (!w.ready)
+            w.lookAgain = now + kLookAgainMs;
     }
 
     // A connection just accepted: served, made to wait, or answered 503 and closed.
@@ -887,17 +914,21 @@ public:
             const int held = Holding(address);
             const int addresses = static_cast<int>(m_perAddress.size()) + (held == 0 ? 1 : 0);
             if (held * addresses < m_tableRoom) {
-                // less than its share: a place of the address that holds the most, one that
-                // has sent nothing only when it holds more than one (a single one may be a
-                // phone whose request is on its way, and a request on its way is never cut
-                // for a newcomer); failing that, anybody's idle one, else it waits
+                // less than its share: a place of the address that holds the most; one not yet
+                // answered only when that is more than a phone's browser holds, else one that
+                // has sent nothing for a while when it holds more than one (a phone's request
+                // on its way is never cut for a newcomer); failing that, anybody's idle one,
+                // else it waits
                 int most = 0;
                 for (const auto& [a, count] : m_perAddress)
                     most = std::max(most, count);
+                const long long now = SteadyMs();
                 if (!CloseOne(
                         [&](const XConnection& c, int stage) {
                             return Holding(c.address) == most &&
-                                   (stage == XConnWatch::Idle || (most > 1 && stage == XConnWatch::Fresh));
+                                   (stage == XConnWatch::Idle || most > kBrowserConnections ||
+                                    (most > 1 && stage == XConnWatch::Fresh &&
+                                     now - c.watch.progress.load() >= kNewcomerGraceMs));
                         },
                         true))
                     CloseOne([](const XConnection&, int stage) { return stage == XConnWatch::Idle; }, true);
@@ -905,12 +936,15 @@ public:
                     return;
             } else {
                 // its share or more: the place of an idle one of its own or of an address
-                // holding more
+                // holding more; else it waits when it holds less than a phone's browser opens
+                // (a browser's second connection, an upload sent again at once)
                 CloseOne(
                     [&](const XConnection& c, int stage) {
                         return stage == XConnWatch::Idle && (c.address == address || Holding(c.address) > held);
                     },
                     true);
+                if (TableFull() && held < kBrowserConnections && Wait(socket, address))
+                    return;
             }
         }
         if (addressFull() || TableFull() || !Start(socket, address)) {
@@ -1042,18 +1076,23 @@ private:
             Leave(chosen, false, chosen->heard);
         }
         const auto it = m_waiting.insert(m_waiting.end(), XWaitingConnection{socket, address, now, now});
-        epoll_event watch{};
-        // told of each arrival of bytes (and one at once for what came already); the bytes
-        // stay for the thread that will read them
-        watch.events = EPOLLIN | EPOLLRDHUP | EPOLLET;
-        watch.data.fd = socket;
-        if (epoll_ctl(m_events, EPOLL_CTL_ADD, socket, &watch) != 0) {
+        if (!Watch(socket, EPOLL_CTL_ADD)) {
             m_waiting.erase(it);
             return false;
         }
         m_waiterOf[socket] = it;
         ++m_perAddress[address];
         return true;
+    }
+
+    // Tells the listener once when bytes are there (they stay for the thread that will read
+    // them); it is told again only once it asks again.
+    bool Watch(int socket, int how)
+    {
+        epoll_event watch{};
+        watch.events = EPOLLIN | EPOLLRDHUP | EPOLLONESHOT;
+        watch.data.fd = socket;
+        return epoll_ctl(m_events, how, socket, &watch) == 0;
     }
 
     // A waiting connection leaves the queue: served, or closed (answered 503 when `refuse`).

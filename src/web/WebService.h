@@ -45,18 +45,19 @@ struct XConnWatch
     // unanswered (it was accepted, or its next request's first byte came)
     std::atomic<long long> since{0};
     // steady milliseconds: the last sign of a request on its way while it is Fresh or
-    // Unanswered: its accept, a request's first byte, each kProgressBytes that came, a head's
-    // end. kPacedElsewhere while an upload waits for its room (the service holds it up, not
+    // Unanswered: its accept, a request's first byte, a head's end, each kProgressBytes of its
+    // body. kPacedElsewhere while an upload waits for its room (the service holds it up, not
     // the peer) and while its body, holding that room, comes in: ReadBody judges its pace,
     // and few bodies fit in the room at once.
     std::atomic<long long> progress{0};
     static constexpr long long kPacedElsewhere = std::numeric_limits<long long>::max() / 4;
 };
 
-// What a request on its way brings at least per tenth of the head deadline (a head of a
-// phone's request comes whole in one go), so that the listener counts it as coming rather
-// than stalled: a phone on a weak link brings more, a trickle that holds a place brings less.
-constexpr int kProgressBytes = 4096;
+// What a body on its way brings at least per tenth of the head deadline, so that the listener
+// counts it as coming rather than stalled: a phone on a weak link brings more (4 KB a second),
+// a trickle that holds a place brings less. A head comes whole in one go: one begun a tenth of
+// the head deadline ago and not in whole yet is stalled, whatever of it came.
+constexpr int kProgressBytes = 8192;
 
 // Serves the requests of one connected socket until the peer closes it, it stays silent too
 // long, it breaks the protocol, asks to close after an answer, or the service stops. The
@@ -138,14 +139,16 @@ XHook<void()>& HeapGiveBackProbe();
 // has waited longest for its next request since its last answer (kept alive, it holds its
 // thread for the idle limit). While the table is full, a new connection from an address that
 // holds less than its share (the table divided among the addresses in it) takes the place of
-// a connection of the address that holds the most: an idle one, else, when that address holds
-// more than one, one that has sent nothing yet; else anybody's idle one. A request on its way
-// is never cut for a newcomer. When none can go the newcomer waits for a place, without a
+// a connection of the address that holds the most: an idle one; else, when that address holds
+// more than a browser opens (kBrowserConnections), the one not yet answered that has shown
+// least of its request for longest; else, when it holds more than one, one that has sent
+// nothing for a second; else anybody's idle one. So a phone's request on its way is never cut
+// for a newcomer. When none can go the newcomer waits for a place, without a
 // thread, among at most kMaxConnections others: the first place that frees is given to one
 // whose head is in whole, then to one whose request has begun, then to the one that came
 // first; and one whose head is in whole takes the place of anybody's idle one, or of one
 // whose request has stalled: nothing of it (its first byte, a head's end, each
-// kProgressBytes) for a tenth of the head deadline, an upload that waits for or holds its
+// kProgressBytes of a body) for a tenth of the head deadline, an upload that waits for or holds its
 // room excepted (its body's pace is judged against those who wait for the room). When as
 // many wait as may, a newcomer takes the place of the waiting one that has shown least of a
 // request for longest, if that is a second or more, unless its own address was cut for
@@ -154,14 +157,18 @@ XHook<void()>& HeapGiveBackProbe();
 // connections come back at once cannot cut the rest in turn, and a phone's body that keeps
 // coming keeps its place. One that waits the head deadline is closed (answered 503 when its
 // request had begun). A new connection from an address holding its share or more takes the
-// place of an idle one of its own or of an address holding more; when none can go, it is
-// answered 503 and closed. The table and the waiting room shrink to the files the process may
+// place of an idle one of its own or of an address holding more; when none can go, it waits
+// as above if its address holds less than kBrowserConnections, else it is answered 503 and
+// closed. The table and the waiting room shrink to the files the process may
 // open, and a connection that comes when none is free is answered 503 and closed.
 constexpr int kMaxConnections = 256;
 // Of those, from one address of the network (127.0.0.1, this computer, is not counted), so
 // that one client cannot take the room every other phone needs. A browser opens six at most.
 // A new connection from a full address takes the place of that address's longest idle one.
 constexpr int kMaxConnectionsPerAddress = 32;
+// What one phone's browser opens at most: an address holding more is no single phone, and
+// its requests on their way may be cut for a newcomer's.
+constexpr int kBrowserConnections = 6;
 
 // The more-relay event: a relay head asking for another connection sets it, the relay pool
 // waits on it.

@@ -1131,6 +1131,96 @@ TEST_F(WebService, AWaitingRequestTakesAStalledPlaceNeverOneStillComing)
         EXPECT_TRUE(answer.startsWith("HTTP/1.1 404 ")) << answer.left(40).constData();
 }
 
+// An address holding more connections than a phone's browser opens is no phone: while the
+// table is full of its requests, a newcomer takes the place of one of them at once, however
+// steadily its body comes.
+TEST_F(WebService, ANewcomerTakesAPlaceOfAnAddressHoldingMoreThanABrowserWhoseBodiesKeepComing)
+{
+    SetWebHeadDeadline(10'000); // a body's own deadline: 18 s
+    std::vector<int> crowd;
+    const QByteArray head = "POST /nothing HTTP/1.1\r\nContent-Length: " + QByteArray::number(kMaxFormBodyBytes) + "\r\n\r\n";
+    for (int i = 0; i < kMaxConnections; ++i) {
+        crowd.push_back(Open(htonl(0x7F000002 + i / kMaxConnectionsPerAddress))); // 127.0.0.2-9
+        ASSERT_GE(crowd.back(), 0) << i;
+        ASSERT_TRUE(SendAll(crowd.back(), head));
+    }
+    // every body brings what counts as coming four times in each tenth of the head deadline
+    // (32 KB a second: whole in eight seconds)
+    std::atomic<bool> done{false};
+    std::thread pump([&] {
+        const QByteArray piece(kProgressBytes / 2, 'x');
+        while (!done) {
+            for (int fd : crowd)
+                send(fd, piece.constData(), piece.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+            pollfd none{-1, 0, 0};
+            poll(&none, 1, 125); // the pump's pace
+        }
+    });
+    ASSERT_TRUE(WaitUntil([] { return LiveWebConnections() == kMaxConnections; })) << LiveWebConnections();
+    const int newcomer = Open(htonl(0x7F000400));
+    ASSERT_TRUE(SendAll(newcomer, "GET /nothing HTTP/1.1\r\n\r\n"));
+    EXPECT_TRUE(ReadResponse(newcomer).startsWith("HTTP/1.1 404 "));
+    done = true;
+    pump.join();
+    int cut = 0;
+    for (int fd : crowd)
+        cut += ClosedAlready(fd) ? 1 : 0;
+    EXPECT_EQ(cut, 1);
+}
+
+// A phone that opens two connections and sends on them a moment later keeps both while the
+// table is full and newcomers come; and a waiting connection whose first 4 KB hold no end of a
+// head is no request in whole: only the newcomer's request takes a silent one's place.
+TEST_F(WebService, APhonesSecondConnectionIsNotCutTheMomentItOpens)
+{
+    if (!RoomForACrowd())
+        GTEST_SKIP() << "too few files may be open";
+    SetWebHeadDeadline(10'000); // silent ones may give their places after a second
+    std::vector<int> crowd;
+    for (int i = 0; i < kMaxConnections - 2; ++i) {
+        crowd.push_back(Open(CrowdMember(i)));
+        ASSERT_GE(crowd.back(), 0) << i;
+    }
+    const int first = Open(htonl(0x7F000300));
+    const int second = Open(htonl(0x7F000300));
+    ASSERT_TRUE(WaitUntil([] { return LiveWebConnections() == kMaxConnections; })) << LiveWebConnections();
+    const int garbage = Open(htonl(0x7F000500));
+    ASSERT_TRUE(SendAll(garbage, QByteArray(4096, 'Z')));
+    const int newcomer = Open(htonl(0x7F000400));
+    ASSERT_TRUE(SendAll(newcomer, "GET /nothing HTTP/1.1\r\n\r\n"));
+    EXPECT_TRUE(ReadResponse(newcomer).startsWith("HTTP/1.1 404 "));
+    for (int fd : {first, second}) {
+        ASSERT_TRUE(SendAll(fd, "GET /nothing HTTP/1.1\r\n\r\n"));
+        EXPECT_TRUE(ReadResponse(fd).startsWith("HTTP/1.1 404 "));
+    }
+    int cut = 0;
+    for (int fd : crowd)
+        cut += ClosedAlready(fd) ? 1 : 0;
+    EXPECT_EQ(cut, 1);
+    EXPECT_FALSE(ClosedAlready(garbage));
+}
+
+// When every place belongs to a different address, a phone's browser that opens another
+// connection while its first is busy waits for a place like a newcomer, rather than be
+// turned away for holding its share.
+TEST_F(WebService, ABrowsersNextConnectionWaitsForAPlaceRatherThanBeTurnedAway)
+{
+    SetWebHeadDeadline(10'000); // silent ones may give their places after a second
+    std::vector<int> crowd;
+    for (int i = 0; i < kMaxConnections - 1; ++i) {
+        crowd.push_back(Open(CrowdMember(i)));
+        ASSERT_GE(crowd.back(), 0) << i;
+    }
+    const int first = Open(htonl(0x7F000300));
+    ASSERT_TRUE(SendAll(first, "GET /nothing HTTP/1.1\r\n")); // on its way
+    ASSERT_TRUE(WaitUntil([] { return LiveWebConnections() == kMaxConnections; })) << LiveWebConnections();
+    const int next = Open(htonl(0x7F000300));
+    ASSERT_TRUE(SendAll(next, "GET /nothing HTTP/1.1\r\n\r\n"));
+    EXPECT_TRUE(ReadResponse(next).startsWith("HTTP/1.1 404 "));
+    ASSERT_TRUE(SendAll(first, "\r\n"));
+    EXPECT_TRUE(ReadResponse(first).startsWith("HTTP/1.1 404 "));
+}
+
 // A connection that comes when no file is free is answered 503 and closed, not left waiting
 // while the listener tries it again and again; once files free, phones are served again.
 TEST_F(WebService, ANewConnectionWithNoFileFreeIsTurnedAway)
