@@ -767,9 +767,10 @@ constexpr int kLookBytes = 4096;
 // How often the listener looks again at a waiting connection whose request has begun, however
 // often its bytes come: a trickle of single bytes must not keep the listener busy.
 constexpr long long kLookAgainMs = 100;
-// A waiting connection that has shown nothing of a request for this long may give its place
-// among the waiting to a newcomer: a phone on a slow link has sent its request by then.
-constexpr long long kNewcomerGraceMs = 1000;
+// A connection that has shown nothing of a request for this long may give its place among
+// the waiting to a newcomer, or its place in the table to a newcomer from an address holding
+// more than one: a phone on a slow link has sent its request by then.
+constexpr long long kNewcomerGraceMs = 2000;
 // Addresses the listener remembers having cut for others at once, for the head deadline.
 constexpr size_t kRememberedCuts = 65536;
 

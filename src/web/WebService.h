@@ -142,7 +142,7 @@ XHook<void()>& HeapGiveBackProbe();
 // a connection of the address that holds the most: an idle one; else, when that address holds
 // more than a browser opens (kBrowserConnections), the one not yet answered that has shown
 // least of its request for longest; else, when it holds more than one, one that has sent
-// nothing for a second; else anybody's idle one. So a phone's request on its way is never cut
+// nothing for two seconds; else anybody's idle one. So a phone's request on its way is never cut
 // for a newcomer. When none can go the newcomer waits for a place, without a
 // thread, among at most kMaxConnections others: the first place that frees is given to one
 // whose head is in whole, then to one whose request has begun, then to the one that came
@@ -151,7 +151,7 @@ XHook<void()>& HeapGiveBackProbe();
 // kProgressBytes of a body) for a tenth of the head deadline, an upload that waits for or holds its
 // room excepted (its body's pace is judged against those who wait for the room). When as
 // many wait as may, a newcomer takes the place of the waiting one that has shown least of a
-// request for longest, if that is a second or more, unless its own address was cut for
+// request for longest, if that is two seconds or more, unless its own address was cut for
 // another lately. So addresses that each hold one silent connection, or one that sent a byte,
 // cannot shut out a phone whose request comes a moment after it connects, a crowd whose cut
 // connections come back at once cannot cut the rest in turn, and a phone's body that keeps

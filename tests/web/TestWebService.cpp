@@ -120,6 +120,9 @@ int Connect(int port, in_addr_t from = htonl(INADDR_LOOPBACK))
     return fd;
 }
 
+// The address of the i-th member of a crowd of devices (127.0.1.0 on).
+in_addr_t CrowdMember(int i) { return htonl(0x7F000100 + i); }
+
 // One response (head and the body its length gives); empty when the connection closed or
 // nothing came within five seconds.
 QByteArray ReadResponse(int fd)
@@ -200,6 +203,18 @@ protected:
         const int fd = Connect(m_port, from);
         m_fds.push_back(fd);
         return fd;
+    }
+    // Silent connections from `count` members of a crowd (CrowdMember), the first `first` on;
+    // empty when one could not connect.
+    std::vector<int> OpenCrowd(int count, int first = 0)
+    {
+        std::vector<int> crowd;
+        for (int i = first; i < first + count; ++i) {
+            crowd.push_back(Open(CrowdMember(i)));
+            if (crowd.back() < 0)
+                return {};
+        }
+        return crowd;
     }
     // A session of the service with somebody signed in; its cookie.
     QByteArray SignIn(int mduId, int id, int role)
@@ -989,9 +1004,6 @@ bool RoomForACrowd()
     return files.rlim_cur >= 4 * kMaxConnections + 200;
 }
 
-// The address of the i-th member of a crowd of devices (127.0.1.0 on).
-in_addr_t CrowdMember(int i) { return htonl(0x7F000100 + i); }
-
 // Addresses that each hold one silent connection fill the table, and newcomers from as many
 // more come (as a crowd whose cut connections come back at once): a phone whose request comes
 // a moment after it connected waits for a place rather than be cut for one of them, and once
@@ -1039,14 +1051,10 @@ TEST_F(WebService, AFullWaitingRoomMakesRoomForAPhoneButNotForTheOneItCut)
     if (!RoomForACrowd())
         GTEST_SKIP() << "too few files may be open";
     SetWebHeadDeadline(10'000); // the crowd's silent connections keep their places this long
-    std::vector<int> waiting;
-    for (int i = 0; i < kMaxConnections; ++i)
-        ASSERT_GE(Open(CrowdMember(i)), 0) << i;
+    ASSERT_FALSE(OpenCrowd(kMaxConnections).empty());
     ASSERT_TRUE(WaitUntil([] { return LiveWebConnections() == kMaxConnections; })) << LiveWebConnections();
-    for (int i = 0; i < kMaxConnections; ++i) {
-        waiting.push_back(Open(CrowdMember(kMaxConnections + i)));
-        ASSERT_GE(waiting.back(), 0) << i;
-    }
+    const std::vector<int> waiting = OpenCrowd(kMaxConnections, kMaxConnections);
+    ASSERT_FALSE(waiting.empty());
     ASSERT_TRUE(WaitUntil([this] { return NotYetAccepted(m_port) == 0; }));
     QByteArray answer;
     const bool served = WaitUntil([&] {
@@ -1176,11 +1184,8 @@ TEST_F(WebService, APhonesSecondConnectionIsNotCutTheMomentItOpens)
     if (!RoomForACrowd())
         GTEST_SKIP() << "too few files may be open";
     SetWebHeadDeadline(10'000); // silent ones may give their places after a second
-    std::vector<int> crowd;
-    for (int i = 0; i < kMaxConnections - 2; ++i) {
-        crowd.push_back(Open(CrowdMember(i)));
-        ASSERT_GE(crowd.back(), 0) << i;
-    }
+    const std::vector<int> crowd = OpenCrowd(kMaxConnections - 2);
+    ASSERT_FALSE(crowd.empty());
     const int first = Open(htonl(0x7F000300));
     const int second = Open(htonl(0x7F000300));
     ASSERT_TRUE(WaitUntil([] { return LiveWebConnections() == kMaxConnections; })) << LiveWebConnections();
@@ -1206,11 +1211,7 @@ TEST_F(WebService, APhonesSecondConnectionIsNotCutTheMomentItOpens)
 TEST_F(WebService, ABrowsersNextConnectionWaitsForAPlaceRatherThanBeTurnedAway)
 {
     SetWebHeadDeadline(10'000); // silent ones may give their places after a second
-    std::vector<int> crowd;
-    for (int i = 0; i < kMaxConnections - 1; ++i) {
-        crowd.push_back(Open(CrowdMember(i)));
-        ASSERT_GE(crowd.back(), 0) << i;
-    }
+    ASSERT_FALSE(OpenCrowd(kMaxConnections - 1).empty());
     const int first = Open(htonl(0x7F000300));
     ASSERT_TRUE(SendAll(first, "GET /nothing HTTP/1.1\r\n")); // on its way
     ASSERT_TRUE(WaitUntil([] { return LiveWebConnections() == kMaxConnections; })) << LiveWebConnections();
