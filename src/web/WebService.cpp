@@ -481,7 +481,6 @@ public:
         const qint64 perWindow = std::max<qint64>(1, qint64(g_minBodyRate.load()) / 4 * window.count() / 1000);
         const Clock::time_point whole = BodyDeadline(n);
         const XBodyTarget target(*this, n, mapped);
-        m_unstamped = 0;
         Clock::time_point lastCame = Clock::now();
         Clock::time_point windowStart = lastCame;
         qint64 windowFrom = BodyInHand();
@@ -529,7 +528,6 @@ private:
         XConnReader& reader;
         XBodyTarget(XConnReader& r, qint64 n, XMappedBody* mapped) : reader(r)
         {
-            r.m_inBody = true;
             if (mapped && mapped->Map(n)) {
                 const qint64 come = std::min<qint64>(n, r.m_buf.size());
                 mapped->Add(r.m_buf.constData(), come);
@@ -539,20 +537,14 @@ private:
                 r.m_buf.reserve(static_cast<qsizetype>(n));
             }
         }
-        ~XBodyTarget()
-        {
-            reader.m_into = nullptr;
-            reader.m_inBody = false;
-        }
+        ~XBodyTarget() { reader.m_into = nullptr; }
     };
     qint64 BodyInHand() const { return m_into ? m_into->Filled() : m_buf.size(); }
 
-    // Tells the listener the request is on its way (XConnWatch::progress), unless its body is
-    // paced elsewhere.
+    // Tells the listener the request is on its way (XConnWatch::progress).
     void Progressed()
     {
-        m_unstamped = 0;
-        if (m_watch && m_watch->progress.load() != XConnWatch::kPacedElsewhere)
+        if (m_watch)
             m_watch->progress = SteadyMs();
     }
 
@@ -586,9 +578,6 @@ private:
                     m_into->Add(into, got);
                 else
                     m_buf.append(chunk, got);
-                m_unstamped += got;
-                if (m_inBody && m_unstamped >= kProgressBytes)
-                    Progressed();
                 return Ok;
             }
         }
@@ -598,8 +587,6 @@ private:
     XConnWatch* m_watch;
     QByteArray m_buf;
     XMappedBody* m_into = nullptr; // while a body is read into its own memory
-    qint64 m_unstamped = 0;        // bytes come since the listener was last told
-    bool m_inBody = false;         // a body is read (a head is judged by its end alone)
     Clock::time_point m_requestStart = Clock::now();
 };
 
@@ -756,6 +743,7 @@ struct XWaitingConnection
     bool heard = false;     // its request has begun
     bool ready = false;     // its head is in whole
     long long lookAgain = 0; // when the listener looks at it again (0: when more comes)
+    long long lookEvery = 0; // and how long it waits to look once more after that
 };
 
 // Files the rest of the program may keep open beside the service's connections: the database,
@@ -764,8 +752,10 @@ constexpr int kFilesForTheProgram = 64;
 // What the listener looks at of a waiting connection's request, to know that it is in whole:
 // a head longer than that is no phone's, and waits for a place as one not in whole.
 constexpr int kLookBytes = 4096;
-// How often the listener looks again at a waiting connection whose request has begun, however
-// often its bytes come: a trickle of single bytes must not keep the listener busy.
+// How soon the listener looks again at a waiting connection whose request has begun but is not
+// in whole, however often its bytes come: then twice as long each time, up to sixteen times
+// that. A head's second piece is seen within a tenth of a second; a trickle of single bytes,
+// each look going over all it sent, does not keep the listener busy.
 constexpr long long kLookAgainMs = 100;
 // A connection that has shown nothing of a request for this long may give its place among
 // the waiting to a newcomer, or its place in the table to a newcomer from an address holding
@@ -896,8 +886,10 @@ public:
             w.ready = true;
             w.progress = now;
         }
-        if (!w.ready)
-            w.lookAgain = now + kLookAgainMs;
+        if (!w.ready && got < static_cast<ssize_t>(sizeof seen)) {
+            w.lookEvery = w.lookEvery ? std::min(2 * w.lookEvery, 16 * kLookAgainMs) : kLookAgainMs;
+            w.lookAgain = now + w.lookEvery;
+        }
     }
 
     // A connection just accepted: served, made to wait, or answered 503 and closed.
@@ -1512,6 +1504,12 @@ XConnStep ReadRequest(XConnReader& reader, int socket, XConnKind kind, XConnWatc
         room.bytes = parsed.contentLength;
     }
     if (parsed.contentLength > 0) {
+        // a signed-in user's body keeps its place within its own deadline; one from nobody
+        // signed in (a sign-in form comes whole with its head) gives its place to a request in
+        // whole that waits while the table is full
+        CXItem user;
+        if (watch && room.bytes == 0)
+            watch->progress = SignedInUser(head, user) ? XConnWatch::kPacedElsewhere : XConnWatch::kGivesWay;
         const XConnReader::Result read =
             reader.ReadBody(parsed.contentLength, body, room.bytes > 0 ? &room.memory : nullptr);
         if (read == XConnReader::TimedOut)

@@ -45,19 +45,14 @@ struct XConnWatch
     // unanswered (it was accepted, or its next request's first byte came)
     std::atomic<long long> since{0};
     // steady milliseconds: the last sign of a request on its way while it is Fresh or
-    // Unanswered: its accept, a request's first byte, a head's end, each kProgressBytes of its
-    // body. kPacedElsewhere while an upload waits for its room (the service holds it up, not
-    // the peer) and while its body, holding that room, comes in: ReadBody judges its pace,
-    // and few bodies fit in the room at once.
+    // Unanswered: its accept, a request's first byte, a head's end (a head comes whole in one
+    // go). While a body comes: kPacedElsewhere when a signed-in user sends it, or it is an
+    // upload that waits for or holds the upload room (ReadBody paces it within its deadline,
+    // and few fit in the room); kGivesWay when nobody signed in sends it.
     std::atomic<long long> progress{0};
     static constexpr long long kPacedElsewhere = std::numeric_limits<long long>::max() / 4;
+    static constexpr long long kGivesWay = 0;
 };
-
-// What a body on its way brings at least per tenth of the head deadline, so that the listener
-// counts it as coming rather than stalled: a phone on a weak link brings more (4 KB a second),
-// a trickle that holds a place brings less. A head comes whole in one go: one begun a tenth of
-// the head deadline ago and not in whole yet is stalled, whatever of it came.
-constexpr int kProgressBytes = 8192;
 
 // Serves the requests of one connected socket until the peer closes it, it stays silent too
 // long, it breaks the protocol, asks to close after an answer, or the service stops. The
@@ -143,13 +138,13 @@ XHook<void()>& HeapGiveBackProbe();
 // more than a browser opens (kBrowserConnections), the one not yet answered that has shown
 // least of its request for longest; else, when it holds more than one, one that has sent
 // nothing for two seconds; else anybody's idle one. So a phone's request on its way is never cut
-// for a newcomer. When none can go the newcomer waits for a place, without a
+// at a newcomer's accept. When none can go the newcomer waits for a place, without a
 // thread, among at most kMaxConnections others: the first place that frees is given to one
 // whose head is in whole, then to one whose request has begun, then to the one that came
 // first; and one whose head is in whole takes the place of anybody's idle one, or of one
-// whose request has stalled: nothing of it (its first byte, a head's end, each
-// kProgressBytes of a body) for a tenth of the head deadline, an upload that waits for or holds its
-// room excepted (its body's pace is judged against those who wait for the room). When as
+// whose request has stalled: a head not in whole a tenth of the head deadline after its
+// first byte (or after its accept, when silent), or a body nobody signed in sends; a body a
+// signed-in user sends, or an upload waiting for or holding its room, keeps its place. When as
 // many wait as may, a newcomer takes the place of the waiting one that has shown least of a
 // request for longest, if that is two seconds or more, unless its own address was cut for
 // another lately. So addresses that each hold one silent connection, or one that sent a byte,

@@ -1091,13 +1091,15 @@ TEST_F(WebService, AFullWaitingRoomMakesRoomForAPhoneButNotForTheOneItCut)
 
 // While the table is full, a request in whole that waits for a place takes that of a
 // connection whose request has stalled (one byte of a head, then nothing), and never that of
-// one whose body keeps coming, though its address holds two, nor that of an upload that holds
-// its room, though it stalled before any of them.
+// a signed-in phone whose forms keep coming, though its address holds two, nor that of an
+// upload that holds its room, though it stalled before any of them.
 TEST_F(WebService, AWaitingRequestTakesAStalledPlaceNeverOneStillComing)
 {
     SetWebHeadDeadline(20'000); // a request stalls after two seconds
     const QByteArray admin = SignIn(MDU_TEACHER, 0, ROLE_ADMIN);
     shutdown(m_fds.back(), SHUT_RDWR); // no idle connection to take instead
+    const QByteArray teacher = SignIn(MDU_TEACHER, 5, ROLE_USER);
+    shutdown(m_fds.back(), SHUT_RDWR);
     ASSERT_TRUE(WaitUntil([] { return LiveWebConnections() == 0; })) << LiveWebConnections();
     const QByteArray photo = NoisePng(316); // above a form's size: it takes its room
     const int upload = Open();
@@ -1110,15 +1112,16 @@ TEST_F(WebService, AWaitingRequestTakesAStalledPlaceNeverOneStillComing)
         ASSERT_GE(stalled.back(), 0) << i;
         ASSERT_TRUE(SendAll(stalled.back(), "G"));
     }
-    // a phone sends two forms at once, each at 48 KB a second for four seconds
+    // a signed-in phone sends two forms at once, each at 48 KB a second for four seconds
     const QByteArray form = "a=" + QByteArray(192 * 1024, 'x');
     std::vector<std::thread> bodies;
     QByteArray answers[2];
     for (QByteArray& answer : answers) {
         const int fd = Open(htonl(0x7F000300));
         ASSERT_GE(fd, 0);
-        bodies.emplace_back([fd, &form, &answer] {
-            if (SendAll(fd, "POST /nothing HTTP/1.1\r\nContent-Length: " + QByteArray::number(form.size()) + "\r\n\r\n"))
+        bodies.emplace_back([fd, &form, &answer, &teacher] {
+            if (SendAll(fd, "POST /nothing HTTP/1.1\r\nCookie: SESSIONID=" + teacher +
+                                "\r\nContent-Length: " + QByteArray::number(form.size()) + "\r\n\r\n"))
                 SendPaced(fd, form, {{0ms, 48 * 1024}});
             answer = ReadResponse(fd);
         });
@@ -1139,41 +1142,47 @@ TEST_F(WebService, AWaitingRequestTakesAStalledPlaceNeverOneStillComing)
         EXPECT_TRUE(answer.startsWith("HTTP/1.1 404 ")) << answer.left(40).constData();
 }
 
-// An address holding more connections than a phone's browser opens is no phone: while the
-// table is full of its requests, a newcomer takes the place of one of them at once, however
-// steadily its body comes.
-TEST_F(WebService, ANewcomerTakesAPlaceOfAnAddressHoldingMoreThanABrowserWhoseBodiesKeepComing)
+// While the table is full of bodies that keep coming, a newcomer takes the place of one at once
+// when no phone sends them: when their address holds more than a browser opens, or when nobody
+// signed in sends them (a sign-in form comes whole with its head).
+TEST_F(WebService, ANewcomerTakesThePlaceOfABodyNoPhoneSends)
 {
     SetWebHeadDeadline(10'000); // a body's own deadline: 18 s
-    std::vector<int> crowd;
     const QByteArray head = "POST /nothing HTTP/1.1\r\nContent-Length: " + QByteArray::number(kMaxFormBodyBytes) + "\r\n\r\n";
-    for (int i = 0; i < kMaxConnections; ++i) {
-        crowd.push_back(Open(htonl(0x7F000002 + i / kMaxConnectionsPerAddress))); // 127.0.0.2-9
-        ASSERT_GE(crowd.back(), 0) << i;
-        ASSERT_TRUE(SendAll(crowd.back(), head));
-    }
-    // every body brings what counts as coming four times in each tenth of the head deadline
-    // (32 KB a second: whole in eight seconds)
-    std::atomic<bool> done{false};
-    std::thread pump([&] {
-        const QByteArray piece(kProgressBytes / 2, 'x');
-        while (!done) {
-            for (int fd : crowd)
-                send(fd, piece.constData(), piece.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
-            pollfd none{-1, 0, 0};
-            poll(&none, 1, 125); // the pump's pace
+    for (const int perAddress : {kMaxConnectionsPerAddress, kBrowserConnections}) {
+        SCOPED_TRACE(perAddress);
+        std::vector<int> crowd;
+        for (int i = 0; i < kMaxConnections; ++i) {
+            crowd.push_back(Open(htonl(0x7F000200 + i / perAddress))); // 127.0.2.0 on
+            ASSERT_GE(crowd.back(), 0) << i;
+            ASSERT_TRUE(SendAll(crowd.back(), head));
         }
-    });
-    ASSERT_TRUE(WaitUntil([] { return LiveWebConnections() == kMaxConnections; })) << LiveWebConnections();
-    const int newcomer = Open(htonl(0x7F000400));
-    ASSERT_TRUE(SendAll(newcomer, "GET /nothing HTTP/1.1\r\n\r\n"));
-    EXPECT_TRUE(ReadResponse(newcomer).startsWith("HTTP/1.1 404 "));
-    done = true;
-    pump.join();
-    int cut = 0;
-    for (int fd : crowd)
-        cut += ClosedAlready(fd) ? 1 : 0;
-    EXPECT_EQ(cut, 1);
+        // 32 KB a second each: whole in eight seconds
+        std::atomic<bool> done{false};
+        std::thread pump([&] {
+            const QByteArray piece(4096, 'x');
+            while (!done) {
+                for (int fd : crowd)
+                    send(fd, piece.constData(), piece.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+                pollfd none{-1, 0, 0};
+                poll(&none, 1, 125); // the pump's pace
+            }
+        });
+        ASSERT_TRUE(WaitUntil([] { return LiveWebConnections() == kMaxConnections; })) << LiveWebConnections();
+        const int newcomer = Open(htonl(0x7F000400));
+        ASSERT_TRUE(SendAll(newcomer, "GET /nothing HTTP/1.1\r\n\r\n"));
+        EXPECT_TRUE(ReadResponse(newcomer).startsWith("HTTP/1.1 404 "));
+        done = true;
+        pump.join();
+        int cut = 0;
+        for (int fd : crowd)
+            cut += ClosedAlready(fd) ? 1 : 0;
+        EXPECT_EQ(cut, 1);
+        for (int fd : crowd)
+            shutdown(fd, SHUT_RDWR);
+        shutdown(newcomer, SHUT_RDWR);
+        ASSERT_TRUE(WaitUntil([] { return LiveWebConnections() == 0; })) << LiveWebConnections();
+    }
 }
 
 // A phone that opens two connections and sends on them a moment later keeps both while the
