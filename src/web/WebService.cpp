@@ -808,7 +808,8 @@ public:
 
     // Whether a connection's place may go to a request in whole that waits: an idle one, or
     // one that has brought no sign of its request for a tenth of the head deadline (by which a
-    // phone on a slow link has sent its head, and each kProgressBytes of its body).
+    // phone on a slow link has sent its whole head). A body nobody signed in sends shows none
+    // (kGivesWay); a signed-in user's body, or an upload's, is never stalled (kPacedElsewhere).
     static auto Stalled(long long now)
     {
         return [now, grace = HeadDeadline().count() / 10](const XConnection& c, int stage) {
