@@ -261,7 +261,7 @@ bool WriteRow(CXDBSession& session, CXItem& item, const CHeads& heads, int& rowI
         }
         // the row is gone (deleted meanwhile, or its insert was rolled back)
         if (item.m_nMduID != MDU_OPERLOG)
-            ReportDbError(task, &cmd, FormatString(u"要保存的%s已不存在，可能已被删除。", heads.m_strItemType));
+            ReportDbError(task, &cmd, RecordGoneText(heads));
         return false;
     }
     CXAccessor identity;
@@ -393,6 +393,11 @@ void AddStampHeads(CHeads& heads, unsigned stamps)
 }
 
 QString ChangedMeanwhileText() { return QStringLiteral("该记录已被他人修改，请重新打开后再保存。"); }
+
+QString RecordGoneText(const CHeads& heads)
+{
+    return FormatString(u"要保存的%s已不存在，可能已被删除。", heads.m_strItemType);
+}
 
 bool SaveItem(CXDBSession* given, CXItem* item, CXItem* earlier, const CXItem& user)
 {

@@ -50,6 +50,8 @@ void AddStampHeads(CHeads& heads, unsigned stamps);
 // saved by someone else after the earlier copy was read.
 bool SaveRefusedAsChanged();
 QString ChangedMeanwhileText();
+// What a write to a record whose row is gone (deleted or merged away meanwhile) says.
+QString RecordGoneText(const CHeads& heads);
 
 // Deletes the record's row and its child rows and journals it (the title as memo). A record
 // never stored succeeds untouched. Without a session it runs in a transaction of its own.

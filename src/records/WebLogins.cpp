@@ -65,7 +65,7 @@ bool SavePassword(CXItem& user, const CXItem& oper, XAdvancedRows* advanced)
         }
         // deleted or merged away meanwhile: nothing was reset, and the log must not say so
         if (cmd.GetChanges() == 0) {
-            ReportDbError(task, nullptr, FormatString(u"要保存的%s已不存在，可能已被删除。", heads->m_strItemType));
+            ReportDbError(task, nullptr, RecordGoneText(*heads));
             return scope.Finish(false);
         }
         if (!AdvanceRowVersion(scope.Session(), user.m_nMduID, user.m_nID, &done))

@@ -337,12 +337,18 @@ void GiveBackFreeMemoryWhenDue()
     GiveBackFreeHeap(g_largeBodiesSinceGiveBack.exchange(false));
 }
 
+// Waits `ms`, or less when the service stops meanwhile.
+void WaitForStop(int ms)
+{
+    pollfd stop{g_stopFd, POLLIN, 0};
+    poll(&stop, 1, ms);
+}
+
 // Gives the free memory back whenever it is due, until the service stops.
 void GiveBackThread()
 {
     while (!StopRequested()) {
-        pollfd stop{g_stopFd, POLLIN, 0};
-        poll(&stop, 1, kGiveBackCheckMs);
+        WaitForStop(kGiveBackCheckMs);
         if (!StopRequested())
             GiveBackFreeMemoryWhenDue();
     }
@@ -595,6 +601,13 @@ void Refuse(int socket, int status)
 {
     CHttpRequest answer(socket);
     answer.AnswerStatus(status);
+}
+
+// Answers a connection the service has no place for 503 and closes it.
+void TurnAway(int socket)
+{
+    Refuse(socket, 503);
+    close(socket);
 }
 
 QString PeerAddress(int socket)
@@ -942,8 +955,7 @@ public:
             }
         }
         if (addressFull() || TableFull() || !Start(socket, address)) {
-            Refuse(socket, 503);
-            close(socket);
+            TurnAway(socket);
             return;
         }
         ++m_perAddress[address];
@@ -1133,8 +1145,8 @@ void HttpListenThread(int listener)
 {
     // (no file free for it: try again until one is, or the service stops)
     int events = epoll_create1(EPOLL_CLOEXEC);
-    for (pollfd stop{g_stopFd, POLLIN, 0}; events < 0 && !StopRequested(); events = epoll_create1(EPOLL_CLOEXEC))
-        poll(&stop, 1, 100);
+    for (; events < 0 && !StopRequested(); events = epoll_create1(EPOLL_CLOEXEC))
+        WaitForStop(100);
     if (events < 0)
         return;
     epoll_event watch{};
@@ -1186,10 +1198,8 @@ void HttpListenThread(int listener)
                     if (spare >= 0) {
                         close(spare);
                         const int turned = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
-                        if (turned >= 0) {
-                            Refuse(turned, 503);
-                            close(turned);
-                        }
+                        if (turned >= 0)
+                            TurnAway(turned);
                         spare = open("/dev/null", O_RDONLY | O_CLOEXEC);
                     }
                     if (spare >= 0)
@@ -1255,9 +1265,8 @@ void WebServiceThread()
     if (RelayPoolLoop()) {
         RelayPoolLoop()();
     } else {
-        pollfd fd{g_stopFd, POLLIN, 0};
         while (!StopRequested())
-            poll(&fd, 1, 1000);
+            WaitForStop(1000);
     }
 
     if (listenThread.joinable()) {
