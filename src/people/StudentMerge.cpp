@@ -41,40 +41,39 @@ bool RunStep(CXDBSession& session, const XMergeStep& step)
     return ok;
 }
 
-} // namespace
-
-bool MergeDuplicateStudents(int keptId, int otherId, const XMergeConfirm& confirm, const CXItem& user)
+// Reads the two students through the module's query; either is null when it is not among
+// the results. False when the read failed (reported by the database layer).
+bool ReadBoth(CModule& module, int keptId, int otherId, CXArray& read, CDBStudent*& kept, CDBStudent*& other)
 {
-    if (keptId <= 0 || otherId <= 0 || keptId == otherId)
-        return false;
-    CModule* module = FindModule(MDU_STUDENT);
-    if (!module)
-        return false;
-    CXArray read(nullptr, true);
+    kept = nullptr;
+    other = nullptr;
     CXMap query;
     query.SetText(QKEY_IDS, QStringLiteral("%1,%2").arg(keptId).arg(otherId));
-    if (!module->QueryItems(read, query, false, false))
+    if (!module.QueryItems(read, query, false, false))
         return false;
-    CDBStudent* kept = nullptr;
-    CDBStudent* other = nullptr;
     for (CXItem* item : read) {
         if (item->m_nID == keptId)
             kept = static_cast<CDBStudent*>(item);
         else if (item->m_nID == otherId)
             other = static_cast<CDBStudent*>(item);
     }
-    if (!kept || !other || kept->m_strRealName.compare(other->m_strRealName, Qt::CaseSensitive) != 0)
-        return false;
-    CXArray shown(nullptr, false);
-    shown.Add(kept);
-    shown.Add(other);
-    if (!confirm || !confirm(shown))
-        return false;
+    return true;
+}
 
+bool SameName(const CDBStudent& kept, const CDBStudent& other)
+{
+    return kept.m_strRealName.compare(other.m_strRealName, Qt::CaseSensitive) == 0;
+}
+
+// The statements of the merge, the details copied decided by the two rows given.
+std::vector<XMergeStep> MergeSteps(const CDBStudent& kept, const CDBStudent& other)
+{
+    const int keptId = kept.m_nID;
+    const int otherId = other.m_nID;
     std::vector<XMergeStep> steps;
-    if (kept->m_bBirthApprox && !other->m_bBirthApprox)
+    if (kept.m_bBirthApprox && !other.m_bBirthApprox)
         steps.push_back({QStringLiteral("UPDATE TB_STUDENT SET BirthApprox=0,Birthday=? WHERE ID=?"),
-                         {other->m_dtBirthday.Day(), keptId}});
+                         {other.m_dtBirthday.Day(), keptId}});
     const std::pair<const char*, QString CDBStudent::*> texts[] = {
         {"Petname", &CDBStudent::m_strPetname},   {"Nation", &CDBStudent::m_strNation},
         {"AreaAddr", &CDBStudent::m_strAreaAddr}, {"ExactAddr", &CDBStudent::m_strExactAddr},
@@ -82,9 +81,9 @@ bool MergeDuplicateStudents(int keptId, int otherId, const XMergeConfirm& confir
         {"RecordMemo", &CDBStudent::m_strMemo},
     };
     for (const auto& [column, member] : texts)
-        if ((kept->*member).isEmpty() && !(other->*member).isEmpty())
+        if ((kept.*member).isEmpty() && !(other.*member).isEmpty())
             steps.push_back({QStringLiteral("UPDATE TB_STUDENT SET %1=? WHERE ID=?").arg(QLatin1String(column)),
-                             {other->*member, keptId}});
+                             {other.*member, keptId}});
     // Where both sat in one class or one timetable, the kept student would end up with two
     // lines there. One stays: a line that consumed a receipt outweighs one that did not (when
     // both did, both stay, since each holds a lesson of its own receipt); otherwise the kept
@@ -118,11 +117,51 @@ bool MergeDuplicateStudents(int keptId, int otherId, const XMergeConfirm& confir
                             "UPDATE TB_PHOTO SET PersonID=? WHERE PersonID=? AND MduID='MDU_STUDENT'",
                             "UPDATE TB_ACCOUNT SET PersonID=? WHERE PersonID=? AND MduID='MDU_STUDENT'"})
         steps.push_back({QString::fromUtf8(sql), {keptId, otherId}});
+    return steps;
+}
 
+} // namespace
+
+bool MergeDuplicateStudents(int keptId, int otherId, const XMergeConfirm& confirm, const CXItem& user)
+{
+    if (keptId <= 0 || otherId <= 0 || keptId == otherId)
+        return false;
+    CModule* module = FindModule(MDU_STUDENT);
+    if (!module)
+        return false;
+    CXArray asked(nullptr, true);
+    CDBStudent* kept = nullptr;
+    CDBStudent* other = nullptr;
+    if (!ReadBoth(*module, keptId, otherId, asked, kept, other) || !kept || !other || !SameName(*kept, *other))
+        return false;
+    CXArray shown(nullptr, false);
+    shown.Add(kept);
+    shown.Add(other);
+    if (!confirm || !confirm(shown))
+        return false;
+
+    const QString task = QStringLiteral("合并重名学员");
     XWriteScope scope(nullptr);
-    if (!scope.Begin(QStringLiteral("合并重名学员")))
+    if (!scope.Begin(task))
         return false;
     CXDBSession& session = scope.Session();
+    // The question may have stood open a while, and a phone may have saved either student
+    // meanwhile. What is copied is decided by the rows as they are now, read again under the
+    // write lock: a detail saved to the kept student stays, one saved to the other is what
+    // the kept one takes. When they are no longer the pair the user agreed to (one gone, or
+    // the names differ now), nothing is merged.
+    CXArray current(nullptr, true);
+    if (!ReadBoth(*module, keptId, otherId, current, kept, other))
+        return false;
+    if (!kept || !other) {
+        ReportDbError(task, nullptr, RecordGoneText(*module->GetHeads()));
+        return false;
+    }
+    if (!SameName(*kept, *other)) {
+        ReportDbError(task, nullptr, ChangedMeanwhileText());
+        return false;
+    }
+    const std::vector<XMergeStep> steps = MergeSteps(*kept, *other);
     // Every record the merge changes advances its row version first, while the other
     // student's rows still find them: a copy read before the merge (an open frame) is then
     // refused instead of writing back what the merge moved or copied in.
@@ -148,8 +187,7 @@ bool MergeDuplicateStudents(int keptId, int otherId, const XMergeConfirm& confir
         return false;
     // The log row goes with the merge: a merge that cannot be logged is not made.
     if (!WriteOperLog(OPER_MDF, user, MDU_STUDENT, *kept, QStringLiteral("合并重名"), QString(), &session)) {
-        ReportDbError(QStringLiteral("合并重名学员"), nullptr,
-                      QStringLiteral("操作日志未能写入：") + GetOleDbErrorText());
+        ReportDbError(task, nullptr, QStringLiteral("操作日志未能写入：") + GetOleDbErrorText());
         return false;
     }
     return scope.Finish(true);

@@ -12,6 +12,9 @@ using XMergeConfirm = std::function<bool(CXArray& students)>;
 // Merges the other student into the kept one: both read fresh, their names equal exactly,
 // the user confirms; then the kept student takes the other's details it lacks and every row
 // that refers to the other, the other is deleted, all in one transaction that is rolled back
-// whole on any failure; the kept student's log gets "合并重名". Every value is bound as a
-// parameter. True when the merge was committed.
+// whole on any failure; the kept student's log gets "合并重名". The details copied are those
+// the two rows hold when the transaction runs, read again in it (what was saved while the
+// user decided is kept); when by then either is gone or the names differ, the user is told
+// and nothing is merged. Every value is bound as a parameter. True when the merge was
+// committed.
 bool MergeDuplicateStudents(int keptId, int otherId, const XMergeConfirm& confirm, const CXItem& user);

@@ -1,5 +1,6 @@
 // Merging a duplicate student into the kept one, in one transaction.
 #include "FormatString.h"
+#include "RecordWriter.h"
 #include "SqlPrepare.h"
 #include "StudentDb.h"
 #include "StudentMerge.h"
@@ -115,6 +116,91 @@ TEST_F(StudentMerge, KeptDetailsStayAndExactBirthdaysAreNotReplaced)
     ASSERT_TRUE(MergeDuplicateStudents(m_kept, m_other, Yes, m_user));
     EXPECT_EQ(Column("Petname", m_kept), QStringLiteral("阿三"));
     EXPECT_EQ(QueryNumber(FormatString(u"SELECT Birthday FROM TB_STUDENT WHERE ID=%d", m_kept)), Day(2016, 1, 1));
+}
+
+// While the user looks at the two students, a phone saves one of them and is told it saved:
+// after the merge the kept student holds what the phone saved, or what it had of its own.
+TEST_F(StudentMerge, WhatAPhoneSavedWhileTheUserDecidedIsKept)
+{
+    const struct
+    {
+        const char* column;
+        QString CDBStudent::*member;
+        const char* keptBefore; // empty: the merge fills it from the other
+        bool phoneSavesKept;    // else the phone saves the other student
+        const char* after;
+    } cases[] = {
+        {"RecordMemo", &CDBStudent::m_strMemo, "", true, "手机写的"},
+        {"RecordMemo", &CDBStudent::m_strMemo, "原有的", true, "手机写的"},
+        {"ExactAddr", &CDBStudent::m_strExactAddr, "", false, "手机写的"},
+        {"ExactAddr", &CDBStudent::m_strExactAddr, "原有的", false, "原有的"},
+    };
+    for (const auto& c : cases) {
+        const int kept = AddStudent(QStringLiteral("李四"));
+        const int other = AddStudent(QStringLiteral("李四"));
+        SCOPED_TRACE(std::string(c.column) + ", kept '" + c.keptBefore + "', the phone saves the " +
+                     (c.phoneSavesKept ? "kept" : "other"));
+        const auto set = [&](int id, const char* text) {
+            ASSERT_TRUE(Exec(FormatString(u"UPDATE TB_STUDENT SET %s='%s' WHERE ID=%d", QString::fromUtf8(c.column),
+                                          QString::fromUtf8(text), id)));
+        };
+        set(kept, c.keptBefore);
+        set(other, "其他的");
+        bool phoneSaved = false;
+        const auto confirm = [&](CXArray&) {
+            CXArray items(nullptr, true);
+            CDBStudent* student = Read(c.phoneSavesKept ? kept : other, items);
+            if (!student)
+                return false;
+            std::unique_ptr<CXItem> earlier(student->CopyTo(nullptr));
+            student->*c.member = QStringLiteral("手机写的");
+            phoneSaved = SaveItem(nullptr, student, earlier.get(), m_user);
+            return true;
+        };
+        ASSERT_TRUE(MergeDuplicateStudents(kept, other, confirm, m_user)) << GetOleDbErrorText().toStdString();
+        EXPECT_TRUE(phoneSaved);
+        EXPECT_EQ(Column(c.column, kept), QString::fromUtf8(c.after));
+        EXPECT_EQ(Count("TB_STUDENT", "ID", other), 0);
+    }
+}
+
+// When what the user agreed to merge is no longer there once the merge runs (the other was
+// renamed, or either was deleted meanwhile), nothing is merged and the user is told why.
+TEST_F(StudentMerge, APairThatChangedWhileTheUserDecidedIsNotMerged)
+{
+    const struct
+    {
+        const char* what;
+        const char* meanwhile;
+        int student; // 1 the kept, 2 the other
+        bool gone;
+    } cases[] = {
+        {"the other renamed", "UPDATE TB_STUDENT SET RealName='张三丰' WHERE ID=%d", 2, false},
+        {"the other deleted", "DELETE FROM TB_STUDENT WHERE ID=%d", 2, true},
+        {"the kept deleted", "DELETE FROM TB_STUDENT WHERE ID=%d", 1, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int kept = AddStudent(QStringLiteral("王五"));
+        const int other = AddStudent(QStringLiteral("王五"), QStringLiteral("小五"));
+        AddReceipt(other, 1, Day(2026, 2, 1), 10, 0, 1000);
+        const int changed = c.student == 1 ? kept : other;
+        const auto confirm = [&](CXArray&) {
+            EXPECT_TRUE(Exec(FormatString(c.meanwhile, changed)));
+            return true;
+        };
+        ErrorCapture capture;
+        EXPECT_FALSE(MergeDuplicateStudents(kept, other, confirm, m_user));
+        ASSERT_EQ(capture.reports.size(), 1u);
+        EXPECT_EQ(capture.reports[0].task, QStringLiteral("合并重名学员"));
+        EXPECT_EQ(capture.reports[0].message, c.gone ? RecordGoneText(*m_module->GetHeads()) : ChangedMeanwhileText());
+        // only what was deleted meanwhile is gone; nothing moved, nothing copied, nothing logged
+        EXPECT_EQ(Count("TB_STUDENT", "ID", kept), c.gone && c.student == 1 ? 0 : 1);
+        EXPECT_EQ(Count("TB_STUDENT", "ID", other), c.gone && c.student == 2 ? 0 : 1);
+        EXPECT_EQ(Count("TB_RECEIPT", "StudentID", other), 1);
+        EXPECT_EQ(QueryNumber(FormatString(u"SELECT COUNT(*) FROM TB_STUDENT WHERE ID=%d AND Petname<>''", kept)), 0);
+        EXPECT_EQ(QueryNumber(FormatString(u"SELECT COUNT(*) FROM TB_OPERLOG WHERE MduID=321 AND ItemID=%d", kept)), 0);
+    }
 }
 
 TEST_F(StudentMerge, NothingHappensUnlessBothExistWithTheSameNameAndTheUserAgrees)
