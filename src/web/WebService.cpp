@@ -10,6 +10,7 @@
 #include "OperLog.h"
 #include "Relay.h"
 #include "RecordConsts.h"
+#include "WebListener.h"
 #include "WebLogins.h"
 #include "WebState.h"
 #include "XPageTurns.h"
@@ -25,13 +26,9 @@
 #include <ifaddrs.h>
 #include <net/if.h>
 #include <netinet/in.h>
-#include <netinet/tcp.h>
 #include <poll.h>
-#include <fcntl.h>
-#include <sys/epoll.h>
 #include <sys/eventfd.h>
 #include <sys/mman.h>
-#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -43,13 +40,10 @@
 #include <cerrno>
 #include <chrono>
 #include <list>
-#include <map>
 #include <memory>
 #include <mutex>
 #include <system_error>
 #include <thread>
-#include <tuple>
-#include <unordered_map>
 #include <vector>
 
 namespace xInternet {
@@ -69,7 +63,6 @@ std::atomic<int> g_liveConnections{0};
 std::atomic<int> g_headDeadlineMs{kHeadDeadlineMs};
 std::atomic<int> g_minBodyRate{kMinBodyBytesPerSecond};
 
-std::chrono::milliseconds HeadDeadline() { return std::chrono::milliseconds(g_headDeadlineMs.load()); }
 
 // How long a request whose head began at `start` may wait for its upload's room: as long as
 // its head and its body at the least rate could take.
@@ -81,8 +74,6 @@ Clock::time_point RequestDeadline(Clock::time_point start, qint64 bodyBytes)
 // The window in which a body must begin, and bring its share at the least rate while others
 // wait for the room (kBodyWindowMs, a third of the head deadline).
 std::chrono::milliseconds BodyWindow() { return HeadDeadline() * kBodyWindowMs / kHeadDeadlineMs; }
-
-bool StopRequested();
 
 // The bytes of upload bodies held at once. A body is given room before a byte of it is read
 // and keeps it until its request has been answered. Its parties (kUploadRoomShares) hold no
@@ -314,10 +305,6 @@ std::atomic<int> g_largeBodiesInHand{0};
 std::atomic<long long> g_lastLargeBodyEnd{0};
 std::atomic<int> g_requestsInHand{0};
 std::atomic<long long> g_lastRequestEnd{0}; // steady milliseconds; 0: nothing to give back
-long long SteadyMs()
-{
-    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now().time_since_epoch()).count();
-}
 
 void GiveBackFreeMemoryWhenDue()
 {
@@ -335,13 +322,6 @@ void GiveBackFreeMemoryWhenDue()
     // the pages the page turns' connections cached first, or the heap keeps them
     ReleaseCachedPages();
     GiveBackFreeHeap(g_largeBodiesSinceGiveBack.exchange(false));
-}
-
-// Waits `ms`, or less when the service stops meanwhile.
-void WaitForStop(int ms)
-{
-    pollfd stop{g_stopFd, POLLIN, 0};
-    poll(&stop, 1, ms);
 }
 
 // Gives the free memory back whenever it is due, until the service stops.
@@ -408,7 +388,6 @@ void LogProxy(const QString& memo)
         WriteOperLog(OPER_PROXY, BuiltInAdmin(), 0, 0, memo, QString());
 }
 
-bool StopRequested() { return WebStopEvent().IsSet(); }
 
 // Reads requests off one socket into a buffer, so a head costs a few receives rather than
 // one per byte.
@@ -471,17 +450,32 @@ public:
         }
     }
 
+    // Who a body keeps pace for, beyond its own deadlines.
+    enum class Pace {
+        Own,        // a signed-in user's form: its deadlines alone
+        ForTheRoom, // an upload holding room: for the uploads that wait for the room
+        ForPlaces,  // a form nobody signed in sends: for the requests that wait for a place
+    };
+
     // Exactly n body bytes, which must keep coming: its first bytes within the body window,
     // never a pause as long as the head deadline, and the whole by the request's deadline, its
     // head and its length at the least rate. A phone on a weak link may stall for a handover
-    // or slow to a few kilobytes a second meanwhile; only while the body holds upload room
-    // (`mapped` given) and others wait for the room must each window bring its worth at a
-    // quarter of the least rate (or the rest), so that a trickle gives the room up to them.
-    // With `mapped`, the body is read into it (when the system gives the memory) and `body`
-    // is a view of it.
-    Result ReadBody(qint64 n, QByteArray& body, XMappedBody* mapped = nullptr)
+    // or slow to a few kilobytes a second meanwhile; only while others wait for what the body
+    // holds (`pace`) must each window bring its worth at a quarter of the least rate (or the
+    // rest), so that a trickle gives it up to them, answered 408. With `mapped`, the body is
+    // read into it (when the system gives the memory) and `body` is a view of it. A body that
+    // keeps pace for the places is the listener's to judge until its first bytes come
+    // (XConnectionTable): from then on it is paced here.
+    Result ReadBody(qint64 n, QByteArray& body, Pace pace, XMappedBody* mapped = nullptr)
     {
-        const bool holdsRoom = mapped != nullptr;
+        auto othersWait = [pace] {
+            return (pace == Pace::ForTheRoom && UploadBudget().RoomWanted()) ||
+                   (pace == Pace::ForPlaces && PlacesWanted());
+        };
+        auto begun = [this, pace] {
+            if (m_watch && pace == Pace::ForPlaces && BodyInHand() > 0)
+                m_watch->progress = XConnWatch::kPacedElsewhere;
+        };
         const std::chrono::milliseconds window = BodyWindow();
         const std::chrono::milliseconds stall = HeadDeadline();
         const qint64 perWindow = std::max<qint64>(1, qint64(g_minBodyRate.load()) / 4 * window.count() / 1000);
@@ -490,6 +484,7 @@ public:
         Clock::time_point lastCame = Clock::now();
         Clock::time_point windowStart = lastCame;
         qint64 windowFrom = BodyInHand();
+        begun();
         while (BodyInHand() < n) {
             const Clock::time_point now = Clock::now();
             if (now >= whole || now - lastCame >= stall)
@@ -498,7 +493,7 @@ public:
                 const qint64 brought = BodyInHand() - windowFrom;
                 if (BodyInHand() == 0)
                     return TimedOut; // none of it came: it was never going to
-                if (holdsRoom && brought < std::min(perWindow, n - windowFrom) && UploadBudget().RoomWanted())
+                if (brought < std::min(perWindow, n - windowFrom) && othersWait())
                     return TimedOut;
                 windowStart = now;
                 windowFrom = BodyInHand();
@@ -509,6 +504,7 @@ public:
             if (r != Ok)
                 return r;
             lastCame = Clock::now();
+            begun();
         }
         if (m_into) {
             body = m_into->View();
@@ -595,20 +591,6 @@ private:
     XMappedBody* m_into = nullptr; // while a body is read into its own memory
     Clock::time_point m_requestStart = Clock::now();
 };
-
-// Answers a refused request and tells the loop to close the connection.
-void Refuse(int socket, int status)
-{
-    CHttpRequest answer(socket);
-    answer.AnswerStatus(status);
-}
-
-// Answers a connection the service has no place for 503 and closes it.
-void TurnAway(int socket)
-{
-    Refuse(socket, 503);
-    close(socket);
-}
 
 QString PeerAddress(int socket)
 {
@@ -719,15 +701,6 @@ bool TakesATurn(const QString& path)
     return route && !route->waitsOnPeer;
 }
 
-struct XConnection
-{
-    int socket = -1;
-    in_addr_t address = 0; // the peer's, in network order; 0 when it is no IPv4 one
-    std::thread thread;
-    std::atomic<bool> done{false};
-    XConnWatch watch;
-};
-
 // The current identity of the session the head's cookie names, copied into `user`; false
 // when the cookie names no session or nobody is signed in to it.
 bool SignedInUser(const QByteArray& head, CXItem& user)
@@ -743,488 +716,6 @@ bool SignedInUser(const QByteArray& head, CXItem& user)
                            return current != nullptr;
                        })
         .value_or(false);
-}
-
-// A connection accepted while the table is full and nobody's place could be taken: it waits
-// for one without a thread. The listener looks at what it has sent without taking it.
-struct XWaitingConnection
-{
-    int socket = -1;
-    in_addr_t address = 0;
-    long long since = 0;    // steady milliseconds: when it was accepted
-    long long progress = 0; // and when it last showed its request on its way
-    bool heard = false;     // its request has begun
-    bool ready = false;     // its head is in whole
-    long long lookAgain = 0; // when the listener looks at it again (0: when more comes)
-    long long lookEvery = 0; // and how long it waits to look once more after that
-};
-
-// Files the rest of the program may keep open beside the service's connections: the database,
-// the logs, printing, the relay's connections, the desktop's own.
-constexpr int kFilesForTheProgram = 64;
-// What the listener looks at of a waiting connection's request, to know that it is in whole:
-// a head longer than that is no phone's, and waits for a place as one not in whole.
-constexpr int kLookBytes = 4096;
-// How soon the listener looks again at a waiting connection whose request has begun but is not
-// in whole, however often its bytes come: then twice as long each time, up to sixteen times
-// that. A head's second piece is seen within a tenth of a second; a trickle of single bytes,
-// each look going over all it sent, does not keep the listener busy.
-constexpr long long kLookAgainMs = 100;
-// A connection that has shown nothing of a request for this long may give its place among
-// the waiting to a newcomer, or its place in the table to a newcomer from an address holding
-// more than one: a phone on a slow link has sent its request by then.
-constexpr long long kNewcomerGraceMs = 2000;
-// Addresses the listener remembers having cut for others at once, for the head deadline.
-constexpr size_t kRememberedCuts = 65536;
-
-// How many connections may be served, and how many may wait for a place, within the files the
-// process may open: a connection accepted with no file free fails, and the same connection
-// is found waiting again at once.
-std::pair<int, int> ConnectionRoom()
-{
-    long long files = 1 << 20;
-    rlimit limit{};
-    if (getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY)
-        files = static_cast<long long>(limit.rlim_cur);
-    // under a low limit the waiting keep a third: they cost a file but no thread
-    const long long forUs = std::max(2LL, files - kFilesForTheProgram);
-    const long long waiting = std::min<long long>(kMaxConnections, std::max(forUs - kMaxConnections, forUs / 3));
-    return {static_cast<int>(std::min<long long>(kMaxConnections, forUs - waiting)), static_cast<int>(waiting)};
-}
-
-// Whether the address is told apart from others: this computer's own programs (the desktop's
-// browser, a proxy in front of the service) all come from 127.0.0.1, and a connection of no
-// IPv4 address has none.
-bool CountedAddress(in_addr_t address) { return address != 0 && address != htonl(INADDR_LOOPBACK); }
-
-// The listener's connections: those served, each on a thread of its own, and those accepted
-// while the table was full, which wait for a place without a thread.
-class XConnectionTable
-{
-public:
-    explicit XConnectionTable(int events) : m_events(events)
-    {
-        std::tie(m_tableRoom, m_queueRoom) = ConnectionRoom();
-    }
-    ~XConnectionTable()
-    {
-        // blocked receives return once their sockets are shut down; the stop event ends the rest
-        for (auto& conn : m_connections)
-            shutdown(conn->socket, SHUT_RDWR);
-        for (auto& conn : m_connections) {
-            conn->thread.join();
-            close(conn->socket);
-        }
-        for (const XWaitingConnection& w : m_waiting)
-            close(w.socket);
-    }
-
-    // Whether a connection's place may go to a request in whole that waits: an idle one, or
-    // one that has brought no sign of its request for a tenth of the head deadline (by which a
-    // phone on a slow link has sent its whole head). A body nobody signed in sends shows none
-    // (kGivesWay); a signed-in user's body, or an upload's, is never stalled (kPacedElsewhere).
-    static auto Stalled(long long now)
-    {
-        return [now, grace = HeadDeadline().count() / 10](const XConnection& c, int stage) {
-            return stage == XConnWatch::Idle || now - c.watch.progress.load() >= grace;
-        };
-    }
-
-    // Closes the connections whose threads have ended, then gives the waiting ones the places
-    // there are. How long the listener may wait for anything else before it looks again.
-    long long Tend()
-    {
-        Reap();
-        const long long now = SteadyMs();
-        const long long deadline = HeadDeadline().count();
-        // one that waited the head deadline is closed as a silent connection is, answered 503
-        // when its request had begun
-        while (!m_waiting.empty() && now - m_waiting.front().since >= deadline)
-            Leave(m_waiting.begin(), false, m_waiting.front().heard);
-        // free places: to a request in whole first, then to one begun, then in the order they came
-        for (int rank = 0; rank < 3; ++rank)
-            for (auto it = m_waiting.begin(); it != m_waiting.end() && !TableFull();)
-                it = Rank(*it) == rank ? Leave(it, true, false) : std::next(it);
-        // a request in whole takes the place of one idle, or of one whose request has stalled
-        bool inWhole = false;
-        for (auto it = m_waiting.begin(); it != m_waiting.end();) {
-            if (!it->ready)
-                ++it;
-            else if (TableFull() && !CloseOne(Stalled(now), true)) {
-                inWhole = true;
-                break;
-            } else
-                it = Leave(it, true, false);
-        }
-        long long wait = 1000;
-        if (!m_waiting.empty())
-            wait = std::min(wait, std::max(0LL, m_waiting.front().since + deadline - now));
-        for (XWaitingConnection& w : m_waiting) {
-            if (!w.lookAgain)
-                continue;
-            if (w.lookAgain <= now) {
-                w.lookAgain = 0;
-                Watch(w.socket, EPOLL_CTL_MOD);
-            } else {
-                wait = std::min(wait, w.lookAgain - now);
-            }
-        }
-        // a request in whole waits: a place may stall or free soon
-        return inWhole ? std::min(wait, 50LL) : wait;
-    }
-
-    // Looks at what a waiting connection has sent since, leaving it for the thread that will
-    // read it; closes it when it went away.
-    void Look(int socket)
-    {
-        const auto found = m_waiterOf.find(socket);
-        if (found == m_waiterOf.end())
-            return;
-        XWaitingConnection& w = *found->second;
-        char seen[kLookBytes];
-        const ssize_t got = recv(socket, seen, sizeof seen, MSG_PEEK | MSG_DONTWAIT);
-        if (got == 0 || (got < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
-            Leave(found->second, false, false);
-            return;
-        }
-        if (got < 0) {
-            Watch(w.socket, EPOLL_CTL_MOD);
-            return;
-        }
-        const long long now = SteadyMs();
-        if (!w.heard) {
-            w.heard = true;
-            w.progress = now;
-        }
-        if (!w.ready && memmem(seen, static_cast<size_t>(got), "\r\n\r\n", 4)) {
-            w.ready = true;
-            w.progress = now;
-        }
-        if (!w.ready && got < static_cast<ssize_t>(sizeof seen)) {
-            w.lookEvery = w.lookEvery ? std::min(2 * w.lookEvery, 16 * kLookAgainMs) : kLookAgainMs;
-            w.lookAgain = now + w.lookEvery;
-        }
-    }
-
-    // A connection just accepted: served, made to wait, or answered 503 and closed.
-    void Admit(int socket, in_addr_t address)
-    {
-        const bool counted = CountedAddress(address);
-        auto addressFull = [&] { return counted && Holding(address) >= kMaxConnectionsPerAddress; };
-        if (addressFull() || TableFull())
-            Reap();
-        // a full address makes room among its own connections
-        if (addressFull())
-            CloseOne([address](const XConnection& c, int stage) { return c.address == address && stage == XConnWatch::Idle; },
-                     false);
-        if (!addressFull() && TableFull()) {
-            const int held = Holding(address);
-            const int addresses = static_cast<int>(m_perAddress.size()) + (held == 0 ? 1 : 0);
-            if (held * addresses < m_tableRoom) {
-                // less than its share: a place of the address that holds the most; one not yet
-                // answered only when that is more than a phone's browser holds, else one that
-                // has sent nothing for a while when it holds more than one (a phone's request
-                // on its way is never cut for a newcomer); failing that, anybody's idle one,
-                // else it waits
-                int most = 0;
-                for (const auto& [a, count] : m_perAddress)
-                    most = std::max(most, count);
-                const long long now = SteadyMs();
-                if (!CloseOne(
-                        [&](const XConnection& c, int stage) {
-                            return Holding(c.address) == most &&
-                                   (stage == XConnWatch::Idle || most > kBrowserConnections ||
-                                    (most > 1 && stage == XConnWatch::Fresh &&
-                                     now - c.watch.progress.load() >= kNewcomerGraceMs));
-                        },
-                        true))
-                    CloseOne([](const XConnection&, int stage) { return stage == XConnWatch::Idle; }, true);
-                if (TableFull() && Wait(socket, address))
-                    return;
-            } else {
-                // its share or more: the place of an idle one of its own or of an address
-                // holding more; else it waits when it holds less than a phone's browser opens
-                // (a browser's second connection, an upload sent again at once)
-                CloseOne(
-                    [&](const XConnection& c, int stage) {
-                        return stage == XConnWatch::Idle && (c.address == address || Holding(c.address) > held);
-                    },
-                    true);
-                if (TableFull() && held < kBrowserConnections && Wait(socket, address))
-                    return;
-            }
-        }
-        if (addressFull() || TableFull() || !Start(socket, address)) {
-            TurnAway(socket);
-            return;
-        }
-        ++m_perAddress[address];
-    }
-
-private:
-    using XConnections = std::list<std::unique_ptr<XConnection>>;
-    using XWaiting = std::list<XWaitingConnection>;
-
-    // The order in which waiting connections get a free place.
-    static int Rank(const XWaitingConnection& w) { return w.ready ? 0 : w.heard ? 1 : 2; }
-
-    bool TableFull() const { return static_cast<int>(m_connections.size()) >= m_tableRoom; }
-
-    // Live and waiting connections of the address; 127.0.0.1 and those of no IPv4 address are
-    // shares of the table too, but have no cap of their own.
-    int Holding(in_addr_t address) const
-    {
-        const auto count = m_perAddress.find(address);
-        return count == m_perAddress.end() ? 0 : count->second;
-    }
-    void Forget(in_addr_t address)
-    {
-        const auto count = m_perAddress.find(address);
-        if (count != m_perAddress.end() && --count->second <= 0)
-            m_perAddress.erase(count);
-    }
-
-    void Reap()
-    {
-        for (auto it = m_connections.begin(); it != m_connections.end();)
-            it = (*it)->done ? Remove(it) : std::next(it);
-    }
-
-    XConnections::iterator Remove(XConnections::iterator it)
-    {
-        (*it)->thread.join();
-        close((*it)->socket);
-        Forget((*it)->address);
-        return m_connections.erase(it);
-    }
-
-    // Makes room by closing one of the connections `mayGo` lets go (given the connection and
-    // its stage): an idle one before any other, the one that has waited longest for its next
-    // request, else the one that has shown least of its request for longest. False when none
-    // may go. A request being answered keeps its place. One cut `forAnother` before its request
-    // came in whole is remembered, so that it cannot cut another in turn when it comes back.
-    template <class MayGo>
-    bool CloseOne(MayGo mayGo, bool forAnother)
-    {
-        for (;;) {
-            auto chosen = m_connections.end();
-            int chosenStage = XConnWatch::Taken;
-            long long chosenSince = 0;
-            for (auto it = m_connections.begin(); it != m_connections.end(); ++it) {
-                const int stage = (*it)->watch.stage.load();
-                if (stage == XConnWatch::Answering || stage == XConnWatch::Taken || !mayGo(**it, stage))
-                    continue;
-                const bool idle = stage == XConnWatch::Idle;
-                const long long since = idle ? (*it)->watch.since.load() : (*it)->watch.progress.load();
-                const bool chosenIdle = chosenStage == XConnWatch::Idle;
-                if (chosen == m_connections.end() || (idle && !chosenIdle) || (idle == chosenIdle && since < chosenSince)) {
-                    chosen = it;
-                    chosenStage = stage;
-                    chosenSince = since;
-                }
-            }
-            if (chosen == m_connections.end())
-                return false;
-            // lost when it moved on meanwhile: then look again
-            int stage = chosenStage;
-            if (!(*chosen)->watch.stage.compare_exchange_strong(stage, XConnWatch::Taken))
-                continue;
-            shutdown((*chosen)->socket, SHUT_RDWR);
-            UploadBudget().Wake(); // when it waits for an upload's room
-            if (forAnother && chosenStage != XConnWatch::Idle)
-                NoteCut((*chosen)->address);
-            Remove(chosen);
-            return true;
-        }
-    }
-
-    // Serves the socket on a thread of its own; false when no thread could be had.
-    bool Start(int socket, in_addr_t address)
-    {
-        auto conn = std::make_unique<XConnection>();
-        conn->socket = socket;
-        conn->address = address;
-        conn->watch.since = SteadyMs();
-        conn->watch.progress = conn->watch.since.load();
-        XConnection* raw = conn.get();
-        try {
-            conn->thread = std::thread([raw] {
-                HttpConnThread(raw->socket, XConnKind::Local, &raw->watch);
-                // the peer learns at once; the listener closes the socket when it next reaps
-                shutdown(raw->socket, SHUT_RDWR);
-                raw->done = true;
-            });
-        } catch (const std::system_error&) {
-            return false;
-        }
-        m_connections.push_back(std::move(conn));
-        return true;
-    }
-
-    // Puts the socket among the waiting ones; when they are as many as may wait, in the place
-    // of the one that has shown least of a request for longest, if that is kNewcomerGraceMs
-    // (so that a phone's request on its way is not cut for a newcomer), and unless the
-    // newcomer's address was cut for another lately (so that a crowd whose cut connections come
-    // back at once cannot cut the rest in turn). False when it may not wait.
-    bool Wait(int socket, in_addr_t address)
-    {
-        const long long now = SteadyMs();
-        if (static_cast<int>(m_waiting.size()) >= m_queueRoom) {
-            if (CutLately(address))
-                return false;
-            auto chosen = m_waiting.end();
-            for (auto it = m_waiting.begin(); it != m_waiting.end(); ++it)
-                if (!it->ready && (chosen == m_waiting.end() || it->progress < chosen->progress))
-                    chosen = it;
-            if (chosen == m_waiting.end() || now - chosen->progress < kNewcomerGraceMs)
-                return false;
-            NoteCut(chosen->address);
-            Leave(chosen, false, chosen->heard);
-        }
-        const auto it = m_waiting.insert(m_waiting.end(), XWaitingConnection{socket, address, now, now});
-        if (!Watch(socket, EPOLL_CTL_ADD)) {
-            m_waiting.erase(it);
-            return false;
-        }
-        m_waiterOf[socket] = it;
-        ++m_perAddress[address];
-        return true;
-    }
-
-    // Tells the listener once when bytes are there (they stay for the thread that will read
-    // them); it is told again only once it asks again.
-    bool Watch(int socket, int how)
-    {
-        epoll_event watch{};
-        watch.events = EPOLLIN | EPOLLRDHUP | EPOLLONESHOT;
-        watch.data.fd = socket;
-        return epoll_ctl(m_events, how, socket, &watch) == 0;
-    }
-
-    // A waiting connection leaves the queue: served, or closed (answered 503 when `refuse`).
-    XWaiting::iterator Leave(XWaiting::iterator it, bool serve, bool refuse)
-    {
-        epoll_ctl(m_events, EPOLL_CTL_DEL, it->socket, nullptr);
-        m_waiterOf.erase(it->socket);
-        if (serve && Start(it->socket, it->address))
-            return m_waiting.erase(it);
-        if (refuse || serve)
-            Refuse(it->socket, 503);
-        close(it->socket);
-        Forget(it->address);
-        return m_waiting.erase(it);
-    }
-
-    void NoteCut(in_addr_t address)
-    {
-        if (!CountedAddress(address))
-            return;
-        const long long now = SteadyMs();
-        if (m_cutAt.size() >= kRememberedCuts)
-            std::erase_if(m_cutAt, [&](const auto& cut) { return now - cut.second >= HeadDeadline().count(); });
-        if (m_cutAt.size() < kRememberedCuts)
-            m_cutAt[address] = now;
-    }
-    bool CutLately(in_addr_t address) const
-    {
-        const auto cut = m_cutAt.find(address);
-        return cut != m_cutAt.end() && SteadyMs() - cut->second < HeadDeadline().count();
-    }
-
-    const int m_events; // the listener's epoll set, which watches the waiting connections
-    int m_tableRoom = kMaxConnections;
-    int m_queueRoom = kMaxConnections;
-    XConnections m_connections;
-    XWaiting m_waiting; // in the order they came
-    std::unordered_map<int, XWaiting::iterator> m_waiterOf; // by socket
-    std::map<in_addr_t, int> m_perAddress;
-    std::unordered_map<in_addr_t, long long> m_cutAt; // addresses cut for others, and when
-};
-
-void HttpListenThread(int listener)
-{
-    // (no file free for it: try again until one is, or the service stops)
-    int events = epoll_create1(EPOLL_CLOEXEC);
-    for (; events < 0 && !StopRequested(); events = epoll_create1(EPOLL_CLOEXEC))
-        WaitForStop(100);
-    if (events < 0)
-        return;
-    epoll_event watch{};
-    watch.events = EPOLLIN;
-    watch.data.fd = g_stopFd;
-    epoll_ctl(events, EPOLL_CTL_ADD, g_stopFd, &watch);
-    watch.data.fd = listener;
-    epoll_ctl(events, EPOLL_CTL_ADD, listener, &watch);
-    // kept for a connection that comes when no file is free: it is let go to accept the
-    // connection and answer it 503, rather than find the same connection waiting again at once
-    int spare = open("/dev/null", O_RDONLY | O_CLOEXEC);
-    long long deafUntil = 0; // no spare either: the listener stops listening for a moment
-    {
-        XConnectionTable table(events);
-        while (!StopRequested()) {
-            long long timeout = table.Tend();
-            if (deafUntil && SteadyMs() >= deafUntil) {
-                watch.data.fd = listener;
-                epoll_ctl(events, EPOLL_CTL_MOD, listener, &watch);
-                deafUntil = 0;
-            }
-            if (deafUntil)
-                timeout = std::min(timeout, std::max(0LL, deafUntil - SteadyMs()));
-            epoll_event got[64];
-            const int n = epoll_wait(events, got, 64, static_cast<int>(timeout));
-            if (StopRequested())
-                break;
-            bool pending = false;
-            bool broken = false;
-            for (int i = 0; i < n; ++i) {
-                if (got[i].data.fd == listener) {
-                    pending = (got[i].events & EPOLLIN) != 0;
-                    broken = (got[i].events & (EPOLLERR | EPOLLHUP)) != 0;
-                } else if (got[i].data.fd != g_stopFd) {
-                    table.Look(got[i].data.fd);
-                }
-            }
-            if (broken)
-                break;
-            if (!pending)
-                continue;
-            sockaddr_in peer{};
-            socklen_t peerLength = sizeof peer;
-            const int socket = accept4(listener, reinterpret_cast<sockaddr*>(&peer), &peerLength, SOCK_CLOEXEC);
-            if (socket < 0) {
-                if (errno == EMFILE || errno == ENFILE) {
-                    if (spare < 0)
-                        spare = open("/dev/null", O_RDONLY | O_CLOEXEC);
-                    if (spare >= 0) {
-                        close(spare);
-                        const int turned = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
-                        if (turned >= 0)
-                            TurnAway(turned);
-                        spare = open("/dev/null", O_RDONLY | O_CLOEXEC);
-                    }
-                    if (spare >= 0)
-                        continue;
-                } else if (errno != ENOBUFS && errno != ENOMEM) {
-                    continue; // that connection's own trouble
-                }
-                // nothing to accept with until something is let go
-                epoll_event deaf{};
-                deaf.data.fd = listener;
-                epoll_ctl(events, EPOLL_CTL_MOD, listener, &deaf);
-                deafUntil = SteadyMs() + 100;
-                continue;
-            }
-            const int one = 1;
-            setsockopt(socket, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-            // A client that stops reading its answers would otherwise hold its thread for good.
-            const timeval sendLimit{kHeadDeadlineMs / 1000, 0};
-            setsockopt(socket, SOL_SOCKET, SO_SNDTIMEO, &sendLimit, sizeof sendLimit);
-            table.Admit(socket, peer.sin_family == AF_INET ? peer.sin_addr.s_addr : 0);
-        }
-    }
-    if (spare >= 0)
-        close(spare);
-    close(events);
 }
 
 void WebServiceThread()
@@ -1281,6 +772,37 @@ void WebServiceThread()
 }
 
 } // namespace
+
+std::chrono::milliseconds HeadDeadline() { return std::chrono::milliseconds(g_headDeadlineMs.load()); }
+
+long long SteadyMs()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now().time_since_epoch()).count();
+}
+
+bool StopRequested() { return WebStopEvent().IsSet(); }
+
+int StopSignal() { return g_stopFd; }
+
+void WaitForStop(int ms)
+{
+    pollfd stop{g_stopFd, POLLIN, 0};
+    poll(&stop, 1, ms);
+}
+
+void Refuse(int socket, int status)
+{
+    CHttpRequest answer(socket);
+    answer.AnswerStatus(status);
+}
+
+void TurnAway(int socket)
+{
+    Refuse(socket, 503);
+    close(socket);
+}
+
+void WakeUploadWaiters() { UploadBudget().Wake(); }
 
 XEvent& MoreRelayEvent()
 {
@@ -1514,14 +1036,20 @@ XConnStep ReadRequest(XConnReader& reader, int socket, XConnKind kind, XConnWatc
         room.bytes = parsed.contentLength;
     }
     if (parsed.contentLength > 0) {
-        // a signed-in user's body keeps its place within its own deadline; one from nobody
-        // signed in (a sign-in form comes whole with its head) gives its place to a request in
-        // whole that waits while the table is full
-        CXItem user;
-        if (watch && room.bytes == 0)
-            watch->progress = SignedInUser(head, user) ? XConnWatch::kPacedElsewhere : XConnWatch::kGivesWay;
+        // a signed-in user's form keeps its place within its own deadlines; one nobody signed
+        // in sends (a sign-in, a registration) keeps pace while others wait for a place, and
+        // until its first bytes come it shows only its head's end (the listener's to judge)
+        using Pace = XConnReader::Pace;
+        Pace pace = Pace::ForTheRoom;
+        if (room.bytes == 0) {
+            CXItem user;
+            // (a relay connection holds no place in the table)
+            pace = SignedInUser(head, user) || !watch ? Pace::Own : Pace::ForPlaces;
+            if (watch && pace == Pace::Own)
+                watch->progress = XConnWatch::kPacedElsewhere;
+        }
         const XConnReader::Result read =
-            reader.ReadBody(parsed.contentLength, body, room.bytes > 0 ? &room.memory : nullptr);
+            reader.ReadBody(parsed.contentLength, body, pace, room.bytes > 0 ? &room.memory : nullptr);
         if (read == XConnReader::TimedOut)
             Refuse(socket, 408); // it stopped coming: the client learns why before the close
         if (read != XConnReader::Ok)
@@ -1688,6 +1216,7 @@ void HttpConnThread(int socket, XConnKind kind, XConnWatch* watch)
             if (!reader.HasBuffered()) {
                 if (!OfferAsIdle(*watch, lastActivity))
                     return;
+                PlaceMayBeFree();
             } else {
                 // the next request has begun already (the listener leaves one being answered
                 // alone, so this cannot fail)

@@ -46,12 +46,11 @@ struct XConnWatch
     std::atomic<long long> since{0};
     // steady milliseconds: the last sign of a request on its way while it is Fresh or
     // Unanswered: its accept, a request's first byte, a head's end (a head comes whole in one
-    // go). While a body comes: kPacedElsewhere when a signed-in user sends it, or it is an
-    // upload that waits for or holds the upload room (ReadBody paces it within its deadline,
-    // and few fit in the room); kGivesWay when nobody signed in sends it.
+    // go). kPacedElsewhere while a body comes (XConnReader::ReadBody paces it): a signed-in
+    // user's from the head's end, an upload's while it waits for or holds the upload room, one
+    // nobody signed in sends from its first bytes.
     std::atomic<long long> progress{0};
     static constexpr long long kPacedElsewhere = std::numeric_limits<long long>::max() / 4;
-    static constexpr long long kGivesWay = 0;
 };
 
 // Serves the requests of one connected socket until the peer closes it, it stays silent too
@@ -130,40 +129,16 @@ XHook<void()>& FormParseProbe();
 // Runs in each give-back of the heap's free memory to the system: tests watch or hold it there.
 XHook<void()>& HeapGiveBackProbe();
 
-// Concurrent connections the listener serves. A further one takes the place of the one that
-// has waited longest for its next request since its last answer (kept alive, it holds its
-// thread for the idle limit). While the table is full, a new connection from an address that
-// holds less than its share (the table divided among the addresses in it) takes the place of
-// a connection of the address that holds the most: an idle one; else, when that address holds
-// more than a browser opens (kBrowserConnections), the one not yet answered that has shown
-// least of its request for longest; else, when it holds more than one, one that has sent
-// nothing for two seconds; else anybody's idle one. So a phone's request on its way is never cut
-// at a newcomer's accept. When none can go the newcomer waits for a place, without a
-// thread, among at most kMaxConnections others: the first place that frees is given to one
-// whose head is in whole, then to one whose request has begun, then to the one that came
-// first; and one whose head is in whole takes the place of anybody's idle one, or of one
-// whose request has stalled: a head not in whole a tenth of the head deadline after its
-// first byte (or after its accept, when silent), or a body nobody signed in sends; a body a
-// signed-in user sends, or an upload waiting for or holding its room, keeps its place. When as
-// many wait as may, a newcomer takes the place of the waiting one that has shown least of a
-// request for longest, if that is two seconds or more, unless its own address was cut for
-// another lately. So addresses that each hold one silent connection, or one that sent a byte,
-// cannot shut out a phone whose request comes a moment after it connects, a crowd whose cut
-// connections come back at once cannot cut the rest in turn, and a phone's body that keeps
-// coming keeps its place. One that waits the head deadline is closed (answered 503 when its
-// request had begun). A new connection from an address holding its share or more takes the
-// place of an idle one of its own or of an address holding more; when none can go, it waits
-// as above if its address holds less than kBrowserConnections, else it is answered 503 and
-// closed. The table and the waiting room shrink to the files the process may
-// open, and a connection that comes when none is free is answered 503 and closed.
+// Concurrent connections the listener serves, each on a thread of its own. Beyond them a new
+// connection takes a place that gives way (an idle one, or one that has shown nothing of a
+// request for a while), or waits for one without a thread; a request on its way keeps its
+// place. XConnectionTable.h has the rules.
 constexpr int kMaxConnections = 256;
-// Of those, from one address of the network (127.0.0.1, this computer, is not counted), so
-// that one client cannot take the room every other phone needs. A browser opens six at most.
-// A new connection from a full address takes the place of that address's longest idle one.
+// Of those, with the ones waiting for a place, from one address of the network (127.0.0.1,
+// this computer, holds the whole table), so that one client cannot take the room every other
+// phone needs. A new connection from a full address takes the place of that address's longest
+// idle one, or is answered 503.
 constexpr int kMaxConnectionsPerAddress = 32;
-// What one phone's browser opens at most: an address holding more is no single phone, and
-// its requests on their way may be cut for a newcomer's.
-constexpr int kBrowserConnections = 6;
 
 // The more-relay event: a relay head asking for another connection sets it, the relay pool
 // waits on it.

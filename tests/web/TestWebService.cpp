@@ -947,7 +947,20 @@ TEST_F(WebService, OneAddressCannotTakeEveryConnection)
     EXPECT_TRUE(servedAgain);
 }
 
-// While the table is full, a new connection from an address holding less than its share
+// Whether the server has closed the connection by now (without waiting for it); one that was
+// answered first has bytes to read and is not closed by this count.
+bool ClosedAlready(int fd)
+{
+    pollfd p{fd, POLLIN, 0};
+    char c;
+    return poll(&p, 1, 0) > 0 && recv(fd, &c, 1, MSG_PEEK | MSG_DONTWAIT) == 0;
+}
+
+// While the table is full, a new connection from an address holding fewer takes the place of a
+// connection that has sent nothing of an address holding the most; the crowd's address's next
+// connection waits and gets one of its own places back, not another's, and a kept-alive
+// connection in the middle of a request elsewhere keeps its place.
+
 // takes the place of a connection not yet answered of an address holding the most; the crowd's
 // addresses get no more than their share back, and a kept-alive connection in the middle of
 // a request elsewhere keeps its place.
@@ -970,8 +983,13 @@ TEST_F(WebService, AFullTableMakesRoomForAnAddressBelowItsShare)
     ASSERT_TRUE(SendAll(newcomer, "GET /nothing HTTP/1.1\r\n\r\n"));
     EXPECT_TRUE(ReadResponse(newcomer).startsWith("HTTP/1.1 404 "));
     EXPECT_TRUE(ClosedByServer(crowd[0])); // the longest unanswered of the biggest holders
+    // the address's next connection, below its cap, waits and takes one of its own places
     const int again = Open(htonl(0x7F000002));
-    EXPECT_TRUE(ReadResponse(again).startsWith("HTTP/1.1 503 "));
+    ASSERT_TRUE(SendAll(again, "GET /nothing HTTP/1.1\r\n\r\n"));
+    EXPECT_TRUE(ReadResponse(again).startsWith("HTTP/1.1 404 "));
+    EXPECT_TRUE(ClosedByServer(crowd[1]));
+    for (size_t i = kMaxConnectionsPerAddress; i < crowd.size(); ++i)
+        EXPECT_FALSE(ClosedAlready(crowd[i])) << i;
     ASSERT_TRUE(SendAll(phone, "\r\n"));
     EXPECT_TRUE(ReadResponse(phone).startsWith("HTTP/1.1 404 "));
 }
@@ -1034,13 +1052,6 @@ TEST_F(WebService, ACrowdOfSingleConnectionsCannotCutAPhoneWhoseRequestComesLate
     EXPECT_LE(cut, 1);
 }
 
-// Whether the server has closed the connection by now (without waiting for it).
-bool ClosedAlready(int fd)
-{
-    pollfd p{fd, POLLIN, 0};
-    char c;
-    return poll(&p, 1, 0) > 0 && recv(fd, &c, 1, MSG_PEEK | MSG_DONTWAIT) == 0;
-}
 
 // Addresses that each hold one silent connection fill the table and the connections waiting
 // for a place: a phone from a new address is turned away only while every waiting one is
@@ -1142,47 +1153,234 @@ TEST_F(WebService, AWaitingRequestTakesAStalledPlaceNeverOneStillComing)
         EXPECT_TRUE(answer.startsWith("HTTP/1.1 404 ")) << answer.left(40).constData();
 }
 
-// While the table is full of bodies that keep coming, a newcomer takes the place of one at once
-// when no phone sends them: when their address holds more than a browser opens, or when nobody
-// signed in sends them (a sign-in form comes whole with its head).
-TEST_F(WebService, ANewcomerTakesThePlaceOfABodyNoPhoneSends)
+// What each connection of a crowd sends before the newcomers come.
+enum class XSends {
+    Nothing,      // a silent connection
+    Served,       // a request, answered: then kept alive, idle
+    HalfHead,     // half a head; the rest once the newcomers are answered
+    FormLater,    // a form's head nobody signed in sends; its body once the newcomers are answered
+    FormPumped,   // a form nobody signed in sends, its body at 32 KB a second
+    FormTrickled, // the same at 1 KB a second, below the least pace
+    HeadNoBody,   // a form's head whose body never comes
+    Upload,       // an administrator's photo: its head and 64 KB; the rest once the newcomers are answered
+};
+// How the crowd fares: none closed without an answer, each answered `answer`; or at most as
+// many closed unanswered as newcomers came.
+enum class XFate { Answered, FewCut };
+struct XCrowd
 {
-    SetWebHeadDeadline(10'000); // a body's own deadline: 18 s
-    const QByteArray head = "POST /nothing HTTP/1.1\r\nContent-Length: " + QByteArray::number(kMaxFormBodyBytes) + "\r\n\r\n";
-    for (const int perAddress : {kMaxConnectionsPerAddress, kBrowserConnections}) {
-        SCOPED_TRACE(perAddress);
-        std::vector<int> crowd;
-        for (int i = 0; i < kMaxConnections; ++i) {
-            crowd.push_back(Open(htonl(0x7F000200 + i / perAddress))); // 127.0.2.0 on
-            ASSERT_GE(crowd.back(), 0) << i;
-            ASSERT_TRUE(SendAll(crowd.back(), head));
-        }
-        // 32 KB a second each: whole in eight seconds
-        std::atomic<bool> done{false};
-        std::thread pump([&] {
-            const QByteArray piece(4096, 'x');
-            while (!done) {
-                for (int fd : crowd)
-                    send(fd, piece.constData(), piece.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
-                pollfd none{-1, 0, 0};
-                poll(&none, 1, 125); // the pump's pace
-            }
-        });
-        ASSERT_TRUE(WaitUntil([] { return LiveWebConnections() == kMaxConnections; })) << LiveWebConnections();
-        const int newcomer = Open(htonl(0x7F000400));
-        ASSERT_TRUE(SendAll(newcomer, "GET /nothing HTTP/1.1\r\n\r\n"));
-        EXPECT_TRUE(ReadResponse(newcomer).startsWith("HTTP/1.1 404 "));
-        done = true;
-        pump.join();
-        int cut = 0;
-        for (int fd : crowd)
-            cut += ClosedAlready(fd) ? 1 : 0;
-        EXPECT_EQ(cut, 1);
-        for (int fd : crowd)
-            shutdown(fd, SHUT_RDWR);
-        shutdown(newcomer, SHUT_RDWR);
+    int addresses;
+    int each; // connections of each address
+    XSends sends;
+    XFate fate;
+    const char* answer = nullptr;
+    int sameAddressesAs = -1; // the addresses of an earlier part, else its own
+};
+struct XNewcomer
+{
+    int fromCrowd = -1; // the first address of that part, else one of its own
+    int headBytes = 0;  // a head padded to this many bytes with a cookie; 0: a plain GET
+};
+struct XCrowdRow
+{
+    const char* name;
+    std::vector<XCrowd> crowd; // fills the table
+    std::vector<XNewcomer> newcomers;
+};
+
+std::ostream& operator<<(std::ostream& out, const XCrowdRow& row) { return out << row.name; }
+
+class CrowdsAndNewcomers : public WebService, public ::testing::WithParamInterface<XCrowdRow>
+{
+};
+
+// The table is full of a crowd, and newcomers come: each newcomer is answered once a place
+// gives way to it, and only an idle connection or one that has shown nothing of a request for
+// a while gives way: a request on its way (a head in whole, a body that keeps its pace, an
+// upload) is answered, whoever sends it and whatever its address holds; a body that falls behind
+// its pace while others wait is answered 408, not cut.
+TEST_P(CrowdsAndNewcomers, ANewcomerIsAnsweredAndNoRequestOnItsWayIsCut)
+{
+    if (!RoomForACrowd())
+        GTEST_SKIP() << "too few files may be open";
+    const XCrowdRow& row = GetParam();
+    SetWebHeadDeadline(10'000); // a tenth: one second; the body window: 3.3 s
+    const bool uploads = std::any_of(row.crowd.begin(), row.crowd.end(), [](const XCrowd& c) { return c.sends == XSends::Upload; });
+    const QByteArray admin = uploads ? SignIn(MDU_TEACHER, 0, ROLE_ADMIN) : QByteArray();
+    if (uploads) {
+        shutdown(m_fds.back(), SHUT_RDWR);
         ASSERT_TRUE(WaitUntil([] { return LiveWebConnections() == 0; })) << LiveWebConnections();
     }
+    auto address = [](int part, int i) { return htonl(0x7F000000 + ((10 + part) << 16) + i + 1); };
+    const QByteArray photo = NoisePng(316); // above a form's size: it takes its room
+    const QByteArray pumped = "a=" + QByteArray(64 * 1024, 'x');
+    const QByteArray trickled = "a=" + QByteArray(20 * 1024, 'x');
+    auto formHead = [](qint64 length) {
+        return "POST /nothing HTTP/1.1\r\nContent-Length: " + QByteArray::number(length) + "\r\n\r\n";
+    };
+    struct XMember
+    {
+        int fd;
+        const XCrowd* part;
+    };
+    std::vector<XMember> members;
+    for (size_t p = 0; p < row.crowd.size(); ++p) {
+        const XCrowd& part = row.crowd[p];
+        for (int a = 0; a < part.addresses; ++a)
+            for (int e = 0; e < part.each; ++e) {
+                const int fd = Open(address(part.sameAddressesAs >= 0 ? part.sameAddressesAs : int(p), a));
+                ASSERT_GE(fd, 0) << p << " " << a;
+                members.push_back({fd, &part});
+                bool sent = true;
+                switch (part.sends) {
+                case XSends::Served:
+                    sent = SendAll(fd, "GET /nothing HTTP/1.1\r\n\r\n") && ReadResponse(fd).startsWith("HTTP/1.1 404 ");
+                    break;
+                case XSends::HalfHead:
+                    sent = SendAll(fd, "GET /nothing HTTP/1.1\r\n");
+                    break;
+                case XSends::FormLater:
+                    sent = SendAll(fd, formHead(7));
+                    break;
+                case XSends::FormPumped:
+                    sent = SendAll(fd, formHead(pumped.size()));
+                    break;
+                case XSends::FormTrickled:
+                    sent = SendAll(fd, formHead(trickled.size()));
+                    break;
+                case XSends::HeadNoBody:
+                    sent = SendAll(fd, formHead(100));
+                    break;
+                case XSends::Upload:
+                    sent = SendAll(fd, "POST /uploadimg?mduid=0&personid=0 HTTP/1.1\r\nCookie: SESSIONID=" + admin +
+                                           "\r\nContent-Length: " + QByteArray::number(photo.size()) + "\r\n\r\n" +
+                                           photo.left(64 * 1024));
+                    break;
+                case XSends::Nothing:
+                    break;
+                }
+                ASSERT_TRUE(sent) << p << " " << a;
+            }
+    }
+    // the bodies that keep coming, each at its own pace, until each is whole
+    std::atomic<bool> stop{false};
+    std::thread pump([&] {
+        std::map<int, qint64> sentOf;
+        const auto start = std::chrono::steady_clock::now();
+        for (bool more = true; more && !stop;) {
+            more = false;
+            const double gone =
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            for (const XMember& m : members) {
+                const QByteArray* body = m.part->sends == XSends::FormPumped     ? &pumped
+                                         : m.part->sends == XSends::FormTrickled ? &trickled
+                                                                                 : nullptr;
+                if (!body)
+                    continue;
+                const qint64 rate = body == &pumped ? 32 * 1024 : 1024;
+                qint64& sent = sentOf[m.fd];
+                const qint64 due = std::min<qint64>(body->size(), qint64(gone * double(rate)));
+                if (due > sent) {
+                    const ssize_t n = send(m.fd, body->constData() + sent, size_t(due - sent), MSG_NOSIGNAL | MSG_DONTWAIT);
+                    // (one answered already takes no more)
+                    sent = n >= 0 ? sent + n : errno == EAGAIN ? sent : body->size();
+                }
+                more = more || sent < body->size();
+            }
+            pollfd none{-1, 0, 0};
+            poll(&none, 1, 50); // the pump's step
+        }
+    });
+    const bool full = WaitUntil([] { return LiveWebConnections() == kMaxConnections; });
+    std::vector<QByteArray> answers;
+    if (full) {
+        std::vector<int> newcomers;
+        for (size_t i = 0; i < row.newcomers.size(); ++i) {
+            const XNewcomer& n = row.newcomers[i];
+            const int fd = Open(n.fromCrowd >= 0 ? address(n.fromCrowd, 0) : htonl(0x7F630000 + int(i) + 1));
+            QByteArray head = "GET /nothing HTTP/1.1\r\n";
+            if (n.headBytes > 0)
+                head += "Cookie: other=" + QByteArray(std::max<int>(0, n.headBytes - head.size() - 20), 'c') + "\r\n";
+            newcomers.push_back(fd);
+            ASSERT_TRUE(SendAll(fd, head + "\r\n")) << i;
+        }
+        for (int fd : newcomers)
+            answers.push_back(ReadResponse(fd));
+    }
+    // what was held back comes now
+    for (const XMember& m : members) {
+        if (m.part->sends == XSends::HalfHead)
+            SendAll(m.fd, "\r\n");
+        else if (m.part->sends == XSends::FormLater)
+            SendAll(m.fd, "a=b&c=d");
+        else if (m.part->sends == XSends::Upload)
+            SendAll(m.fd, photo.mid(64 * 1024));
+    }
+    if (!full)
+        stop = true;
+    pump.join();
+    ASSERT_TRUE(full) << LiveWebConnections();
+    for (size_t i = 0; i < answers.size(); ++i)
+        EXPECT_TRUE(answers[i].startsWith("HTTP/1.1 404 ")) << "newcomer " << i << ": " << answers[i].left(40).constData();
+    for (const XCrowd& part : row.crowd) {
+        int cut = 0;
+        for (const XMember& m : members) {
+            if (m.part != &part)
+                continue;
+            if (part.fate == XFate::FewCut) {
+                cut += ClosedAlready(m.fd) ? 1 : 0;
+            } else {
+                const QByteArray answer = ReadResponse(m.fd);
+                EXPECT_TRUE(answer.startsWith(part.answer))
+                    << int(part.sends) << ": " << answer.left(40).constData();
+            }
+        }
+        EXPECT_LE(cut, int(row.newcomers.size())) << int(part.sends);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    WebService, CrowdsAndNewcomers,
+    ::testing::Values(
+        // a classroom behind one router: its requests on their way are answered, and its next
+        // connection waits for a place rather than be turned away
+        XCrowdRow{"ASharedAddressKeepsItsRequestsOnTheirWay",
+                  {{236, 1, XSends::Nothing, XFate::FewCut},
+                   {1, 18, XSends::Nothing, XFate::FewCut},
+                   {1, 1, XSends::FormLater, XFate::Answered, "HTTP/1.1 404 ", 1},
+                   {1, 1, XSends::Upload, XFate::Answered, "HTTP/1.1 200 ", 1}},
+                  {{}, {}, {}, {1}}},
+        // a browser's second connection, with a head of another application's cookies, takes
+        // the place of an idle one at once; so does one waiting, once silent ones have stalled
+        XCrowdRow{"ALongHeadOnABrowsersSecondConnectionTakesAnIdlePlace",
+                  {{255, 1, XSends::Served, XFate::FewCut}, {1, 1, XSends::HalfHead, XFate::Answered, "HTTP/1.1 404 "}},
+                  {{1, 6 * 1024}}},
+        XCrowdRow{"ALongHeadWaitsAsARequestInWhole", {{256, 1, XSends::Nothing, XFate::FewCut}}, {{-1, 6 * 1024}}},
+        // forms nobody signed in sends keep their places while they keep their pace, from 32
+        // addresses or from 6 each, and are answered; the newcomer gets the first place that frees
+        XCrowdRow{"FormsThatKeepTheirPaceKeepTheirPlaces", {{8, 32, XSends::FormPumped, XFate::Answered, "HTTP/1.1 404 "}}, {{}}},
+        XCrowdRow{"FormsOfSixEachThatKeepTheirPaceKeepTheirPlaces",
+                  {{42, 6, XSends::FormPumped, XFate::Answered, "HTTP/1.1 404 "},
+                   {1, 4, XSends::FormPumped, XFate::Answered, "HTTP/1.1 404 "}},
+                  {{}}},
+        // ... and give them up answered 408 when they fall behind while others wait
+        XCrowdRow{"FormsBelowThePaceGiveWayAnswered", {{8, 32, XSends::FormTrickled, XFate::Answered, "HTTP/1.1 408 "}}, {{}}},
+        // a form's head whose body does not begin gives way to a request in whole, and is
+        // answered 408 at the body window if it keeps its place
+        XCrowdRow{"HeadsWhoseBodyNeverBeginsGiveWay", {{256, 1, XSends::HeadNoBody, XFate::FewCut}}, {{}, {}}}),
+    [](const ::testing::TestParamInfo<XCrowdRow>& info) { return std::string(info.param.name); });
+
+// A connection that waits for a place and sends as much as a head may be without the end of one
+// is refused as its thread would refuse it, not kept waiting for the head deadline.
+TEST_F(WebService, AWaitingHeadBeyondTheHeadLimitIsRefused)
+{
+    if (!RoomForACrowd())
+        GTEST_SKIP() << "too few files may be open";
+    ASSERT_FALSE(OpenCrowd(kMaxConnections).empty());
+    ASSERT_TRUE(WaitUntil([] { return LiveWebConnections() == kMaxConnections; })) << LiveWebConnections();
+    const int fd = Open(htonl(0x7F000300));
+    ASSERT_TRUE(SendAll(fd, "GET /nothing HTTP/1.1\r\nCookie: " + QByteArray(kMaxHeadBytes, 'c')));
+    EXPECT_TRUE(ReadResponse(fd).startsWith("HTTP/1.1 431 "));
 }
 
 // A phone that opens two connections and sends on them a moment later keeps both while the

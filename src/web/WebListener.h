@@ -1,0 +1,43 @@
+#pragma once
+
+// What the listener (WebListener.cpp, XConnectionTable.cpp) and the connection threads
+// (WebService.cpp) share inside the web service.
+
+#include <chrono>
+
+namespace xInternet {
+
+// How long a head may take, and a new connection may stay silent (SetWebHeadDeadline).
+std::chrono::milliseconds HeadDeadline();
+// The steady clock in milliseconds: the times the listener and the connections compare.
+long long SteadyMs();
+// Whether the service is stopping.
+bool StopRequested();
+// The stop signal the sockets are polled with: an eventfd that becomes readable, and stays so,
+// when the service stops.
+int StopSignal();
+// Waits `ms`, or less when the service stops meanwhile.
+void WaitForStop(int ms);
+
+// Answers a refused request; the socket stays open.
+void Refuse(int socket, int status);
+// Answers a connection the service has no place for 503 and closes it.
+void TurnAway(int socket);
+// Lets requests that wait for an upload's room see at once that their connection was taken.
+void WakeUploadWaiters();
+
+// Accepts connections on the listening socket and serves each on a thread of its own, or
+// makes it wait for a place (XConnectionTable), until the service stops.
+void HttpListenThread(int listener);
+
+// Whether a request that has begun waits for a place in the connection table. Meanwhile a
+// body nobody signed in sends must keep its pace (XConnReader::ReadBody), and a connection
+// that goes idle or ends tells the listener at once (PlaceMayBeFree).
+bool PlacesWanted();
+void SetPlacesWanted(bool wanted);
+// Wakes the listener when places are wanted: a connection went idle or ended.
+void PlaceMayBeFree();
+// The descriptor that wakes the listener (readable after PlaceMayBeFree); the listener drains it.
+int PlaceSignal();
+
+} // namespace xInternet

@@ -1,0 +1,404 @@
+#include "XConnectionTable.h"
+
+#include "HttpParse.h"
+#include "WebListener.h"
+
+#include <arpa/inet.h>
+#include <sys/epoll.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <limits>
+#include <optional>
+#include <system_error>
+#include <tuple>
+
+namespace xInternet {
+
+namespace {
+
+// Files the rest of the program may keep open beside the service's connections: the database,
+// the logs, printing, the relay's connections, the desktop's own.
+constexpr int kFilesForTheProgram = 64;
+// How soon the listener looks again at a waiting connection whose request has begun but is not
+// in whole, however often its bytes come: then twice as long each time, up to sixteen times
+// that. A head's second piece is seen within a tenth of a second; a trickle of single bytes,
+// each look going over all it sent, does not keep the listener busy.
+constexpr long long kLookAgainMs = 100;
+// A connection that has shown nothing of a request for this long may give its place among
+// the waiting to a newcomer, or its place in the table to a newcomer when its address holds
+// more than one: a phone on a slow link has sent its request by then.
+constexpr long long kNewcomerGraceMs = 2000;
+// Addresses the listener remembers having cut for others at once, for the head deadline.
+constexpr size_t kRememberedCuts = 65536;
+
+// How many connections may be served, and how many may wait for a place, within the files the
+// process may open: a connection accepted with no file free fails, and the same connection
+// is found waiting again at once.
+std::pair<int, int> ConnectionRoom()
+{
+    long long files = 1 << 20;
+    rlimit limit{};
+    if (getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY)
+        files = static_cast<long long>(limit.rlim_cur);
+    // under a low limit the waiting keep a third: they cost a file but no thread
+    const long long forUs = std::max(2LL, files - kFilesForTheProgram);
+    const long long waiting = std::min<long long>(kMaxConnections, std::max(forUs - kMaxConnections, forUs / 3));
+    return {static_cast<int>(std::min<long long>(kMaxConnections, forUs - waiting)), static_cast<int>(waiting)};
+}
+
+// Whether the address is told apart from others: this computer's own programs (the desktop's
+// browser, a proxy in front of the service) all come from 127.0.0.1, and a connection of no
+// IPv4 address has none.
+bool CountedAddress(in_addr_t address) { return address != 0 && address != htonl(INADDR_LOOPBACK); }
+
+// Whether bytes of a request wait to be read on the socket: its request is on its way, though
+// its thread has not read them yet.
+bool BytesWaiting(int socket)
+{
+    char byte;
+    return recv(socket, &byte, 1, MSG_PEEK | MSG_DONTWAIT) > 0;
+}
+
+// The time a connection stalls after: a tenth of the head deadline, by which a phone on a slow
+// link has sent its whole head.
+long long StallGraceMs() { return HeadDeadline().count() / 10; }
+
+} // namespace
+
+XConnectionTable::XConnectionTable(int events) : m_events(events), m_seen(kMaxHeadBytes)
+{
+    std::tie(m_tableRoom, m_queueRoom) = ConnectionRoom();
+}
+
+XConnectionTable::~XConnectionTable()
+{
+    // blocked receives return once their sockets are shut down; the stop event ends the rest
+    for (auto& conn : m_connections)
+        shutdown(conn->socket, SHUT_RDWR);
+    for (auto& conn : m_connections) {
+        conn->thread.join();
+        close(conn->socket);
+    }
+    for (const XWaitingConnection& w : m_waiting)
+        close(w.socket);
+    SetPlacesWanted(false);
+}
+
+long long XConnectionTable::Tend()
+{
+    Reap();
+    const long long now = SteadyMs();
+    const long long deadline = HeadDeadline().count();
+    // one that waited the head deadline is closed as a silent connection is, answered 503 when
+    // its request had begun
+    while (!m_waiting.empty() && now - m_waiting.front().since >= deadline)
+        Leave(m_waiting.begin(), false, m_waiting.front().heard ? 503 : 0);
+    // free places: to a request in whole first, then to one begun, then in the order they came
+    auto rank = [](const XWaitingConnection& w) { return w.ready ? 0 : w.heard ? 1 : 2; };
+    for (int r = 0; r < 3 && !TableFull(); ++r)
+        for (auto it = m_waiting.begin(); it != m_waiting.end() && !TableFull();)
+            it = rank(*it) == r ? Leave(it, true, 0) : std::next(it);
+    // a request in whole takes a place that gives way to it; what gives way to one whose
+    // address holds more gives way to it too, so once none gives way, those holding as much or
+    // more are not asked again
+    bool unplaced = false;
+    int refusedFrom = std::numeric_limits<int>::max();
+    for (auto it = m_waiting.begin(); it != m_waiting.end();) {
+        const int holding = Holding(it->address) - 1;
+        if (!it->ready || holding >= refusedFrom) {
+            unplaced = unplaced || it->ready;
+            ++it;
+        } else if (!TableFull() || TakePlace({XClaim::InWhole, it->address, holding})) {
+            it = Leave(it, true, 0);
+        } else {
+            refusedFrom = holding;
+            unplaced = true;
+            ++it;
+        }
+    }
+    long long wait = 1000;
+    bool wanted = false;
+    if (!m_waiting.empty())
+        wait = std::min(wait, std::max(0LL, m_waiting.front().since + deadline - now));
+    for (XWaitingConnection& w : m_waiting) {
+        wanted = wanted || w.heard;
+        if (!w.lookAgain)
+            continue;
+        if (w.lookAgain <= now) {
+            w.lookAgain = 0;
+            Watch(w.socket, EPOLL_CTL_MOD);
+        } else {
+            wait = std::min(wait, w.lookAgain - now);
+        }
+    }
+    SetPlacesWanted(wanted);
+    // a request in whole waits: a place may stall soon (one that goes idle or frees wakes the
+    // listener at once)
+    return unplaced ? std::min(wait, 50LL) : wait;
+}
+
+void XConnectionTable::Look(int socket)
+{
+    const auto found = m_waiterOf.find(socket);
+    if (found == m_waiterOf.end())
+        return;
+    XWaitingConnection& w = *found->second;
+    const ssize_t got = recv(socket, m_seen.data(), m_seen.size(), MSG_PEEK | MSG_DONTWAIT);
+    if (got == 0 || (got < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
+        Leave(found->second, false, 0);
+        return;
+    }
+    if (got < 0) {
+        Watch(w.socket, EPOLL_CTL_MOD);
+        return;
+    }
+    const long long now = SteadyMs();
+    if (!w.heard) {
+        w.heard = true;
+        w.progress = now;
+    }
+    if (!w.ready && memmem(m_seen.data(), static_cast<size_t>(got), "\r\n\r\n", 4)) {
+        w.ready = true;
+        w.progress = now;
+    }
+    if (w.ready)
+        return;
+    // as much as a head may be and no end of one: it is refused as its thread would refuse it
+    if (got >= static_cast<ssize_t>(m_seen.size())) {
+        Leave(found->second, false, 431);
+        return;
+    }
+    w.lookEvery = w.lookEvery ? std::min(2 * w.lookEvery, 16 * kLookAgainMs) : kLookAgainMs;
+    w.lookAgain = now + w.lookEvery;
+}
+
+void XConnectionTable::Admit(int socket, in_addr_t address)
+{
+    Reap();
+    const int holding = Holding(address);
+    // a full address makes room among its own idle connections, or is turned away
+    if (holding >= Cap(address)) {
+        if (TakePlace({XClaim::AtCap, address, holding}) && Start(socket, address))
+            ++m_perAddress[address];
+        else
+            TurnAway(socket);
+        return;
+    }
+    if (TableFull() && !TakePlace({XClaim::Newcomer, address, holding})) {
+        if (!Wait(socket, address))
+            TurnAway(socket);
+        return;
+    }
+    if (!Start(socket, address)) {
+        TurnAway(socket);
+        return;
+    }
+    ++m_perAddress[address];
+}
+
+int XConnectionTable::Holding(in_addr_t address) const
+{
+    const auto count = m_perAddress.find(address);
+    return count == m_perAddress.end() ? 0 : count->second;
+}
+
+// 127.0.0.1 and those of no IPv4 address are one address of the table's size: a proxy in front
+// of the service brings every phone from there.
+int XConnectionTable::Cap(in_addr_t address) const
+{
+    return CountedAddress(address) ? kMaxConnectionsPerAddress : m_tableRoom;
+}
+
+void XConnectionTable::Forget(in_addr_t address)
+{
+    const auto count = m_perAddress.find(address);
+    if (count != m_perAddress.end() && --count->second <= 0)
+        m_perAddress.erase(count);
+}
+
+void XConnectionTable::Reap()
+{
+    for (auto it = m_connections.begin(); it != m_connections.end();)
+        it = (*it)->done ? Remove(it) : std::next(it);
+}
+
+XConnectionTable::XConnections::iterator XConnectionTable::Remove(XConnections::iterator it)
+{
+    (*it)->thread.join();
+    close((*it)->socket);
+    Forget((*it)->address);
+    return m_connections.erase(it);
+}
+
+// Idle ones first, the address holding the most before others and then the longest idle; then
+// those silent since their accept, the longest first; then stalled requests, the longest first.
+// None while its request is on its way or answered.
+std::optional<std::tuple<int, int, long long>> XConnectionTable::Precedence(const XConnection& c, int stage,
+                                                                             const XClaim& claim, long long now) const
+{
+    const bool own = c.address == claim.address;
+    // a place of an address holding fewer than the claim's own never goes to it
+    const bool mayGoTo = own || (claim.kind != XClaim::AtCap && Holding(c.address) >= claim.holding);
+    if (stage == XConnWatch::Idle) {
+        if (!mayGoTo)
+            return std::nullopt;
+        return std::tuple{0, -Holding(c.address), c.watch.since.load()};
+    }
+    if (claim.kind == XClaim::AtCap || (stage != XConnWatch::Fresh && stage != XConnWatch::Unanswered))
+        return std::nullopt;
+    const long long shown = c.watch.progress.load();
+    if (shown == XConnWatch::kPacedElsewhere)
+        return std::nullopt;
+    const bool stalled = claim.kind == XClaim::InWhole && now - shown >= StallGraceMs();
+    if (stage == XConnWatch::Fresh) {
+        const bool spare = mayGoTo && Holding(c.address) > 1 && now - shown >= kNewcomerGraceMs;
+        if (!stalled && !spare)
+            return std::nullopt;
+        return std::tuple{1, 0, shown};
+    }
+    if (!stalled)
+        return std::nullopt;
+    return std::tuple{2, 0, shown};
+}
+
+// Closes the connection whose place goes to the claim first; false when none may go.
+bool XConnectionTable::TakePlace(const XClaim& claim)
+{
+    std::vector<const XConnection*> onTheirWay; // bytes came meanwhile: passed over
+    for (;;) {
+        const long long now = SteadyMs();
+        auto chosen = m_connections.end();
+        int chosenStage = XConnWatch::Taken;
+        std::tuple<int, int, long long> best{};
+        for (auto it = m_connections.begin(); it != m_connections.end(); ++it) {
+            const int stage = (*it)->watch.stage.load();
+            const auto precedence = Precedence(**it, stage, claim, now);
+            if (!precedence || (chosen != m_connections.end() && !(*precedence < best)) ||
+                std::find(onTheirWay.begin(), onTheirWay.end(), it->get()) != onTheirWay.end())
+                continue;
+            chosen = it;
+            chosenStage = stage;
+            best = *precedence;
+        }
+        if (chosen == m_connections.end())
+            return false;
+        if (BytesWaiting((*chosen)->socket)) {
+            onTheirWay.push_back(chosen->get());
+            continue;
+        }
+        // lost when it moved on meanwhile: then look again
+        int stage = chosenStage;
+        if (!(*chosen)->watch.stage.compare_exchange_strong(stage, XConnWatch::Taken))
+            continue;
+        shutdown((*chosen)->socket, SHUT_RDWR);
+        WakeUploadWaiters(); // when it waits for an upload's room
+        // one cut before its request came in whole cannot cut another in turn when it comes back
+        if (claim.kind != XClaim::AtCap && chosenStage != XConnWatch::Idle)
+            NoteCut((*chosen)->address);
+        Remove(chosen);
+        return true;
+    }
+}
+
+// Serves the socket on a thread of its own; false when no thread could be had.
+bool XConnectionTable::Start(int socket, in_addr_t address)
+{
+    auto conn = std::make_unique<XConnection>();
+    conn->socket = socket;
+    conn->address = address;
+    conn->watch.since = SteadyMs();
+    conn->watch.progress = conn->watch.since.load();
+    XConnection* raw = conn.get();
+    try {
+        conn->thread = std::thread([raw] {
+            HttpConnThread(raw->socket, XConnKind::Local, &raw->watch);
+            // the peer learns at once; the listener closes the socket when it next reaps
+            shutdown(raw->socket, SHUT_RDWR);
+            raw->done = true;
+            PlaceMayBeFree();
+        });
+    } catch (const std::system_error&) {
+        return false;
+    }
+    m_connections.push_back(std::move(conn));
+    return true;
+}
+
+// Puts the socket among the waiting ones; when they are as many as may wait, in the place
+// of the one that has shown least of a request for longest, if that is kNewcomerGraceMs
+// (so that a phone's request on its way is not cut for a newcomer), and unless the
+// newcomer's address was cut for another lately (so that a crowd whose cut connections come
+// back at once cannot cut the rest in turn). False when it may not wait.
+bool XConnectionTable::Wait(int socket, in_addr_t address)
+{
+    const long long now = SteadyMs();
+    if (static_cast<int>(m_waiting.size()) >= m_queueRoom) {
+        if (CutLately(address))
+            return false;
+        auto chosen = m_waiting.end();
+        for (auto it = m_waiting.begin(); it != m_waiting.end(); ++it)
+            if (!it->ready && (chosen == m_waiting.end() || it->progress < chosen->progress))
+                chosen = it;
+        if (chosen == m_waiting.end() || now - chosen->progress < kNewcomerGraceMs)
+            return false;
+        NoteCut(chosen->address);
+        Leave(chosen, false, chosen->heard ? 503 : 0);
+    }
+    const auto it = m_waiting.insert(m_waiting.end(), XWaitingConnection{socket, address, now, now});
+    if (!Watch(socket, EPOLL_CTL_ADD)) {
+        m_waiting.erase(it);
+        return false;
+    }
+    m_waiterOf[socket] = it;
+    ++m_perAddress[address];
+    return true;
+}
+
+// Tells the listener once when bytes are there (they stay for the thread that will read
+// them); it is told again only once it asks again.
+bool XConnectionTable::Watch(int socket, int how)
+{
+    epoll_event watch{};
+    watch.events = EPOLLIN | EPOLLRDHUP | EPOLLONESHOT;
+    watch.data.fd = socket;
+    return epoll_ctl(m_events, how, socket, &watch) == 0;
+}
+
+XConnectionTable::XWaiting::iterator XConnectionTable::Leave(XWaiting::iterator it, bool serve, int status)
+{
+    epoll_ctl(m_events, EPOLL_CTL_DEL, it->socket, nullptr);
+    m_waiterOf.erase(it->socket);
+    if (serve && Start(it->socket, it->address))
+        return m_waiting.erase(it);
+    if (serve)
+        status = 503;
+    if (status)
+        Refuse(it->socket, status);
+    close(it->socket);
+    Forget(it->address);
+    return m_waiting.erase(it);
+}
+
+void XConnectionTable::NoteCut(in_addr_t address)
+{
+    if (!CountedAddress(address))
+        return;
+    const long long now = SteadyMs();
+    if (m_cutAt.size() >= kRememberedCuts)
+        std::erase_if(m_cutAt, [&](const auto& cut) { return now - cut.second >= HeadDeadline().count(); });
+    if (m_cutAt.size() < kRememberedCuts)
+        m_cutAt[address] = now;
+}
+
+bool XConnectionTable::CutLately(in_addr_t address) const
+{
+    const auto cut = m_cutAt.find(address);
+    return cut != m_cutAt.end() && SteadyMs() - cut->second < HeadDeadline().count();
+}
+
+} // namespace xInternet

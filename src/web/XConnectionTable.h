@@ -1,0 +1,141 @@
+#pragma once
+
+#include "WebService.h"
+
+#include <netinet/in.h>
+
+#include <atomic>
+#include <list>
+#include <map>
+#include <memory>
+#include <optional>
+#include <thread>
+#include <tuple>
+#include <unordered_map>
+#include <vector>
+
+namespace xInternet {
+
+// The listener's connections: those served, each on a thread of its own, and those accepted
+// while no place could be had, which wait for one without a thread. The listener thread alone
+// uses it; a connection's thread tells it of its stage through the connection's XConnWatch.
+//
+// A request on its way keeps its place: its head coming whole, its body coming at its pace,
+// its answer being written. Only these give a place to another (the tests that guard each rule,
+// in tests/web/TestWebService.cpp, after the dash):
+// - an idle connection, kept alive between requests: the longest idle of the address holding
+//   the most goes first, to a newcomer of its own address or of one holding no more
+//   (AFullTableClosesTheLongestIdleConnectionForANewOne, CrowdsAndNewcomers/*);
+// - a connection silent since its accept for kNewcomerGraceMs, of an address holding more than
+//   one (a phone's own silent connection on a slow link is not cut for a newcomer that has sent
+//   nothing either), to the same newcomers (APhonesSecondConnectionIsNotCutTheMomentItOpens);
+// - to a waiting request in whole, also anybody's that has shown nothing of a request for a tenth
+//   of the head deadline: silent since its accept, or a head not in whole that long after its
+//   first byte, since a head comes whole in one go (ACrowdOfSingleConnectionsCannotCutAPhone-
+//   WhoseRequestComesLater, AWaitingRequestTakesAStalledPlaceNeverOneStillComing).
+//   A connection with bytes waiting to be read is never taken: its request is on its way.
+// A body is never taken by the listener: XConnReader::ReadBody paces it (a body that stops, or
+// falls behind while others wait for a place or for the upload room, is answered 408), and the
+// body of a request nobody signed in sends must begin within the same tenth of the head deadline
+// (CrowdsAndNewcomers/*).
+// Beyond those:
+// - a newcomer whose address holds its cap (kMaxConnectionsPerAddress with those waiting; the
+//   whole table for 127.0.0.1) takes its own longest idle connection's place, else it is
+//   answered 503 (OneAddressCannotTakeEveryConnection, ConnectionsBeyondTheCapAreTurnedAway);
+// - any other newcomer that finds no place waits for one without a thread, however busy its
+//   address (ABrowsersNextConnectionWaitsForAPlaceRatherThanBeTurnedAway,
+//   AFullTableMakesRoomForAnAddressBelowItsShare, CrowdsAndNewcomers/*); the listener peeks at
+//   what it sends, up to the head limit, and a head in whole takes the first place that frees
+//   or gives way: places that free go to requests in whole, then to those begun, then in the
+//   order they came;
+// - when as many wait as may, a newcomer takes the place of the waiting one that has shown
+//   least of a request for longest, if that is kNewcomerGraceMs, unless its own address was cut
+//   for another within the head deadline, so a crowd whose cut connections come back cannot cut
+//   the rest in turn (AFullWaitingRoomMakesRoomForAPhoneButNotForTheOneItCut);
+// - one that waits the head deadline is closed (answered 503 when its request had begun);
+// - the table and the waiting room shrink to the files the process may open, and a connection
+//   that comes when none is free is answered 503 (ANewConnectionWithNoFileFreeIsTurnedAway).
+class XConnectionTable
+{
+public:
+    // `events`: the listener's epoll set, which watches the waiting connections.
+    explicit XConnectionTable(int events);
+    ~XConnectionTable();
+    XConnectionTable(const XConnectionTable&) = delete;
+    XConnectionTable& operator=(const XConnectionTable&) = delete;
+
+    // A connection just accepted: served, made to wait, or answered 503 and closed.
+    void Admit(int socket, in_addr_t address);
+    // Looks at what a waiting connection has sent since, without taking it; closes it when it
+    // went away.
+    void Look(int socket);
+    // Closes the connections whose threads have ended, closes waiting ones past the head
+    // deadline and gives the others the places there are. How long the listener may wait for
+    // anything else before it tends again.
+    long long Tend();
+
+private:
+    struct XConnection
+    {
+        int socket = -1;
+        in_addr_t address = 0; // the peer's, in network order; 0 when it is no IPv4 one
+        std::thread thread;
+        std::atomic<bool> done{false};
+        XConnWatch watch;
+    };
+    struct XWaitingConnection
+    {
+        int socket = -1;
+        in_addr_t address = 0;
+        long long since = 0;     // steady milliseconds: when it was accepted
+        long long progress = 0;  // and when it last showed its request on its way
+        bool heard = false;      // its request has begun
+        bool ready = false;      // its head is in whole
+        long long lookAgain = 0; // when the listener looks at it again (0: when more comes)
+        long long lookEvery = 0; // and how long it waits to look once more after that
+    };
+    // Who asks for a place, and so which places may go to it.
+    struct XClaim
+    {
+        enum Kind {
+            AtCap,    // a newcomer whose address holds its cap: its own idle ones only
+            Newcomer, // one that has sent nothing yet
+            InWhole,  // a waiting request in whole
+        };
+        Kind kind;
+        in_addr_t address;
+        int holding; // what its address holds besides it
+    };
+    using XConnections = std::list<std::unique_ptr<XConnection>>;
+    using XWaiting = std::list<XWaitingConnection>;
+
+    bool TableFull() const { return static_cast<int>(m_connections.size()) >= m_tableRoom; }
+    int Holding(in_addr_t address) const;
+    int Cap(in_addr_t address) const;
+    void Forget(in_addr_t address);
+    void Reap();
+    XConnections::iterator Remove(XConnections::iterator it);
+    // How soon the connection's place would go to the claim, lower first; none when it may not.
+    std::optional<std::tuple<int, int, long long>> Precedence(const XConnection& c, int stage, const XClaim& claim,
+                                                              long long now) const;
+    bool TakePlace(const XClaim& claim);
+    bool Start(int socket, in_addr_t address);
+    bool Wait(int socket, in_addr_t address);
+    bool Watch(int socket, int how);
+    // A waiting connection leaves: served, or closed, answered `status` first when not 0.
+    XWaiting::iterator Leave(XWaiting::iterator it, bool serve, int status);
+    void NoteCut(in_addr_t address);
+    bool CutLately(in_addr_t address) const;
+
+    const int m_events;
+    int m_tableRoom = kMaxConnections;
+    int m_queueRoom = kMaxConnections;
+    XConnections m_connections;
+    XWaiting m_waiting; // in the order they came
+    std::unordered_map<int, XWaiting::iterator> m_waiterOf; // by socket
+    std::map<in_addr_t, int> m_perAddress;                 // served and waiting
+    std::unordered_map<in_addr_t, long long> m_cutAt;      // addresses cut for others, and when
+    std::vector<char> m_seen;                               // what Look peeks into
+};
+
+} // namespace xInternet
