@@ -35,6 +35,7 @@ void CHead::Reset()
     m_nWidth = 0;
     m_nUnique = 0;
     m_bWritable = 0;
+    m_bNoCase = 0;
     m_nAccess = 0;
     m_nHttpNew = 0;
     m_nColTitle = m_nColMark = m_nColBrief = m_nColSub = m_nColView = m_nColPrint = m_nColDetail = 0;
@@ -59,6 +60,7 @@ CXItem* CHead::CopyTo(CXItem* target) const
     t->m_strGroup = m_strGroup;
     t->m_nUnique = m_nUnique;
     t->m_bWritable = m_bWritable;
+    t->m_bNoCase = m_bNoCase;
     t->m_nHttpNew = m_nHttpNew;
     t->m_strColumn = m_strColumn;
     t->m_nType = m_nType;

@@ -68,6 +68,9 @@ public:
     QString m_strGroup;
     int m_nUnique = 0;
     int m_bWritable = 0;
+    // The column compares without case (NOCASE), as the database says when the columns are
+    // marked: what a statement's "column=?" matches, a copy in memory matches too.
+    int m_bNoCase = 0;
     int m_nHttpNew = 0;
     QString m_strColumn;
     int m_nType = XNONE;

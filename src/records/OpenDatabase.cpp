@@ -303,14 +303,24 @@ bool MarkWritableColumns(CXDBSession& session, CHeads& heads)
                       info.Failed() ? QString() : FormatString(u"表 %s 不存在", heads.m_strTable));
         return false;
     }
+    const QByteArray table = heads.m_strTable.toUtf8();
     for (int i = 0; i < heads.GetSize(); ++i) {
         CHead* h = heads.GetAt(i);
         h->m_bWritable = 0;
+        h->m_bNoCase = 0;
         if (h->m_strColumn.isEmpty() || EqualsNoCase(h->m_strColumn, u"ID"))
             continue;
         for (const QString& c : columns)
             if (EqualsNoCase(c, h->m_strColumn))
                 h->m_bWritable = 1;
+        // the collation the schema declares for the column, which every comparison with it uses
+        const char* collation = nullptr;
+        if (h->m_bWritable &&
+            sqlite3_table_column_metadata(session.Handle(), nullptr, table.constData(),
+                                          h->m_strColumn.toUtf8().constData(), nullptr, &collation, nullptr, nullptr,
+                                          nullptr) == SQLITE_OK &&
+            collation && sqlite3_stricmp(collation, "NOCASE") == 0)
+            h->m_bNoCase = 1;
     }
     return true;
 }

@@ -14,6 +14,7 @@
 #include "SqlPrepare.h"
 #include "XAppServices.h"
 #include "XDateTime.h"
+#include "XString.h"
 #include "XWriteScope.h"
 
 #include <map>
@@ -688,8 +689,9 @@ void FollowOwnRename(CXItem& copy, const QString& table, const QString& column, 
             for (CXItem* line : copy.Member<CXArray>(h->m_nOffset))
                 FollowOwnRename(*line, table, column, oldText, newText);
         } else if (same && h->m_nType == XSW && h->m_strColumn.compare(column, Qt::CaseInsensitive) == 0) {
+            // the rename's UPDATE matched the stored texts as the column compares them
             QString& text = copy.Member<QString>(h->m_nOffset);
-            if (text == oldText)
+            if (h->m_bNoCase ? EqualsAsciiNoCase(text, oldText) : text == oldText)
                 text = newText;
         }
     }

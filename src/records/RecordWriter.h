@@ -104,7 +104,8 @@ void FollowOwnWrite(CXItem& copy, const XAdvancedRows& advanced);
 bool SavesInColumn(const CHead& h);
 
 // What ReplaceColumnValue did to the stored rows, done to a copy: its own text in that table's
-// column, and its lines' in theirs, from oldText to newText; so that a frame that follows its
-// own rename does not write the old text back.
+// column, and its lines' in theirs, from oldText to newText, matched as the column compares
+// (a NOCASE column's other spelling too, as marked by MarkWritableColumns); so that a frame
+// that follows its own rename does not write the old text back.
 void FollowOwnRename(CXItem& copy, const QString& table, const QString& column, const QString& oldText,
                      const QString& newText);

@@ -16,3 +16,6 @@ QString TrimWhiteRight(const QString& text);
 // database matches them: simple case folding, no locale.
 int CompareNoCase(QStringView a, QStringView b);
 bool EqualsNoCase(QStringView a, QStringView b);
+// Equal as the database's NOCASE collation compares: the ASCII letters without case, every
+// other character exactly ('Tom' is 'tom', 'É' is not 'é').
+bool EqualsAsciiNoCase(QStringView a, QStringView b);

@@ -1569,4 +1569,67 @@ TEST_F(EveryWriterEdits, AFrameFollowsOnlyItsOwnWrite)
     }
 }
 
+// A rename matches the stored texts as their column compares them: a column compared without
+// case (ASCII letters only, as the database folds them) renames the other spelling too, in a
+// record and in a line, and the frame that holds the other spelling takes the new text, so its
+// next save neither writes the old one back nor logs a change nobody made. Other letters, and
+// a column compared exactly, leave the other spelling alone, in the rows and in the frame.
+TEST_F(EveryWriterEdits, ARenameFollowsHowItsColumnCompares)
+{
+    // 李四's frame renames a text S1 holds in one spelling and 李四 in another
+    const struct
+    {
+        const char* name;
+        const char* table;
+        const char* column;
+        const char* select; // the text of the person %d
+        const char* s1Text;
+        const char* s3Text;
+        const char* newText;
+        const char* s3After; // stored for 李四 after the frame's save
+    } cases[] = {
+        {"a pet name", "TB_STUDENT", "Petname", "SELECT Petname FROM TB_STUDENT WHERE ID=%d", "Tom", "tom", "Tommy",
+         "Tommy"},
+        {"a phone line", "TB_ACCOUNT", "Content",
+         "SELECT GROUP_CONCAT(Content) FROM TB_ACCOUNT WHERE MduID=321 AND PersonID=%d", "Tom", "tom", "Tommy",
+         "Tommy"},
+        {"letters the database does not fold", "TB_STUDENT", "Petname", "SELECT Petname FROM TB_STUDENT WHERE ID=%d",
+         "Émile", "émile", "Emil", "émile"},
+        {"a column compared exactly", "TB_STUDENT", "Nation", "SELECT Nation FROM TB_STUDENT WHERE ID=%d", "Han", "han",
+         "Hans", "han"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString table = QString::fromLatin1(c.table), column = QString::fromLatin1(c.column);
+        const auto set = [&](int person, const char* text) {
+            const QString where = table == u"TB_ACCOUNT"
+                                      ? FormatString(u"MduID=%d AND PersonID=%d", MDU_STUDENT, person)
+                                      : FormatString(u"ID=%d", person);
+            ASSERT_TRUE(
+                Exec(FormatString(u"UPDATE %s SET %s='%s' WHERE %s", table, column, QString::fromUtf8(text), where)));
+        };
+        const auto stored = [&](int person) { return QueryText(FormatString(QString::fromUtf8(c.select), person)); };
+        set(m_school.s1, c.s1Text);
+        set(m_school.s3, c.s3Text);
+        ASSERT_EQ(stored(m_school.s3), QString::fromUtf8(c.s3Text));
+        std::unique_ptr<CXItem> record = ReadRecord(MDU_STUDENT, m_school.s3);
+        ASSERT_TRUE(record);
+        std::unique_ptr<CXItem> earlier(record->CopyTo(nullptr));
+        const XFollow follow =
+            RenameFromFrame(table, column, QString::fromUtf8(c.s1Text), QString::fromUtf8(c.newText));
+        EXPECT_EQ(stored(m_school.s1), QString::fromUtf8(c.newText));
+        follow(*record);
+        follow(*earlier);
+        record->m_strMemo = QStringLiteral("桌面备注");
+        EXPECT_TRUE(SaveItem(nullptr, record.get(), earlier.get(), FixtureUser()));
+        EXPECT_FALSE(SaveRefusedAsChanged());
+        EXPECT_EQ(stored(m_school.s3), QString::fromUtf8(c.s3After));
+        const QString logged = QueryText(FormatString(u"SELECT OperMemo FROM TB_OPERLOG WHERE MduID=%d AND ItemID=%d "
+                                                      u"AND TypeID=%d ORDER BY ID DESC LIMIT 1",
+                                                      MDU_STUDENT, m_school.s3, OPER_MDF));
+        EXPECT_TRUE(logged.contains(QStringLiteral("桌面备注"))) << logged.toStdString();
+        EXPECT_FALSE(logged.contains(QString::fromUtf8(c.s3Text))) << logged.toStdString();
+    }
+}
+
 } // namespace
