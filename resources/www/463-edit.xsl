@@ -87,7 +87,7 @@
           <input type="hidden" name="mduid" value="{@mduid}"/>
           <input type="hidden" name="one" value="1"/>
           <input type="hidden" name="xsl" value="detail"/>
-          <input type="hidden" name="query" value="{$item/@query}"/>
+          <input type="hidden" name="query" id="donequery" value="{$item/@query}"/>
           <button class="button block" type="submit">完成</button>
         </form>
         <script>
@@ -111,6 +111,13 @@
                   var r = req.responseXML ? req.responseXML.documentElement : null;
                   if (req.status !== 200 || !r) { state.className = 'error'; state.textContent = '保存失败'; return; }
                   var ok = r.getAttribute('errid') === '100';
+                  // a class put back to its plan has no stored row any more: the answer names
+                  // the plan's query, which the next change and 完成 go on with
+                  var moved = r.getAttribute('query');
+                  if (ok &amp;&amp; moved) {
+                    form.setAttribute('data-query', moved);
+                    document.getElementById('donequery').value = moved;
+                  }
                   state.className = ok ? 'hint' : 'error';
                   state.textContent = ok ? '已保存' : r.getAttribute('errmsg');
                 };

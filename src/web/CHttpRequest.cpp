@@ -229,7 +229,7 @@ bool CHttpRequest::RendersBuiltInSheet(const QString& sheet) const
            NamedSheetIsBuiltIn(sheet + QStringLiteral(".xsl"), WebSheets());
 }
 
-void CHttpRequest::WriteXmlResult(int code, const QString& message, int id)
+void CHttpRequest::WriteXmlResult(int code, const QString& message, int id, const QString& query)
 {
     m_params.remove(QStringLiteral("xsl"));
     CXXmlDoc doc;
@@ -237,6 +237,8 @@ void CHttpRequest::WriteXmlResult(int code, const QString& message, int id)
     doc.SetAttribute(doc.m_nMainPos, QStringLiteral("errid"), QString::number(code));
     doc.SetAttribute(doc.m_nMainPos, QStringLiteral("errmsg"), message);
     doc.SetAttribute(doc.m_nMainPos, QStringLiteral("id"), QString::number(id));
+    if (!query.isEmpty())
+        doc.SetAttribute(doc.m_nMainPos, QStringLiteral("query"), query);
     WriteXmlPage(doc);
 }
 

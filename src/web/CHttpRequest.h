@@ -80,8 +80,9 @@ public:
     // "xsl" parameter names it, the request asks for HTML and no file of the web folder
     // replaces the sheet or what it imports): then the page needs only what that sheet reads.
     bool RendersBuiltInSheet(const QString& sheet) const;
-    // Answers with <r errid errmsg id/>.
-    void WriteXmlResult(int code, const QString& message, int id);
+    // Answers with <r errid errmsg id/>; with a query, also the query that finds the record
+    // now, where the one the request named no longer does (<r ... query/>).
+    void WriteXmlResult(int code, const QString& message, int id, const QString& query = QString());
     // Adds the attributes and elements every page carries to a document whose root is "r".
     void AddPageHeader(CXXmlDoc& doc, bool withVersion);
     // Copies form values keyed "prefix_0_i" (and, for prefix 0, child lines "i_j_k") into

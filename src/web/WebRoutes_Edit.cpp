@@ -201,6 +201,20 @@ bool ReadOneOrAnswer(CHttpRequest& request, CModule& module, const CXMap& query,
 
 enum class XStore { Saved, Answered, Changed };
 
+// The query that finds a planned record a change left as planned again (a class whose last
+// mark went back to pending) where the posted one named it by its ID: the save deleted its
+// row, so it is found among the generated ones, by its plan. Empty for any other record, which
+// the posted query still finds.
+QString PlannedAgainQuery(const CXItem& record, const CXMap& posted)
+{
+    if (!record.IsAutoEmpty())
+        return QString();
+    const std::unique_ptr<CXItem> planned(record.CopyTo(nullptr));
+    RowIdOf(*planned) = 0;
+    const CXMap query = planned->GetRelateQuery(nullptr, nullptr);
+    return query.IsEqual(posted) ? QString() : query.ToXml();
+}
+
 // What a route changes in the one record it works on.
 struct XEdit
 {
@@ -290,8 +304,9 @@ void StoreEdit(CHttpRequest& request, CModule& module, const CXMap& query, std::
         if (stored == XStore::Changed)
             return request.WriteXmlResult(ERR_FailMsg, ChangedMeanwhileText(), 0);
     }
+    // a page that named a class put back to its plan by its ID goes on with the plan's query
     if (stored == XStore::Saved)
-        request.WriteXmlResult(ERR_OK, QString(), record->m_nID);
+        request.WriteXmlResult(ERR_OK, QString(), record->m_nID, PlannedAgainQuery(*record, query));
 }
 
 // The line of a record read again that is the line at the position in the record as first

@@ -3,7 +3,9 @@
 
 1. 郑强 (an operator who may change class records) logs in, opens today's class, takes
    attendance for 张三 (小明) and is done; the host, reading the database as the desktop does,
-   shows exactly one receipt of his with one lesson less.
+   shows exactly one receipt of his with one lesson less. On the class as stored he puts the
+   mark back to pending (the class is planned again, the lesson back), marks it once more and
+   is done again.
 2. 张三 (小明) logs in and finds that lower figure on his receipt.
 3. The administrator opens the preferences, changes one and saves; opened again, the page
    shows the stored value.
@@ -77,6 +79,44 @@ def overflow(page):
     })()""")
 
 
+def attendance_of(page, name):
+    """The attendance choice on the edit page's line of the student: its key, its value, the
+    value of 准时 (came) and of 待定 (pending), and its caption."""
+    return page.evaluate("""(() => {
+        const line = Array.from(document.querySelectorAll('#editform fieldset.lines .line'))
+            .find(l => l.querySelector('.title').textContent.indexOf(%r) >= 0);
+        if (!line) return null;
+        const select = Array.from(line.querySelectorAll('select[data-key]'))
+            .find(s => Array.from(s.options).some(o => o.textContent.trim() === '准时'));
+        if (!select) return {labels: Array.from(line.querySelectorAll('label')).map(l => l.textContent)};
+        const option = text => Array.from(select.options).find(o => o.textContent.trim() === text);
+        return {key: select.getAttribute('data-key'), value: select.value,
+                label: line.querySelector('label[for="' + select.id + '"]').textContent,
+                came: option('准时').value, pending: option('待定') ? option('待定').value : null};
+    })()""" % name)
+
+
+def choose(page, key, value):
+    """Chooses the value in the edit page's choice of the key; what the page answered."""
+    page.evaluate("""(() => {
+        const s = document.querySelector('select[data-key="%s"]');
+        s.value = %r;
+        s.dispatchEvent(new Event('change', {bubbles: true}));
+    })()""" % (key, value))
+    page.wait_for("['', '正在保存…'].indexOf(document.getElementById('editstate').textContent) < 0",
+                  what="the answer to the change")
+    return page.text("#editstate")
+
+
+def students_on_time(page):
+    """The class page's count of students on time."""
+    return page.evaluate("""(() => {
+        const cap = Array.from(document.querySelectorAll('table.rec td.cap'))
+            .find(td => td.textContent.trim() === '准时');
+        return cap ? cap.nextElementSibling.textContent.trim() : null;
+    })()""")
+
+
 def take_attendance(page, host, base, shot):
     log_in(page, base, TEACHER, TEACHER_PWD, shot)
     shot("teacher-modules")
@@ -107,29 +147,12 @@ def take_attendance(page, host, base, shot):
 
     # the line of 张三 (小明) and its attendance: a choice among states; "on time" (准时)
     # consumes a lesson
-    line = page.evaluate("""(() => {
-        const line = Array.from(document.querySelectorAll('#editform fieldset.lines .line'))
-            .find(l => l.querySelector('.title').textContent.indexOf('张三 (小明)') >= 0);
-        if (!line) return null;
-        const select = Array.from(line.querySelectorAll('select[data-key]'))
-            .find(s => Array.from(s.options).some(o => o.textContent.trim() === '准时'));
-        if (!select) return {labels: Array.from(line.querySelectorAll('label')).map(l => l.textContent)};
-        return {key: select.getAttribute('data-key'), value: select.value,
-                label: line.querySelector('label[for="' + select.id + '"]').textContent,
-                came: Array.from(select.options).find(o => o.textContent.trim() === '准时').value};
-    })()""")
+    line = attendance_of(page, "张三 (小明)")
     check(line and "key" in line, "no attendance choice on the line of 张三 (小明): %s" % line)
     check(line["label"].strip() != "", "the attendance choice has no caption")
     before = remained(host)
     check(line["value"] != line["came"], "张三 (小明) is already marked as come")
-    page.evaluate("""(() => {
-        const s = document.querySelector('select[data-key="%s"]');
-        s.value = %r;
-        s.dispatchEvent(new Event('change', {bubbles: true}));
-    })()""" % (line["key"], line["came"]))
-    page.wait_for("['', '正在保存…'].indexOf(document.getElementById('editstate').textContent) < 0",
-                  what="the answer to the change")
-    state = page.text("#editstate")
+    state = choose(page, line["key"], line["came"])
     check(state == "已保存", "taking attendance answered %r" % state)
     # where the teacher sees it: under the choice just made, not at the foot of the form
     check(page.evaluate("document.getElementById('editstate').previousElementSibling === "
@@ -145,13 +168,29 @@ def take_attendance(page, host, base, shot):
 
     # done: back on the class, which now shows the student as come
     page.click_through("form[action=query] input[value=detail] ~ button", "table.rec", "the class again")
-    on_time = page.evaluate("""(() => {
-        const cap = Array.from(document.querySelectorAll('table.rec td.cap'))
-            .find(td => td.textContent.trim() === '准时');
-        return cap ? cap.nextElementSibling.textContent.trim() : null;
-    })()""")
+    on_time = students_on_time(page)
     check(on_time == "1 人", "the class counts %r students on time" % on_time)
     shot("teacher-class-done")
+
+    # a change of mind on the class as stored: the mark put back to pending leaves the class
+    # as planned (its stored row goes, the lesson comes back); the page goes on with the plan,
+    # marks the student again and is done, with no error
+    page.click_through("form[action=query] input[value=edit] ~ button", "#editform fieldset.lines",
+                       "the stored class's form")
+    line = attendance_of(page, "张三 (小明)")
+    check(line and "key" in line and line["pending"] is not None,
+          "no attendance choice with 待定 on the line of 张三 (小明): %s" % line)
+    check(line["value"] == line["came"], "the stored class does not show 张三 (小明) as come")
+    state = choose(page, line["key"], line["pending"])
+    check(state == "已保存", "putting the mark back answered %r" % state)
+    check(remained(host) == before, "putting the mark back did not give the lesson back")
+    state = choose(page, line["key"], line["came"])
+    check(state == "已保存", "marking the class put back to its plan answered %r" % state)
+    check(remained(host) == after, "marking again did not take the lesson again")
+    page.click_through("form[action=query] input[value=detail] ~ button", "table.rec",
+                       "the class after its mark went back and came again")
+    check(students_on_time(page) == "1 人", "the class counts %r students on time" % students_on_time(page))
+    shot("teacher-class-again")
     page.check_no_script_errors()
     return number, now
 

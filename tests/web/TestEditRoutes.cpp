@@ -39,6 +39,7 @@
 
 #include <QtCore/QRegularExpression>
 #include <QtCore/QTemporaryDir>
+#include <QtCore/QXmlStreamReader>
 
 #include <sys/socket.h>
 #include <unistd.h>
@@ -189,6 +190,21 @@ protected:
     }
 
     static QByteArray IdQuery(int id) { return QStringLiteral("<r><x id=\"1\">%1</x></r>").arg(id).toUtf8(); }
+    // The query of the class the timetable plans on the day, stored or not.
+    static QString PlannedClass(int timetable, const char* day = "2026-03-18")
+    {
+        return QStringLiteral("<r><x id=\"333\">%1</x><x id=\"1047\">%2</x><x id=\"1048\">%2</x></r>")
+            .arg(timetable)
+            .arg(QLatin1String(day));
+    }
+    // The setcol key of the attendance of a class's student line (from 1).
+    static QString AttendanceKey(int line)
+    {
+        return QStringLiteral("%1_%2_%3")
+            .arg(FieldPosAt(CDBEduRcd::StaticHeads(), XOFFSET(CDBEduRcd, m_students), XAR))
+            .arg(line)
+            .arg(FieldPos(CDBEduRcdStudent::StaticHeads(), "Attence"));
+    }
 
     int SavedTemplate(int mduId, const QString& printer)
     {
@@ -1189,9 +1205,7 @@ TEST_F(EditRoutes, AttendanceTakenFromAPhoneConsumesTheReceiptsLessons)
     CXMap rights;
     rights.SetText(MDU_EDURCD, QString::number(RIGHT_QRY | RIGHT_MDF));
     LogInOperator(rights);
-    const QString planned = QStringLiteral("<r><x id=\"333\">%1</x><x id=\"1047\">2026-03-18</x>"
-                                           "<x id=\"1048\">2026-03-18</x></r>")
-                                .arg(m_school.e1);
+    const QString planned = PlannedClass(m_school.e1);
     CXMap query;
     ASSERT_TRUE(ParseWebRecordQuery(planned, query));
     auto firstStudent = [&query]() -> std::unique_ptr<CXItem> {
@@ -1206,9 +1220,7 @@ TEST_F(EditRoutes, AttendanceTakenFromAPhoneConsumesTheReceiptsLessons)
     ASSERT_EQ(before->Member<int>(XOFFSET(CDBEduRcdStudent, m_nAttence)), 0);
     const int remained = before->Member<int>(XOFFSET(CDBEduRcdStudent, m_rcpRemained));
 
-    const QString key = QStringLiteral("%1_1_%2")
-                            .arg(FieldPosAt(CDBEduRcd::StaticHeads(), XOFFSET(CDBEduRcd, m_students), XAR))
-                            .arg(FieldPos(CDBEduRcdStudent::StaticHeads(), "Attence"));
+    const QString key = AttendanceKey(1);
     EXPECT_EQ(Call("setcol", {{"mduid", "334"}, {"query", planned}, {"key", key}}, "2").Code(), ERR_OK);
     std::unique_ptr<CXItem> after = firstStudent();
     ASSERT_TRUE(after);
@@ -1217,14 +1229,62 @@ TEST_F(EditRoutes, AttendanceTakenFromAPhoneConsumesTheReceiptsLessons)
     EXPECT_EQ(after->Member<int>(XOFFSET(CDBEduRcdStudent, m_rcpRemained)), remained - 1);
 }
 
+// A class the phone's page shows as stored goes back to its plan when its last mark is put
+// back to pending: the stored class is deleted, so the page's query by its ID names nothing any
+// more. The answer tells the page the query that finds the class now, and the page, following
+// it, is done on the planned class and may mark it again, with no error.
+TEST_F(EditRoutes, AClassPutBackToItsPlanIsFollowedByTheEditPage)
+{
+    CXMap rights;
+    rights.SetText(MDU_EDURCD, QString::number(RIGHT_QRY | RIGHT_MDF));
+    LogInOperator(rights);
+    const QString planned = PlannedClass(m_school.e1);
+    CXMap plannedQuery;
+    ASSERT_TRUE(ParseWebRecordQuery(planned, plannedQuery));
+    const QString key = AttendanceKey(1);
+    // what the edit page does with an answer: a query it names is the one the page goes on with
+    QString page;
+    const auto mark = [&](const char* attendance) {
+        const Answer a = Call("setcol", {{"mduid", "334"}, {"query", page}, {"key", key}}, attendance);
+        QXmlStreamReader xml(a.body);
+        if (xml.readNextStartElement() && xml.attributes().hasAttribute(QStringLiteral("query")))
+            page = xml.attributes().value(QStringLiteral("query")).toString();
+        return a.Code();
+    };
+    const auto done = [&] {
+        return Call("query", {{"mduid", "334"}, {"one", "1"}, {"xsl", "detail"}, {"query", page}}, {}, "GET");
+    };
+    // the teacher marks a student: the class is stored, and the page opened on it now names it
+    page = planned;
+    ASSERT_EQ(mark("2"), ERR_OK);
+    std::unique_ptr<CXItem> stored = ReadRecord(MDU_EDURCD, plannedQuery);
+    ASSERT_TRUE(stored);
+    ASSERT_GT(stored->m_nID, 0);
+    page = QString::fromUtf8(IdQuery(stored->m_nID));
+    ASSERT_EQ(done().status, 200);
+
+    // the mark put back: the stored class goes, the plan shows again
+    EXPECT_EQ(mark("0"), ERR_OK);
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM TB_EDURCD WHERE ID=%1").arg(stored->m_nID)), 0);
+    const Answer shown = done();
+    EXPECT_EQ(shown.status, 200) << page.toStdString();
+    EXPECT_TRUE(shown.body.contains(QStringLiteral("<item "))) << shown.body.toStdString();
+    // and the page still marks the class
+    EXPECT_EQ(mark("2"), ERR_OK);
+    std::unique_ptr<CXItem> again = ReadRecord(MDU_EDURCD, plannedQuery);
+    ASSERT_TRUE(again);
+    EXPECT_GT(again->m_nID, 0);
+    const CXArray& students = again->Member<CXArray>(XOFFSET(CDBEduRcd, m_students));
+    ASSERT_GT(students.GetSize(), 0);
+    EXPECT_EQ(students[0]->Member<int>(XOFFSET(CDBEduRcdStudent, m_nAttence)), 2);
+}
+
 TEST_F(EditRoutes, ClassEditPageOffersEachStudentsAttendanceUnderTheKeySetcolTakes)
 {
     CXMap rights;
     rights.SetText(MDU_EDURCD, QString::number(RIGHT_QRY | RIGHT_MDF));
     LogInOperator(rights);
-    const QString planned = QStringLiteral("<r><x id=\"333\">%1</x><x id=\"1047\">2026-03-18</x>"
-                                           "<x id=\"1048\">2026-03-18</x></r>")
-                                .arg(m_school.e1);
+    const QString planned = PlannedClass(m_school.e1);
     const Answer page = Call("query", {{"mduid", "334"}, {"one", "1"}, {"xsl", "edit"}, {"query", planned}}, {}, "GET");
     const QString html = TransformXsl(page.body, PageSheet("463-edit.xsl"));
     ASSERT_FALSE(html.isEmpty()) << page.body.toStdString();
@@ -1256,20 +1316,10 @@ TEST_F(EditRoutes, AnAccountChangesOnlyItsOwnRecords)
     const int saved = classes->m_nTeacherRights;
     classes->m_nTeacherRights |= RIGHT_MDF;
     LogIn(Who::Teacher);
-    const QString key = QStringLiteral("%1_1_%2")
-                            .arg(FieldPosAt(CDBEduRcd::StaticHeads(), XOFFSET(CDBEduRcd, m_students), XAR))
-                            .arg(FieldPos(CDBEduRcdStudent::StaticHeads(), "Attence"));
-    auto planned = [](int timetable, const char* day) {
-        return QStringLiteral("<r><x id=\"333\">%1</x><x id=\"1047\">%2</x><x id=\"1048\">%2</x></r>")
-            .arg(timetable)
-            .arg(QLatin1String(day));
-    };
-    EXPECT_EQ(
-        Call("setcol", {{"mduid", "334"}, {"query", planned(m_school.e2, "2026-03-14")}, {"key", key}}, "2").Code(),
-        ERR_NotFound);
-    EXPECT_EQ(
-        Call("setcol", {{"mduid", "334"}, {"query", planned(m_school.e1, "2026-03-18")}, {"key", key}}, "2").Code(),
-        ERR_OK);
+    const QString key = AttendanceKey(1);
+    const QString saturday = PlannedClass(m_school.e2, "2026-03-14"), wednesday = PlannedClass(m_school.e1);
+    EXPECT_EQ(Call("setcol", {{"mduid", "334"}, {"query", saturday}, {"key", key}}, "2").Code(), ERR_NotFound);
+    EXPECT_EQ(Call("setcol", {{"mduid", "334"}, {"query", wednesday}, {"key", key}}, "2").Code(), ERR_OK);
     classes->m_nTeacherRights = saved;
 
     CModule* students = FindModule(MDU_STUDENT);
