@@ -1500,12 +1500,29 @@ void CXDialogEx::showEvent(QShowEvent* e)
     }
 }
 
+namespace {
+
+// The dialog a dialog was opened over (a line's dialog: its record's frame); null for none.
+CXDialogEx* DialogBelow(const CXDialogEx& dialog)
+{
+    QWidget* over = dialog.parentWidget() ? dialog.parentWidget()->window() : nullptr;
+    auto* below = qobject_cast<CXDialogEx*>(over);
+    return below != &dialog ? below : nullptr;
+}
+
+} // namespace
+
+void CXDialogEx::AfterOwnWrite(const XAdvancedRows& advanced)
+{
+    if (CXDialogEx* below = DialogBelow(*this))
+        below->AfterOwnWrite(advanced);
+}
+
 void CXDialogEx::AfterOwnRename(const QString& table, const QString& column, const QString& oldText,
                                 const QString& newText, const XAdvancedRows& advanced)
 {
-    QWidget* over = parentWidget() ? parentWidget()->window() : nullptr;
-    if (auto* dlg = qobject_cast<CXDialogEx*>(over); dlg && dlg != this)
-        dlg->AfterOwnRename(table, column, oldText, newText, advanced);
+    if (CXDialogEx* below = DialogBelow(*this))
+        below->AfterOwnRename(table, column, oldText, newText, advanced);
 }
 
 QWidget* CXDialogEx::FirstTabStop() const

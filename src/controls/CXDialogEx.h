@@ -115,8 +115,9 @@ public:
     // After a write the user made from this window outside its save (a password reset, a
     // text renamed everywhere), with the rows it advanced: a record edit frame takes the
     // version its own write gave its record (FollowOwnWrite), so that its next save is not
-    // refused for that write.
-    virtual void AfterOwnWrite(const XAdvancedRows& /*advanced*/) {}
+    // refused for that write; any other window passes it to the window it was opened over (a
+    // line's dialog to its record's frame).
+    virtual void AfterOwnWrite(const XAdvancedRows& advanced);
     // After a text renamed everywhere from this window (ReplaceColumnValue): a record edit
     // frame renames it in its copies too and follows the write; any other window passes it to
     // the window it was opened over (a line's dialog to its record's frame).

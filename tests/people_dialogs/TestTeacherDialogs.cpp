@@ -18,6 +18,7 @@
 #include "QueryKeys.h"
 #include "RecordWriter.h"
 #include "TeacherDialogs.h"
+#include "WebLogins.h"
 #include "XCmdUpdater.h"
 #include "XIconStatic.h"
 #include "XUi.h"
@@ -436,6 +437,38 @@ TEST_F(TeacherDialogs, ARenameFromALinesDialogLeavesTheFramesSaveUnrefused)
                                          .arg(OPER_MDF));
     EXPECT_TRUE(logged.contains(QStringLiteral("改过"))) << logged.toStdString();
     EXPECT_FALSE(logged.contains(QStringLiteral("甲校"))) << logged.toStdString();
+}
+
+// A write from a line's dialog outside the frame's save (here the teacher's password reset) is
+// the frame's own write too: the line's dialog passes it to the frame under it, whose next save
+// goes through, unrefused, and keeps the write.
+TEST_F(TeacherDialogs, AWriteFromALinesDialogLeavesTheFramesSaveUnrefused)
+{
+    ASSERT_TRUE(Exec(QStringLiteral("UPDATE TB_TEACHER SET UserPassword='0123456789abcdef0123456789abcdef' WHERE ID=%1")
+                         .arg(m_school.t3)));
+    auto frame = Open(m_school.t3);
+    ASSERT_TRUE(frame);
+    auto* teacher = dynamic_cast<CDBTeacher*>(frame->GetItem());
+    ASSERT_TRUE(teacher && teacher->m_resumes.GetSize() == 1);
+    CDlgEditTeacherResume line(teacher->m_resumes[0], &teacher->m_resumes, false, frame->m_pages[0]);
+    line.Create();
+    // the reset as a page makes it: on the frame's record, stored outside the frame's save
+    teacher->StoredPassword().clear();
+    XAdvancedRows advanced;
+    ASSERT_TRUE(SavePassword(*teacher, FixtureUser(), &advanced));
+    line.AfterOwnWrite(advanced);
+    line.close();
+
+    m_ui.Clear();
+    qobject_cast<QLineEdit*>(frame->m_pages[0]->GetDlgItem(IDC_MEMO))->setText(QStringLiteral("改过"));
+    m_ui.answer = IDOK; // (the frame asks about the résumé it lacks; not "yes" to reading the record again)
+    EXPECT_TRUE(frame->SaveAndRefresh());
+    for (const auto& box : m_ui.Calls(QStringLiteral("MessageBox")))
+        EXPECT_FALSE(box.text.contains(ChangedMeanwhileText())) << box.text.toStdString();
+    EXPECT_EQ(QueryText(QStringLiteral("SELECT RecordMemo FROM TB_TEACHER WHERE ID=%1").arg(m_school.t3)),
+              QStringLiteral("改过"));
+    EXPECT_EQ(QueryText(QStringLiteral("SELECT IFNULL(UserPassword,'') FROM TB_TEACHER WHERE ID=%1").arg(m_school.t3)),
+              QString());
 }
 
 // A rename from a line's dialog of a text only another teacher holds is no write of the frame:
