@@ -431,17 +431,19 @@ public:
             const Result r = Fill(deadline);
             if (r != Ok)
                 return r;
-            if (!begun) {
+            if (begun) {
+                Progressed(); // more of the head
+            } else {
                 begun = true;
                 // a request on its way from now on, unless the listener closed it meanwhile
                 if (m_watch) {
-                    // fresh (its first request; its place is reckoned from its accept) or idle
+                    // fresh (its first request) or idle
                     int stage = XConnWatch::Idle;
-                    if (m_watch->stage.compare_exchange_strong(stage, XConnWatch::Unanswered))
-                        m_watch->since = SteadyMs();
-                    else if (stage == XConnWatch::Taken ||
-                             !m_watch->stage.compare_exchange_strong(stage, XConnWatch::Unanswered))
+                    if (!m_watch->stage.compare_exchange_strong(stage, XConnWatch::Unanswered) &&
+                        (stage == XConnWatch::Taken ||
+                         !m_watch->stage.compare_exchange_strong(stage, XConnWatch::Unanswered)))
                         return Closed;
+                    m_watch->since = SteadyMs();
                 }
                 Progressed();
                 m_requestStart = Clock::now();
@@ -463,18 +465,12 @@ public:
     // or slow to a few kilobytes a second meanwhile; only while others wait for what the body
     // holds (`pace`) must each window bring its worth at a quarter of the least rate (or the
     // rest), so that a trickle gives it up to them, answered 408. With `mapped`, the body is
-    // read into it (when the system gives the memory) and `body` is a view of it. A body that
-    // keeps pace for the places is the listener's to judge until its first bytes come
-    // (XConnectionTable): from then on it is paced here.
+    // read into it (when the system gives the memory) and `body` is a view of it.
     Result ReadBody(qint64 n, QByteArray& body, Pace pace, XMappedBody* mapped = nullptr)
     {
         auto othersWait = [pace] {
             return (pace == Pace::ForTheRoom && UploadBudget().RoomWanted()) ||
                    (pace == Pace::ForPlaces && PlacesWanted());
-        };
-        auto begun = [this, pace] {
-            if (m_watch && pace == Pace::ForPlaces && BodyInHand() > 0)
-                m_watch->progress = XConnWatch::kPacedElsewhere;
         };
         const std::chrono::milliseconds window = BodyWindow();
         const std::chrono::milliseconds stall = HeadDeadline();
@@ -484,7 +480,6 @@ public:
         Clock::time_point lastCame = Clock::now();
         Clock::time_point windowStart = lastCame;
         qint64 windowFrom = BodyInHand();
-        begun();
         while (BodyInHand() < n) {
             const Clock::time_point now = Clock::now();
             if (now >= whole || now - lastCame >= stall)
@@ -504,7 +499,6 @@ public:
             if (r != Ok)
                 return r;
             lastCame = Clock::now();
-            begun();
         }
         if (m_into) {
             body = m_into->View();
@@ -1036,16 +1030,15 @@ XConnStep ReadRequest(XConnReader& reader, int socket, XConnKind kind, XConnWatc
         room.bytes = parsed.contentLength;
     }
     if (parsed.contentLength > 0) {
-        // a signed-in user's form keeps its place within its own deadlines; one nobody signed
-        // in sends (a sign-in, a registration) keeps pace while others wait for a place, and
-        // until its first bytes come it shows only its head's end (the listener's to judge)
+        // the listener leaves a body to its pace: a signed-in user's form keeps its place within
+        // its own deadlines; one nobody signed in sends (a sign-in, a registration) keeps its
+        // pace while others wait for a place (a relay connection holds no place in the table)
         using Pace = XConnReader::Pace;
         Pace pace = Pace::ForTheRoom;
         if (room.bytes == 0) {
             CXItem user;
-            // (a relay connection holds no place in the table)
             pace = SignedInUser(head, user) || !watch ? Pace::Own : Pace::ForPlaces;
-            if (watch && pace == Pace::Own)
+            if (watch)
                 watch->progress = XConnWatch::kPacedElsewhere;
         }
         const XConnReader::Result read =

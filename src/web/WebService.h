@@ -41,14 +41,13 @@ struct XConnWatch
 {
     enum Stage : int { Fresh, Unanswered, Answering, Idle, Taken };
     std::atomic<int> stage{Fresh};
-    // steady milliseconds: since when it is idle (its last request came in), or fresh or
-    // unanswered (it was accepted, or its next request's first byte came)
+    // steady milliseconds: since when it is idle (its last request came in), fresh (it was
+    // accepted) or unanswered (its request's first byte came)
     std::atomic<long long> since{0};
     // steady milliseconds: the last sign of a request on its way while it is Fresh or
-    // Unanswered: its accept, a request's first byte, a head's end (a head comes whole in one
-    // go). kPacedElsewhere while a body comes (XConnReader::ReadBody paces it): a signed-in
-    // user's from the head's end, an upload's while it waits for or holds the upload room, one
-    // nobody signed in sends from its first bytes.
+    // Unanswered: its accept, the last bytes of a head, a head's end; kPacedElsewhere once the
+    // head is in whole and a body comes (XConnReader::ReadBody paces it, an upload's also while
+    // it waits for the upload room).
     std::atomic<long long> progress{0};
     static constexpr long long kPacedElsewhere = std::numeric_limits<long long>::max() / 4;
 };

@@ -12,7 +12,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <limits>
 #include <optional>
 #include <system_error>
 #include <tuple>
@@ -64,9 +63,12 @@ bool BytesWaiting(int socket)
     return recv(socket, &byte, 1, MSG_PEEK | MSG_DONTWAIT) > 0;
 }
 
-// The time a connection stalls after: a tenth of the head deadline, by which a phone on a slow
-// link has sent its whole head.
+// How long a connection may show nothing of its request before it stalls: a tenth of the head
+// deadline, by which a phone on a slow link has begun its request.
 long long StallGraceMs() { return HeadDeadline().count() / 10; }
+// How long a head may take from its first byte before it stalls, however its bytes come: a
+// third of the head deadline (the body window).
+long long BodyWindowMs() { return HeadDeadline().count() * kBodyWindowMs / kHeadDeadlineMs; }
 
 } // namespace
 
@@ -103,22 +105,17 @@ long long XConnectionTable::Tend()
     for (int r = 0; r < 3 && !TableFull(); ++r)
         for (auto it = m_waiting.begin(); it != m_waiting.end() && !TableFull();)
             it = rank(*it) == r ? Leave(it, true, 0) : std::next(it);
-    // a request in whole takes a place that gives way to it; what gives way to one whose
-    // address holds more gives way to it too, so once none gives way, those holding as much or
-    // more are not asked again
+    // a request in whole takes a place that gives way to it, in the order they came; what gives
+    // way to one gives way to any, so once none does the rest wait too
     bool unplaced = false;
-    int refusedFrom = std::numeric_limits<int>::max();
     for (auto it = m_waiting.begin(); it != m_waiting.end();) {
-        const int holding = Holding(it->address) - 1;
-        if (!it->ready || holding >= refusedFrom) {
-            unplaced = unplaced || it->ready;
+        if (!it->ready) {
             ++it;
-        } else if (!TableFull() || TakePlace({XClaim::InWhole, it->address, holding})) {
+        } else if (!TableFull() || TakePlace({XClaim::InWhole, it->address})) {
             it = Leave(it, true, 0);
         } else {
-            refusedFrom = holding;
             unplaced = true;
-            ++it;
+            break;
         }
     }
     long long wait = 1000;
@@ -180,16 +177,15 @@ void XConnectionTable::Look(int socket)
 void XConnectionTable::Admit(int socket, in_addr_t address)
 {
     Reap();
-    const int holding = Holding(address);
     // a full address makes room among its own idle connections, or is turned away
-    if (holding >= Cap(address)) {
-        if (TakePlace({XClaim::AtCap, address, holding}) && Start(socket, address))
+    if (Holding(address) >= Cap(address)) {
+        if (TakePlace({XClaim::AtCap, address}) && Start(socket, address))
             ++m_perAddress[address];
         else
             TurnAway(socket);
         return;
     }
-    if (TableFull() && !TakePlace({XClaim::Newcomer, address, holding})) {
+    if (TableFull() && !TakePlace({XClaim::Newcomer, address})) {
         if (!Wait(socket, address))
             TurnAway(socket);
         return;
@@ -235,35 +231,36 @@ XConnectionTable::XConnections::iterator XConnectionTable::Remove(XConnections::
     return m_connections.erase(it);
 }
 
-// Idle ones first, the address holding the most before others and then the longest idle; then
-// those silent since their accept, the longest first; then stalled requests, the longest first.
-// None while its request is on its way or answered.
-std::optional<std::tuple<int, int, long long>> XConnectionTable::Precedence(const XConnection& c, int stage,
-                                                                             const XClaim& claim, long long now) const
+// Idle ones first, the longest idle first, whatever their address holds: a phone's kept-alive
+// connection costs it a new one at most, and the one idle longest is the least likely to carry
+// its next request; then those silent since their accept, the longest first; then heads
+// stalled, the longest first. None while its request comes on or is answered.
+std::optional<std::tuple<int, long long>> XConnectionTable::Precedence(const XConnection& c, int stage,
+                                                                       const XClaim& claim, long long now) const
 {
-    const bool own = c.address == claim.address;
-    // a place of an address holding fewer than the claim's own never goes to it
-    const bool mayGoTo = own || (claim.kind != XClaim::AtCap && Holding(c.address) >= claim.holding);
-    if (stage == XConnWatch::Idle) {
-        if (!mayGoTo)
-            return std::nullopt;
-        return std::tuple{0, -Holding(c.address), c.watch.since.load()};
-    }
+    if (claim.kind == XClaim::AtCap && c.address != claim.address)
+        return std::nullopt;
+    if (stage == XConnWatch::Idle)
+        return std::tuple{0, c.watch.since.load()};
     if (claim.kind == XClaim::AtCap || (stage != XConnWatch::Fresh && stage != XConnWatch::Unanswered))
         return std::nullopt;
     const long long shown = c.watch.progress.load();
     if (shown == XConnWatch::kPacedElsewhere)
         return std::nullopt;
-    const bool stalled = claim.kind == XClaim::InWhole && now - shown >= StallGraceMs();
+    const bool inWhole = claim.kind == XClaim::InWhole;
     if (stage == XConnWatch::Fresh) {
-        const bool spare = mayGoTo && Holding(c.address) > 1 && now - shown >= kNewcomerGraceMs;
-        if (!stalled && !spare)
+        // a newcomer that has sent nothing itself takes the place only of a spare one: of an
+        // address holding more than one, so a phone's own connection on a slow link stays
+        const bool spare = Holding(c.address) > 1 && now - shown >= kNewcomerGraceMs;
+        if (!spare && !(inWhole && now - shown >= StallGraceMs()))
             return std::nullopt;
-        return std::tuple{1, 0, shown};
+        return std::tuple{1, shown};
     }
-    if (!stalled)
+    // a head whose bytes stopped for the grace, or that is not whole a third of the head deadline
+    // after its first byte, however its bytes come (one dribbled a byte at a time)
+    if (!inWhole || (now - shown < StallGraceMs() && now - c.watch.since.load() < BodyWindowMs()))
         return std::nullopt;
-    return std::tuple{2, 0, shown};
+    return std::tuple{2, shown};
 }
 
 // Closes the connection whose place goes to the claim first; false when none may go.
@@ -274,7 +271,7 @@ bool XConnectionTable::TakePlace(const XClaim& claim)
         const long long now = SteadyMs();
         auto chosen = m_connections.end();
         int chosenStage = XConnWatch::Taken;
-        std::tuple<int, int, long long> best{};
+        std::tuple<int, long long> best{};
         for (auto it = m_connections.begin(); it != m_connections.end(); ++it) {
             const int stage = (*it)->watch.stage.load();
             const auto precedence = Precedence(**it, stage, claim, now);

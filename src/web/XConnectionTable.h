@@ -20,24 +20,26 @@ namespace xInternet {
 // while no place could be had, which wait for one without a thread. The listener thread alone
 // uses it; a connection's thread tells it of its stage through the connection's XConnWatch.
 //
-// A request on its way keeps its place: its head coming whole, its body coming at its pace,
-// its answer being written. Only these give a place to another (the tests that guard each rule,
-// in tests/web/TestWebService.cpp, after the dash):
-// - an idle connection, kept alive between requests: the longest idle of the address holding
-//   the most goes first, to a newcomer of its own address or of one holding no more
-//   (AFullTableClosesTheLongestIdleConnectionForANewOne, CrowdsAndNewcomers/*);
+// A request on its way keeps its place: its head coming, its body coming at its pace, its
+// answer being written. Only these give a place to another, the oldest first as the table fills
+// (the tests that guard each rule, in tests/web/TestWebService.cpp, after the dash):
+// - an idle connection, kept alive between requests: the longest idle goes first, whatever its
+//   address holds (AFullTableClosesTheLongestIdleConnectionForANewOne, CrowdsAndNewcomers/*);
 // - a connection silent since its accept for kNewcomerGraceMs, of an address holding more than
-//   one (a phone's own silent connection on a slow link is not cut for a newcomer that has sent
-//   nothing either), to the same newcomers (APhonesSecondConnectionIsNotCutTheMomentItOpens);
-// - to a waiting request in whole, also anybody's that has shown nothing of a request for a tenth
-//   of the head deadline: silent since its accept, or a head not in whole that long after its
-//   first byte, since a head comes whole in one go (ACrowdOfSingleConnectionsCannotCutAPhone-
-//   WhoseRequestComesLater, AWaitingRequestTakesAStalledPlaceNeverOneStillComing).
-//   A connection with bytes waiting to be read is never taken: its request is on its way.
-// A body is never taken by the listener: XConnReader::ReadBody paces it (a body that stops, or
-// falls behind while others wait for a place or for the upload room, is answered 408), and the
-// body of a request nobody signed in sends must begin within the same tenth of the head deadline
-// (CrowdsAndNewcomers/*).
+//   one: a phone's own connection on a slow link is not cut for a newcomer that has sent
+//   nothing either (APhonesSecondConnectionIsNotCutTheMomentItOpens,
+//   ACrowdOfSingleConnectionsCannotCutAPhoneWhoseRequestComesLater);
+// - to a waiting request in whole, also anybody's silent since its accept for a tenth of the
+//   head deadline; and after every idle and silent one, anybody's head whose bytes stopped for
+//   that long, or that is not whole a third of the head deadline after its first byte, however
+//   its bytes come (AWaitingRequestTakesAStalledPlaceNeverOneStillComing,
+//   AFullTableMakesRoomForAnAddressBelowItsShare, CrowdsAndNewcomers/*). A weak link's pause in
+//   a head therefore costs its place only when nothing idle or silent is left.
+// A connection with bytes waiting to be read is never taken: its request is on its way.
+// Once a head is whole the listener never takes its connection before the answer: its body is
+// XConnReader::ReadBody's to pace (a body that does not begin, stops, or falls behind while
+// others wait for a place or for the upload room is answered 408:
+// CrowdsAndNewcomers/FormsBelowThePaceGiveWayAnswered, HeadsWhoseBodyNeverBeginsAreAnswered).
 // Beyond those:
 // - a newcomer whose address holds its cap (kMaxConnectionsPerAddress with those waiting; the
 //   whole table for 127.0.0.1) takes its own longest idle connection's place, else it is
@@ -45,9 +47,9 @@ namespace xInternet {
 // - any other newcomer that finds no place waits for one without a thread, however busy its
 //   address (ABrowsersNextConnectionWaitsForAPlaceRatherThanBeTurnedAway,
 //   AFullTableMakesRoomForAnAddressBelowItsShare, CrowdsAndNewcomers/*); the listener peeks at
-//   what it sends, up to the head limit, and a head in whole takes the first place that frees
-//   or gives way: places that free go to requests in whole, then to those begun, then in the
-//   order they came;
+//   what it sends, up to the head limit (AWaitingHeadBeyondTheHeadLimitIsRefused), and a head
+//   in whole takes the first place that frees or gives way: places that free go to requests in
+//   whole, then to those begun, then in the order they came;
 // - when as many wait as may, a newcomer takes the place of the waiting one that has shown
 //   least of a request for longest, if that is kNewcomerGraceMs, unless its own address was cut
 //   for another within the head deadline, so a crowd whose cut connections come back cannot cut
@@ -104,7 +106,6 @@ private:
         };
         Kind kind;
         in_addr_t address;
-        int holding; // what its address holds besides it
     };
     using XConnections = std::list<std::unique_ptr<XConnection>>;
     using XWaiting = std::list<XWaitingConnection>;
@@ -116,8 +117,8 @@ private:
     void Reap();
     XConnections::iterator Remove(XConnections::iterator it);
     // How soon the connection's place would go to the claim, lower first; none when it may not.
-    std::optional<std::tuple<int, int, long long>> Precedence(const XConnection& c, int stage, const XClaim& claim,
-                                                              long long now) const;
+    std::optional<std::tuple<int, long long>> Precedence(const XConnection& c, int stage, const XClaim& claim,
+                                                         long long now) const;
     bool TakePlace(const XClaim& claim);
     bool Start(int socket, in_addr_t address);
     bool Wait(int socket, in_addr_t address);

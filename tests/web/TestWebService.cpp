@@ -956,10 +956,9 @@ bool ClosedAlready(int fd)
     return poll(&p, 1, 0) > 0 && recv(fd, &c, 1, MSG_PEEK | MSG_DONTWAIT) == 0;
 }
 
-// While the table is full, a new connection from an address holding fewer takes the place of a
-// connection that has sent nothing of an address holding the most; the crowd's address's next
-// connection waits and gets one of its own places back, not another's, and a kept-alive
-// connection in the middle of a request elsewhere keeps its place.
+// While the table is full, a new connection takes the place of the longest silent one of an
+// address holding more than one; a crowd's address below its cap is served too, in an idle
+// place; and a kept-alive connection in the middle of a request keeps its place.
 
 // takes the place of a connection not yet answered of an address holding the most; the crowd's
 // addresses get no more than their share back, and a kept-alive connection in the middle of
@@ -982,13 +981,14 @@ TEST_F(WebService, AFullTableMakesRoomForAnAddressBelowItsShare)
     const int newcomer = Open(htonl(0x7F00000B));
     ASSERT_TRUE(SendAll(newcomer, "GET /nothing HTTP/1.1\r\n\r\n"));
     EXPECT_TRUE(ReadResponse(newcomer).startsWith("HTTP/1.1 404 "));
-    EXPECT_TRUE(ClosedByServer(crowd[0])); // the longest unanswered of the biggest holders
-    // the address's next connection, below its cap, waits and takes one of its own places
+    EXPECT_TRUE(ClosedByServer(crowd[0])); // the longest silent
+    // the crowd's address's next connection, below its cap, is served too: in the place of the
+    // newcomer's, now idle, not of one of the crowd's other addresses
     const int again = Open(htonl(0x7F000002));
     ASSERT_TRUE(SendAll(again, "GET /nothing HTTP/1.1\r\n\r\n"));
     EXPECT_TRUE(ReadResponse(again).startsWith("HTTP/1.1 404 "));
-    EXPECT_TRUE(ClosedByServer(crowd[1]));
-    for (size_t i = kMaxConnectionsPerAddress; i < crowd.size(); ++i)
+    EXPECT_TRUE(ClosedByServer(newcomer));
+    for (size_t i = 1; i < crowd.size(); ++i)
         EXPECT_FALSE(ClosedAlready(crowd[i])) << i;
     ASSERT_TRUE(SendAll(phone, "\r\n"));
     EXPECT_TRUE(ReadResponse(phone).startsWith("HTTP/1.1 404 "));
@@ -1344,12 +1344,18 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // a classroom behind one router: its requests on their way are answered, and its next
         // connection waits for a place rather than be turned away
-        XCrowdRow{"ASharedAddressKeepsItsRequestsOnTheirWay",
+        XCrowdRow{"ASharedAddressKeepsItsRequestsOnTheirWayAmongSilentOnes",
                   {{236, 1, XSends::Nothing, XFate::FewCut},
                    {1, 18, XSends::Nothing, XFate::FewCut},
                    {1, 1, XSends::FormLater, XFate::Answered, "HTTP/1.1 404 ", 1},
                    {1, 1, XSends::Upload, XFate::Answered, "HTTP/1.1 200 ", 1}},
                   {{}, {}, {}, {1}}},
+        XCrowdRow{"ASharedAddressKeepsItsRequestsOnTheirWayAmongIdleOnes",
+                  {{236, 1, XSends::Served, XFate::FewCut},
+                   {1, 18, XSends::Nothing, XFate::FewCut},
+                   {1, 1, XSends::FormLater, XFate::Answered, "HTTP/1.1 404 ", 1},
+                   {1, 1, XSends::Upload, XFate::Answered, "HTTP/1.1 200 ", 1}},
+                  {{}, {}, {}, {1}, {1}}},
         // a browser's second connection, with a head of another application's cookies, takes
         // the place of an idle one at once; so does one waiting, once silent ones have stalled
         XCrowdRow{"ALongHeadOnABrowsersSecondConnectionTakesAnIdlePlace",
@@ -1365,9 +1371,11 @@ INSTANTIATE_TEST_SUITE_P(
                   {{}}},
         // ... and give them up answered 408 when they fall behind while others wait
         XCrowdRow{"FormsBelowThePaceGiveWayAnswered", {{8, 32, XSends::FormTrickled, XFate::Answered, "HTTP/1.1 408 "}}, {{}}},
-        // a form's head whose body does not begin gives way to a request in whole, and is
-        // answered 408 at the body window if it keeps its place
-        XCrowdRow{"HeadsWhoseBodyNeverBeginsGiveWay", {{256, 1, XSends::HeadNoBody, XFate::FewCut}}, {{}, {}}}),
+        // a form's head whose body does not begin is answered 408 at the body window, and the
+        // newcomers get the places
+        XCrowdRow{"HeadsWhoseBodyNeverBeginsAreAnswered",
+                  {{256, 1, XSends::HeadNoBody, XFate::Answered, "HTTP/1.1 408 "}},
+                  {{}, {}}}),
     [](const ::testing::TestParamInfo<XCrowdRow>& info) { return std::string(info.param.name); });
 
 // A connection that waits for a place and sends as much as a head may be without the end of one
