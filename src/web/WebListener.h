@@ -21,6 +21,9 @@ void WaitForStop(int ms);
 
 // Answers a refused request; the socket stays open.
 void Refuse(int socket, int status);
+// Closes a connection that has been answered: what its client sent and the service only
+// peeked at is read first, or the close would answer it with a reset that can overtake the answer.
+void CloseAnswered(int socket);
 // Answers a connection the service has no place for 503 and closes it.
 void TurnAway(int socket);
 // Lets requests that wait for an upload's room see at once that their connection was taken.

@@ -464,13 +464,19 @@ public:
     // head and its length at the least rate. A phone on a weak link may stall for a handover
     // or slow to a few kilobytes a second meanwhile; only while others wait for what the body
     // holds (`pace`) must each window bring its worth at a quarter of the least rate (or the
-    // rest), so that a trickle gives it up to them, answered 408. With `mapped`, the body is
+    // rest; a form nobody signed in sends, all of it), so that a trickle gives it up to them,
+    // answered 408. With `mapped`, the body is
     // read into it (when the system gives the memory) and `body` is a view of it.
     Result ReadBody(qint64 n, QByteArray& body, Pace pace, XMappedBody* mapped = nullptr)
     {
         auto othersWait = [pace] {
             return (pace == Pace::ForTheRoom && UploadBudget().RoomWanted()) ||
                    (pace == Pace::ForPlaces && PlacesWanted());
+        };
+        // until a form nobody signed in sends begins, the listener judges it by its head's end
+        auto begun = [this, pace] {
+            if (m_watch && pace == Pace::ForPlaces && BodyInHand() > 0)
+                m_watch->progress = XConnWatch::kPacedElsewhere;
         };
         const std::chrono::milliseconds window = BodyWindow();
         const std::chrono::milliseconds stall = HeadDeadline();
@@ -480,6 +486,7 @@ public:
         Clock::time_point lastCame = Clock::now();
         Clock::time_point windowStart = lastCame;
         qint64 windowFrom = BodyInHand();
+        begun();
         while (BodyInHand() < n) {
             const Clock::time_point now = Clock::now();
             if (now >= whole || now - lastCame >= stall)
@@ -488,7 +495,10 @@ public:
                 const qint64 brought = BodyInHand() - windowFrom;
                 if (BodyInHand() == 0)
                     return TimedOut; // none of it came: it was never going to
-                if (brought < std::min(perWindow, n - windowFrom) && othersWait())
+                // a form nobody signed in sends is a sign-in's few bytes: while others wait for a
+                // place it comes whole within a window or gives its place up
+                const qint64 due = pace == Pace::ForPlaces ? n - windowFrom : std::min(perWindow, n - windowFrom);
+                if (brought < due && othersWait())
                     return TimedOut;
                 windowStart = now;
                 windowFrom = BodyInHand();
@@ -499,6 +509,7 @@ public:
             if (r != Ok)
                 return r;
             lastCame = Clock::now();
+            begun();
         }
         if (m_into) {
             body = m_into->View();
@@ -790,10 +801,19 @@ void Refuse(int socket, int status)
     answer.AnswerStatus(status);
 }
 
+void CloseAnswered(int socket)
+{
+    shutdown(socket, SHUT_WR);
+    char drained[16384];
+    for (int i = 0; i < 16 && recv(socket, drained, sizeof drained, MSG_DONTWAIT) > 0; ++i) {
+    }
+    close(socket);
+}
+
 void TurnAway(int socket)
 {
     Refuse(socket, 503);
-    close(socket);
+    CloseAnswered(socket);
 }
 
 void WakeUploadWaiters() { UploadBudget().Wake(); }
@@ -1030,15 +1050,16 @@ XConnStep ReadRequest(XConnReader& reader, int socket, XConnKind kind, XConnWatc
         room.bytes = parsed.contentLength;
     }
     if (parsed.contentLength > 0) {
-        // the listener leaves a body to its pace: a signed-in user's form keeps its place within
-        // its own deadlines; one nobody signed in sends (a sign-in, a registration) keeps its
-        // pace while others wait for a place (a relay connection holds no place in the table)
+        // a signed-in user's form keeps its place within its own deadlines; one nobody signed
+        // in sends (a sign-in, a registration: a few bytes) comes whole within a body window
+        // while others wait for a place, and until it begins shows only its head's end (a relay
+        // connection holds no place in the table)
         using Pace = XConnReader::Pace;
         Pace pace = Pace::ForTheRoom;
         if (room.bytes == 0) {
             CXItem user;
             pace = SignedInUser(head, user) || !watch ? Pace::Own : Pace::ForPlaces;
-            if (watch)
+            if (watch && pace == Pace::Own)
                 watch->progress = XConnWatch::kPacedElsewhere;
         }
         const XConnReader::Result read =

@@ -45,9 +45,10 @@ struct XConnWatch
     // accepted) or unanswered (its request's first byte came)
     std::atomic<long long> since{0};
     // steady milliseconds: the last sign of a request on its way while it is Fresh or
-    // Unanswered: its accept, the last bytes of a head, a head's end; kPacedElsewhere once the
-    // head is in whole and a body comes (XConnReader::ReadBody paces it, an upload's also while
-    // it waits for the upload room).
+    // Unanswered: its accept, the last bytes of a head, a head's end; kPacedElsewhere while a
+    // body comes (XConnReader::ReadBody paces it): a signed-in user's from its head's end, an
+    // upload's while it waits for or holds the upload room, one nobody signed in sends from its
+    // first bytes.
     std::atomic<long long> progress{0};
     static constexpr long long kPacedElsewhere = std::numeric_limits<long long>::max() / 4;
 };

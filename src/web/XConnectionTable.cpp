@@ -240,8 +240,15 @@ std::optional<std::tuple<int, long long>> XConnectionTable::Precedence(const XCo
 {
     if (claim.kind == XClaim::AtCap && c.address != claim.address)
         return std::nullopt;
-    if (stage == XConnWatch::Idle)
-        return std::tuple{0, c.watch.since.load()};
+    if (stage == XConnWatch::Idle) {
+        // one just answered is the likeliest to carry its client's next request at once: it
+        // gives way to another only once it has been idle a while (its own address's next
+        // connection at the cap may have it at once, or be turned away)
+        const long long since = c.watch.since.load();
+        if (claim.kind != XClaim::AtCap && now - since < kNewcomerGraceMs)
+            return std::nullopt;
+        return std::tuple{0, since};
+    }
     if (claim.kind == XClaim::AtCap || (stage != XConnWatch::Fresh && stage != XConnWatch::Unanswered))
         return std::nullopt;
     const long long shown = c.watch.progress.load();
@@ -272,8 +279,10 @@ bool XConnectionTable::TakePlace(const XClaim& claim)
         auto chosen = m_connections.end();
         int chosenStage = XConnWatch::Taken;
         std::tuple<int, long long> best{};
+        bool idleOrSilent = false; // given way to or not yet
         for (auto it = m_connections.begin(); it != m_connections.end(); ++it) {
             const int stage = (*it)->watch.stage.load();
+            idleOrSilent = idleOrSilent || stage == XConnWatch::Idle || stage == XConnWatch::Fresh;
             const auto precedence = Precedence(**it, stage, claim, now);
             if (!precedence || (chosen != m_connections.end() && !(*precedence < best)) ||
                 std::find(onTheirWay.begin(), onTheirWay.end(), it->get()) != onTheirWay.end())
@@ -282,7 +291,8 @@ bool XConnectionTable::TakePlace(const XClaim& claim)
             chosenStage = stage;
             best = *precedence;
         }
-        if (chosen == m_connections.end())
+        // a head's pause costs its place only when nothing idle or silent is left, nor soon will be
+        if (chosen == m_connections.end() || (std::get<0>(best) == 2 && idleOrSilent))
             return false;
         if (BytesWaiting((*chosen)->socket)) {
             onTheirWay.push_back(chosen->get());
@@ -341,7 +351,16 @@ bool XConnectionTable::Wait(int socket, in_addr_t address)
         for (auto it = m_waiting.begin(); it != m_waiting.end(); ++it)
             if (!it->ready && (chosen == m_waiting.end() || it->progress < chosen->progress))
                 chosen = it;
-        if (chosen == m_waiting.end() || now - chosen->progress < kNewcomerGraceMs)
+        if (chosen != m_waiting.end() && now - chosen->progress < kNewcomerGraceMs)
+            chosen = m_waiting.end();
+        // a room full of requests in whole: the first of a crowd's, one of an address cut for
+        // another lately (come back at once) or of an address holding more than the newcomer's
+        // would, answered 503
+        const int holding = Holding(address);
+        for (auto it = m_waiting.begin(); it != m_waiting.end() && chosen == m_waiting.end(); ++it)
+            if (it->ready && (CutLately(it->address) || Holding(it->address) > holding + 1))
+                chosen = it;
+        if (chosen == m_waiting.end())
             return false;
         NoteCut(chosen->address);
         Leave(chosen, false, chosen->heard ? 503 : 0);
@@ -374,9 +393,12 @@ XConnectionTable::XWaiting::iterator XConnectionTable::Leave(XWaiting::iterator 
         return m_waiting.erase(it);
     if (serve)
         status = 503;
-    if (status)
+    if (status) {
         Refuse(it->socket, status);
-    close(it->socket);
+        CloseAnswered(it->socket);
+    } else {
+        close(it->socket);
+    }
     Forget(it->address);
     return m_waiting.erase(it);
 }

@@ -23,38 +23,46 @@ namespace xInternet {
 // A request on its way keeps its place: its head coming, its body coming at its pace, its
 // answer being written. Only these give a place to another, the oldest first as the table fills
 // (the tests that guard each rule, in tests/web/TestWebService.cpp, after the dash):
-// - an idle connection, kept alive between requests: the longest idle goes first, whatever its
-//   address holds (AFullTableClosesTheLongestIdleConnectionForANewOne, CrowdsAndNewcomers/*);
+// - an idle connection, kept alive between requests, once it has been idle kNewcomerGraceMs
+//   (one just answered is the likeliest to carry its client's next request): the longest idle
+//   goes first, whatever its address holds (AFullTableClosesTheLongestIdleConnectionForANewOne,
+//   AFullTableMakesRoomForAnAddressBelowItsShare, CrowdsAndNewcomers/*);
 // - a connection silent since its accept for kNewcomerGraceMs, of an address holding more than
 //   one: a phone's own connection on a slow link is not cut for a newcomer that has sent
 //   nothing either (APhonesSecondConnectionIsNotCutTheMomentItOpens,
 //   ACrowdOfSingleConnectionsCannotCutAPhoneWhoseRequestComesLater);
 // - to a waiting request in whole, also anybody's silent since its accept for a tenth of the
-//   head deadline; and after every idle and silent one, anybody's head whose bytes stopped for
-//   that long, or that is not whole a third of the head deadline after its first byte, however
-//   its bytes come (AWaitingRequestTakesAStalledPlaceNeverOneStillComing,
-//   AFullTableMakesRoomForAnAddressBelowItsShare, CrowdsAndNewcomers/*). A weak link's pause in
-//   a head therefore costs its place only when nothing idle or silent is left.
+//   head deadline; and, only while no connection is idle or silent, anybody's head whose bytes
+//   stopped for that long or that is not whole a third of the head deadline after its first
+//   byte (one dribbled a byte at a time), and the head of a form nobody signed in sends whose
+//   body has not begun that long after it (AWaitingRequestTakesAStalledPlaceNeverOneStillComing,
+//   CrowdsAndNewcomers/HeadsWhoseBodyNeverBeginsGiveWay). A weak link's pause therefore costs a
+//   request its place only while the table is full of requests on their way.
 // A connection with bytes waiting to be read is never taken: its request is on its way.
-// Once a head is whole the listener never takes its connection before the answer: its body is
-// XConnReader::ReadBody's to pace (a body that does not begin, stops, or falls behind while
-// others wait for a place or for the upload room is answered 408:
-// CrowdsAndNewcomers/FormsBelowThePaceGiveWayAnswered, HeadsWhoseBodyNeverBeginsAreAnswered).
+// Once a body has begun the listener never takes it: XConnReader::ReadBody paces it, and a body
+// that stops or falls behind while others wait for a place or for the upload room (a form
+// nobody signed in sends, a sign-in's few bytes: not whole within a body window) is answered
+// 408 (CrowdsAndNewcomers/FormsBelowThePaceGiveWayAnswered,
+// CrowdsAndNewcomers/LargeFormsNobodySignedInSendsGiveWayAnswered).
 // Beyond those:
 // - a newcomer whose address holds its cap (kMaxConnectionsPerAddress with those waiting; the
 //   whole table for 127.0.0.1) takes its own longest idle connection's place, else it is
 //   answered 503 (OneAddressCannotTakeEveryConnection, ConnectionsBeyondTheCapAreTurnedAway);
 // - any other newcomer that finds no place waits for one without a thread, however busy its
-//   address (ABrowsersNextConnectionWaitsForAPlaceRatherThanBeTurnedAway,
-//   AFullTableMakesRoomForAnAddressBelowItsShare, CrowdsAndNewcomers/*); the listener peeks at
-//   what it sends, up to the head limit (AWaitingHeadBeyondTheHeadLimitIsRefused), and a head
-//   in whole takes the first place that frees or gives way: places that free go to requests in
-//   whole, then to those begun, then in the order they came;
-// - when as many wait as may, a newcomer takes the place of the waiting one that has shown
-//   least of a request for longest, if that is kNewcomerGraceMs, unless its own address was cut
-//   for another within the head deadline, so a crowd whose cut connections come back cannot cut
-//   the rest in turn (AFullWaitingRoomMakesRoomForAPhoneButNotForTheOneItCut);
+//   address (ABrowsersNextConnectionWaitsForAPlaceRatherThanBeTurnedAway, CrowdsAndNewcomers/*);
+//   the listener peeks at what it sends, up to the head limit
+//   (AWaitingHeadBeyondTheHeadLimitIsRefused), and a head in whole takes the first place that
+//   frees or gives way: places that free go to requests in whole, then to those begun, then in
+//   the order they came;
+// - when as many wait as may, a newcomer whose address was not cut for another within the head
+//   deadline takes the place of the waiting one that has shown least of a request for longest,
+//   if that is kNewcomerGraceMs (AFullWaitingRoomMakesRoomForAPhoneButNotForTheOneItCut), else
+//   of the first request in whole of an address cut lately or holding more than the newcomer's
+//   would, answered 503 (AWaitingRoomFullOfACrowdsRequestsMakesRoomForAPhone): a crowd whose cut
+//   connections come back at once cannot cut the rest in turn, nor keep the room to itself;
 // - one that waits the head deadline is closed (answered 503 when its request had begun);
+// - an answer from the listener is followed by reading what the client sent, so the close
+//   sends no reset that could overtake the answer;
 // - the table and the waiting room shrink to the files the process may open, and a connection
 //   that comes when none is free is answered 503 (ANewConnectionWithNoFileFreeIsTurnedAway).
 class XConnectionTable

@@ -957,8 +957,9 @@ bool ClosedAlready(int fd)
 }
 
 // While the table is full, a new connection takes the place of the longest silent one of an
-// address holding more than one; a crowd's address below its cap is served too, in an idle
-// place; and a kept-alive connection in the middle of a request keeps its place.
+// address holding more than one; a crowd's address below its cap is served too; a connection
+// answered a moment ago keeps its place for its next request, and a kept-alive connection in
+// the middle of a request keeps its place.
 
 // takes the place of a connection not yet answered of an address holding the most; the crowd's
 // addresses get no more than their share back, and a kept-alive connection in the middle of
@@ -983,13 +984,13 @@ TEST_F(WebService, AFullTableMakesRoomForAnAddressBelowItsShare)
     EXPECT_TRUE(ReadResponse(newcomer).startsWith("HTTP/1.1 404 "));
     EXPECT_TRUE(ClosedByServer(crowd[0])); // the longest silent
     // the crowd's address's next connection, below its cap, is served too: in the place of the
-    // newcomer's, now idle, not of one of the crowd's other addresses
+    // next silent one, not of the newcomer's, idle a moment, which its next request may need
     const int again = Open(htonl(0x7F000002));
     ASSERT_TRUE(SendAll(again, "GET /nothing HTTP/1.1\r\n\r\n"));
     EXPECT_TRUE(ReadResponse(again).startsWith("HTTP/1.1 404 "));
-    EXPECT_TRUE(ClosedByServer(newcomer));
-    for (size_t i = 1; i < crowd.size(); ++i)
-        EXPECT_FALSE(ClosedAlready(crowd[i])) << i;
+    EXPECT_TRUE(ClosedByServer(crowd[1]));
+    ASSERT_TRUE(SendAll(newcomer, "GET /nothing HTTP/1.1\r\n\r\n"));
+    EXPECT_TRUE(ReadResponse(newcomer).startsWith("HTTP/1.1 404 "));
     ASSERT_TRUE(SendAll(phone, "\r\n"));
     EXPECT_TRUE(ReadResponse(phone).startsWith("HTTP/1.1 404 "));
 }
@@ -1159,8 +1160,9 @@ enum class XSends {
     Served,       // a request, answered: then kept alive, idle
     HalfHead,     // half a head; the rest once the newcomers are answered
     FormLater,    // a form's head nobody signed in sends; its body once the newcomers are answered
-    FormPumped,   // a form nobody signed in sends, its body at 32 KB a second
+    FormPumped,   // a form nobody signed in sends, its 32 KB body at 32 KB a second
     FormTrickled, // the same at 1 KB a second, below the least pace
+    FormLarge,    // a form nobody signed in sends of 96 KB at 12 KB a second: not whole in a window
     HeadNoBody,   // a form's head whose body never comes
     Upload,       // an administrator's photo: its head and 64 KB; the rest once the newcomers are answered
 };
@@ -1213,8 +1215,9 @@ TEST_P(CrowdsAndNewcomers, ANewcomerIsAnsweredAndNoRequestOnItsWayIsCut)
     }
     auto address = [](int part, int i) { return htonl(0x7F000000 + ((10 + part) << 16) + i + 1); };
     const QByteArray photo = NoisePng(316); // above a form's size: it takes its room
-    const QByteArray pumped = "a=" + QByteArray(64 * 1024, 'x');
+    const QByteArray pumped = "a=" + QByteArray(32 * 1024, 'x');
     const QByteArray trickled = "a=" + QByteArray(20 * 1024, 'x');
+    const QByteArray large = "a=" + QByteArray(96 * 1024, 'x');
     auto formHead = [](qint64 length) {
         return "POST /nothing HTTP/1.1\r\nContent-Length: " + QByteArray::number(length) + "\r\n\r\n";
     };
@@ -1248,6 +1251,9 @@ TEST_P(CrowdsAndNewcomers, ANewcomerIsAnsweredAndNoRequestOnItsWayIsCut)
                 case XSends::FormTrickled:
                     sent = SendAll(fd, formHead(trickled.size()));
                     break;
+                case XSends::FormLarge:
+                    sent = SendAll(fd, formHead(large.size()));
+                    break;
                 case XSends::HeadNoBody:
                     sent = SendAll(fd, formHead(100));
                     break;
@@ -1274,10 +1280,11 @@ TEST_P(CrowdsAndNewcomers, ANewcomerIsAnsweredAndNoRequestOnItsWayIsCut)
             for (const XMember& m : members) {
                 const QByteArray* body = m.part->sends == XSends::FormPumped     ? &pumped
                                          : m.part->sends == XSends::FormTrickled ? &trickled
+                                         : m.part->sends == XSends::FormLarge    ? &large
                                                                                  : nullptr;
                 if (!body)
                     continue;
-                const qint64 rate = body == &pumped ? 32 * 1024 : 1024;
+                const qint64 rate = body == &pumped ? 32 * 1024 : body == &large ? 12 * 1024 : 1024;
                 qint64& sent = sentOf[m.fd];
                 const qint64 due = std::min<qint64>(body->size(), qint64(gone * double(rate)));
                 if (due > sent) {
@@ -1369,14 +1376,57 @@ INSTANTIATE_TEST_SUITE_P(
                   {{42, 6, XSends::FormPumped, XFate::Answered, "HTTP/1.1 404 "},
                    {1, 4, XSends::FormPumped, XFate::Answered, "HTTP/1.1 404 "}},
                   {{}}},
-        // ... and give them up answered 408 when they fall behind while others wait
+        // ... and give them up answered 408 when they fall behind, or are not whole within a body
+        // window, while others wait: a sign-in is a few bytes
         XCrowdRow{"FormsBelowThePaceGiveWayAnswered", {{8, 32, XSends::FormTrickled, XFate::Answered, "HTTP/1.1 408 "}}, {{}}},
-        // a form's head whose body does not begin is answered 408 at the body window, and the
-        // newcomers get the places
-        XCrowdRow{"HeadsWhoseBodyNeverBeginsAreAnswered",
-                  {{256, 1, XSends::HeadNoBody, XFate::Answered, "HTTP/1.1 408 "}},
-                  {{}, {}}}),
+        XCrowdRow{"LargeFormsNobodySignedInSendsGiveWayAnswered",
+                  {{8, 32, XSends::FormLarge, XFate::Answered, "HTTP/1.1 408 "}},
+                  {{}}},
+        // a form's head whose body does not begin gives way to a request in whole after the
+        // grace (the rest are answered 408 at the body window)
+        XCrowdRow{"HeadsWhoseBodyNeverBeginsGiveWay", {{256, 1, XSends::HeadNoBody, XFate::FewCut}}, {{}, {}}}),
     [](const ::testing::TestParamInfo<XCrowdRow>& info) { return std::string(info.param.name); });
+
+// The table is held by signed-in forms that keep coming and the waiting room is full of
+// requests in whole from a crowd of addresses: a phone from an address of its own still gets to
+// wait, in the place of the first of the crowd's, which is answered 503, not cut.
+TEST_F(WebService, AWaitingRoomFullOfACrowdsRequestsMakesRoomForAPhone)
+{
+    if (!RoomForACrowd())
+        GTEST_SKIP() << "too few files may be open";
+    SetWebHeadDeadline(20'000); // how long the waiting ones may wait
+    const QByteArray teacher = SignIn(MDU_TEACHER, 5, ROLE_USER);
+    shutdown(m_fds.back(), SHUT_RDWR);
+    ASSERT_TRUE(WaitUntil([] { return LiveWebConnections() == 0; })) << LiveWebConnections();
+    const int perAddress = kMaxConnectionsPerAddress;
+    std::vector<int> forms;
+    for (int i = 0; i < kMaxConnections; ++i) {
+        forms.push_back(Open(htonl(0x7F000200 + i / perAddress)));
+        ASSERT_GE(forms.back(), 0) << i;
+        ASSERT_TRUE(SendAll(forms.back(), "POST /nothing HTTP/1.1\r\nCookie: SESSIONID=" + teacher +
+                                              "\r\nContent-Length: 2\r\n\r\na"));
+    }
+    ASSERT_TRUE(WaitUntil([] { return LiveWebConnections() == kMaxConnections; })) << LiveWebConnections();
+    std::vector<int> waiting;
+    for (int i = 0; i < kMaxConnections; ++i) {
+        waiting.push_back(Open(htonl(0x7F000300 + i / perAddress)));
+        ASSERT_GE(waiting.back(), 0) << i;
+        ASSERT_TRUE(SendAll(waiting.back(), "GET /nothing HTTP/1.1\r\n\r\n"));
+    }
+    ASSERT_TRUE(WaitUntil([this] { return NotYetAccepted(m_port) == 0; }));
+    const int phone = Open(htonl(0x7F000400));
+    ASSERT_TRUE(SendAll(phone, "GET /nothing HTTP/1.1\r\n\r\n"));
+    ASSERT_TRUE(WaitUntil([this] { return NotYetAccepted(m_port) == 0; }));
+    // the forms end: their places go to the waiting ones
+    for (int fd : forms)
+        SendAll(fd, "b");
+    EXPECT_TRUE(ReadResponse(phone).startsWith("HTTP/1.1 404 "));
+    std::map<QByteArray, int> answers;
+    for (int fd : waiting)
+        ++answers[ReadResponse(fd).left(13)];
+    EXPECT_EQ(answers["HTTP/1.1 503 "], 1);
+    EXPECT_EQ(answers["HTTP/1.1 404 "], kMaxConnections - 1);
+}
 
 // A connection that waits for a place and sends as much as a head may be without the end of one
 // is refused as its thread would refuse it, not kept waiting for the head deadline.
