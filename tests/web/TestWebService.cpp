@@ -1166,9 +1166,10 @@ enum class XSends {
     HeadNoBody,   // a form's head whose body never comes
     Upload,       // an administrator's photo: its head and 64 KB; the rest once the newcomers are answered
 };
-// How the crowd fares: none closed without an answer, each answered `answer`; or at most as
-// many closed unanswered as newcomers came.
-enum class XFate { Answered, FewCut };
+// How the crowd fares: none closed without an answer, each answered `answer`; or each answered
+// `answer` or 404 (finished), `answer` at least once; or at most as many closed unanswered as
+// newcomers came.
+enum class XFate { Answered, SomeAnswered, FewCut };
 struct XCrowd
 {
     int addresses;
@@ -1331,18 +1332,22 @@ TEST_P(CrowdsAndNewcomers, ANewcomerIsAnsweredAndNoRequestOnItsWayIsCut)
         EXPECT_TRUE(answers[i].startsWith("HTTP/1.1 404 ")) << "newcomer " << i << ": " << answers[i].left(40).constData();
     for (const XCrowd& part : row.crowd) {
         int cut = 0;
+        int answered = 0;
         for (const XMember& m : members) {
             if (m.part != &part)
                 continue;
             if (part.fate == XFate::FewCut) {
                 cut += ClosedAlready(m.fd) ? 1 : 0;
-            } else {
-                const QByteArray answer = ReadResponse(m.fd);
-                EXPECT_TRUE(answer.startsWith(part.answer))
-                    << int(part.sends) << ": " << answer.left(40).constData();
+                continue;
             }
+            const QByteArray answer = ReadResponse(m.fd);
+            answered += answer.startsWith(part.answer) ? 1 : 0;
+            if (part.fate == XFate::Answered || !answer.startsWith("HTTP/1.1 404 "))
+                EXPECT_TRUE(answer.startsWith(part.answer)) << int(part.sends) << ": " << answer.left(40).constData();
         }
         EXPECT_LE(cut, int(row.newcomers.size())) << int(part.sends);
+        if (part.fate == XFate::SomeAnswered)
+            EXPECT_GE(answered, 1) << int(part.sends);
     }
 }
 
@@ -1379,8 +1384,9 @@ INSTANTIATE_TEST_SUITE_P(
         // ... and give them up answered 408 when they fall behind, or are not whole within a body
         // window, while others wait: a sign-in is a few bytes
         XCrowdRow{"FormsBelowThePaceGiveWayAnswered", {{8, 32, XSends::FormTrickled, XFate::Answered, "HTTP/1.1 408 "}}, {{}}},
+        // (those whose window ends once the newcomer has its place go on to the end)
         XCrowdRow{"LargeFormsNobodySignedInSendsGiveWayAnswered",
-                  {{8, 32, XSends::FormLarge, XFate::Answered, "HTTP/1.1 408 "}},
+                  {{8, 32, XSends::FormLarge, XFate::SomeAnswered, "HTTP/1.1 408 "}},
                   {{}}},
         // a form's head whose body does not begin gives way to a request in whole after the
         // grace (the rest are answered 408 at the body window)
