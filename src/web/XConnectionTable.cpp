@@ -32,6 +32,11 @@ constexpr long long kLookAgainMs = 100;
 // the waiting to a newcomer, or its place in the table to a newcomer when its address holds
 // more than one: a phone on a slow link has sent its request by then.
 constexpr long long kNewcomerGraceMs = 2000;
+// How long a connection just answered keeps its place for its client's next request (a page's
+// files follow it within moments) before it gives way to another; a request in whole that has
+// waited kNewcomerGraceMs may have the longest idle one at once, so that clients that ask again
+// and again cannot hold the table.
+constexpr long long kJustAnsweredMs = 500;
 // Addresses the listener remembers having cut for others at once, for the head deadline.
 constexpr size_t kRememberedCuts = 65536;
 
@@ -111,7 +116,7 @@ long long XConnectionTable::Tend()
     for (auto it = m_waiting.begin(); it != m_waiting.end();) {
         if (!it->ready) {
             ++it;
-        } else if (!TableFull() || TakePlace({XClaim::InWhole, it->address})) {
+        } else if (!TableFull() || TakePlace({XClaim::InWhole, it->address, now - it->since})) {
             it = Leave(it, true, 0);
         } else {
             unplaced = true;
@@ -245,7 +250,7 @@ std::optional<std::tuple<int, long long>> XConnectionTable::Precedence(const XCo
         // gives way to another only once it has been idle a while (its own address's next
         // connection at the cap may have it at once, or be turned away)
         const long long since = c.watch.since.load();
-        if (claim.kind != XClaim::AtCap && now - since < kNewcomerGraceMs)
+        if (claim.kind != XClaim::AtCap && now - since < kJustAnsweredMs && claim.waited < kNewcomerGraceMs)
             return std::nullopt;
         return std::tuple{0, since};
     }

@@ -23,9 +23,11 @@ namespace xInternet {
 // A request on its way keeps its place: its head coming, its body coming at its pace, its
 // answer being written. Only these give a place to another, the oldest first as the table fills
 // (the tests that guard each rule, in tests/web/TestWebService.cpp, after the dash):
-// - an idle connection, kept alive between requests, once it has been idle kNewcomerGraceMs
-//   (one just answered is the likeliest to carry its client's next request): the longest idle
-//   goes first, whatever its address holds (AFullTableClosesTheLongestIdleConnectionForANewOne,
+// - an idle connection, kept alive between requests, once it has been idle kJustAnsweredMs (one
+//   just answered is the likeliest to carry its client's next request), or at once to a request
+//   in whole that has waited kNewcomerGraceMs (clients that ask again and again cannot hold the
+//   table): the longest idle goes first, whatever its address holds
+//   (AFullTableClosesTheLongestIdleConnectionForANewOne,
 //   AFullTableMakesRoomForAnAddressBelowItsShare, CrowdsAndNewcomers/*);
 // - a connection silent since its accept for kNewcomerGraceMs, of an address holding more than
 //   one: a phone's own connection on a slow link is not cut for a newcomer that has sent
@@ -114,6 +116,7 @@ private:
         };
         Kind kind;
         in_addr_t address;
+        long long waited = 0; // how long it has waited for a place
     };
     using XConnections = std::list<std::unique_ptr<XConnection>>;
     using XWaiting = std::list<XWaitingConnection>;

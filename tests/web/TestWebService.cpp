@@ -1158,6 +1158,7 @@ TEST_F(WebService, AWaitingRequestTakesAStalledPlaceNeverOneStillComing)
 enum class XSends {
     Nothing,      // a silent connection
     Served,       // a request, answered: then kept alive, idle
+    Polls,        // a request, answered, and another every 300 ms: never idle half a second
     HalfHead,     // half a head; the rest once the newcomers are answered
     FormLater,    // a form's head nobody signed in sends; its body once the newcomers are answered
     FormPumped,   // a form nobody signed in sends, its 32 KB body at 32 KB a second
@@ -1238,6 +1239,7 @@ TEST_P(CrowdsAndNewcomers, ANewcomerIsAnsweredAndNoRequestOnItsWayIsCut)
                 bool sent = true;
                 switch (part.sends) {
                 case XSends::Served:
+                case XSends::Polls:
                     sent = SendAll(fd, "GET /nothing HTTP/1.1\r\n\r\n") && ReadResponse(fd).startsWith("HTTP/1.1 404 ");
                     break;
                 case XSends::HalfHead:
@@ -1271,6 +1273,7 @@ TEST_P(CrowdsAndNewcomers, ANewcomerIsAnsweredAndNoRequestOnItsWayIsCut)
     }
     // the bodies that keep coming, each at its own pace, until each is whole
     std::atomic<bool> stop{false};
+    std::atomic<bool> answered{false}; // the newcomers: the polling ends
     std::thread pump([&] {
         std::map<int, qint64> sentOf;
         const auto start = std::chrono::steady_clock::now();
@@ -1278,7 +1281,15 @@ TEST_P(CrowdsAndNewcomers, ANewcomerIsAnsweredAndNoRequestOnItsWayIsCut)
             more = false;
             const double gone =
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            const bool askAgain = int(gone / 0.3) > int((gone - 0.05) / 0.3); // every 300 ms
             for (const XMember& m : members) {
+                if (m.part->sends == XSends::Polls) {
+                    // (the answers pile up unread)
+                    if (askAgain && !answered)
+                        send(m.fd, "GET /nothing HTTP/1.1\r\n\r\n", 25, MSG_NOSIGNAL | MSG_DONTWAIT);
+                    more = more || !answered;
+                    continue;
+                }
                 const QByteArray* body = m.part->sends == XSends::FormPumped     ? &pumped
                                          : m.part->sends == XSends::FormTrickled ? &trickled
                                          : m.part->sends == XSends::FormLarge    ? &large
@@ -1324,6 +1335,7 @@ TEST_P(CrowdsAndNewcomers, ANewcomerIsAnsweredAndNoRequestOnItsWayIsCut)
         else if (m.part->sends == XSends::Upload)
             SendAll(m.fd, photo.mid(64 * 1024));
     }
+    answered = true;
     if (!full)
         stop = true;
     pump.join();
@@ -1374,6 +1386,8 @@ INSTANTIATE_TEST_SUITE_P(
                   {{255, 1, XSends::Served, XFate::FewCut}, {1, 1, XSends::HalfHead, XFate::Answered, "HTTP/1.1 404 "}},
                   {{1, 6 * 1024}}},
         XCrowdRow{"ALongHeadWaitsAsARequestInWhole", {{256, 1, XSends::Nothing, XFate::FewCut}}, {{-1, 6 * 1024}}},
+        // clients that ask again and again, never idle long, cannot hold the table
+        XCrowdRow{"ClientsAskingAgainAndAgainCannotHoldTheTable", {{256, 1, XSends::Polls, XFate::FewCut}}, {{}}},
         // forms nobody signed in sends keep their places while they keep their pace, from 32
         // addresses or from 6 each, and are answered; the newcomer gets the first place that frees
         XCrowdRow{"FormsThatKeepTheirPaceKeepTheirPlaces", {{8, 32, XSends::FormPumped, XFate::Answered, "HTTP/1.1 404 "}}, {{}}},
