@@ -37,6 +37,10 @@ constexpr long long kNewcomerGraceMs = 2000;
 // waited kNewcomerGraceMs may have the longest idle one at once, so that clients that ask again
 // and again cannot hold the table.
 constexpr long long kJustAnsweredMs = 500;
+// Within this of its answer a connection is taken only for a newcomer of its own address at the
+// cap (else turned away): its client's next request may be on its way already, and would cross
+// the close.
+constexpr long long kNextRequestMs = 100;
 // Addresses the listener remembers having cut for others at once, for the head deadline.
 constexpr size_t kRememberedCuts = 65536;
 
@@ -249,9 +253,11 @@ std::optional<std::tuple<int, long long>> XConnectionTable::Precedence(const XCo
         // one just answered is the likeliest to carry its client's next request at once: it
         // gives way to another only once it has been idle a while (its own address's next
         // connection at the cap may have it at once, or be turned away)
-        const long long since = c.watch.since.load();
-        if (claim.kind != XClaim::AtCap && now - since < kJustAnsweredMs && claim.waited < kNewcomerGraceMs)
+        const long long idle = now - c.watch.since.load();
+        if (claim.kind != XClaim::AtCap &&
+            (idle < kNextRequestMs || (idle < kJustAnsweredMs && claim.waited < kNewcomerGraceMs)))
             return std::nullopt;
+        const long long since = c.watch.since.load();
         return std::tuple{0, since};
     }
     if (claim.kind == XClaim::AtCap || (stage != XConnWatch::Fresh && stage != XConnWatch::Unanswered))

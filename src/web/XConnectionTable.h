@@ -24,9 +24,9 @@ namespace xInternet {
 // answer being written. Only these give a place to another, the oldest first as the table fills
 // (the tests that guard each rule, in tests/web/TestWebService.cpp, after the dash):
 // - an idle connection, kept alive between requests, once it has been idle kJustAnsweredMs (one
-//   just answered is the likeliest to carry its client's next request), or at once to a request
-//   in whole that has waited kNewcomerGraceMs (clients that ask again and again cannot hold the
-//   table): the longest idle goes first, whatever its address holds
+//   just answered is the likeliest to carry its client's next request), or kNextRequestMs for a
+//   request in whole that has waited kNewcomerGraceMs (so clients that ask again and again cannot
+//   hold the table): the longest idle goes first, whatever its address holds
 //   (AFullTableClosesTheLongestIdleConnectionForANewOne,
 //   AFullTableMakesRoomForAnAddressBelowItsShare, CrowdsAndNewcomers/*);
 // - a connection silent since its accept for kNewcomerGraceMs, of an address holding more than

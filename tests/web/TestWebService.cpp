@@ -1448,6 +1448,37 @@ TEST_F(WebService, AWaitingRoomFullOfACrowdsRequestsMakesRoomForAPhone)
     EXPECT_EQ(answers["HTTP/1.1 404 "], kMaxConnections - 1);
 }
 
+// A phone that asks again the moment it has its answer keeps its connection while another has
+// waited long for a place and the rest of the table is busy: its next request may be on its way,
+// and the close would cross it. The one waiting gets the first place that frees.
+TEST_F(WebService, APhoneAskingAgainAtOnceKeepsItsConnectionForItsNextRequest)
+{
+    SetWebHeadDeadline(20'000); // how long the waiting one may wait
+    const QByteArray teacher = SignIn(MDU_TEACHER, 5, ROLE_USER);
+    shutdown(m_fds.back(), SHUT_RDWR);
+    ASSERT_TRUE(WaitUntil([] { return LiveWebConnections() == 0; })) << LiveWebConnections();
+    std::vector<int> forms;
+    for (int i = 0; i < kMaxConnections - 1; ++i) {
+        forms.push_back(Open(htonl(0x7F000200 + i / kMaxConnectionsPerAddress)));
+        ASSERT_GE(forms.back(), 0) << i;
+        ASSERT_TRUE(SendAll(forms.back(), "POST /nothing HTTP/1.1\r\nCookie: SESSIONID=" + teacher +
+                                              "\r\nContent-Length: 2\r\n\r\na"));
+    }
+    const int phone = Open(htonl(0x7F000300));
+    ASSERT_TRUE(WaitUntil([] { return LiveWebConnections() == kMaxConnections; })) << LiveWebConnections();
+    const int waiting = Open(htonl(0x7F000400));
+    ASSERT_TRUE(SendAll(waiting, "GET /nothing HTTP/1.1\r\n\r\n"));
+    // the phone asks again and again for three seconds, each request the moment the last is answered
+    int asked = 0;
+    for (const auto start = std::chrono::steady_clock::now(); std::chrono::steady_clock::now() - start < 3s; ++asked) {
+        ASSERT_TRUE(SendAll(phone, "GET /nothing HTTP/1.1\r\n\r\n")) << asked;
+        ASSERT_TRUE(ReadResponse(phone).startsWith("HTTP/1.1 404 ")) << asked;
+    }
+    for (int fd : forms)
+        SendAll(fd, "b");
+    EXPECT_TRUE(ReadResponse(waiting).startsWith("HTTP/1.1 404 "));
+}
+
 // A connection that waits for a place and sends as much as a head may be without the end of one
 // is refused as its thread would refuse it, not kept waiting for the head deadline.
 TEST_F(WebService, AWaitingHeadBeyondTheHeadLimitIsRefused)
