@@ -232,6 +232,25 @@ protected:
         return session.toLatin1();
     }
 
+    // Places held by a signed-in user's forms whose bodies stop after their first byte, from
+    // addresses of 32 each (127.0.2.0 on); the last byte of each is "b". Empty when one could
+    // not connect.
+    std::vector<int> HoldWithSignedInForms(int count)
+    {
+        const QByteArray teacher = SignIn(MDU_TEACHER, 5, ROLE_USER);
+        shutdown(m_fds.back(), SHUT_RDWR);
+        if (!WaitUntil([] { return LiveWebConnections() == 0; }))
+            return {};
+        std::vector<int> forms;
+        for (int i = 0; i < count; ++i) {
+            forms.push_back(Open(htonl(0x7F000200 + i / kMaxConnectionsPerAddress)));
+            if (forms.back() < 0 || !SendAll(forms.back(), "POST /nothing HTTP/1.1\r\nCookie: SESSIONID=" + teacher +
+                                                               "\r\nContent-Length: 2\r\n\r\na"))
+                return {};
+        }
+        return forms;
+    }
+
     WebDatabase m_db;
     int m_port = 0;
     std::vector<int> m_fds;
@@ -1415,17 +1434,9 @@ TEST_F(WebService, AWaitingRoomFullOfACrowdsRequestsMakesRoomForAPhone)
     if (!RoomForACrowd())
         GTEST_SKIP() << "too few files may be open";
     SetWebHeadDeadline(20'000); // how long the waiting ones may wait
-    const QByteArray teacher = SignIn(MDU_TEACHER, 5, ROLE_USER);
-    shutdown(m_fds.back(), SHUT_RDWR);
-    ASSERT_TRUE(WaitUntil([] { return LiveWebConnections() == 0; })) << LiveWebConnections();
     const int perAddress = kMaxConnectionsPerAddress;
-    std::vector<int> forms;
-    for (int i = 0; i < kMaxConnections; ++i) {
-        forms.push_back(Open(htonl(0x7F000200 + i / perAddress)));
-        ASSERT_GE(forms.back(), 0) << i;
-        ASSERT_TRUE(SendAll(forms.back(), "POST /nothing HTTP/1.1\r\nCookie: SESSIONID=" + teacher +
-                                              "\r\nContent-Length: 2\r\n\r\na"));
-    }
+    const std::vector<int> forms = HoldWithSignedInForms(kMaxConnections);
+    ASSERT_FALSE(forms.empty());
     ASSERT_TRUE(WaitUntil([] { return LiveWebConnections() == kMaxConnections; })) << LiveWebConnections();
     std::vector<int> waiting;
     for (int i = 0; i < kMaxConnections; ++i) {
@@ -1454,16 +1465,8 @@ TEST_F(WebService, AWaitingRoomFullOfACrowdsRequestsMakesRoomForAPhone)
 TEST_F(WebService, APhoneAskingAgainAtOnceKeepsItsConnectionForItsNextRequest)
 {
     SetWebHeadDeadline(20'000); // how long the waiting one may wait
-    const QByteArray teacher = SignIn(MDU_TEACHER, 5, ROLE_USER);
-    shutdown(m_fds.back(), SHUT_RDWR);
-    ASSERT_TRUE(WaitUntil([] { return LiveWebConnections() == 0; })) << LiveWebConnections();
-    std::vector<int> forms;
-    for (int i = 0; i < kMaxConnections - 1; ++i) {
-        forms.push_back(Open(htonl(0x7F000200 + i / kMaxConnectionsPerAddress)));
-        ASSERT_GE(forms.back(), 0) << i;
-        ASSERT_TRUE(SendAll(forms.back(), "POST /nothing HTTP/1.1\r\nCookie: SESSIONID=" + teacher +
-                                              "\r\nContent-Length: 2\r\n\r\na"));
-    }
+    const std::vector<int> forms = HoldWithSignedInForms(kMaxConnections - 1);
+    ASSERT_FALSE(forms.empty());
     const int phone = Open(htonl(0x7F000300));
     ASSERT_TRUE(WaitUntil([] { return LiveWebConnections() == kMaxConnections; })) << LiveWebConnections();
     const int waiting = Open(htonl(0x7F000400));
