@@ -454,9 +454,10 @@ public:
 
     // Who a body keeps pace for, beyond its own deadlines.
     enum class Pace {
-        Own,        // a signed-in user's form: its deadlines alone
-        ForTheRoom, // an upload holding room: for the uploads that wait for the room
-        ForPlaces,  // a form nobody signed in sends: for the requests that wait for a place
+        ForTheRoom,     // an upload holding room: for the uploads that wait for the room
+        ForPlaces,      // a signed-in user's form: for the requests that wait for a place
+        WholeForPlaces, // a form nobody signed in sends (a sign-in's few bytes): all of it in a
+                        // window while requests wait for a place
     };
 
     // Exactly n body bytes, which must keep coming: its first bytes within the body window,
@@ -469,13 +470,13 @@ public:
     // read into it (when the system gives the memory) and `body` is a view of it.
     Result ReadBody(qint64 n, QByteArray& body, Pace pace, XMappedBody* mapped = nullptr)
     {
-        auto othersWait = [pace] {
-            return (pace == Pace::ForTheRoom && UploadBudget().RoomWanted()) ||
-                   (pace == Pace::ForPlaces && PlacesWanted());
+        // (a relay connection holds no place in the table)
+        auto othersWait = [this, pace] {
+            return pace == Pace::ForTheRoom ? UploadBudget().RoomWanted() : m_watch && PlacesWanted();
         };
         // until a form nobody signed in sends begins, the listener judges it by its head's end
         auto begun = [this, pace] {
-            if (m_watch && pace == Pace::ForPlaces && BodyInHand() > 0)
+            if (m_watch && pace == Pace::WholeForPlaces && BodyInHand() > 0)
                 m_watch->progress = XConnWatch::kPacedElsewhere;
         };
         const std::chrono::milliseconds window = BodyWindow();
@@ -497,7 +498,7 @@ public:
                     return TimedOut; // none of it came: it was never going to
                 // a form nobody signed in sends is a sign-in's few bytes: while others wait for a
                 // place it comes whole within a window or gives its place up
-                const qint64 due = pace == Pace::ForPlaces ? n - windowFrom : std::min(perWindow, n - windowFrom);
+                const qint64 due = pace == Pace::WholeForPlaces ? n - windowFrom : std::min(perWindow, n - windowFrom);
                 if (brought < due && othersWait())
                     return TimedOut;
                 windowStart = now;
@@ -1050,16 +1051,15 @@ XConnStep ReadRequest(XConnReader& reader, int socket, XConnKind kind, XConnWatc
         room.bytes = parsed.contentLength;
     }
     if (parsed.contentLength > 0) {
-        // a signed-in user's form keeps its place within its own deadlines; one nobody signed
-        // in sends (a sign-in, a registration: a few bytes) comes whole within a body window
-        // while others wait for a place, and until it begins shows only its head's end (a relay
-        // connection holds no place in the table)
+        // a form keeps its pace while others wait for a place: a signed-in user's a quarter of
+        // the least rate; one nobody signed in sends (a sign-in, a registration: a few bytes)
+        // all of it within a body window, and until it begins it shows only its head's end
         using Pace = XConnReader::Pace;
         Pace pace = Pace::ForTheRoom;
         if (room.bytes == 0) {
             CXItem user;
-            pace = SignedInUser(head, user) || !watch ? Pace::Own : Pace::ForPlaces;
-            if (watch && pace == Pace::Own)
+            pace = SignedInUser(head, user) ? Pace::ForPlaces : Pace::WholeForPlaces;
+            if (watch && pace == Pace::ForPlaces)
                 watch->progress = XConnWatch::kPacedElsewhere;
         }
         const XConnReader::Result read =

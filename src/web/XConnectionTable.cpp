@@ -4,7 +4,9 @@
 #include "WebListener.h"
 
 #include <arpa/inet.h>
+#include <linux/sockios.h>
 #include <sys/epoll.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -70,6 +72,14 @@ bool BytesWaiting(int socket)
 {
     char byte;
     return recv(socket, &byte, 1, MSG_PEEK | MSG_DONTWAIT) > 0;
+}
+
+// Whether an answer is still on its way to the client: the system holds bytes of it the client
+// has not taken yet (a phone on a slow link reads a photo for seconds after it was written).
+bool AnswerGoingOut(int socket)
+{
+    int unsent = 0;
+    return ioctl(socket, SIOCOUTQ, &unsent) == 0 && unsent > 0;
 }
 
 // How long a connection may show nothing of its request before it stalls: a tenth of the head
@@ -305,6 +315,14 @@ bool XConnectionTable::TakePlace(const XClaim& claim)
         // a head's pause costs its place only when nothing idle or silent is left, nor soon will be
         if (chosen == m_connections.end() || (std::get<0>(best) == 2 && idleOrSilent))
             return false;
+        if (chosenStage == XConnWatch::Idle && AnswerGoingOut((*chosen)->socket)) {
+            // not idle yet: its answer ends now at the earliest, and what the client holds of it
+            // unread, up to its buffer's worth, takes a moment more: it counts as answered then
+            long long since = (*chosen)->watch.since.load();
+            (*chosen)->watch.since.compare_exchange_strong(since, now + kJustAnsweredMs);
+            onTheirWay.push_back(chosen->get());
+            continue;
+        }
         if (BytesWaiting((*chosen)->socket)) {
             onTheirWay.push_back(chosen->get());
             continue;
@@ -315,8 +333,9 @@ bool XConnectionTable::TakePlace(const XClaim& claim)
             continue;
         shutdown((*chosen)->socket, SHUT_RDWR);
         WakeUploadWaiters(); // when it waits for an upload's room
-        // one cut before its request came in whole cannot cut another in turn when it comes back
-        if (claim.kind != XClaim::AtCap && chosenStage != XConnWatch::Idle)
+        // one whose place went to another cannot take another's in turn when it comes back to
+        // a full waiting room
+        if (claim.kind != XClaim::AtCap)
             NoteCut((*chosen)->address);
         Remove(chosen);
         return true;

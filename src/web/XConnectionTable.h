@@ -40,12 +40,14 @@ namespace xInternet {
 //   body has not begun that long after it (AWaitingRequestTakesAStalledPlaceNeverOneStillComing,
 //   CrowdsAndNewcomers/HeadsWhoseBodyNeverBeginsGiveWay). A weak link's pause therefore costs a
 //   request its place only while the table is full of requests on their way.
-// A connection with bytes waiting to be read is never taken: its request is on its way.
+// A connection with bytes waiting to be read is never taken: its request is on its way; nor an
+// idle one whose answer the client is still taking (ASlowReaderKeepsItsConnectionWhileItsAnswer-
+// GoesOut, APhoneAskingAgainAtOnceKeepsItsConnectionForItsNextRequest).
 // Once a body has begun the listener never takes it: XConnReader::ReadBody paces it, and a body
 // that stops or falls behind while others wait for a place or for the upload room (a form
 // nobody signed in sends, a sign-in's few bytes: not whole within a body window) is answered
-// 408 (CrowdsAndNewcomers/FormsBelowThePaceGiveWayAnswered,
-// CrowdsAndNewcomers/LargeFormsNobodySignedInSendsGiveWayAnswered).
+// 408 (CrowdsAndNewcomers/FormsBelowThePaceGiveWayAnswered, .../SignedInFormsBelowThePace-
+// GiveWayAnswered, .../LargeFormsNobodySignedInSendsGiveWayAnswered).
 // Beyond those:
 // - a newcomer whose address holds its cap (kMaxConnectionsPerAddress with those waiting; the
 //   whole table for 127.0.0.1) takes its own longest idle connection's place, else it is
@@ -56,7 +58,7 @@ namespace xInternet {
 //   (AWaitingHeadBeyondTheHeadLimitIsRefused), and a head in whole takes the first place that
 //   frees or gives way: places that free go to requests in whole, then to those begun, then in
 //   the order they came;
-// - when as many wait as may, a newcomer whose address was not cut for another within the head
+// - when as many wait as may, a newcomer whose address had no place taken for another within the head
 //   deadline takes the place of the waiting one that has shown least of a request for longest,
 //   if that is kNewcomerGraceMs (AFullWaitingRoomMakesRoomForAPhoneButNotForTheOneItCut), else
 //   of the first request in whole of an address cut lately or holding more than the newcomer's

@@ -232,9 +232,9 @@ protected:
         return session.toLatin1();
     }
 
-    // Places held by a signed-in user's forms whose bodies stop after their first byte, from
-    // addresses of 32 each (127.0.2.0 on); the last byte of each is "b". Empty when one could
-    // not connect.
+    // Places held by a signed-in user's forms whose bodies stop after their first byte (for a
+    // body window, a third of the head deadline, while others wait), from addresses of 32 each
+    // (127.0.2.0 on); the last byte of each is "b". Empty when one could not connect.
     std::vector<int> HoldWithSignedInForms(int count)
     {
         const QByteArray teacher = SignIn(MDU_TEACHER, 5, ROLE_USER);
@@ -1183,6 +1183,7 @@ enum class XSends {
     FormPumped,   // a form nobody signed in sends, its 32 KB body at 32 KB a second
     FormTrickled, // the same at 1 KB a second, below the least pace
     FormLarge,    // a form nobody signed in sends of 96 KB at 12 KB a second: not whole in a window
+    SignedTrickled, // an administrator's form at 1 KB a second, below the least pace
     HeadNoBody,   // a form's head whose body never comes
     Upload,       // an administrator's photo: its head and 64 KB; the rest once the newcomers are answered
 };
@@ -1228,7 +1229,9 @@ TEST_P(CrowdsAndNewcomers, ANewcomerIsAnsweredAndNoRequestOnItsWayIsCut)
         GTEST_SKIP() << "too few files may be open";
     const XCrowdRow& row = GetParam();
     SetWebHeadDeadline(10'000); // a tenth: one second; the body window: 3.3 s
-    const bool uploads = std::any_of(row.crowd.begin(), row.crowd.end(), [](const XCrowd& c) { return c.sends == XSends::Upload; });
+    const bool uploads = std::any_of(row.crowd.begin(), row.crowd.end(), [](const XCrowd& c) {
+        return c.sends == XSends::Upload || c.sends == XSends::SignedTrickled;
+    });
     const QByteArray admin = uploads ? SignIn(MDU_TEACHER, 0, ROLE_ADMIN) : QByteArray();
     if (uploads) {
         shutdown(m_fds.back(), SHUT_RDWR);
@@ -1276,6 +1279,10 @@ TEST_P(CrowdsAndNewcomers, ANewcomerIsAnsweredAndNoRequestOnItsWayIsCut)
                 case XSends::FormLarge:
                     sent = SendAll(fd, formHead(large.size()));
                     break;
+                case XSends::SignedTrickled:
+                    sent = SendAll(fd, "POST /nothing HTTP/1.1\r\nCookie: SESSIONID=" + admin + "\r\nContent-Length: " +
+                                           QByteArray::number(trickled.size()) + "\r\n\r\n");
+                    break;
                 case XSends::HeadNoBody:
                     sent = SendAll(fd, formHead(100));
                     break;
@@ -1309,8 +1316,9 @@ TEST_P(CrowdsAndNewcomers, ANewcomerIsAnsweredAndNoRequestOnItsWayIsCut)
                     more = more || !answered;
                     continue;
                 }
-                const QByteArray* body = m.part->sends == XSends::FormPumped     ? &pumped
-                                         : m.part->sends == XSends::FormTrickled ? &trickled
+                const QByteArray* body = m.part->sends == XSends::FormPumped ? &pumped
+                                         : m.part->sends == XSends::FormTrickled || m.part->sends == XSends::SignedTrickled
+                                             ? &trickled
                                          : m.part->sends == XSends::FormLarge    ? &large
                                                                                  : nullptr;
                 if (!body)
@@ -1418,6 +1426,9 @@ INSTANTIATE_TEST_SUITE_P(
         // window, while others wait: a sign-in is a few bytes
         XCrowdRow{"FormsBelowThePaceGiveWayAnswered", {{8, 32, XSends::FormTrickled, XFate::Answered, "HTTP/1.1 408 "}}, {{}}},
         // (those whose window ends once the newcomer has its place go on to the end)
+        XCrowdRow{"SignedInFormsBelowThePaceGiveWayAnswered",
+                  {{8, 32, XSends::SignedTrickled, XFate::Answered, "HTTP/1.1 408 "}},
+                  {{}}},
         XCrowdRow{"LargeFormsNobodySignedInSendsGiveWayAnswered",
                   {{8, 32, XSends::FormLarge, XFate::SomeAnswered, "HTTP/1.1 408 "}},
                   {{}}},
@@ -1433,7 +1444,6 @@ TEST_F(WebService, AWaitingRoomFullOfACrowdsRequestsMakesRoomForAPhone)
 {
     if (!RoomForACrowd())
         GTEST_SKIP() << "too few files may be open";
-    SetWebHeadDeadline(20'000); // how long the waiting ones may wait
     const int perAddress = kMaxConnectionsPerAddress;
     const std::vector<int> forms = HoldWithSignedInForms(kMaxConnections);
     ASSERT_FALSE(forms.empty());
@@ -1464,7 +1474,6 @@ TEST_F(WebService, AWaitingRoomFullOfACrowdsRequestsMakesRoomForAPhone)
 // and the close would cross it. The one waiting gets the first place that frees.
 TEST_F(WebService, APhoneAskingAgainAtOnceKeepsItsConnectionForItsNextRequest)
 {
-    SetWebHeadDeadline(20'000); // how long the waiting one may wait
     const std::vector<int> forms = HoldWithSignedInForms(kMaxConnections - 1);
     ASSERT_FALSE(forms.empty());
     const int phone = Open(htonl(0x7F000300));
@@ -1477,6 +1486,45 @@ TEST_F(WebService, APhoneAskingAgainAtOnceKeepsItsConnectionForItsNextRequest)
         ASSERT_TRUE(SendAll(phone, "GET /nothing HTTP/1.1\r\n\r\n")) << asked;
         ASSERT_TRUE(ReadResponse(phone).startsWith("HTTP/1.1 404 ")) << asked;
     }
+    for (int fd : forms)
+        SendAll(fd, "b");
+    EXPECT_TRUE(ReadResponse(waiting).startsWith("HTTP/1.1 404 "));
+}
+
+// A phone on a slow link reading its answer for seconds keeps its connection while another waits
+// long for a place: the answer is still on its way, and so is the phone's next request after it.
+TEST_F(WebService, ASlowReaderKeepsItsConnectionWhileItsAnswerGoesOut)
+{
+    const std::vector<int> forms = HoldWithSignedInForms(kMaxConnections - 1);
+    ASSERT_FALSE(forms.empty());
+    const int phone = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    m_fds.push_back(phone);
+    const int small = 2048; // the answer waits on the service's side while the phone reads
+    setsockopt(phone, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+    ASSERT_TRUE(ConnectSocket(phone, m_port));
+    ASSERT_TRUE(WaitUntil([] { return LiveWebConnections() == kMaxConnections; })) << LiveWebConnections();
+    ASSERT_TRUE(SendAll(phone, "GET /items.xsl HTTP/1.1\r\n\r\n"));
+    const int waiting = Open(htonl(0x7F000400));
+    ASSERT_TRUE(SendAll(waiting, "GET /nothing HTTP/1.1\r\n\r\n"));
+    // half a kilobyte every tenth of a second
+    QByteArray answer;
+    for (qsizetype whole = -1; whole < 0 || answer.size() < whole;) {
+        char piece[512];
+        const ssize_t got = recv(phone, piece, sizeof piece, 0);
+        ASSERT_GT(got, 0) << answer.size();
+        answer.append(piece, got);
+        const qsizetype end = answer.indexOf("\r\n\r\n");
+        if (end >= 0)
+            whole = end + 4 + GetHeaderInt(answer.left(end + 4), "Content-length:", 0);
+        pollfd none{-1, 0, 0};
+        if (whole < 0 || answer.size() < whole)
+            poll(&none, 1, 100);
+    }
+    EXPECT_TRUE(answer.startsWith("HTTP/1.1 200 ")) << answer.left(40).constData();
+    EXPECT_GT(answer.size(), 8 * 1024);
+    // its next request the moment it has read it
+    ASSERT_TRUE(SendAll(phone, "GET /nothing HTTP/1.1\r\n\r\n"));
+    EXPECT_TRUE(ReadResponse(phone).startsWith("HTTP/1.1 404 "));
     for (int fd : forms)
         SendAll(fd, "b");
     EXPECT_TRUE(ReadResponse(waiting).startsWith("HTTP/1.1 404 "));
