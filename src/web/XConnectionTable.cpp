@@ -263,11 +263,11 @@ std::optional<std::tuple<int, long long>> XConnectionTable::Precedence(const XCo
         // one just answered is the likeliest to carry its client's next request at once: it
         // gives way to another only once it has been idle a while (its own address's next
         // connection at the cap may have it at once, or be turned away)
-        const long long idle = now - c.watch.since.load();
+        const long long since = c.watch.since.load();
+        const long long idle = now - since;
         if (claim.kind != XClaim::AtCap &&
             (idle < kNextRequestMs || (idle < kJustAnsweredMs && claim.waited < kNewcomerGraceMs)))
             return std::nullopt;
-        const long long since = c.watch.since.load();
         return std::tuple{0, since};
     }
     if (claim.kind == XClaim::AtCap || (stage != XConnWatch::Fresh && stage != XConnWatch::Unanswered))
@@ -285,7 +285,8 @@ std::optional<std::tuple<int, long long>> XConnectionTable::Precedence(const XCo
         return std::tuple{1, shown};
     }
     // a head whose bytes stopped for the grace, or that is not whole a third of the head deadline
-    // after its first byte, however its bytes come (one dribbled a byte at a time)
+    // after its first byte, however its bytes come (one dribbled a byte at a time); a form nobody
+    // signed in sends whose body has not begun the grace after its head's end
     if (!inWhole || (now - shown < StallGraceMs() && now - c.watch.since.load() < BodyWindowMs()))
         return std::nullopt;
     return std::tuple{2, shown};
