@@ -38,8 +38,6 @@ void PlaceMayBeFree()
     [[maybe_unused]] const ssize_t n = write(fd, &one, sizeof one);
 }
 
-int PlaceSignal() { return g_placeFd.load(); }
-
 void HttpListenThread(int listener)
 {
     // (no file free for it: try again until one is, or the service stops)

@@ -21,11 +21,10 @@ void WaitForStop(int ms);
 
 // Answers a refused request; the socket stays open.
 void Refuse(int socket, int status);
-// Closes a connection that has been answered: what its client sent and the service only
-// peeked at is read first, or the close would answer it with a reset that can overtake the answer.
-void CloseAnswered(int socket);
-// Answers a connection the service has no place for 503 and closes it.
-void TurnAway(int socket);
+// Answers a connection the listener will not serve (503: it has no place for it) and closes
+// it. What its client sent and the listener only peeked at is read first, or the close would
+// answer it with a reset that can overtake the answer.
+void TurnAway(int socket, int status = 503);
 // Lets requests that wait for an upload's room see at once that their connection was taken.
 void WakeUploadWaiters();
 
@@ -40,7 +39,5 @@ bool PlacesWanted();
 void SetPlacesWanted(bool wanted);
 // Wakes the listener when places are wanted: a connection went idle or ended.
 void PlaceMayBeFree();
-// The descriptor that wakes the listener (readable after PlaceMayBeFree); the listener drains it.
-int PlaceSignal();
 
 } // namespace xInternet

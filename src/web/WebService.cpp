@@ -466,8 +466,8 @@ public:
     // or slow to a few kilobytes a second meanwhile; only while others wait for what the body
     // holds (`pace`) must each window bring its worth at a quarter of the least rate (or the
     // rest; a form nobody signed in sends, all of it), so that a trickle gives it up to them,
-    // answered 408. With `mapped`, the body is
-    // read into it (when the system gives the memory) and `body` is a view of it.
+    // answered 408. With `mapped`, the body is read into it (when the system gives the memory)
+    // and `body` is a view of it.
     Result ReadBody(qint64 n, QByteArray& body, Pace pace, XMappedBody* mapped = nullptr)
     {
         // (a relay connection holds no place in the table)
@@ -802,19 +802,14 @@ void Refuse(int socket, int status)
     answer.AnswerStatus(status);
 }
 
-void CloseAnswered(int socket)
+void TurnAway(int socket, int status)
 {
+    Refuse(socket, status);
     shutdown(socket, SHUT_WR);
     char drained[16384];
     for (int i = 0; i < 16 && recv(socket, drained, sizeof drained, MSG_DONTWAIT) > 0; ++i) {
     }
     close(socket);
-}
-
-void TurnAway(int socket)
-{
-    Refuse(socket, 503);
-    CloseAnswered(socket);
 }
 
 void WakeUploadWaiters() { UploadBudget().Wake(); }

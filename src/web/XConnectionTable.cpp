@@ -196,16 +196,11 @@ void XConnectionTable::Look(int socket)
 void XConnectionTable::Admit(int socket, in_addr_t address)
 {
     Reap();
-    // a full address makes room among its own idle connections, or is turned away
-    if (Holding(address) >= Cap(address)) {
-        if (TakePlace({XClaim::AtCap, address}) && Start(socket, address))
-            ++m_perAddress[address];
-        else
-            TurnAway(socket);
-        return;
-    }
-    if (TableFull() && !TakePlace({XClaim::Newcomer, address})) {
-        if (!Wait(socket, address))
+    // a full address makes room among its own idle connections, or is turned away; any other
+    // that finds no place waits for one
+    const bool atCap = Holding(address) >= Cap(address);
+    if (atCap ? !TakePlace({XClaim::AtCap, address}) : TableFull() && !TakePlace({XClaim::Newcomer, address})) {
+        if (atCap || !Wait(socket, address))
             TurnAway(socket);
         return;
     }
@@ -367,11 +362,11 @@ bool XConnectionTable::Start(int socket, in_addr_t address)
     return true;
 }
 
-// Puts the socket among the waiting ones; when they are as many as may wait, in the place
-// of the one that has shown least of a request for longest, if that is kNewcomerGraceMs
-// (so that a phone's request on its way is not cut for a newcomer), and unless the
-// newcomer's address was cut for another lately (so that a crowd whose cut connections come
-// back at once cannot cut the rest in turn). False when it may not wait.
+// Puts the socket among the waiting ones. When they are as many as may wait, it takes the place
+// of the one that has shown least of a request for longest, if that is kNewcomerGraceMs (so that
+// a phone's request on its way is not cut for a newcomer), else of a crowd's request in whole;
+// never when its own address was cut for another lately (so that a crowd whose cut connections
+// come back at once cannot cut the rest in turn). False when it may not wait.
 bool XConnectionTable::Wait(int socket, in_addr_t address)
 {
     const long long now = SteadyMs();
@@ -424,12 +419,10 @@ XConnectionTable::XWaiting::iterator XConnectionTable::Leave(XWaiting::iterator 
         return m_waiting.erase(it);
     if (serve)
         status = 503;
-    if (status) {
-        Refuse(it->socket, status);
-        CloseAnswered(it->socket);
-    } else {
+    if (status)
+        TurnAway(it->socket, status);
+    else
         close(it->socket);
-    }
     Forget(it->address);
     return m_waiting.erase(it);
 }
