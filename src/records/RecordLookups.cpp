@@ -54,8 +54,10 @@ int ReadInputHistory(CXArray& array, const QString& table, const QString& column
     session.Connect();
     CXAccessor cmd;
     const QString condition = FormatString(u"%s IS NOT NULL AND LEN(%s)>0", column, column);
+    // grouped as the column compares (its declared collation), as a rename of one value
+    // matches it: "RoomA" and "rooma" are one value only in a NOCASE column
     const QString sql = PrepareSql(FormatString(u"SELECT %s AS RefContent,COUNT(*) AS RefTimes FROM %s WHERE %s GROUP "
-                                                u"BY %s COLLATE NOCASE ORDER BY COUNT(*) DESC",
+                                                u"BY %s ORDER BY COUNT(*) DESC",
                                                 column, table, condition, column));
     if (!cmd.Open(session, sql)) {
         ReportDbError(QStringLiteral("读取历史记录"), &cmd, QString());

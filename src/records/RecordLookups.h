@@ -11,8 +11,9 @@ class CXBase;
 int QueryTextList(QStringList& list, const QString& sql, bool bFirstOnly);
 
 // Appends one record per distinct non-blank value of the column, most used first: its
-// title the value as stored, its ID the number of rows using it. Values differing only in
-// case are one value. The array's size; 0 after a reported failure.
+// title the value as stored, its ID the number of rows using it. Values are told apart as
+// the column compares them: differing only in case, they are one value in a NOCASE column
+// and two in any other. The array's size; 0 after a reported failure.
 int ReadInputHistory(CXArray& array, const QString& table, const QString& column);
 
 // The ID of another row whose column equals the value (without regard to case); 0 when

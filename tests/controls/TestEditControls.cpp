@@ -265,6 +265,79 @@ TEST_F(EditControls, AdministratorRenamesAndMergesHistory)
     EXPECT_EQ(ReadInputHistory(again, QStringLiteral("TB_STUDENT"), QStringLiteral("City")), 1);
 }
 
+// The list groups the values as the column compares them, as the rename matches them: in a
+// case-sensitive column "RoomA" and "rooma" are two values and a rename takes exactly the rows
+// the list counted; in a NOCASE column they are one.
+TEST_F(EditControls, TheHistoryListGroupsAsItsColumnComparesAndRenamesWhatItCounted)
+{
+    CTestPerson admin;
+    admin.RightRole() = ROLE_ADMIN;
+    CFakeAppServices::Installed().user = &admin;
+    ASSERT_TRUE(TempControlDb::Exec(QStringLiteral("INSERT INTO TB_STUDENT (ID,RealName,City) VALUES "
+                                                   "(20,'RoomA','RoomA'),(21,'RoomA','RoomA'),(22,'rooma','rooma')")));
+    const struct
+    {
+        const char* column;
+        // as listed, "text count" in lower case (a NOCASE group shows any of its spellings)
+        QStringList before;
+        QStringList after; // after "RoomA" is renamed "RoomB"
+        int renamed;       // rows that now read "RoomB"
+    } cases[] = {
+        {"City", {"rooma 1", "rooma 2", "上海 2", "北京 1"}, {"rooma 1", "roomb 2", "上海 2", "北京 1"}, 2},
+        {"RealName", {"rooma 3", "张三 1", "李四 1", "王五 1"}, {"roomb 3", "张三 1", "李四 1", "王五 1"}, 3},
+    };
+    const auto shown = [](const QTreeWidget* list) {
+        QStringList rows;
+        for (int i = 0; i < list->topLevelItemCount(); ++i)
+            rows << (list->topLevelItem(i)->text(0) + u' ' + list->topLevelItem(i)->text(1)).toLower();
+        rows.sort();
+        return rows;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.column);
+        CDlgSelHistory h;
+        h.m_strTable = QStringLiteral("TB_STUDENT");
+        h.m_strColumn = QString::fromLatin1(c.column);
+        h.m_strValue = QStringLiteral("RoomA");
+        QStringList before, after;
+        ui.onModal = [&](QDialog* d) {
+            if (auto* edit = dynamic_cast<CDlgEditHistory*>(d)) {
+                edit->m_strText = QStringLiteral("RoomB");
+                return int(IDOK);
+            }
+            auto* sel = dynamic_cast<CDlgSelHistory*>(d);
+            QTreeWidget* list = sel->List();
+            before = shown(list);
+            // the group of the exact "RoomA", whichever spelling a NOCASE group shows
+            for (const QString& text : {QStringLiteral("RoomA"), QStringLiteral("rooma")})
+                if (const auto rows = list->findItems(text, Qt::MatchExactly); !rows.isEmpty()) {
+                    list->setCurrentItem(rows.first());
+                    break;
+                }
+            sel->OnModify();
+            after = shown(sel->List());
+            return int(IDCANCEL);
+        };
+        h.RunHistory();
+        EXPECT_EQ(before, c.before);
+        EXPECT_EQ(after, c.after);
+        QStringList renamed;
+        QueryTextList(renamed,
+                      QStringLiteral("SELECT COUNT(*) FROM TB_STUDENT WHERE %1='RoomB'").arg(QLatin1String(c.column)),
+                      true);
+        EXPECT_EQ(renamed, QStringList{QString::number(c.renamed)});
+        // and read again, the list is what it showed
+        CXArray again(nullptr, true);
+        ReadInputHistory(again, h.m_strTable, h.m_strColumn);
+        QStringList reread;
+        for (const CXItem* item : again)
+            reread << (item->m_strName + u' ' + QString::number(item->m_nID)).toLower();
+        reread.sort();
+        EXPECT_EQ(reread, c.after);
+    }
+    CFakeAppServices::Installed().user = nullptr;
+}
+
 TEST_F(EditControls, HistoryEditorRefusesLongTexts)
 {
     CDlgEditHistory e;

@@ -9,7 +9,7 @@ using Lookups = RecordDb;
 TEST_F(Lookups, InputHistoryCountsDistinctValuesMostUsedFirst)
 {
     ASSERT_TRUE(Exec(
-        QStringLiteral("CREATE TABLE TB_H (ID INTEGER PRIMARY KEY, V TEXT);"
+        QStringLiteral("CREATE TABLE TB_H (ID INTEGER PRIMARY KEY, V TEXT COLLATE NOCASE);"
                        "INSERT INTO TB_H (V) VALUES ('Ann'),('Tom'),('tom'),(NULL),(''),('   '),('TOM'),(' Ann ')")));
     CTestStudent parent;
     parent.m_nID = 4;
@@ -84,7 +84,7 @@ TEST_F(Lookups, ItemsByNameMatchPatternCharactersLiterally)
 
 TEST_F(Lookups, TextListsTrimAndStopAfterTheFirstRowWhenAsked)
 {
-    ASSERT_TRUE(Exec(QStringLiteral("CREATE TABLE TB_H (ID INTEGER PRIMARY KEY, V TEXT);"
+    ASSERT_TRUE(Exec(QStringLiteral("CREATE TABLE TB_H (ID INTEGER PRIMARY KEY, V TEXT COLLATE NOCASE);"
                                     "INSERT INTO TB_H (V) VALUES ('  '),(' a '),(NULL),('b')")));
     QStringList list{QStringLiteral("kept")};
     EXPECT_EQ(QueryTextList(list, QStringLiteral("SELECT V FROM TB_H ORDER BY ID"), false), 3);
