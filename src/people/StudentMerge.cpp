@@ -122,6 +122,10 @@ std::vector<XMergeStep> MergeSteps(const CDBStudent& kept, const CDBStudent& oth
 
 } // namespace
 
+QString MergeGoneText() { return QStringLiteral("未合并：要合并的两名学员中已有一名不存在，可能已被删除。"); }
+
+QString MergeRenamedText() { return QStringLiteral("未合并：要合并的两名学员已不再重名，姓名已被他人修改。"); }
+
 bool MergeDuplicateStudents(int keptId, int otherId, const XMergeConfirm& confirm, const CXItem& user)
 {
     if (keptId <= 0 || otherId <= 0 || keptId == otherId)
@@ -153,12 +157,13 @@ bool MergeDuplicateStudents(int keptId, int otherId, const XMergeConfirm& confir
     CXArray current(nullptr, true);
     if (!ReadBoth(*module, keptId, otherId, current, kept, other))
         return false;
+    // told as what it is, the merge not made and why, never as a save's refusal
     if (!kept || !other) {
-        ReportDbError(task, nullptr, RecordGoneText(*module->GetHeads()));
+        ReportDbError(task, nullptr, MergeGoneText());
         return false;
     }
     if (!SameName(*kept, *other)) {
-        ReportDbError(task, nullptr, ChangedMeanwhileText());
+        ReportDbError(task, nullptr, MergeRenamedText());
         return false;
     }
     const std::vector<XMergeStep> steps = MergeSteps(*kept, *other);

@@ -2,12 +2,19 @@
 
 #include <functional>
 
+#include <QtCore/QString>
+
 class CXArray;
 class CXItem;
 
 // Shows the two students (kept one first) and answers whether to merge them; the desktop
 // passes the comparison dialog, tests a plain answer.
 using XMergeConfirm = std::function<bool(CXArray& students)>;
+
+// What the user is told when the pair is no longer there to merge: one of them is gone, or
+// their names differ now.
+QString MergeGoneText();
+QString MergeRenamedText();
 
 // Merges the other student into the kept one: both read fresh, their names equal exactly,
 // the user confirms; then the kept student takes the other's details it lacks and every row

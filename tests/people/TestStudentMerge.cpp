@@ -193,7 +193,10 @@ TEST_F(StudentMerge, APairThatChangedWhileTheUserDecidedIsNotMerged)
         EXPECT_FALSE(MergeDuplicateStudents(kept, other, confirm, m_user));
         ASSERT_EQ(capture.reports.size(), 1u);
         EXPECT_EQ(capture.reports[0].task, QStringLiteral("合并重名学员"));
-        EXPECT_EQ(capture.reports[0].message, c.gone ? RecordGoneText(*m_module->GetHeads()) : ChangedMeanwhileText());
+        // the user reads that the merge was not made and why, not a save's refusal
+        EXPECT_EQ(capture.reports[0].message,
+                  c.gone ? QStringLiteral("未合并：要合并的两名学员中已有一名不存在，可能已被删除。")
+                         : QStringLiteral("未合并：要合并的两名学员已不再重名，姓名已被他人修改。"));
         // only what was deleted meanwhile is gone; nothing moved, nothing copied, nothing logged
         EXPECT_EQ(Count("TB_STUDENT", "ID", kept), c.gone && c.student == 1 ? 0 : 1);
         EXPECT_EQ(Count("TB_STUDENT", "ID", other), c.gone && c.student == 2 ? 0 : 1);
