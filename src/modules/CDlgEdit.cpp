@@ -553,6 +553,9 @@ void CDlgEdit::resizeEvent(QResizeEvent* e)
 
 bool CDlgEdit::SaveFirst(int command)
 {
+    // what was typed last may not have reached the record yet
+    for (CXDialogEx* page : m_pages)
+        page->UpdateData(true);
     if (!NeedsSave())
         return true;
     const QString name = LoadCommandText(command);

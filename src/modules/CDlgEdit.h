@@ -30,6 +30,10 @@ public:
     // the record read meanwhile.
     int ReloadCount() const { return m_nReloads; }
     bool NeedsSave() const;
+    // Before a command that needs the record as stored (a print, a notice, a merge that closes
+    // the frame): with changes on the pages, "%s前将保存当前%s！" and the save; false when the
+    // command must not go on.
+    bool SaveFirst(int command);
     bool Validate() override;
     void UpdateControls() override;
     void AfterOwnWrite(const XAdvancedRows& advanced) override;
@@ -68,8 +72,6 @@ private:
     void PlacePane();
     // The record as the pages hold it, in the detail pane.
     void ShowRecordInPane();
-    // "%s前将保存当前%s！" and the save; false when the command must not go on.
-    bool SaveFirst(int command);
     // After a save refused because someone else saved the record meanwhile: tells the user
     // and, when they want it, shows the record as stored now.
     void OfferReload();

@@ -271,31 +271,53 @@ TEST_F(StudentPage, PasswordResetAndLogoutAskFirstAndAct)
               0);
 }
 
-TEST_F(StudentPage, MergingDropsTheTypedChangesAndReopensTheStudent)
+// A merge closes the frame and opens the remaining student afresh: what was typed and not
+// saved is not dropped without a word. The frame asks to save it first, as before a print;
+// saved, the merge goes on; refused, nothing is merged and the typing stays on the page.
+TEST_F(StudentPage, AMergeFromAFrameWithTypedChangesAsksToSaveThemFirst)
 {
     const int s1 = m_school.s1, s2 = m_school.s2;
-    auto frame = Open(s1);
-    ASSERT_TRUE(frame);
-    CDlgEditStudent& page = Page(*frame);
-    Edit(page, IDC_EXACT_ADDR)->setText(QStringLiteral("typed, never saved"));
-    QString shown;
-    m_ui.onModal = [&](QDialog* d) {
-        shown = d->windowTitle();
-        d->resize(d->size().expandedTo(QSize(640, 520)));
-        EXPECT_TRUE(d->grab().save(QStringLiteral("/tmp/people-merge-dialog.png")));
-        return IDOK;
-    };
-    XPostCommand(&page, ID_EDIT_MERGE); // what the button on the name edit does
-    QApplication::processEvents();
-    QApplication::processEvents();
-    EXPECT_EQ(shown, QStringLiteral("合并重名学员"));
-    ASSERT_EQ(m_ui.Calls(QStringLiteral("MessageBox")).size(), 1u);
-    EXPECT_EQ(m_ui.Calls(QStringLiteral("MessageBox"))[0].text, QStringLiteral("已合并两个重名学员 “张三” ！"));
-    EXPECT_EQ(Count(FormatString(u"SELECT COUNT(*) FROM TB_STUDENT WHERE ID=%d", s2)), 0);
-    EXPECT_FALSE(frame->isVisible()); // cancelled
-    EXPECT_EQ(frame->result(), IDCANCEL);
-    EXPECT_EQ(QueryText(FormatString(u"SELECT ExactAddr FROM TB_STUDENT WHERE ID=%d", s1)), QString());
-    EXPECT_EQ(m_main.ids, (std::vector<int>{ID_EDIT_REFRESH, ID_EDIT_MODIFY}));
+    for (const int answer : {int(IDCANCEL), int(IDOK)}) {
+        SCOPED_TRACE(answer);
+        auto frame = Open(s1);
+        ASSERT_TRUE(frame);
+        CDlgEditStudent& page = Page(*frame);
+        Edit(page, IDC_EXACT_ADDR)->setText(QStringLiteral("typed, not yet saved"));
+        QString shown;
+        m_ui.Clear();
+        m_main.ids.clear();
+        m_ui.answers = {answer}; // the question before the merge; any other prompt OK
+        m_ui.onModal = [&](QDialog* d) {
+            shown = d->windowTitle();
+            d->resize(d->size().expandedTo(QSize(640, 520)));
+            EXPECT_TRUE(d->grab().save(QStringLiteral("/tmp/people-merge-dialog.png")));
+            return IDOK;
+        };
+        XPostCommand(&page, ID_EDIT_MERGE); // what the button on the name edit does
+        QApplication::processEvents();
+        QApplication::processEvents();
+        const auto boxes = m_ui.Calls(QStringLiteral("MessageBox"));
+        ASSERT_FALSE(boxes.empty());
+        EXPECT_EQ(boxes.front().text, QStringLiteral("合并重复项前将保存当前学员！"));
+        if (answer == IDCANCEL) {
+            EXPECT_EQ(boxes.size(), 1u);
+            EXPECT_TRUE(shown.isEmpty()); // never asked to merge
+            EXPECT_EQ(Count(FormatString(u"SELECT COUNT(*) FROM TB_STUDENT WHERE ID=%d", s2)), 1);
+            EXPECT_TRUE(frame->isVisible());
+            EXPECT_EQ(Edit(page, IDC_EXACT_ADDR)->text(), QStringLiteral("typed, not yet saved"));
+            EXPECT_EQ(QueryText(FormatString(u"SELECT ExactAddr FROM TB_STUDENT WHERE ID=%d", s1)), QString());
+            EXPECT_TRUE(m_main.ids.empty());
+            continue;
+        }
+        EXPECT_EQ(shown, QStringLiteral("合并重名学员"));
+        EXPECT_EQ(boxes.back().text, QStringLiteral("已合并两个重名学员 “张三” ！"));
+        EXPECT_EQ(Count(FormatString(u"SELECT COUNT(*) FROM TB_STUDENT WHERE ID=%d", s2)), 0);
+        EXPECT_FALSE(frame->isVisible());
+        EXPECT_EQ(frame->result(), IDCANCEL);
+        EXPECT_EQ(QueryText(FormatString(u"SELECT ExactAddr FROM TB_STUDENT WHERE ID=%d", s1)),
+                  QStringLiteral("typed, not yet saved"));
+        EXPECT_EQ(m_main.ids, (std::vector<int>{ID_EDIT_REFRESH, ID_EDIT_MODIFY}));
+    }
 }
 
 TEST_F(StudentPage, ANewStudentFromAnotherGetsLinesOfItsOwn)

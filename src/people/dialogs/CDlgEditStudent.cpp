@@ -1,5 +1,6 @@
 #include "CDlgEditStudent.h"
 
+#include "CDlgEdit.h"
 #include "CDlgEditStudentAccount.h"
 #include "CDlgEditStudentResume.h"
 #include "CDlgEditViewItems.h"
@@ -281,12 +282,16 @@ void CDlgEditStudent::OnMergeDuplicate()
     const int other = edit ? edit->Buttons().FindDuplicate() : 0;
     if (other <= 0 || !user)
         return;
+    // the frame closes after the merge: what was typed is saved first, if the user agrees
+    auto* frame = qobject_cast<CDlgEdit*>(window());
+    if (frame && !frame->SaveFirst(ID_EDIT_MERGE))
+        return;
     if (!MergeDuplicateStudents(m_student.m_nID, other, ConfirmStudentMerge, *user))
         return;
     XUi::MessageBox(this, FormatString(u"已合并两个重名%s “%s” ！", m_student.GetModuleName(), m_student.m_strRealName),
                     QStringLiteral("合并重名"), MB_OK | MB_ICONINFORMATION);
-    // what was typed on the page is dropped: the frame closes unsaved, the list is read
-    // again and the remaining student opens afresh
+    // the frame, saved before, closes; the list is read again and the remaining student
+    // opens afresh
     OnCancel();
     if (QObject* main = XGetMainWindow()) {
         XCommandEvent refresh(ID_EDIT_REFRESH);
