@@ -345,6 +345,10 @@ int CDBTeacher::Validate(const CXItem* user, bool bCheckDuplicates)
     m_status.clear();
     SyncRights(user);
     CheckPerson(true);
+    // before the employment state below is judged from the lines
+    if (bCheckDuplicates)
+        for (CDBTeacherResume* line : Lines(m_resumes))
+            line->ClearOwnSchoolName();
     if (m_nSchCur > 0 && m_pays.IsEmpty())
         AddStatusText(ST_WARN, nullptr, QStringLiteral("未制定工资标准！"));
     for (const CDBTeacherAccount* account : Lines(m_accounts)) {
@@ -364,7 +368,11 @@ int CDBTeacher::Validate(const CXItem* user, bool bCheckDuplicates)
         AddStatusText(ST_GRAY, nullptr, QStringLiteral("离职"));
         break;
     default:
-        AddStatusText(ST_WARN, nullptr, QStringLiteral("未填写工作简历！"));
+        // with lines listed, say what is missing: a line here, its unit left empty
+        AddStatusText(ST_WARN, nullptr,
+                      m_resumes.IsEmpty()
+                          ? QStringLiteral("未填写工作简历！")
+                          : QStringLiteral("简历中没有在本单位任职的全职或兼职记录（单位留空即为本单位）！"));
         break;
     }
     return CXItem::Validate(user, bCheckDuplicates);

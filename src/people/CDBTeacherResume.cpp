@@ -1,14 +1,23 @@
 #include "CDBTeacherResume.h"
 
 #include "XAppServices.h"
+#include "XString.h"
 
 #include <QtCore/QVariant>
+
+#include <mutex>
 
 #define R_OFFSET(member) XOFFSET(CDBTeacherResume, member)
 
 QString TeacherStageOptions() { return QStringLiteral("小初|高中|中专|大专|本科|硕士|博士|全职|兼职"); }
 
-QString OrganisationName() { return AppServices().SetupValue(QStringLiteral("RecordName")).toString(); }
+QString OrganisationName()
+{
+    // read by the phones' threads too, while the desktop may be storing new preferences
+    XAppServices& app = AppServices();
+    std::lock_guard lock(app.Mutex());
+    return app.SetupValue(QStringLiteral("RecordName")).toString();
+}
 
 CHeads* CDBTeacherResume::StaticHeads()
 {
@@ -76,4 +85,25 @@ QString CDBTeacherResume::GetCaption(const CHead* head) const
     if (head && head->m_nOffset == R_OFFSET(m_strDepartment))
         return IsEmployment() ? QStringLiteral("职务") : QStringLiteral("专业");
     return CXItem::GetCaption(head);
+}
+
+void CDBTeacherResume::ClearOwnSchoolName()
+{
+    // Whatever asks where a teacher works (the employment figures, the list's conditions, the
+    // pay standards' ends) takes only an empty unit for this school, while the list shows an
+    // empty unit as the school's name: typing the name is natural, and is stored as no name.
+    if (!IsEmployment() || m_strUnit.isEmpty())
+        return;
+    const QString school = TrimWhite(OrganisationName());
+    if (!school.isEmpty() && EqualsNoCase(TrimWhite(m_strUnit), school))
+        m_strUnit.clear();
+}
+
+int CDBTeacherResume::Validate(const CXItem* user, bool bCheckDuplicates)
+{
+    // only the check before a store (the desktop's OK and save, the phone's save), never the
+    // one that follows the typing, which would empty the field under the cursor
+    if (bCheckDuplicates)
+        ClearOwnSchoolName();
+    return CXItem::Validate(user, bCheckDuplicates);
 }

@@ -22,10 +22,14 @@ public:
     QString GetFormat(const CHead* head) const override;
     QString GetEmptyText(const CHead* head) const override;
     QString GetCaption(const CHead* head) const override;
+    int Validate(const CXItem* user, bool bCheckDuplicates) override;
 
     bool IsEmployment() const { return m_nStage >= 7; }
     // An employment line at this school: no employer named.
     bool IsHere() const { return IsEmployment() && m_strUnit.isEmpty(); }
+    // An employment line that names this school's own name as its employer names none
+    // afterwards, so that it counts as a line here; the check before a store does it.
+    void ClearOwnSchoolName();
     CXDateRange GetPeriod() const { return m_period; }
 
     int m_nStage = 7;

@@ -212,6 +212,54 @@ TEST_F(TeacherRecord, PayStandardStatesAroundToday)
     EXPECT_FALSE(HasMessage(*lapsed, ST_GRAY, QStringLiteral("已失效。")));
 }
 
+// An employment line whose 单位 is the school's own name (as the list shows an empty one) is
+// a line here: the check before a store leaves its unit empty, so every figure and condition
+// that takes an empty unit for this school counts it. Other units, education lines and the
+// check that follows typing keep what was typed; with lines but none here the warning says
+// what is missing.
+TEST_F(TeacherRecord, AnEmploymentLineNamingTheSchoolIsStoredAsALineHere)
+{
+    CFakeAppServices& app = CFakeAppServices::Installed();
+    const QVariant before = app.SetupValue(QStringLiteral("RecordName"));
+    app.setup[QStringLiteral("RecordName")] = QStringLiteral("Sunny 艺校");
+    const QString noLineHere = QStringLiteral("简历中没有在本单位任职的全职或兼职记录（单位留空即为本单位）！");
+    const struct
+    {
+        int stage;
+        const char* unit;
+        bool store; // the check before a store, else the one that follows typing
+        const char* kept;
+        int employed;
+    } cases[] = {
+        {7, "Sunny 艺校", true, "", 1},
+        {8, "  sunny 艺校 ", true, "", 1}, // spaces around, other letter case
+        {7, "Sunny 艺校", false, "Sunny 艺校", -1},
+        {7, "Sunny 艺校二部", true, "Sunny 艺校二部", -1},
+        {4, "Sunny 艺校", true, "Sunny 艺校", -1}, // an education line names a school
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.unit);
+        CDBTeacher t; // no name: the check before a store looks for namesakes in no database
+        AddLine(t, c.stage, Day(2025, 9, 1), XDateTime(), QString::fromUtf8(c.unit));
+        t.Validate(nullptr, c.store);
+        EXPECT_EQ(t.m_resumes.GetAt(0)->m_strUnit, QString::fromUtf8(c.kept));
+        EXPECT_EQ(t.GetEmployed(), c.employed);
+        EXPECT_EQ(HasMessage(t, ST_GOOD, QStringLiteral("在职")), c.employed == 1);
+        EXPECT_EQ(HasMessage(t, ST_WARN, noLineHere), c.employed == -1);
+        EXPECT_FALSE(HasMessage(t, ST_WARN, QStringLiteral("未填写工作简历！")));
+    }
+    // without a name set, an empty unit alone is this school
+    app.setup[QStringLiteral("RecordName")] = QString();
+    CDBTeacher t;
+    AddLine(t, 7, Day(2025, 9, 1), XDateTime(), QStringLiteral("别的学校"));
+    t.Validate(nullptr, true);
+    EXPECT_EQ(t.m_resumes.GetAt(0)->m_strUnit, QStringLiteral("别的学校"));
+    if (before.isValid())
+        app.setup[QStringLiteral("RecordName")] = before;
+    else
+        app.setup.erase(QStringLiteral("RecordName"));
+}
+
 TEST_F(TeacherRecord, EmploymentFromTheLatestLineHereAndTheRehiredStayEmployed)
 {
     CDBTeacher t;

@@ -1,5 +1,6 @@
 // The teacher's edit frame offscreen: its two pages, the rights grid, the résumé dialog's
 // labels, a pay line added through its dialog, and the password reset's log rows.
+#include "CDBEduSch.h"
 #include "CDBTeacher.h"
 #include "CDlgEdit.h"
 #include "CDlgEditTeacher.h"
@@ -32,8 +33,10 @@
 #include <QtTest/QTest>
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QComboBox>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
+#include <QtWidgets/QPushButton>
 #include <QtWidgets/QTabBar>
 
 #include <memory>
@@ -228,6 +231,60 @@ TEST_F(TeacherDialogs, ANewEmploymentLineStaysOpen)
     dlg.UpdateData(true);
     EXPECT_EQ(static_cast<int>(dlg.m_line.m_period.m_begin.Day()), static_cast<int>(XDateTime(2026, 3, 1).Day()));
     EXPECT_EQ(dlg.m_line.m_period.m_end.Day(), 0);
+}
+
+// A new teacher whose résumé line names the school itself as 单位 (the list shows an empty
+// one as the school's name, so it is natural to type): saved without a warning, stored as a
+// line here, 在职, and offered by the timetable's teacher picker.
+TEST_F(TeacherDialogs, ATeacherWhoseLineNamesTheSchoolIsEmployedAndCanBeScheduled)
+{
+    CFakeAppServices& app = CFakeAppServices::Installed();
+    app.setup[QStringLiteral("RecordName")] = QStringLiteral("阳光艺校");
+    std::unique_ptr<CDlgEdit> frame(CreateEditDialog(*FindModule(MDU_TEACHER), true, nullptr));
+    ASSERT_TRUE(frame);
+    frame->Create();
+    frame->show();
+    QApplication::processEvents();
+    auto* page = dynamic_cast<CDlgEditTeacher*>(frame->m_pages[0]);
+    ASSERT_TRUE(page && page->m_resumeList);
+    qobject_cast<QLineEdit*>(page->GetDlgItem(IDC_REAL_NAME))->setText(QStringLiteral("吴新"));
+    m_ui.onModal = [](QDialog* d) {
+        auto* line = dynamic_cast<CDlgEditTeacherResume*>(d);
+        if (!line)
+            return int(IDCANCEL);
+        qobject_cast<QComboBox*>(line->GetDlgItem(IDC_RESUME_UNIT))->setEditText(QStringLiteral("阳光艺校"));
+        qobject_cast<QPushButton*>(line->GetDlgItem(IDOK))->click();
+        return line->result();
+    };
+    ASSERT_TRUE(page->AddLine(page->m_resumeList));
+    ASSERT_EQ(page->m_teacher.m_resumes.GetSize(), 1);
+    m_ui.Clear();
+    qobject_cast<QAbstractButton*>(frame->GetDlgItem(IDOK))->click();
+    EXPECT_TRUE(m_ui.Calls(QStringLiteral("MessageBox")).empty()) << "no warning: the line is here";
+    const int id = frame->GetItem()->m_nID;
+    ASSERT_GT(id, 0);
+    EXPECT_EQ(QueryText(QStringLiteral("SELECT '[' || Unit || ']' FROM TB_TEACHER_RESUME WHERE TeacherID=%1").arg(id)),
+              QStringLiteral("[]"));
+
+    // read as the list reads him: employed
+    CXArray read(nullptr, true);
+    CXMap one;
+    one.SetText(QKEY_IDS, QString::number(id));
+    ASSERT_TRUE(FindModule(MDU_TEACHER)->QueryItems(read, one, false, false));
+    ASSERT_EQ(read.GetSize(), 1);
+    EXPECT_EQ(static_cast<CDBTeacher*>(read.GetAt(0))->GetEmployed(), 1);
+    // the timetable's teacher picker asks for the teachers employed after its first day
+    CDBEduSch timetable;
+    const CHead* teachers = CDBEduSch::StaticHeads()->FindByOffset(XOFFSET(CDBEduSch, m_teachers));
+    ASSERT_TRUE(teachers);
+    CXArray offered(nullptr, true);
+    ASSERT_TRUE(
+        FindModule(MDU_TEACHER)->QueryItems(offered, timetable.GetRelateQuery(teachers, nullptr), false, false));
+    bool found = false;
+    for (const CXItem* teacher : offered)
+        found = found || teacher->m_nID == id;
+    EXPECT_TRUE(found);
+    app.setup.erase(QStringLiteral("RecordName"));
 }
 
 TEST_F(TeacherDialogs, PayLinesThroughTheirDialogAndSaved)
