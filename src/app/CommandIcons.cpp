@@ -73,8 +73,10 @@ const XCommandIcon kCommandIcons[] = {
     // the buttons beside a link field (and the pickers they open): choose one, choose several
     {ID_LINK_SELECT, "object-select"},
     {ID_LINK_SELECTMANY, "edit-select-all"},
-    // the buttons of the edits: the input history and the duplicate indicators
+    // the buttons of the edits: the input history, the merge of two namesakes and the
+    // duplicate indicators
     {ID_EDIT_HISTORY, "view-more"},
+    {ID_EDIT_MERGE, "system-users"},
     {IDI_WARNING, "dialog-warning"},
     {IDI_ERROR, "process-stop"},
     // the mark of a yes/no cell (有, 是, 启用, 允许) in the lists

@@ -69,15 +69,15 @@ TEST(LorvanApp, SeamAnswersFromThePreferencesAndTheBuiltInAdministrator)
 namespace {
 
 // A yes/no cell of a list (身份证 有) is drawn as this mark alone, and the buttons of the edits
-// (the input history, the duplicate indicators) and of the link fields (选择, 选择多个) as their
-// icons alone: without an image each is a blank block or not there at all; so is the status
-// bar's web pane, which shows its icon alone.
+// (the input history, the merge of namesakes, the duplicate indicators) and of the link
+// fields (选择, 选择多个) as their icons alone: without an image each is a blank block or not
+// there at all; so is the status bar's web pane, which shows its icon alone.
 TEST(CommandIcons, MarksAndEditButtonsHaveAnImage)
 {
     CLorvanApp app;
     LoadCommandIcons(app);
-    for (int id : {int(IDI_ONOFF), int(ID_EDIT_HISTORY), int(IDI_WARNING), int(IDI_ERROR), int(IDI_WEB_ONLINE),
-                   int(IDI_WEB_OFFLINE), int(ID_LINK_SELECT), int(ID_LINK_SELECTMANY)}) {
+    for (int id : {int(IDI_ONOFF), int(ID_EDIT_HISTORY), int(ID_EDIT_MERGE), int(IDI_WARNING), int(IDI_ERROR),
+                   int(IDI_WEB_ONLINE), int(IDI_WEB_OFFLINE), int(ID_LINK_SELECT), int(ID_LINK_SELECTMANY)}) {
         SCOPED_TRACE(id);
         EXPECT_EQ(app.GetCommandIcon(id, 0, false).size(), QSize(16, 16));
         EXPECT_FALSE(app.CommandIcon(id, 0, false).isNull());
