@@ -7,6 +7,7 @@
 #include "CDBStudentAccount.h"
 #include "CDBTeacherAccount.h"
 #include "CDBTeacher.h"
+#include "CDBTeacherResume.h"
 #include "CDBTempl.h"
 #include "CDBEduRcd.h"
 #include "CDBEduRcdStudent.h"
@@ -981,6 +982,39 @@ TEST_F(EditRoutes, AddSubKeepsOneCachedLineAndSavesItOnce)
     EXPECT_EQ(Call("addsub", {{"mduid", "322"}, {"query", query}, {"order", "0"}}).Code(), 400);
     EXPECT_EQ(ReadRecord(MDU_TEACHER, m_school.t3)->Member<CXArray>(XOFFSET(CDBTeacher, m_accounts)).GetSize(),
               lines + 1);
+}
+
+// A phone that names the school itself as a résumé line's 单位, in a new line or a changed
+// one, stores the line as one here (no unit), as the desktop does.
+TEST_F(EditRoutes, AResumeLineNamingTheSchoolIsStoredAsALineHere)
+{
+    CFakeAppServices::Installed().setup[QStringLiteral("RecordName")] = QStringLiteral("阳光艺校");
+    LogIn(Who::Admin);
+    const QString order = QString::number(FieldPosAt(CDBTeacher::StaticHeads(), XOFFSET(CDBTeacher, m_resumes), XAR));
+    const int unit = FieldPos(CDBTeacherResume::StaticHeads(), "Unit");
+    const QString query = QString::fromUtf8(IdQuery(m_school.t3));
+    const QString units = QStringLiteral("SELECT COUNT(*) || ':' || GROUP_CONCAT('[' || Unit || ']') FROM "
+                                         "TB_TEACHER_RESUME WHERE TeacherID=%1")
+                              .arg(m_school.t3);
+    ASSERT_EQ(QueryText(units), QStringLiteral("1:[]"));
+
+    // the stored line changed to the school's name
+    EXPECT_EQ(Call("setcol",
+                   {{"mduid", "322"}, {"query", query}, {"key", QStringLiteral("%1_1_%2").arg(order).arg(unit)}},
+                   QStringLiteral(" 阳光艺校").toUtf8())
+                  .Code(),
+              ERR_OK);
+    EXPECT_EQ(QueryText(units), QStringLiteral("1:[]"));
+    // a new line naming it
+    EXPECT_EQ(Call("addsub", {{"mduid", "322"},
+                              {"query", query},
+                              {"order", order},
+                              {"save", "1"},
+                              {QStringLiteral("%1_0_%2").arg(order).arg(unit), QStringLiteral("阳光艺校")}})
+                  .Code(),
+              ERR_OK);
+    EXPECT_EQ(QueryText(units), QStringLiteral("2:[],[]"));
+    CFakeAppServices::Installed().setup.erase(QStringLiteral("RecordName"));
 }
 
 // --- printing -----------------------------------------------------------------------------
