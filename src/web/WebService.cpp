@@ -743,7 +743,10 @@ void WebServiceThread()
         addr.sin_addr.s_addr = htonl(INADDR_ANY);
         addr.sin_port = htons(static_cast<uint16_t>(p));
         if (bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 && listen(listener, SOMAXCONN) == 0) {
-            port = p;
+            // the port it got: port 0 is the system's pick
+            socklen_t length = sizeof addr;
+            if (getsockname(listener, reinterpret_cast<sockaddr*>(&addr), &length) == 0)
+                port = ntohs(addr.sin_port);
             break;
         }
         close(listener);

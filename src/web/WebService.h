@@ -165,7 +165,8 @@ QString GetHostIpv4(const QString& host);
 // Whether a dotted IPv4 address may name this computer to others (not 127.x or 0.x).
 bool IsUsableIpv4(const QString& dotted);
 
-// Ports the listener tries (8080-9001); tests move them.
+// Ports the listener tries (8080-9001); tests move them. 0 to 0: whichever free port the system
+// picks, which the service's state reports once it listens.
 void SetWebPortRange(int first, int last);
 // How long a head may take, and a new connection may stay silent (kHeadDeadlineMs); tests
 // shorten it, and the times of a body's read that follow from it with it (HttpParse.h). And

@@ -1794,6 +1794,14 @@ TEST(WebServicePorts, TakesTheFirstFreePortOrRunsWithoutListener)
     EXPECT_EQ(QueryNumber(
                   QStringLiteral("SELECT COUNT(*) FROM TB_OPERLOG WHERE TypeID=11 AND OperMemo='代理连接服务退出。'")),
               2);
+    // 0 to 0: the port the system picks as the service binds it, which the state reports
+    SetWebPortRange(0, 0);
+    StartWebService();
+    EXPECT_TRUE(WaitUntil([] { return GetWebServiceState().port != 0; }));
+    const int fd = Connect(GetWebServiceState().port);
+    EXPECT_TRUE(SendAll(fd, "GET /nothing HTTP/1.1\r\n\r\n") && ReadResponse(fd).startsWith("HTTP/1.1 404 "));
+    close(fd);
+    StopWebService();
     close(a);
     close(b);
     SetWebPortRange(8080, 9001);
