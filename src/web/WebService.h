@@ -41,8 +41,8 @@ struct XConnWatch
 {
     enum Stage : int { Fresh, Unanswered, Answering, Idle, Taken };
     std::atomic<int> stage{Fresh};
-    // steady milliseconds: since when it is idle (its last request came in), fresh (it was
-    // accepted) or unanswered (its request's first byte came)
+    // steady milliseconds: since when it is idle (its answer went out), fresh (it was accepted)
+    // or unanswered (its request's first byte came)
     std::atomic<long long> since{0};
     // steady milliseconds: the last sign of a request on its way while it is Fresh or
     // Unanswered: its accept, the last bytes of a head, a head's end; kPacedElsewhere while a

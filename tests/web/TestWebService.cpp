@@ -1437,6 +1437,77 @@ INSTANTIATE_TEST_SUITE_P(
         XCrowdRow{"HeadsWhoseBodyNeverBeginsGiveWay", {{256, 1, XSends::HeadNoBody, XFate::FewCut}}, {{}, {}}}),
     [](const ::testing::TestParamInfo<XCrowdRow>& info) { return std::string(info.param.name); });
 
+// A classroom behind one router sends its photos at once on a weak link, its cap of them or
+// more: while the table has room, its next phone's pages are answered at once and every photo
+// is taken and stored; only an address holding twice its cap is turned away.
+TEST_F(WebService, AClassroomAtItsAddresssCapIsServedWhileTheTableHasRoom)
+{
+    const QByteArray admin = SignIn(MDU_TEACHER, 0, ROLE_ADMIN);
+    shutdown(m_fds.back(), SHUT_RDWR);
+    const QByteArray photo = NoisePng(316); // above a form's size: it takes its room
+    const QByteArray photoHead = "POST /uploadimg?mduid=0&personid=0 HTTP/1.1\r\nCookie: SESSIONID=" + admin +
+                                 "\r\nContent-Length: " + QByteArray::number(photo.size()) + "\r\n\r\n";
+    const in_addr_t router = htonl(0x7F000901); // 127.0.9.1
+    const struct
+    {
+        const char* what;
+        int photos; // on their way: the head and 64 KB, the rest once the phone is answered
+        int forms;  // a form's head nobody signed in sends, its body then too
+        const char* next;
+    } cases[] = {
+        {"its cap of photos", kMaxConnectionsPerAddress, 0, "HTTP/1.1 404 "},
+        {"more photos than its cap", kMaxConnectionsPerAddress + 8, 0, "HTTP/1.1 404 "},
+        {"twice its cap of requests", kMaxConnectionsPerAddress, kMaxConnectionsPerAddress, "HTTP/1.1 503 "},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(WaitUntil([] { return LiveWebConnections() == 0; })) << c.what << " " << LiveWebConnections();
+        std::vector<int> photos;
+        std::vector<int> forms;
+        for (int i = 0; i < c.photos + c.forms; ++i) {
+            const int fd = Open(router);
+            ASSERT_GE(fd, 0) << "cannot connect from 127.0.9.1";
+            (i < c.photos ? photos : forms).push_back(fd);
+            ASSERT_TRUE(SendAll(fd, i < c.photos ? photoHead + photo.left(64 * 1024)
+                                                 : QByteArray("POST /nothing HTTP/1.1\r\nContent-Length: 7\r\n\r\n")))
+                << c.what << " " << i;
+        }
+        auto answered = [&] {
+            int count = 0;
+            for (const std::vector<int>* fds : {&photos, &forms})
+                for (int fd : *fds) {
+                    pollfd p{fd, POLLIN, 0};
+                    count += poll(&p, 1, 0) > 0 ? 1 : 0;
+                }
+            return count;
+        };
+        const int all = c.photos + c.forms;
+        ASSERT_TRUE(WaitUntil([&] { return LiveWebConnections() == all || answered() > 0; })) << c.what;
+        EXPECT_EQ(answered(), 0) << c.what;
+        // the router's next phone asks twice, each time on a new connection
+        std::vector<int> phone;
+        for (int ask = 0; ask < 2; ++ask) {
+            phone.push_back(Open(router));
+            ASSERT_TRUE(SendAll(phone.back(), "GET /nothing HTTP/1.1\r\n\r\n"));
+            EXPECT_TRUE(ReadResponse(phone.back()).startsWith(c.next)) << c.what << " " << ask;
+        }
+        for (int fd : photos) {
+            SendAll(fd, photo.mid(64 * 1024));
+            const QByteArray answer = ReadResponse(fd);
+            EXPECT_TRUE(answer.startsWith("HTTP/1.1 200 ")) << c.what << ": " << answer.left(40).constData();
+        }
+        for (int fd : forms) {
+            SendAll(fd, "a=b&c=d");
+            const QByteArray answer = ReadResponse(fd);
+            EXPECT_TRUE(answer.startsWith("HTTP/1.1 404 ")) << c.what << ": " << answer.left(40).constData();
+        }
+        for (const std::vector<int>* fds : {&photos, &forms, &phone})
+            for (int fd : *fds) {
+                close(fd);
+                m_fds.erase(std::find(m_fds.begin(), m_fds.end(), fd));
+            }
+    }
+}
+
 // The table is held by signed-in forms that keep coming and the waiting room is full of
 // requests in whole from a crowd of addresses: a phone from an address of its own still gets to
 // wait, in the place of the first of the crowd's, which is answered 503, not cut.
