@@ -132,13 +132,15 @@ long long XConnectionTable::Tend()
         it = it->ready ? Leave(it, true, 0) : std::next(it);
     // a request in whole takes a place that gives way to it, in the order they came; what gives
     // way to one gives way to any, so once none does the rest wait too. Beyond its address's cap
-    // any waiting one takes only its own address's idle place.
+    // one takes only its own address's idle place, and only while no place is free: a free one
+    // is its once its head is whole, and the idle one may be about to carry its phone's next
+    // request.
     bool unplaced = false;
     for (auto it = m_waiting.begin(); it != m_waiting.end();) {
         if (!it->ready && !BeyondCap(it->address)) {
             ++it;
         } else if (BeyondCap(it->address)
-                       ? TakePlace({XClaim::AtCap, it->address})
+                       ? TableFull() && TakePlace({XClaim::AtCap, it->address})
                        : !unplaced && (!TableFull() || TakePlace({XClaim::InWhole, it->address, now - it->since}))) {
             it = Leave(it, true, 0);
         } else {
@@ -209,11 +211,14 @@ void XConnectionTable::Look(int socket)
 void XConnectionTable::Admit(int socket, in_addr_t address)
 {
     Reap();
-    // a full address makes room among its own idle connections, else waits within a bound of
-    // its own; any other that finds no place waits for one
+    // a full address waits within a bound of its own, for a free place nobody else wants or,
+    // while none is free, one of its own idle connections; any other that finds no place waits
+    // for one. A free place is not traded for an idle connection of its own: that one's phone
+    // may be sending its next request on it already.
     const int holding = Holding(address);
     const bool atCap = holding >= Cap(address);
-    if (atCap ? !TakePlace({XClaim::AtCap, address}) : TableFull() && !TakePlace({XClaim::Newcomer, address})) {
+    if (atCap ? !TableFull() || !TakePlace({XClaim::AtCap, address})
+              : TableFull() && !TakePlace({XClaim::Newcomer, address})) {
         if ((atCap && holding >= Cap(address) + kMaxConnectionsPerAddress) || !Wait(socket, address, atCap))
             TurnAway(socket);
         return;

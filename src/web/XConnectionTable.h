@@ -51,15 +51,17 @@ namespace xInternet {
 // GiveWayAnswered, .../LargeFormsNobodySignedInSendsGiveWayAnswered).
 // Beyond those:
 // - a newcomer whose address holds its cap (kMaxConnectionsPerAddress with those waiting; the
-//   whole table for 127.0.0.1) takes its own longest idle connection's place, else it waits
-//   without a thread while its address holds less than another cap's worth more, and is
-//   answered 503 beyond that, or when it has sent nothing within kNewcomerGraceMs: so one
-//   address holds no more than its cap with silent connections, nor more than twice it at all
-//   (OneAddressCannotTakeEveryConnection, ConnectionsBeyondTheCapAreTurnedAway,
+//   whole table for 127.0.0.1) takes its own longest idle connection's place while the table is
+//   full, else it waits without a thread while its address holds less than another cap's worth
+//   more, and is answered 503 beyond that, or when it has sent nothing within kNewcomerGraceMs:
+//   so one address holds no more than its cap with silent connections, nor more than twice it
+//   at all (OneAddressCannotTakeEveryConnection, ConnectionsBeyondTheCapAreTurnedAway,
 //   AClassroomAtItsAddresssCapIsServedWhileTheTableHasRoom). While its address holds its cap of
-//   places in the table, a connection waiting takes only its address's own idle place, or, in
-//   whole, a free place no request of an address below its cap waits for: a classroom behind
-//   one router is served while there is room, and whoever else waits is served first;
+//   places in the table, a connection waiting takes, in whole, a free place no request of an
+//   address below its cap waits for, or, only while no place is free, its address's own idle
+//   place: a classroom behind one router is served while there is room, whoever else waits is
+//   served first, and a free place is never traded for a kept-alive connection its phone may be
+//   sending its next request on (AFullTableClosesTheLongestIdleConnectionForANewOne);
 // - any other newcomer that finds no place waits for one without a thread, however busy its
 //   address (ABrowsersNextConnectionWaitsForAPlaceRatherThanBeTurnedAway, CrowdsAndNewcomers/*);
 //   the listener peeks at what it sends, up to the head limit
