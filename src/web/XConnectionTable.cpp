@@ -219,7 +219,7 @@ void XConnectionTable::Admit(int socket, in_addr_t address)
     const bool atCap = holding >= Cap(address);
     if (atCap ? !TableFull() || !TakePlace({XClaim::AtCap, address})
               : TableFull() && !TakePlace({XClaim::Newcomer, address})) {
-        if ((atCap && holding >= Cap(address) + kMaxConnectionsPerAddress) || !Wait(socket, address, atCap))
+        if ((atCap && holding >= Bound(address)) || !Wait(socket, address, atCap))
             TurnAway(socket);
         return;
     }
@@ -242,6 +242,11 @@ int XConnectionTable::Cap(in_addr_t address) const
 {
     return CountedAddress(address) ? kMaxConnectionsPerAddress : m_tableRoom;
 }
+
+// How many connections an address may hold in all, in the table and waiting: a classroom
+// behind one router whose phones keep two connections each is served, and whatever one address
+// holds, half the table is left to the others.
+int XConnectionTable::Bound(in_addr_t address) const { return std::max(2 * Cap(address), m_tableRoom / 2); }
 
 // Whether the address holds its cap of places in the table: its requests then have only places
 // nobody below the cap wants, or its own.

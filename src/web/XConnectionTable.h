@@ -52,10 +52,11 @@ namespace xInternet {
 // Beyond those:
 // - a newcomer whose address holds its cap (kMaxConnectionsPerAddress with those waiting; the
 //   whole table for 127.0.0.1) takes its own longest idle connection's place while the table is
-//   full, else it waits without a thread while its address holds less than another cap's worth
-//   more, and is answered 503 beyond that, or when it has sent nothing within kNewcomerGraceMs:
-//   so one address holds no more than its cap with silent connections, nor more than twice it
-//   at all (OneAddressCannotTakeEveryConnection, ConnectionsBeyondTheCapAreTurnedAway,
+//   full, else it waits without a thread while its address holds less than half the table (or
+//   twice its cap, if that is more; a classroom of phones with two connections each), and is
+//   answered 503 beyond that, or when it has sent nothing within kNewcomerGraceMs: so one
+//   address holds no more than its cap with silent connections, nor leaves the others less than
+//   half the table (OneAddressCannotTakeEveryConnection, ConnectionsBeyondTheCapAreTurnedAway,
 //   AClassroomAtItsAddresssCapIsServedWhileTheTableHasRoom). While its address holds its cap of
 //   places in the table, a connection waiting takes, in whole, a free place no request of an
 //   address below its cap waits for, or, only while no place is free, its address's own idle
@@ -140,6 +141,7 @@ private:
     bool TableFull() const { return static_cast<int>(m_connections.size()) >= m_tableRoom; }
     int Holding(in_addr_t address) const;
     int Cap(in_addr_t address) const;
+    int Bound(in_addr_t address) const;
     bool BeyondCap(in_addr_t address) const;
     void Forget(in_addr_t address);
     void Reap();

@@ -1448,7 +1448,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 // A classroom behind one router sends its photos at once on a weak link, its cap of them or
 // more: while the table has room, its next phone's pages are answered at once and every photo
-// is taken and stored; only an address holding twice its cap is turned away.
+// is taken and stored, and so are a classroom's phones with two connections each; only an
+// address holding half the table is turned away.
 TEST_F(WebService, AClassroomAtItsAddresssCapIsServedWhileTheTableHasRoom)
 {
     const QByteArray admin = SignIn(MDU_TEACHER, 0, ROLE_ADMIN);
@@ -1466,7 +1467,9 @@ TEST_F(WebService, AClassroomAtItsAddresssCapIsServedWhileTheTableHasRoom)
     } cases[] = {
         {"its cap of photos", kMaxConnectionsPerAddress, 0, "HTTP/1.1 404 "},
         {"more photos than its cap", kMaxConnectionsPerAddress + 8, 0, "HTTP/1.1 404 "},
-        {"twice its cap of requests", kMaxConnectionsPerAddress, kMaxConnectionsPerAddress, "HTTP/1.1 503 "},
+        {"a classroom's two connections a phone", kMaxConnectionsPerAddress, 2 * 60 - kMaxConnectionsPerAddress,
+         "HTTP/1.1 404 "},
+        {"half the table", kMaxConnectionsPerAddress, kMaxConnections / 2 - kMaxConnectionsPerAddress, "HTTP/1.1 503 "},
     };
     for (const auto& c : cases) {
         ASSERT_TRUE(WaitUntil([] { return LiveWebConnections() == 0; })) << c.what << " " << LiveWebConnections();
