@@ -743,7 +743,10 @@ void WebServiceThread()
         addr.sin_addr.s_addr = htonl(INADDR_ANY);
         addr.sin_port = htons(static_cast<uint16_t>(p));
         if (bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 && listen(listener, SOMAXCONN) == 0) {
-            port = p;
+            // the port it got: port 0 is the system's pick
+            socklen_t length = sizeof addr;
+            if (getsockname(listener, reinterpret_cast<sockaddr*>(&addr), &length) == 0)
+                port = ntohs(addr.sin_port);
             break;
         }
         close(listener);
@@ -938,11 +941,11 @@ namespace {
 enum class XConnStep { Proceed, NextRequest, Close };
 
 // Offers the connection to the listener while it waits for its next request: the listener
-// may close it to make room for a new one. Idle since its last request came in: that was
-// before its answer went out, so a client's connections are ranked in the order it used them.
-bool OfferAsIdle(XConnWatch& watch, Clock::time_point lastActivity)
+// may close it to make room for a new one. Idle from now, when its answer has gone out: an
+// answer that took a while leaves the client as little time for its next request as any.
+bool OfferAsIdle(XConnWatch& watch)
 {
-    watch.since = std::chrono::duration_cast<std::chrono::milliseconds>(lastActivity.time_since_epoch()).count();
+    watch.since = SteadyMs();
     int answering = XConnWatch::Answering;
     return watch.stage.compare_exchange_strong(answering, XConnWatch::Idle);
 }
@@ -1223,7 +1226,7 @@ void HttpConnThread(int socket, XConnKind kind, XConnWatch* watch)
     for (bool answered = false;; answered = true) {
         if (watch && answered) {
             if (!reader.HasBuffered()) {
-                if (!OfferAsIdle(*watch, lastActivity))
+                if (!OfferAsIdle(*watch))
                     return;
                 PlaceMayBeFree();
             } else {

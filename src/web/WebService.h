@@ -41,8 +41,8 @@ struct XConnWatch
 {
     enum Stage : int { Fresh, Unanswered, Answering, Idle, Taken };
     std::atomic<int> stage{Fresh};
-    // steady milliseconds: since when it is idle (its last request came in), fresh (it was
-    // accepted) or unanswered (its request's first byte came)
+    // steady milliseconds: since when it is idle (its answer went out), fresh (it was accepted)
+    // or unanswered (its request's first byte came)
     std::atomic<long long> since{0};
     // steady milliseconds: the last sign of a request on its way while it is Fresh or
     // Unanswered: its accept, the last bytes of a head, a head's end; kPacedElsewhere while a
@@ -165,7 +165,8 @@ QString GetHostIpv4(const QString& host);
 // Whether a dotted IPv4 address may name this computer to others (not 127.x or 0.x).
 bool IsUsableIpv4(const QString& dotted);
 
-// Ports the listener tries (8080-9001); tests move them.
+// Ports the listener tries (8080-9001); tests move them. 0 to 0: whichever free port the system
+// picks, which the service's state reports once it listens.
 void SetWebPortRange(int first, int last);
 // How long a head may take, and a new connection may stay silent (kHeadDeadlineMs); tests
 // shorten it, and the times of a body's read that follow from it with it (HttpParse.h). And

@@ -39,9 +39,8 @@ constexpr long long kNewcomerGraceMs = 2000;
 // waited kNewcomerGraceMs may have the longest idle one at once, so that clients that ask again
 // and again cannot hold the table.
 constexpr long long kJustAnsweredMs = 500;
-// Within this of its answer a connection is taken only for a newcomer of its own address at the
-// cap (else turned away): its client's next request may be on its way already, and would cross
-// the close.
+// Within this of its answer a connection is taken only for a connection of its own address at
+// the cap: its client's next request may be on its way already, and would cross the close.
 constexpr long long kNextRequestMs = 100;
 // Addresses the listener remembers having cut for others at once, for the head deadline.
 constexpr size_t kRememberedCuts = 65536;
@@ -118,23 +117,35 @@ long long XConnectionTable::Tend()
     // one that waited the head deadline is closed as a silent connection is, answered 503 when
     // its request had begun
     while (!m_waiting.empty() && now - m_waiting.front().since >= deadline)
-        Leave(m_waiting.begin(), false, m_waiting.front().heard ? 503 : 0);
-    // free places: to a request in whole first, then to one begun, then in the order they came
+        Leave(m_waiting.begin(), false, m_waiting.front().heard || m_waiting.front().beyondCap ? 503 : 0);
+    // one that came beyond its address's cap and has sent nothing within the grace is turned
+    // away: an address cannot hold more than its cap with silent connections
+    for (auto it = m_waiting.begin(); it != m_waiting.end();)
+        it = it->beyondCap && !it->heard && now - it->since >= kNewcomerGraceMs ? Leave(it, false, 503) : std::next(it);
+    // free places: to a request in whole first, then to one begun, then in the order they came,
+    // of addresses below their cap; then to requests in whole beyond it, which nobody else wants
     auto rank = [](const XWaitingConnection& w) { return w.ready ? 0 : w.heard ? 1 : 2; };
     for (int r = 0; r < 3 && !TableFull(); ++r)
         for (auto it = m_waiting.begin(); it != m_waiting.end() && !TableFull();)
-            it = rank(*it) == r ? Leave(it, true, 0) : std::next(it);
+            it = rank(*it) == r && !BeyondCap(it->address) ? Leave(it, true, 0) : std::next(it);
+    for (auto it = m_waiting.begin(); it != m_waiting.end() && !TableFull();)
+        it = it->ready ? Leave(it, true, 0) : std::next(it);
     // a request in whole takes a place that gives way to it, in the order they came; what gives
-    // way to one gives way to any, so once none does the rest wait too
+    // way to one gives way to any, so once none does the rest wait too. Beyond its address's cap
+    // one takes only its own address's idle place, and only while no place is free: a free one
+    // is its once its head is whole, and the idle one may be about to carry its phone's next
+    // request.
     bool unplaced = false;
     for (auto it = m_waiting.begin(); it != m_waiting.end();) {
-        if (!it->ready) {
+        if (!it->ready && !BeyondCap(it->address)) {
             ++it;
-        } else if (!TableFull() || TakePlace({XClaim::InWhole, it->address, now - it->since})) {
+        } else if (BeyondCap(it->address)
+                       ? TableFull() && TakePlace({XClaim::AtCap, it->address})
+                       : !unplaced && (!TableFull() || TakePlace({XClaim::InWhole, it->address, now - it->since}))) {
             it = Leave(it, true, 0);
         } else {
             unplaced = true;
-            break;
+            ++it;
         }
     }
     long long wait = 1000;
@@ -143,6 +154,8 @@ long long XConnectionTable::Tend()
         wait = std::min(wait, std::max(0LL, m_waiting.front().since + deadline - now));
     for (XWaitingConnection& w : m_waiting) {
         wanted = wanted || w.heard;
+        if (w.beyondCap && !w.heard)
+            wait = std::min(wait, std::max(0LL, w.since + kNewcomerGraceMs - now));
         if (!w.lookAgain)
             continue;
         if (w.lookAgain <= now) {
@@ -174,8 +187,10 @@ void XConnectionTable::Look(int socket)
         return;
     }
     const long long now = SteadyMs();
-    if (!w.heard) {
+    // more of its request came: it is not silent
+    if (static_cast<size_t>(got) > w.seen) {
         w.heard = true;
+        w.seen = static_cast<size_t>(got);
         w.progress = now;
     }
     if (!w.ready && memmem(m_seen.data(), static_cast<size_t>(got), "\r\n\r\n", 4)) {
@@ -196,11 +211,15 @@ void XConnectionTable::Look(int socket)
 void XConnectionTable::Admit(int socket, in_addr_t address)
 {
     Reap();
-    // a full address makes room among its own idle connections, or is turned away; any other
-    // that finds no place waits for one
-    const bool atCap = Holding(address) >= Cap(address);
-    if (atCap ? !TakePlace({XClaim::AtCap, address}) : TableFull() && !TakePlace({XClaim::Newcomer, address})) {
-        if (atCap || !Wait(socket, address))
+    // a full address waits within a bound of its own, for a free place nobody else wants or,
+    // while none is free, one of its own idle connections; any other that finds no place waits
+    // for one. A free place is not traded for an idle connection of its own: that one's phone
+    // may be sending its next request on it already.
+    const int holding = Holding(address);
+    const bool atCap = holding >= Cap(address);
+    if (atCap ? !TableFull() || !TakePlace({XClaim::AtCap, address})
+              : TableFull() && !TakePlace({XClaim::Newcomer, address})) {
+        if ((atCap && holding >= Bound(address)) || !Wait(socket, address, atCap))
             TurnAway(socket);
         return;
     }
@@ -224,6 +243,19 @@ int XConnectionTable::Cap(in_addr_t address) const
     return CountedAddress(address) ? kMaxConnectionsPerAddress : m_tableRoom;
 }
 
+// How many connections an address may hold in all, in the table and waiting: a classroom
+// behind one router whose phones keep two connections each is served, and whatever one address
+// holds, half the table is left to the others.
+int XConnectionTable::Bound(in_addr_t address) const { return std::max(2 * Cap(address), m_tableRoom / 2); }
+
+// Whether the address holds its cap of places in the table: its requests then have only places
+// nobody below the cap wants, or its own.
+bool XConnectionTable::BeyondCap(in_addr_t address) const
+{
+    const auto count = m_served.find(address);
+    return count != m_served.end() && count->second >= Cap(address);
+}
+
 void XConnectionTable::Forget(in_addr_t address)
 {
     const auto count = m_perAddress.find(address);
@@ -242,6 +274,9 @@ XConnectionTable::XConnections::iterator XConnectionTable::Remove(XConnections::
     (*it)->thread.join();
     close((*it)->socket);
     Forget((*it)->address);
+    const auto served = m_served.find((*it)->address);
+    if (served != m_served.end() && --served->second <= 0)
+        m_served.erase(served);
     return m_connections.erase(it);
 }
 
@@ -257,7 +292,7 @@ std::optional<std::tuple<int, long long>> XConnectionTable::Precedence(const XCo
     if (stage == XConnWatch::Idle) {
         // one just answered is the likeliest to carry its client's next request at once: it
         // gives way to another only once it has been idle a while (its own address's next
-        // connection at the cap may have it at once, or be turned away)
+        // connection at the cap may have it at once, or wait)
         const long long since = c.watch.since.load();
         const long long idle = now - since;
         if (claim.kind != XClaim::AtCap &&
@@ -359,19 +394,21 @@ bool XConnectionTable::Start(int socket, in_addr_t address)
         return false;
     }
     m_connections.push_back(std::move(conn));
+    ++m_served[address];
     return true;
 }
 
 // Puts the socket among the waiting ones. When they are as many as may wait, it takes the place
-// of the one that has shown least of a request for longest, if that is kNewcomerGraceMs (so that
-// a phone's request on its way is not cut for a newcomer), else of a crowd's request in whole;
-// never when its own address was cut for another lately (so that a crowd whose cut connections
-// come back at once cannot cut the rest in turn). False when it may not wait.
-bool XConnectionTable::Wait(int socket, in_addr_t address)
+// of the one that has been silent longest, if that is kNewcomerGraceMs (so that a phone's
+// request on its way is not cut for a newcomer), else of a crowd's request in whole; never when
+// its own address was cut for another lately (so that a crowd whose cut connections come back
+// at once cannot cut the rest in turn), nor when its address holds its cap. False when it may
+// not wait.
+bool XConnectionTable::Wait(int socket, in_addr_t address, bool beyondCap)
 {
     const long long now = SteadyMs();
     if (static_cast<int>(m_waiting.size()) >= m_queueRoom) {
-        if (CutLately(address))
+        if (beyondCap || CutLately(address))
             return false;
         auto chosen = m_waiting.end();
         for (auto it = m_waiting.begin(); it != m_waiting.end(); ++it)
@@ -391,7 +428,9 @@ bool XConnectionTable::Wait(int socket, in_addr_t address)
         NoteCut(chosen->address);
         Leave(chosen, false, chosen->heard ? 503 : 0);
     }
-    const auto it = m_waiting.insert(m_waiting.end(), XWaitingConnection{socket, address, now, now});
+    XWaitingConnection waiting{socket, address, now, now};
+    waiting.beyondCap = beyondCap;
+    const auto it = m_waiting.insert(m_waiting.end(), waiting);
     if (!Watch(socket, EPOLL_CTL_ADD)) {
         m_waiting.erase(it);
         return false;

@@ -26,7 +26,8 @@ namespace xInternet {
 // - an idle connection, kept alive between requests, once it has been idle kJustAnsweredMs (one
 //   just answered is the likeliest to carry its client's next request), or kNextRequestMs for a
 //   request in whole that has waited kNewcomerGraceMs (so clients that ask again and again cannot
-//   hold the table): the longest idle goes first, whatever its address holds
+//   hold the table), idle from when its answer went out: the longest idle goes first, whatever
+//   its address holds
 //   (AFullTableClosesTheLongestIdleConnectionForANewOne,
 //   AFullTableMakesRoomForAnAddressBelowItsShare, CrowdsAndNewcomers/*);
 // - a connection silent since its accept for kNewcomerGraceMs, of an address holding more than
@@ -50,21 +51,33 @@ namespace xInternet {
 // GiveWayAnswered, .../LargeFormsNobodySignedInSendsGiveWayAnswered).
 // Beyond those:
 // - a newcomer whose address holds its cap (kMaxConnectionsPerAddress with those waiting; the
-//   whole table for 127.0.0.1) takes its own longest idle connection's place, else it is
-//   answered 503 (OneAddressCannotTakeEveryConnection, ConnectionsBeyondTheCapAreTurnedAway);
+//   whole table for 127.0.0.1) takes its own longest idle connection's place while the table is
+//   full, else it waits without a thread while its address holds less than half the table (or
+//   twice its cap, if that is more; a classroom of phones with two connections each), and is
+//   answered 503 beyond that, or when it has sent nothing within kNewcomerGraceMs: so one
+//   address holds no more than its cap with silent connections, nor leaves the others less than
+//   half the table (OneAddressCannotTakeEveryConnection, ConnectionsBeyondTheCapAreTurnedAway,
+//   AClassroomAtItsAddresssCapIsServedWhileTheTableHasRoom). While its address holds its cap of
+//   places in the table, a connection waiting takes, in whole, a free place no request of an
+//   address below its cap waits for, or, only while no place is free, its address's own idle
+//   place: a classroom behind one router is served while there is room, whoever else waits is
+//   served first, and a free place is never traded for a kept-alive connection its phone may be
+//   sending its next request on (AFullTableClosesTheLongestIdleConnectionForANewOne);
 // - any other newcomer that finds no place waits for one without a thread, however busy its
 //   address (ABrowsersNextConnectionWaitsForAPlaceRatherThanBeTurnedAway, CrowdsAndNewcomers/*);
 //   the listener peeks at what it sends, up to the head limit
 //   (AWaitingHeadBeyondTheHeadLimitIsRefused), and a head in whole takes the first place that
 //   frees or gives way: places that free go to requests in whole, then to those begun, then in
 //   the order they came;
-// - when as many wait as may, a newcomer whose address had no place taken for another within the head
-//   deadline takes the place of the waiting one that has shown least of a request for longest,
-//   if that is kNewcomerGraceMs (AFullWaitingRoomMakesRoomForAPhoneButNotForTheOneItCut), else
+// - when as many wait as may, a newcomer whose address had no place taken for another within the
+//   head deadline, nor holds its cap, takes the place of the waiting one silent longest (nothing
+//   more of its request seen since), if that is kNewcomerGraceMs
+//   (AFullWaitingRoomMakesRoomForAPhoneButNotForTheOneItCut), else
 //   of the first request in whole of an address cut lately or holding more than the newcomer's
 //   would, answered 503 (AWaitingRoomFullOfACrowdsRequestsMakesRoomForAPhone): a crowd whose cut
 //   connections come back at once cannot cut the rest in turn, nor keep the room to itself;
-// - one that waits the head deadline is closed (answered 503 when its request had begun);
+// - one that waits the head deadline is closed (answered 503 when its request had begun or it
+//   came beyond its address's cap);
 // - an answer from the listener is followed by reading what the client sent, so the close
 //   sends no reset that could overtake the answer;
 // - the table and the waiting room shrink to the files the process may open, and a connection
@@ -105,6 +118,8 @@ private:
         long long progress = 0;  // and when it last showed its request on its way
         bool heard = false;      // its request has begun
         bool ready = false;      // its head is in whole
+        bool beyondCap = false;  // it came while its address held its cap
+        size_t seen = 0;         // bytes of its request seen so far
         long long lookAgain = 0; // when the listener looks at it again (0: when more comes)
         long long lookEvery = 0; // and how long it waits to look once more after that
     };
@@ -126,6 +141,8 @@ private:
     bool TableFull() const { return static_cast<int>(m_connections.size()) >= m_tableRoom; }
     int Holding(in_addr_t address) const;
     int Cap(in_addr_t address) const;
+    int Bound(in_addr_t address) const;
+    bool BeyondCap(in_addr_t address) const;
     void Forget(in_addr_t address);
     void Reap();
     XConnections::iterator Remove(XConnections::iterator it);
@@ -134,7 +151,7 @@ private:
                                                          long long now) const;
     bool TakePlace(const XClaim& claim);
     bool Start(int socket, in_addr_t address);
-    bool Wait(int socket, in_addr_t address);
+    bool Wait(int socket, in_addr_t address, bool beyondCap);
     bool Watch(int socket, int how);
     // A waiting connection leaves: served, or closed, answered `status` first when not 0.
     XWaiting::iterator Leave(XWaiting::iterator it, bool serve, int status);
@@ -145,10 +162,11 @@ private:
     int m_tableRoom = kMaxConnections;
     int m_queueRoom = kMaxConnections;
     XConnections m_connections;
-    XWaiting m_waiting; // in the order they came
+    XWaiting m_waiting;                                     // in the order they came
     std::unordered_map<int, XWaiting::iterator> m_waiterOf; // by socket
-    std::map<in_addr_t, int> m_perAddress;                 // served and waiting
-    std::unordered_map<in_addr_t, long long> m_cutAt;      // addresses cut for others, and when
+    std::map<in_addr_t, int> m_perAddress;                  // served and waiting
+    std::unordered_map<in_addr_t, int> m_served;            // served, by address
+    std::unordered_map<in_addr_t, long long> m_cutAt;       // addresses cut for others, and when
     std::vector<char> m_seen;                               // what Look peeks into
 };
 

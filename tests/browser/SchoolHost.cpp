@@ -1,6 +1,6 @@
 // Serves the fixture school to a browser journey: saves the school into a temporary program
-// folder through the program's own writer, starts the web service on a free port, prints
-// "PORT <n>" and serves until its standard input closes.
+// folder through the program's own writer, starts the web service on a port the system picks
+// as the service binds it, prints "PORT <n>" and serves until its standard input closes.
 //
 // Besides the fixture, the school has a receipt print template and 郑强 may change class
 // records (an operator with query and change rights on them), both saved the way the desktop
@@ -33,32 +33,12 @@
 #include <QtCore/QTemporaryDir>
 #include <QtGui/QGuiApplication>
 
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 
 namespace {
-
-// A port nobody listens on now (the kernel's pick).
-int FreePort()
-{
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof addr;
-    int port = 0;
-    if (bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
-        getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) == 0)
-        port = ntohs(addr.sin_port);
-    close(fd);
-    return port;
-}
 
 std::unique_ptr<CXItem> ReadById(int mduId, int id)
 {
@@ -175,14 +155,14 @@ int main(int argc, char** argv)
         if (!templ || !GrantClassRecordRights(school.t5))
             return 3;
 
-        const int port = FreePort();
-        xInternet::SetWebPortRange(port, port);
+        // no port chosen beforehand that another program could take before the service binds it
+        xInternet::SetWebPortRange(0, 0);
         xInternet::StartWebService();
         if (!WaitUntil([] { return xInternet::GetWebServiceState().port != 0; })) {
-            std::fprintf(stderr, "the web service did not start on port %d\n", port);
+            std::fprintf(stderr, "the web service did not start\n");
             rc = 4;
         } else {
-            std::printf("PORT %d\n", port);
+            std::printf("PORT %d\n", xInternet::GetWebServiceState().port);
             std::fflush(stdout);
             char line[256];
             while (std::fgets(line, sizeof line, stdin)) {

@@ -921,7 +921,13 @@ TEST_F(WebService, AFullTableClosesTheLongestIdleConnectionForANewOne)
         }
         const int extra = Open(from);
         EXPECT_TRUE(served(extra));
-        EXPECT_TRUE(ClosedByServer(held[1]));
+        if (from == htonl(INADDR_LOOPBACK)) {
+            EXPECT_TRUE(ClosedByServer(held[1]));
+        } else {
+            // an address at its cap while the table has room takes a free place: its idle
+            // connection may be carrying its phone's next request already
+            EXPECT_TRUE(served(held[1]));
+        }
         ASSERT_TRUE(SendAll(held[0], "\r\n"));
         EXPECT_TRUE(ReadResponse(held[0]).startsWith("HTTP/1.1 404 "));
         EXPECT_TRUE(served(held[2]));
@@ -1072,7 +1078,6 @@ TEST_F(WebService, ACrowdOfSingleConnectionsCannotCutAPhoneWhoseRequestComesLate
     EXPECT_LE(cut, 1);
 }
 
-
 // Addresses that each hold one silent connection fill the table and the connections waiting
 // for a place: a phone from a new address is turned away only while every waiting one is
 // new itself; then it takes the place of the one that has waited silent longest, and that one,
@@ -1175,17 +1180,17 @@ TEST_F(WebService, AWaitingRequestTakesAStalledPlaceNeverOneStillComing)
 
 // What each connection of a crowd sends before the newcomers come.
 enum class XSends {
-    Nothing,      // a silent connection
-    Served,       // a request, answered: then kept alive, idle
-    Polls,        // a request, answered, and another every 300 ms: never idle half a second
-    HalfHead,     // half a head; the rest once the newcomers are answered
-    FormLater,    // a form's head nobody signed in sends; its body once the newcomers are answered
-    FormPumped,   // a form nobody signed in sends, its 32 KB body at 32 KB a second
-    FormTrickled, // the same at 1 KB a second, below the least pace
-    FormLarge,    // a form nobody signed in sends of 96 KB at 12 KB a second: not whole in a window
+    Nothing,        // a silent connection
+    Served,         // a request, answered: then kept alive, idle
+    Polls,          // a request, answered, and another every 300 ms: never idle half a second
+    HalfHead,       // half a head; the rest once the newcomers are answered
+    FormLater,      // a form's head nobody signed in sends; its body once the newcomers are answered
+    FormPumped,     // a form nobody signed in sends, its 32 KB body at 32 KB a second
+    FormTrickled,   // the same at 1 KB a second, below the least pace
+    FormLarge,      // a form nobody signed in sends of 96 KB at 12 KB a second: not whole in a window
     SignedTrickled, // an administrator's form at 1 KB a second, below the least pace
-    HeadNoBody,   // a form's head whose body never comes
-    Upload,       // an administrator's photo: its head and 64 KB; the rest once the newcomers are answered
+    HeadNoBody,     // a form's head whose body never comes
+    Upload,         // an administrator's photo: its head and 64 KB; the rest once the newcomers are answered
 };
 // How the crowd fares: none closed without an answer, each answered `answer`; or each answered
 // `answer` or 404 (finished), `answer` at least once; or at most as many closed unanswered as
@@ -1215,8 +1220,7 @@ struct XCrowdRow
 std::ostream& operator<<(std::ostream& out, const XCrowdRow& row) { return out << row.name; }
 
 class CrowdsAndNewcomers : public WebService, public ::testing::WithParamInterface<XCrowdRow>
-{
-};
+{};
 
 // The table is full of a crowd, and newcomers come: each newcomer is answered once a place
 // gives way to it, and only an idle connection or one that has shown nothing of a request for
@@ -1280,8 +1284,8 @@ TEST_P(CrowdsAndNewcomers, ANewcomerIsAnsweredAndNoRequestOnItsWayIsCut)
                     sent = SendAll(fd, formHead(large.size()));
                     break;
                 case XSends::SignedTrickled:
-                    sent = SendAll(fd, "POST /nothing HTTP/1.1\r\nCookie: SESSIONID=" + admin + "\r\nContent-Length: " +
-                                           QByteArray::number(trickled.size()) + "\r\n\r\n");
+                    sent = SendAll(fd, "POST /nothing HTTP/1.1\r\nCookie: SESSIONID=" + admin +
+                                           "\r\nContent-Length: " + QByteArray::number(trickled.size()) + "\r\n\r\n");
                     break;
                 case XSends::HeadNoBody:
                     sent = SendAll(fd, formHead(100));
@@ -1305,8 +1309,7 @@ TEST_P(CrowdsAndNewcomers, ANewcomerIsAnsweredAndNoRequestOnItsWayIsCut)
         const auto start = std::chrono::steady_clock::now();
         for (bool more = true; more && !stop;) {
             more = false;
-            const double gone =
-                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            const double gone = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
             const bool askAgain = int(gone / 0.3) > int((gone - 0.05) / 0.3); // every 300 ms
             for (const XMember& m : members) {
                 if (m.part->sends == XSends::Polls) {
@@ -1316,18 +1319,19 @@ TEST_P(CrowdsAndNewcomers, ANewcomerIsAnsweredAndNoRequestOnItsWayIsCut)
                     more = more || !answered;
                     continue;
                 }
-                const QByteArray* body = m.part->sends == XSends::FormPumped ? &pumped
-                                         : m.part->sends == XSends::FormTrickled || m.part->sends == XSends::SignedTrickled
-                                             ? &trickled
-                                         : m.part->sends == XSends::FormLarge    ? &large
-                                                                                 : nullptr;
+                const QByteArray* body =
+                    m.part->sends == XSends::FormPumped                                                ? &pumped
+                    : m.part->sends == XSends::FormTrickled || m.part->sends == XSends::SignedTrickled ? &trickled
+                    : m.part->sends == XSends::FormLarge                                               ? &large
+                                                                                                       : nullptr;
                 if (!body)
                     continue;
                 const qint64 rate = body == &pumped ? 32 * 1024 : body == &large ? 12 * 1024 : 1024;
                 qint64& sent = sentOf[m.fd];
                 const qint64 due = std::min<qint64>(body->size(), qint64(gone * double(rate)));
                 if (due > sent) {
-                    const ssize_t n = send(m.fd, body->constData() + sent, size_t(due - sent), MSG_NOSIGNAL | MSG_DONTWAIT);
+                    const ssize_t n =
+                        send(m.fd, body->constData() + sent, size_t(due - sent), MSG_NOSIGNAL | MSG_DONTWAIT);
                     // (one answered already takes no more)
                     sent = n >= 0 ? sent + n : errno == EAGAIN ? sent : body->size();
                 }
@@ -1368,7 +1372,8 @@ TEST_P(CrowdsAndNewcomers, ANewcomerIsAnsweredAndNoRequestOnItsWayIsCut)
     pump.join();
     ASSERT_TRUE(full) << LiveWebConnections();
     for (size_t i = 0; i < answers.size(); ++i)
-        EXPECT_TRUE(answers[i].startsWith("HTTP/1.1 404 ")) << "newcomer " << i << ": " << answers[i].left(40).constData();
+        EXPECT_TRUE(answers[i].startsWith("HTTP/1.1 404 "))
+            << "newcomer " << i << ": " << answers[i].left(40).constData();
     for (const XCrowd& part : row.crowd) {
         int cut = 0;
         int answered = 0;
@@ -1417,14 +1422,18 @@ INSTANTIATE_TEST_SUITE_P(
         XCrowdRow{"ClientsAskingAgainAndAgainCannotHoldTheTable", {{256, 1, XSends::Polls, XFate::FewCut}}, {{}}},
         // forms nobody signed in sends keep their places while they keep their pace, from 32
         // addresses or from 6 each, and are answered; the newcomer gets the first place that frees
-        XCrowdRow{"FormsThatKeepTheirPaceKeepTheirPlaces", {{8, 32, XSends::FormPumped, XFate::Answered, "HTTP/1.1 404 "}}, {{}}},
+        XCrowdRow{"FormsThatKeepTheirPaceKeepTheirPlaces",
+                  {{8, 32, XSends::FormPumped, XFate::Answered, "HTTP/1.1 404 "}},
+                  {{}}},
         XCrowdRow{"FormsOfSixEachThatKeepTheirPaceKeepTheirPlaces",
                   {{42, 6, XSends::FormPumped, XFate::Answered, "HTTP/1.1 404 "},
                    {1, 4, XSends::FormPumped, XFate::Answered, "HTTP/1.1 404 "}},
                   {{}}},
         // ... and give them up answered 408 when they fall behind, or are not whole within a body
         // window, while others wait: a sign-in is a few bytes
-        XCrowdRow{"FormsBelowThePaceGiveWayAnswered", {{8, 32, XSends::FormTrickled, XFate::Answered, "HTTP/1.1 408 "}}, {{}}},
+        XCrowdRow{"FormsBelowThePaceGiveWayAnswered",
+                  {{8, 32, XSends::FormTrickled, XFate::Answered, "HTTP/1.1 408 "}},
+                  {{}}},
         // (those whose window ends once the newcomer has its place go on to the end)
         XCrowdRow{"SignedInFormsBelowThePaceGiveWayAnswered",
                   {{8, 32, XSends::SignedTrickled, XFate::Answered, "HTTP/1.1 408 "}},
@@ -1436,6 +1445,85 @@ INSTANTIATE_TEST_SUITE_P(
         // grace (the rest are answered 408 at the body window)
         XCrowdRow{"HeadsWhoseBodyNeverBeginsGiveWay", {{256, 1, XSends::HeadNoBody, XFate::FewCut}}, {{}, {}}}),
     [](const ::testing::TestParamInfo<XCrowdRow>& info) { return std::string(info.param.name); });
+
+// A classroom behind one router sends its photos at once on a weak link, its cap of them or
+// more: while the table has room, its next phone's pages are answered at once and every photo
+// is taken and stored, and so are a classroom's phones with two connections each; only an
+// address holding half the table is turned away.
+TEST_F(WebService, AClassroomAtItsAddresssCapIsServedWhileTheTableHasRoom)
+{
+    const QByteArray admin = SignIn(MDU_TEACHER, 0, ROLE_ADMIN);
+    shutdown(m_fds.back(), SHUT_RDWR);
+    const QByteArray photo = NoisePng(316); // above a form's size: it takes its room
+    const QByteArray photoHead = "POST /uploadimg?mduid=0&personid=0 HTTP/1.1\r\nCookie: SESSIONID=" + admin +
+                                 "\r\nContent-Length: " + QByteArray::number(photo.size()) + "\r\n\r\n";
+    const in_addr_t router = htonl(0x7F000901); // 127.0.9.1
+    const struct
+    {
+        const char* what;
+        int photos; // on their way: the head and 64 KB, the rest once the phone is answered
+        int forms;  // a form's head nobody signed in sends, its body then too
+        const char* next;
+    } cases[] = {
+        {"its cap of photos", kMaxConnectionsPerAddress, 0, "HTTP/1.1 404 "},
+        {"more photos than its cap", kMaxConnectionsPerAddress + 8, 0, "HTTP/1.1 404 "},
+        {"a classroom's two connections a phone", kMaxConnectionsPerAddress, 2 * 60 - kMaxConnectionsPerAddress,
+         "HTTP/1.1 404 "},
+        {"half the table", kMaxConnectionsPerAddress, kMaxConnections / 2 - kMaxConnectionsPerAddress, "HTTP/1.1 503 "},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(WaitUntil([] { return LiveWebConnections() == 0; })) << c.what << " " << LiveWebConnections();
+        std::vector<int> photos;
+        std::vector<int> forms;
+        for (int i = 0; i < c.photos + c.forms; ++i) {
+            const int fd = Open(router);
+            ASSERT_GE(fd, 0) << "cannot connect from 127.0.9.1";
+            (i < c.photos ? photos : forms).push_back(fd);
+            ASSERT_TRUE(SendAll(fd, i < c.photos ? photoHead + photo.left(64 * 1024)
+                                                 : QByteArray("POST /nothing HTTP/1.1\r\nContent-Length: 7\r\n\r\n")))
+                << c.what << " " << i;
+        }
+        auto answered = [&] {
+            int count = 0;
+            for (const std::vector<int>* fds : {&photos, &forms})
+                for (int fd : *fds) {
+                    pollfd p{fd, POLLIN, 0};
+                    count += poll(&p, 1, 0) > 0 ? 1 : 0;
+                }
+            return count;
+        };
+        const int all = c.photos + c.forms;
+        ASSERT_TRUE(WaitUntil([&] { return LiveWebConnections() == all || answered() > 0; })) << c.what;
+        EXPECT_EQ(answered(), 0) << c.what;
+        // the router's next phone asks twice, each time on a new connection
+        std::vector<int> phone;
+        for (int ask = 0; ask < 2; ++ask) {
+            phone.push_back(Open(router));
+            ASSERT_TRUE(SendAll(phone.back(), "GET /nothing HTTP/1.1\r\n\r\n"));
+            EXPECT_TRUE(ReadResponse(phone.back()).startsWith(c.next)) << c.what << " " << ask;
+        }
+        // its first connection, kept alive, was not closed for the second while places were free
+        if (QByteArray(c.next) == "HTTP/1.1 404 ") {
+            ASSERT_TRUE(SendAll(phone.front(), "GET /nothing HTTP/1.1\r\n\r\n")) << c.what;
+            EXPECT_TRUE(ReadResponse(phone.front()).startsWith(c.next)) << c.what << " kept alive";
+        }
+        for (int fd : photos) {
+            SendAll(fd, photo.mid(64 * 1024));
+            const QByteArray answer = ReadResponse(fd);
+            EXPECT_TRUE(answer.startsWith("HTTP/1.1 200 ")) << c.what << ": " << answer.left(40).constData();
+        }
+        for (int fd : forms) {
+            SendAll(fd, "a=b&c=d");
+            const QByteArray answer = ReadResponse(fd);
+            EXPECT_TRUE(answer.startsWith("HTTP/1.1 404 ")) << c.what << ": " << answer.left(40).constData();
+        }
+        for (const std::vector<int>* fds : {&photos, &forms, &phone})
+            for (int fd : *fds) {
+                close(fd);
+                m_fds.erase(std::find(m_fds.begin(), m_fds.end(), fd));
+            }
+    }
+}
 
 // The table is held by signed-in forms that keep coming and the waiting room is full of
 // requests in whole from a crowd of addresses: a phone from an address of its own still gets to
@@ -1794,6 +1882,14 @@ TEST(WebServicePorts, TakesTheFirstFreePortOrRunsWithoutListener)
     EXPECT_EQ(QueryNumber(
                   QStringLiteral("SELECT COUNT(*) FROM TB_OPERLOG WHERE TypeID=11 AND OperMemo='代理连接服务退出。'")),
               2);
+    // 0 to 0: the port the system picks as the service binds it, which the state reports
+    SetWebPortRange(0, 0);
+    StartWebService();
+    EXPECT_TRUE(WaitUntil([] { return GetWebServiceState().port != 0; }));
+    const int fd = Connect(GetWebServiceState().port);
+    EXPECT_TRUE(SendAll(fd, "GET /nothing HTTP/1.1\r\n\r\n") && ReadResponse(fd).startsWith("HTTP/1.1 404 "));
+    close(fd);
+    StopWebService();
     close(a);
     close(b);
     SetWebPortRange(8080, 9001);
@@ -1932,8 +2028,8 @@ TEST_F(WebService, FormBodiesAreParsedWithinTheirBudget)
     std::vector<int> fds;
     for (int i = 0; i < kBodies; ++i) {
         fds.push_back(Open());
-        ASSERT_TRUE(SendAll(fds.back(), "POST /nothing HTTP/1.1\r\nContent-Length: " +
-                                            QByteArray::number(body.size()) + "\r\n\r\n" + body));
+        ASSERT_TRUE(SendAll(fds.back(), "POST /nothing HTTP/1.1\r\nContent-Length: " + QByteArray::number(body.size()) +
+                                            "\r\n\r\n" + body));
     }
     // every body is in: parsing or waiting
     ASSERT_TRUE(WaitUntil([&] { return FormBytesParsing() / body.size() + FormParsesWaiting() == kBodies; }))
