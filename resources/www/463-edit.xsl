@@ -117,6 +117,10 @@
                   if (ok &amp;&amp; moved) {
                     form.setAttribute('data-query', moved);
                     document.getElementById('donequery').value = moved;
+                    // and so does the page's own address: a reload opens the plan too
+                    var params = new URLSearchParams(location.search);
+                    params.set('query', moved);
+                    history.replaceState(history.state, '', location.pathname + '?' + params.toString());
                   }
                   state.className = ok ? 'hint' : 'error';
                   state.textContent = ok ? '已保存' : r.getAttribute('errmsg');

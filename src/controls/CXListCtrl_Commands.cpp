@@ -2,10 +2,13 @@
 
 #include "CModule.h"
 #include "CXArray.h"
+#include "CXDBSession.h"
 #include "CXDialogEx.h"
 #include "CXItem.h"
 #include "CXMap.h"
+#include "OperLog.h"
 #include "QueryKeys.h"
+#include "RecordWriter.h"
 #include "CommandIds.h"
 #include "Resources.h"
 #include "TextUtils.h"
@@ -343,25 +346,44 @@ void CXListCtrl::DeleteSelected()
     if (selected.empty())
         return;
     const CXItem* user = AppServices().User();
+    // a module's list deletes stored records; a frame's list only lines of the record it edits
+    const bool stored = dynamic_cast<IXListView*>(parentWidget()) != nullptr;
+    std::vector<CXItem*> items;
+    for (int i : selected)
+        items.push_back(GetItemData(i));
+    // A list stays open for hours while phones write: what it asks and refuses is judged on
+    // the records as stored now, as a fresh list would show them.
+    std::vector<XDeleteJudgement> judged;
+    if (stored) {
+        CXDBSession session;
+        session.Connect();
+        if (!JudgeDeletes(session, items, user, judged))
+            return;
+    } else {
+        for (CXItem* item : items)
+            judged.push_back({item, false, item->GetDeleteError(user), item->GetDeleteWarning()});
+    }
+    auto rowOf = [](int mduId, int id, const QString& title) {
+        return QString::number(mduId) + u' ' + QString::number(id) + u' ' + title;
+    };
     QList<QPair<QString, QString>> refused, warned;
-    for (int i : selected) {
-        const CXItem* item = GetItemData(i);
-        const QString error = item->GetDeleteError(user);
-        const QString warning = item->GetDeleteWarning();
-        const QString row =
-            QString::number(item->m_nMduID) + u' ' + QString::number(item->m_nID) + u' ' + item->GetTitleText();
-        if (!error.isEmpty())
-            refused.append({row, error});
-        else if (!warning.isEmpty())
-            warned.append({row, warning});
+    for (const XDeleteJudgement& j : judged) {
+        const QString row = rowOf(j.item->m_nMduID, j.item->m_nID, j.item->GetTitleText());
+        if (j.gone)
+            continue;
+        if (!j.error.isEmpty())
+            refused.append({row, j.error});
+        else if (!j.warning.isEmpty())
+            warned.append({row, j.warning});
     }
     const int count = static_cast<int>(selected.size());
     const QString caption = LoadCommandText(ID_EDIT_DELETE);
-    if (!refused.isEmpty()) {
+    auto showRefused = [&] {
         XUi::MessageBoxItems(this, DeleteRefusedText(count, static_cast<int>(refused.size()), m_heads), caption,
                              MB_OK | MB_ICONERROR, refused);
-        return;
-    }
+    };
+    if (!refused.isEmpty())
+        return showRefused();
     if (!warned.isEmpty()) {
         if (XUi::MessageBoxItems(this, DeleteWarningText(count, static_cast<int>(warned.size()), m_heads), caption,
                                  MB_OKCANCEL | MB_ICONWARNING, warned) != IDOK)
@@ -370,13 +392,18 @@ void CXListCtrl::DeleteSelected()
                IDOK) {
         return;
     }
-    if (dynamic_cast<IXListView*>(parentWidget())) {
+    if (stored) {
+        // judged once more inside the delete: a phone may have stored a row naming one of
+        // them while the question stood open
         QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-        CXArray doomed(nullptr, false);
-        for (int i : selected)
-            doomed.Add(GetItemData(i));
-        const bool ok = doomed.DeleteItems(user);
+        std::vector<XDeleteRefusal> refusals;
+        const bool ok = DeleteAsStored(nullptr, items, user ? *user : BuiltInAdmin(), &refusals);
         QGuiApplication::restoreOverrideCursor();
+        if (!refusals.empty()) {
+            for (const XDeleteRefusal& r : refusals)
+                refused.append({rowOf(r.mduId, r.id, r.title), r.reason});
+            return showRefused();
+        }
         if (!ok)
             return;
     }

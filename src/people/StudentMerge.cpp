@@ -188,7 +188,9 @@ bool MergeDuplicateStudents(int keptId, int otherId, const XMergeConfirm& confir
     other->m_accounts.RemoveAll(other);
     other->m_photos.RemoveAll(other);
     other->m_resumes.RemoveAll(other);
-    if (!DeleteItem(&session, other, user))
+    // judged as any delete, on the other student as stored now: the merge moved everything
+    // that named them, so a refusal means a row the merge does not move names them still
+    if (!DeleteAsStored(&session, {other}, user, nullptr))
         return false;
     // The log row goes with the merge: a merge that cannot be logged is not made.
     if (!WriteOperLog(OPER_MDF, user, MDU_STUDENT, *kept, QStringLiteral("合并重名"), QString(), &session)) {

@@ -419,6 +419,26 @@ void XReadSnapshot::EndOn(sqlite3* db)
         sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
 }
 
+XReadInWrite::XReadInWrite(const CXDBSession& writer)
+{
+    if (IsUiThread() || !writer.IsConnected())
+        return;
+    m_bSet = true;
+    m_previousSnapshot = t_snapshot;
+    m_previous = t_snapshotConn;
+    // no snapshot's transaction is to be ended through the writer's handle meanwhile
+    t_snapshot = nullptr;
+    t_snapshotConn = writer.m_conn;
+}
+
+XReadInWrite::~XReadInWrite()
+{
+    if (!m_bSet)
+        return;
+    t_snapshot = m_previousSnapshot;
+    t_snapshotConn = std::move(m_previous);
+}
+
 bool CXDBSession::InTransaction() const { return IsConnected() && !sqlite3_get_autocommit(Handle()); }
 
 bool CXDBSession::ExecuteSql(const QString& sql)

@@ -117,6 +117,7 @@ public:
 
 private:
     friend class XReadSnapshot;
+    friend class XReadInWrite;
     std::shared_ptr<XDBConnection> m_conn;
 };
 
@@ -142,6 +143,24 @@ public:
 
 private:
     CXDBSession m_session;
+};
+
+// While one lives on a thread other than the UI thread, every handle the thread connects to
+// the writer's file reads on the writer's connection: a check made inside a write (a delete's
+// judgement) reads what the write did so far, as every read does on the UI thread's one
+// connection. Nothing is begun or ended: the writer's transaction decides.
+class XReadInWrite
+{
+public:
+    explicit XReadInWrite(const CXDBSession& writer);
+    ~XReadInWrite();
+    XReadInWrite(const XReadInWrite&) = delete;
+    XReadInWrite& operator=(const XReadInWrite&) = delete;
+
+private:
+    bool m_bSet = false;
+    XReadSnapshot* m_previousSnapshot = nullptr;
+    std::shared_ptr<XDBConnection> m_previous;
 };
 
 // Sets SQLite up for the program before its first use (any opening of a file calls it).

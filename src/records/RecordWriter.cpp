@@ -8,17 +8,22 @@
 #include "CXDBSession.h"
 #include "CXItem.h"
 #include "CommandIds.h"
+#include "QueryKeys.h"
 #include "FormatString.h"
 #include "OperLog.h"
 #include "RecordSql.h"
 #include "SqlPrepare.h"
+#include "TextUtils.h"
 #include "XAppServices.h"
 #include "XDateTime.h"
 #include "XString.h"
 #include "XWriteScope.h"
 
+#include <deque>
 #include <map>
 #include <memory>
+#include <mutex>
+#include <set>
 
 namespace {
 
@@ -57,7 +62,23 @@ void SetStamp(CXBase& stamp, const CXItem& user)
 
 bool IsChildTable(const CHeads* child);
 
-thread_local bool t_changedMeanwhile = false;
+thread_local XSaveRefusal t_refusal = XSaveRefusal::None;
+thread_local QString t_refusalText;
+thread_local bool t_refusalsAnswered = false;
+
+void RefuseSave(XSaveRefusal why, const QString& text)
+{
+    t_refusal = why;
+    t_refusalText = text;
+}
+
+// A refusal the user reads: reported unless the caller answers it itself.
+void ReportRefusal(const QString& task, const CXAccessor* cmd, XSaveRefusal why, const QString& text)
+{
+    RefuseSave(why, text);
+    if (!t_refusalsAnswered)
+        ReportDbError(task, cmd, text);
+}
 
 // Whether the field is the record's row version: a number every save of the record advances,
 // so that a save of an earlier copy can tell that someone else saved in between.
@@ -257,12 +278,12 @@ bool WriteRow(CXDBSession& session, CXItem& item, const CHeads& heads, int& rowI
         }
         if (checked && RowExists(session, heads, rowId)) {
             // saved by someone else since this copy was read: the caller tells the user
-            t_changedMeanwhile = true;
+            RefuseSave(XSaveRefusal::Changed, ChangedMeanwhileText());
             return false;
         }
         // the row is gone (deleted meanwhile, or its insert was rolled back)
         if (item.m_nMduID != MDU_OPERLOG)
-            ReportDbError(task, &cmd, RecordGoneText(heads));
+            ReportRefusal(task, &cmd, XSaveRefusal::RecordGone, RecordGoneText(heads));
         return false;
     }
     CXAccessor identity;
@@ -355,15 +376,170 @@ bool StillUnstored(const CXItem& earlier)
         return false;
     for (const CXItem* record : found)
         if (record->m_nID > 0) {
-            t_changedMeanwhile = true;
+            RefuseSave(XSaveRefusal::Changed, ChangedMeanwhileText());
             return false;
         }
     return true;
 }
 
+// The columns of line tables that name a line of another table by its row ID.
+struct XLineLinkColumn
+{
+    const CHead* column;
+    const CHeads* target;
+    QString what;
+};
+std::mutex g_lineLinksMutex;
+std::deque<XLineLinkColumn> g_lineLinks; // (its elements stay where they are as it grows)
+
+const XLineLinkColumn* LineLinkOf(const CHead* column)
+{
+    std::lock_guard lock(g_lineLinksMutex);
+    for (const XLineLinkColumn& link : g_lineLinks)
+        if (link.column == column)
+            return &link;
+    return nullptr;
+}
+
+// The records a link may name only while they are stored: the school's people, courses,
+// lesson packages, receipts and timetables (a built-in one, ID below 0, always is).
+bool IsCheckedLinkTarget(int mduId)
+{
+    switch (mduId) {
+    case MDU_STUDENT:
+    case MDU_TEACHER:
+    case MDU_COURSE:
+    case MDU_CHARGE:
+    case MDU_RECEIPT:
+    case MDU_EDUSCH:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// What a save names, by table: the row IDs, each with what the user calls it.
+struct XNamed
+{
+    QString what;
+    QString title;
+};
+using XNamedRows = std::map<QString, std::map<int, XNamed>>;
+
+// The links of a record or line that its save writes anew: every one, or with the copy as
+// stored (`before`), those that differ from it; a link left as it was is stored already. The
+// module a link names is the one its field names in a new record (`blank`): a posted link
+// may say another, but its column keeps only the ID. Without a blank of the same fields, the
+// link's own module.
+void AddLinksOf(const CXItem& owner, CXItem& item, const CHeads& heads, const CXItem* before, const CXItem* blank,
+                XNamedRows& named)
+{
+    for (int i = 0; i < heads.GetSize(); ++i) {
+        const CHead* h = heads.GetAt(i);
+        if (!h->m_bWritable || h->m_pfnGet)
+            continue;
+        if (h->m_nType == XLK) {
+            if (!h->m_nOffset && item.IsModuleItem())
+                continue; // the record's own ID
+            const CXBase& link = LinkOf(item, h);
+            const int mduId = blank ? LinkOf(const_cast<CXItem&>(*blank), h).m_nMduID : link.m_nMduID;
+            if (link.m_nID <= 0 || !IsCheckedLinkTarget(mduId) ||
+                (mduId == owner.m_nMduID && link.m_nID == owner.m_nID))
+                continue; // a line naming the record it belongs to: this save writes that row
+            if (before && LinkOf(const_cast<CXItem&>(*before), h).m_nID == link.m_nID)
+                continue;
+            const CModule* module = FindModule(mduId);
+            const CHeads* target = module ? module->GetHeads() : nullptr;
+            if (target && IsChildTable(target))
+                named[target->m_strTable].emplace(link.m_nID, XNamed{target->m_strItemType, link.m_strName});
+        } else if (h->m_nType == XIN && h->m_nOffset) {
+            const XLineLinkColumn* link = LineLinkOf(h);
+            const int rowId = item.Member<int>(h->m_nOffset);
+            if (!link || rowId <= 0 || (before && before->Member<int>(h->m_nOffset) == rowId))
+                continue;
+            named[link->target->m_strTable].emplace(rowId, XNamed{link->what, QString()});
+        }
+    }
+}
+
+QString LinkGoneText(const XNamed& named)
+{
+    return named.title.isEmpty() ? FormatString(u"所选的%s已不存在，可能已被删除。", named.what)
+                                 : FormatString(u"%s“%s”已不存在，可能已被删除。", named.what, named.title);
+}
+
+// Whether every record the save's links name anew is stored: the record's own links and its
+// lines', one statement per table named. A line not stored yet names its links anew; so does
+// every line of a record stored for the first time. False after the refusal or a failed
+// read was reported.
+bool LinksStored(CXDBSession& session, CXItem& item, const CHeads& heads, const CXItem* before)
+{
+    // a blank of the same fields, or none
+    auto sameFields = [](CXItem* made, const CHeads* fields) {
+        std::unique_ptr<CXItem> blank(made);
+        if (blank && blank->GetHeads() != fields)
+            blank.reset();
+        return blank;
+    };
+    XNamedRows named;
+    const CModule* module = FindModule(item.m_nMduID);
+    const std::unique_ptr<CXItem> blank = sameFields(module ? module->CreateItem() : nullptr, &heads);
+    AddLinksOf(item, item, heads, before, blank.get(), named);
+    for (int i = 0; i < heads.GetSize(); ++i) {
+        const CHead* h = heads.GetAt(i);
+        if (h->m_nType != XAR || !h->m_nOffset)
+            continue;
+        CXArray& lines = item.Member<CXArray>(h->m_nOffset);
+        const CHeads* child = lines.GetHeads();
+        if (!IsChildTable(child))
+            continue;
+        std::map<int, const CXItem*> was;
+        if (before)
+            was = StoredLines(before->Member<CXArray>(h->m_nOffset));
+        const std::unique_ptr<CXItem> blankLine = sameFields(lines.CreateItem(), child);
+        for (CXItem* line : lines) {
+            if (line->IsAutoEmpty())
+                continue;
+            const int rowId = RowIdOf(*line);
+            const auto stored = rowId > 0 ? was.find(rowId) : was.end();
+            AddLinksOf(item, *line, *child, stored == was.end() ? nullptr : stored->second, blankLine.get(), named);
+        }
+    }
+    const QString task = QStringLiteral("保存") + heads.m_strItemType;
+    for (const auto& [table, rows] : named) {
+        QList<int> ids;
+        for (const auto& row : rows)
+            ids.append(row.first);
+        std::set<int> found;
+        for (const QString& chunk : ChunkIds(ids)) {
+            CXAccessor cmd;
+            if (!cmd.Open(session, FormatString(u"SELECT ID FROM %s WHERE ID IN (%s)", table, chunk))) {
+                ReportDbError(task, &cmd, QString());
+                return false;
+            }
+            while (cmd.MoveNext())
+                found.insert(static_cast<int>(cmd.GetNumber(1)));
+        }
+        for (const auto& [id, what] : rows)
+            if (!found.count(id)) {
+                ReportRefusal(task, nullptr, XSaveRefusal::LinkGone, LinkGoneText(what));
+                return false;
+            }
+    }
+    return true;
+}
+
 } // namespace
 
-bool SaveRefusedAsChanged() { return t_changedMeanwhile; }
+bool SaveRefusedAsChanged() { return t_refusal == XSaveRefusal::Changed; }
+
+XSaveRefusal LastSaveRefusal() { return t_refusal; }
+
+QString SaveRefusalText() { return t_refusal == XSaveRefusal::None ? QString() : t_refusalText; }
+
+XSaveRefusalsAnswered::XSaveRefusalsAnswered() : m_bPrevious(t_refusalsAnswered) { t_refusalsAnswered = true; }
+
+XSaveRefusalsAnswered::~XSaveRefusalsAnswered() { t_refusalsAnswered = m_bPrevious; }
 
 CHead* AddRowVersionHead(CHeads& heads, int offset)
 {
@@ -406,7 +582,7 @@ bool SaveItem(CXDBSession* given, CXItem* item, CXItem* earlier, const CXItem& u
     if (!heads || heads->m_strTable.isEmpty() || heads->IsEmpty())
         return false;
     if (item->IsModuleItem())
-        t_changedMeanwhile = false;
+        RefuseSave(XSaveRefusal::None, QString());
     XWriteScope scope(given);
     if (!scope.Begin(QStringLiteral("保存") + heads->m_strItemType))
         return scope.Finish(false);
@@ -469,6 +645,12 @@ bool SaveItem(CXDBSession* given, CXItem* item, CXItem* earlier, const CXItem& u
     const int expected = version && earlier ? earlier->Member<int>(version->m_nOffset) : -1;
     if (!updated && main && earlier && earlier != item && earlier->m_nID <= 0 && item->IsAuto() &&
         !StillUnstored(*earlier))
+        return fail();
+    // A save and a delete of a record it names end one way or the other: under the write lock
+    // the save writes no link to a record that is not stored. (The operation log journals who
+    // did what when; it links nothing a user chose.)
+    if (main && item->m_nMduID != MDU_OPERLOG &&
+        !LinksStored(session, *item, *heads, updated && earlier != item ? earlier : nullptr))
         return fail();
     if (!WriteRow(session, *item, *heads, rowId, version, expected) || !WriteStreams(session, *item, *heads, rowId))
         return fail();
@@ -562,18 +744,96 @@ bool DeleteItem(CXDBSession* given, CXItem* item, const CXItem& user)
     return true;
 }
 
+void AddLineLinkColumn(const CHead* column, const CHeads* target, const QString& what)
+{
+    std::lock_guard lock(g_lineLinksMutex);
+    for (const XLineLinkColumn& link : g_lineLinks)
+        if (link.column == column)
+            return;
+    g_lineLinks.push_back({column, target, what});
+}
+
+bool JudgeDeletes(CXDBSession& session, const std::vector<CXItem*>& items, const CXItem* user,
+                  std::vector<XDeleteJudgement>& judged)
+{
+    judged.clear();
+    // every module's records read at once, as a list of them would be
+    std::map<int, QList<int>> wanted;
+    for (CXItem* item : items) {
+        const CHeads* heads = item->GetHeads();
+        if (item->IsModuleItem() && item->m_nID > 0 && heads && !heads->m_strTable.isEmpty() &&
+            FindModule(item->m_nMduID))
+            wanted[item->m_nMduID].append(item->m_nID);
+    }
+    const XReadInWrite onTheWriter(session);
+    std::map<std::pair<int, int>, std::unique_ptr<CXItem>> stored;
+    for (const auto& [mduId, ids] : wanted) {
+        CXMap query;
+        query.SetText(QKEY_IDS, JoinInts(ids));
+        CXArray read(nullptr, true);
+        if (!FindModule(mduId)->QueryItems(read, query, true, false))
+            return false;
+        while (read.GetSize() > 0) {
+            std::unique_ptr<CXItem> record(read.Detach(0));
+            record->m_pArray = nullptr;
+            const int id = record->m_nID;
+            stored.emplace(std::make_pair(mduId, id), std::move(record));
+        }
+    }
+    for (CXItem* item : items) {
+        XDeleteJudgement j;
+        j.item = item;
+        const CXItem* judge = item;
+        if (wanted.count(item->m_nMduID) && item->m_nID > 0) {
+            const auto found = stored.find({item->m_nMduID, item->m_nID});
+            if (found != stored.end())
+                judge = found->second.get();
+            else if (!RowExists(session, *item->GetHeads(), item->m_nID)) {
+                j.gone = true;
+                judged.push_back(j);
+                continue;
+            }
+        }
+        j.error = judge->GetDeleteError(user);
+        j.warning = judge->GetDeleteWarning();
+        judged.push_back(j);
+    }
+    return true;
+}
+
+bool DeleteAsStored(CXDBSession* given, const std::vector<CXItem*>& items, const CXItem& user,
+                    std::vector<XDeleteRefusal>* refused)
+{
+    const QString task = QStringLiteral("删除");
+    XWriteScope scope(given);
+    if (!scope.Begin(task))
+        return scope.Finish(false);
+    std::vector<XDeleteJudgement> judged;
+    if (!JudgeDeletes(scope.Session(), items, &user, judged))
+        return scope.Finish(false);
+    std::vector<XDeleteRefusal> refusals;
+    for (const XDeleteJudgement& j : judged)
+        if (!j.gone && !j.error.isEmpty())
+            refusals.push_back({j.item->m_nMduID, j.item->m_nID, j.item->GetTitleText(), j.error});
+    if (!refusals.empty()) {
+        if (refused)
+            *refused = std::move(refusals);
+        else
+            ReportDbError(task, nullptr, refusals.front().reason);
+        return scope.Finish(false);
+    }
+    for (const XDeleteJudgement& j : judged)
+        if (!j.gone && !DeleteItem(&scope.Session(), j.item, user))
+            return scope.Finish(false);
+    return scope.Finish(true);
+}
+
 bool CXArray::DeleteItems(const CXItem* user)
 {
     // the logged-in user when none is given; the built-in administrator without one
     const CXItem* current = user ? user : AppServices().User();
     const CXItem& who = current ? *current : BuiltInAdmin();
-    XWriteScope scope(nullptr);
-    if (!scope.Begin(QStringLiteral("删除")))
-        return scope.Finish(false);
-    for (CXItem* item : m_items)
-        if (!DeleteItem(&scope.Session(), item, who))
-            return scope.Finish(false);
-    return scope.Finish(true);
+    return DeleteAsStored(nullptr, std::vector<CXItem*>(m_items.begin(), m_items.end()), who, nullptr);
 }
 
 bool ReplaceColumnValue(const QString& table, const QString& column, const QString& oldText, const QString& newText,
@@ -634,8 +894,8 @@ bool ReplaceColumnValue(const QString& table, const QString& column, const QStri
     return true;
 }
 
-bool AdvanceRowVersions(CXDBSession& session, int mduId, const QString& condition,
-                        const std::vector<XSqlParam>& params, XAdvancedRows* advanced)
+bool AdvanceRowVersions(CXDBSession& session, int mduId, const QString& condition, const std::vector<XSqlParam>& params,
+                        XAdvancedRows* advanced)
 {
     const CModule* module = FindModule(mduId);
     const CHeads* heads = module ? module->GetHeads() : nullptr;

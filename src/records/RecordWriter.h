@@ -53,9 +53,72 @@ QString ChangedMeanwhileText();
 // What a write to a record whose row is gone (deleted or merged away meanwhile) says.
 QString RecordGoneText(const CHeads& heads);
 
+// Why the last save of a record on this thread was refused though the database did its part:
+// saved by someone else meanwhile (SaveRefusedAsChanged), its own row gone, or a link it
+// would write naming a record that is not stored (a student deleted or merged away, a
+// number typed on a phone). SaveRefusalText says it in the user's words.
+enum class XSaveRefusal { None, Changed, RecordGone, LinkGone };
+XSaveRefusal LastSaveRefusal();
+QString SaveRefusalText();
+
+// While one lives on the thread, a save refused for its row or a link gone reports nothing:
+// the caller answers it itself (a phone's route answers 102 or 101 rather than a failure).
+class XSaveRefusalsAnswered
+{
+public:
+    XSaveRefusalsAnswered();
+    ~XSaveRefusalsAnswered();
+    XSaveRefusalsAnswered(const XSaveRefusalsAnswered&) = delete;
+    XSaveRefusalsAnswered& operator=(const XSaveRefusalsAnswered&) = delete;
+
+private:
+    bool m_bPrevious;
+};
+
+// A column of a line table that names a line of another table by its row ID (a class line's
+// timetable line): a save that stores a new line checks that the line it names is stored, as
+// it checks link fields.
+void AddLineLinkColumn(const CHead* column, const CHeads* target, const QString& what);
+
 // Deletes the record's row and its child rows and journals it (the title as memo). A record
 // never stored succeeds untouched. Without a session it runs in a transaction of its own.
+// It judges nothing: a user's delete goes through DeleteAsStored.
 bool DeleteItem(CXDBSession* session, CXItem* item, const CXItem& user);
+
+// A record's delete judged on the record as stored now.
+struct XDeleteJudgement
+{
+    CXItem* item = nullptr; // the caller's copy
+    bool gone = false;      // no longer stored: nothing to delete, and no error
+    QString error;          // the delete check's refusal, empty when it may go
+    QString warning;        // what the user is to be warned of before it goes
+};
+
+// Judges the deletes of the records as a fresh list would: each is read again through its
+// module by its ID and its delete check and warning are taken from that read. A record never
+// stored (an untouched planned class), of no module, or that its module does not read back
+// while its row is there is judged on the copy given. Reads on the session's connection, so
+// that inside a write it sees what the write did so far. False when a read failed (reported).
+bool JudgeDeletes(CXDBSession& session, const std::vector<CXItem*>& items, const CXItem* user,
+                  std::vector<XDeleteJudgement>& judged);
+
+// One record a delete refused, as a list shows it.
+struct XDeleteRefusal
+{
+    int mduId = 0;
+    int id = 0;
+    QString title;
+    QString reason;
+};
+
+// A user's delete (from a list, a phone, a merge): inside the delete's transaction, with the
+// write lock held, each record is judged as stored now (JudgeDeletes); when any is refused
+// nothing is deleted and the refusals are given in `refused` (reported when it is null). A
+// record already gone is skipped, no error; the others go as DeleteItem deletes them. Without
+// a session the delete has a transaction of its own. True when nothing was refused and every
+// delete succeeded.
+bool DeleteAsStored(CXDBSession* session, const std::vector<CXItem*>& items, const CXItem& user,
+                    std::vector<XDeleteRefusal>* refused);
 
 // The rows a write advanced, each with the version it held just before, read in the writer's
 // own transaction: what a frame open on one of them follows (FollowOwnWrite).
@@ -86,8 +149,8 @@ bool ReplaceColumnValue(const QString& table, const QString& column, const QStri
 // (a password, a photo line, a template body, a rename, a merge) advances it here, so that a
 // copy read before is refused like any other. Each row advanced is added to `advanced` when
 // given. A module whose table keeps no version is left alone. False after a reported failure.
-bool AdvanceRowVersions(CXDBSession& session, int mduId, const QString& condition,
-                        const std::vector<XSqlParam>& params, XAdvancedRows* advanced = nullptr);
+bool AdvanceRowVersions(CXDBSession& session, int mduId, const QString& condition, const std::vector<XSqlParam>& params,
+                        XAdvancedRows* advanced = nullptr);
 // The one record of the module with that row ID.
 bool AdvanceRowVersion(CXDBSession& session, int mduId, int rowId, XAdvancedRows* advanced = nullptr);
 

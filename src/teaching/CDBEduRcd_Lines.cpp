@@ -6,6 +6,7 @@
 #include "CXMap.h"
 #include "FormatString.h"
 #include "QueryKeys.h"
+#include "RecordWriter.h"
 #include "ResourceIds.h"
 #include "TextUtils.h"
 
@@ -97,8 +98,11 @@ CHeads* CDBEduRcdStudent::StaticHeads()
                                 STU_OFFSET(m_nParentID), none, none, 0, 0, 0, none);
         heads.AddColumnHead({}, QStringLiteral("学员"), IN_EDIT | IN_WEB_REQUIRED, QStringLiteral("StudentID"), XLK, 0,
                             none, none, LIST_TITLE, COL_BRIEF | COL_DETAIL | COL_SUB, 10, none);
-        heads.AddViewColumnHead({}, QStringLiteral("课程表学员.m_nSubID"), QStringLiteral("SchSubID"), XIN,
-                                STU_OFFSET(m_nSchSubID), none, none, 0, 0, 0, none);
+        // the timetable's line the class line was planned from: a new class line may name
+        // only one that is stored
+        AddLineLinkColumn(heads.AddViewColumnHead({}, QStringLiteral("课程表学员.m_nSubID"), QStringLiteral("SchSubID"),
+                                                  XIN, STU_OFFSET(m_nSchSubID), none, none, 0, 0, 0, none),
+                          CDBEduSchStudent::StaticHeads(), QStringLiteral("课程表学员"));
         heads.AddComputedHead({}, QStringLiteral("计划时间"), XTS, CHeads::Getter(&C::GetPlannedSpan), none, nothing, 0,
                               COL_DETAIL, 0, QStringLiteral("课程表的上下课时间和时长"));
         heads.AddColumnHead({}, QStringLiteral("时间"), IN_EDIT | IN_WEB, QStringLiteral("TimeSpan"), XTS,

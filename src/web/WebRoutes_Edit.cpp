@@ -201,6 +201,24 @@ bool ReadOneOrAnswer(CHttpRequest& request, CModule& module, const CXMap& query,
 
 enum class XStore { Saved, Answered, Changed };
 
+// Answers a save that failed: 102 as for a record not found when its row went meanwhile, 101
+// with what is gone when a link it would write names a record not stored, and 500 for a
+// failure. A save refused as changed meanwhile is left to the caller.
+void AnswerRefusedSave(CHttpRequest& request)
+{
+    switch (LastSaveRefusal()) {
+    case XSaveRefusal::Changed:
+        return;
+    case XSaveRefusal::RecordGone:
+        return request.WriteXmlResult(ERR_NotFound, XReadOne().gone, 0);
+    case XSaveRefusal::LinkGone:
+        return request.WriteXmlResult(ERR_FailMsg, SaveRefusalText(), 0);
+    case XSaveRefusal::None:
+        break;
+    }
+    request.AnswerStatus(500);
+}
+
 // The query that finds a planned record a change left as planned again (a class whose last
 // mark went back to pending) where the posted one named it by its ID: the save deleted its
 // row, so it is found among the generated ones, by its plan. Empty for any other record, which
@@ -258,12 +276,13 @@ XStore ValidateAndStore(CHttpRequest& request, CXItem& record, CXItem& earlier, 
         request.WriteXmlResult(ERR_FailMsg, record.GetErrorText(), 0);
         return XStore::Answered;
     }
-    if (SaveItem(session, &record, &earlier, user))
-        return XStore::Saved;
-    if (SaveRefusedAsChanged())
-        return XStore::Changed;
-    request.AnswerStatus(500);
-    return XStore::Answered;
+    {
+        const XSaveRefusalsAnswered answered;
+        if (SaveItem(session, &record, &earlier, user))
+            return XStore::Saved;
+    }
+    AnswerRefusedSave(request);
+    return LastSaveRefusal() == XSaveRefusal::Changed ? XStore::Changed : XStore::Answered;
 }
 
 // Makes the change and stores it. When someone else saved the record since it was read, the
@@ -568,8 +587,13 @@ void CHttpRequest::OnAddNew()
             WriteXmlResult(ERR_FailMsg, record->GetErrorText(), 0);
             return;
         }
-        if (!SaveItem(nullptr, record.get(), nullptr, m_user)) {
-            AnswerStatus(500);
+        bool saved = false;
+        {
+            const XSaveRefusalsAnswered answered;
+            saved = SaveItem(nullptr, record.get(), nullptr, m_user);
+        }
+        if (!saved) {
+            AnswerRefusedSave(*this);
             return;
         }
         if (bind) {
@@ -812,15 +836,16 @@ void CHttpRequest::OnDel()
     CXMap query;
     if (!ReadPostedRecord(*this, RIGHT_DEL, record, module, query))
         return;
-    const QString refusal = record->GetDeleteError(&m_user);
-    if (!refusal.isEmpty()) {
-        WriteXmlResult(ERR_FailMsg, refusal, record->m_nID);
-        return;
-    }
-    // an automatic record (a planned class) loses its stored version and shows its
-    // generated state again
-    if (!DeleteItem(nullptr, record.get(), m_user)) {
-        AnswerStatus(500);
+    // judged again under the write lock on the record as stored then: a class a teacher's
+    // phone stored meanwhile keeps the receipt it took a lesson from. An automatic record (a
+    // planned class) loses its stored version and shows its generated state again; one
+    // deleted meanwhile is deleted.
+    std::vector<XDeleteRefusal> refused;
+    if (!DeleteAsStored(nullptr, {record.get()}, m_user, &refused)) {
+        if (refused.empty())
+            AnswerStatus(500);
+        else
+            WriteXmlResult(ERR_FailMsg, refused.front().reason, record->m_nID);
         return;
     }
     WriteXmlResult(ERR_OK, QString(), record->m_nID);

@@ -17,6 +17,7 @@
 #include "QueryKeys.h"
 #include "StudentMerge.h"
 #include "RecordWriter.h"
+#include "SchoolAudit.h"
 #include "CDBStudent.h"
 #include "BackgroundJobThread.h"
 #include "CDBEduRcd.h"
@@ -162,6 +163,8 @@ protected:
     }
     void TearDown() override
     {
+        // whatever the journey wrote, the school it leaves is whole
+        EXPECT_EQ(AuditSchool(), QStringList());
         m_app.ExitInstance();
         XClock::Reset();
         SetAppServices(m_services);

@@ -21,6 +21,7 @@
 #include "DialogIds.h"
 #include "DialogIds_People.h"
 #include "FixtureSchool.h"
+#include "SchoolAudit.h"
 #include "OpenDatabase.h"
 #include "ProgramModules.h"
 #include "ProgramSeams.h"
@@ -112,6 +113,8 @@ protected:
     }
     void TearDown() override
     {
+        // whatever the journey wrote, the school it leaves is whole
+        EXPECT_EQ(AuditSchool(), QStringList());
         InstallFrameSeams(nullptr, nullptr, nullptr, {});
         m_frame.reset();
         RemoveModuleLayerSeams();

@@ -10,6 +10,7 @@
 //   remained   -> "REMAINED <number>=<lessons left> ..." for every receipt, as the desktop
 //                 reads them from the database
 //   setting <n> -> "SETTING <value>": preference field n as freshly read from the store
+//   audit      -> "AUDIT" and what AuditSchool finds wrong with the stored school, if anything
 #include "CDBReceipt.h"
 #include "CDBSetup.h"
 #include "CDBTeacher.h"
@@ -22,6 +23,7 @@
 #include "OpenDatabase.h"
 #include "QueryKeys.h"
 #include "RecordWriter.h"
+#include "SchoolAudit.h"
 #include "Resources.h"
 #include "TestModules.h"
 #include "TestSupport.h"
@@ -171,6 +173,8 @@ int main(int argc, char** argv)
                     answer = RemainedLine();
                 else if (std::strncmp(line, "setting ", 8) == 0)
                     answer = StoredSetting(std::atoi(line + 8));
+                else if (std::strncmp(line, "audit", 5) == 0)
+                    answer = (QStringList{QStringLiteral("AUDIT")} + AuditSchool()).join(QStringLiteral(" | "));
                 else
                     answer = QStringLiteral("UNKNOWN");
                 std::printf("%s\n", answer.toUtf8().constData());

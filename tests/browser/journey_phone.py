@@ -184,6 +184,11 @@ def take_attendance(page, host, base, shot):
     state = choose(page, line["key"], line["pending"])
     check(state == "已保存", "putting the mark back answered %r" % state)
     check(remained(host) == before, "putting the mark back did not give the lesson back")
+    # the page's address follows the plan as its buttons do: reloaded, it opens the plan
+    page.follow(lambda: page.send("Page.reload"), "#editform fieldset.lines",
+                "the form of the class put back to its plan, reloaded")
+    line = attendance_of(page, "张三 (小明)")
+    check(line and line["value"] == line["pending"], "the reloaded plan does not show 张三 (小明) pending: %s" % line)
     state = choose(page, line["key"], line["came"])
     check(state == "已保存", "marking the class put back to its plan answered %r" % state)
     check(remained(host) == after, "marking again did not take the lesson again")
@@ -420,6 +425,10 @@ def main():
         change_preference(page, host, host.base, shooter(page))
         print_receipt(page, host.base, host, cups, shooter(page))
         check(not wide, "wider than the phone: %s" % wide)
+        # whatever the phones wrote, no row names a record that is gone and every receipt's
+        # lessons taken are its class lines'
+        audit = host.ask("audit")
+        check(audit == "AUDIT", "the school after the journey: %s" % audit)
         print("phone journey passed")
     finally:
         for browser in browsers:

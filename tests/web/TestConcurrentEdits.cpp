@@ -4,6 +4,7 @@
 // was stored.
 #include "CDBEduRcd.h"
 #include "CDBEduRcdStudent.h"
+#include "CDBReceipt.h"
 #include "CDBStudent.h"
 #include "CDBTeacher.h"
 #include "CDBTeacherPay.h"
@@ -23,6 +24,7 @@
 #include "QueryKeys.h"
 #include "RecordSql.h"
 #include "RecordWriter.h"
+#include "SchoolAudit.h"
 #include "ServeOnSocketPair.h"
 #include "StudentMerge.h"
 #include "TestModules.h"
@@ -551,6 +553,112 @@ TEST_F(ConcurrentEdits, TwoWebClientsNeverLoseEachOthersChange)
     Race(Kind::Record, Path::Web, Kind::Attendance, Path::Web, RaceRounds(50));
 }
 
+// A student deleted while a receipt naming him is saved, at the same moment: by two phones, or
+// in the office from a list read before and a receipt's frame. One of the two is refused, never
+// both told done; no receipt names a student that is gone.
+TEST_F(ConcurrentEdits, ADeleteAndASaveNamingItEndOneWayOrTheOther)
+{
+    const CHeads* receipt = FindModule(MDU_RECEIPT)->GetHeads();
+    const auto link = [](int mduId, int id) { return QStringLiteral("<a href=\"xl:%1:%2\">x</a>").arg(mduId).arg(id); };
+    const int rounds = RaceRounds(30);
+    for (bool phoneDeletes : {true, false}) {
+        int bothDone = 0, deletes = 0;
+        for (int round = 0; round < rounds; ++round) {
+            CDBStudent s;
+            s.m_strRealName = s.m_strName = QStringLiteral("新生%1").arg(round);
+            ASSERT_TRUE(SaveItem(nullptr, &s, nullptr, FixtureUser()));
+            // the office's list read him before either began
+            CXMap byId;
+            byId.SetText(QKEY_IDS, QString::number(s.m_nID));
+            CXArray held(nullptr, true);
+            ASSERT_TRUE(FindModule(MDU_STUDENT)->QueryItems(held, byId, true, true));
+            bool deleted = false, saved = false;
+            XSaveRefusal refusal = XSaveRefusal::None;
+            const auto remove = [&] {
+                if (phoneDeletes) {
+                    const QString answer = Call(0, "del", {{"mduid", QString::number(MDU_STUDENT)}},
+                                                QStringLiteral("<r><x id=\"1\">%1</x></r>").arg(s.m_nID).toUtf8());
+                    deleted = answer.contains(QStringLiteral("errid=\"100\""));
+                } else {
+                    std::vector<XDeleteRefusal> refused;
+                    deleted = DeleteAsStored(nullptr, {held[0]}, FixtureUser(), &refused);
+                }
+            };
+            const auto sell = [&] {
+                if (!phoneDeletes) {
+                    CDBReceipt r;
+                    r.m_dtDate = FixtureNow();
+                    r.m_student.m_nID = s.m_nID;
+                    r.m_charge.m_nID = m_school.p1;
+                    r.m_strPayType = QStringLiteral("现金");
+                    r.m_nPayNum = 1;
+                    r.m_nAdjDcntVal = 100;
+                    const XSaveRefusalsAnswered answered;
+                    saved = SaveItem(nullptr, &r, nullptr, FixtureUser());
+                    refusal = LastSaveRefusal();
+                } else {
+                    const QString answer = Call(
+                        1, "addnew",
+                        {{"mduid", QString::number(MDU_RECEIPT)},
+                         {"save", "1"},
+                         {QStringLiteral("0_0_%1").arg(FieldPos(receipt, "StudentID")), link(MDU_STUDENT, s.m_nID)},
+                         {QStringLiteral("0_0_%1").arg(FieldPos(receipt, "ChargeID")), link(MDU_CHARGE, m_school.p1)},
+                         {QStringLiteral("0_0_%1").arg(FieldPos(receipt, "PayType")), QStringLiteral("现金")}},
+                        {});
+                    saved = answer.contains(QStringLiteral("errid=\"100\""));
+                    if (!saved && !answer.contains(QStringLiteral("已不存在")))
+                        ADD_FAILURE() << "the sale answered " << answer.toStdString();
+                }
+            };
+            RunTogether(remove, sell);
+            if (!phoneDeletes && !saved)
+                EXPECT_EQ(refusal, XSaveRefusal::LinkGone);
+            EXPECT_NE(deleted, saved) << "round " << round
+                                      << (phoneDeletes ? ", two phones" : ", the office");
+            bothDone += deleted && saved;
+            deletes += deleted;
+        }
+        // how the rounds ended, for whoever runs the race long
+        std::printf("%s: %d of %d rounds deleted the student, %d told both done\n",
+                    phoneDeletes ? "a phone deletes, another sells" : "the office's list deletes, its frame sells",
+                    deletes, rounds, bothDone);
+    }
+    EXPECT_EQ(AuditSchool(), QStringList());
+}
+
+// A phone's change to a record another phone deletes at the same moment: stored before the
+// delete, or answered as a record not found, never a failure with an error report.
+TEST_F(ConcurrentEdits, AChangeToARecordDeletedMeanwhileIsAnsweredAsNotFound)
+{
+    const int memo = FieldPos(FindModule(MDU_STUDENT)->GetHeads(), QStringLiteral("RecordMemo"));
+    int notFound = 0;
+    const int rounds = RaceRounds(30);
+    for (int round = 0; round < rounds; ++round) {
+        CDBStudent s;
+        s.m_strRealName = s.m_strName = QStringLiteral("转学生%1").arg(round);
+        ASSERT_TRUE(SaveItem(nullptr, &s, nullptr, FixtureUser()));
+        const QString query = QStringLiteral("<r><x id=\"1\">%1</x></r>").arg(s.m_nID);
+        QString changed, deleted;
+        RunTogether(
+            [&] {
+                changed = Call(0, "setcol",
+                               {{"mduid", QString::number(MDU_STUDENT)},
+                                {"query", query},
+                                {"key", QStringLiteral("0_0_%1").arg(memo)}},
+                               QByteArray("转走了"));
+            },
+            [&] {
+                deleted = Call(1, "del", {{"mduid", QString::number(MDU_STUDENT)}}, query.toUtf8());
+            });
+        EXPECT_TRUE(deleted.contains(QStringLiteral("errid=\"100\""))) << deleted.toStdString();
+        const bool stored = changed.contains(QStringLiteral("errid=\"100\""));
+        const bool gone = changed.contains(QStringLiteral("errid=\"102\"")) &&
+                          changed.contains(QStringLiteral("记录不存在或已被删除！"));
+        EXPECT_TRUE(stored || gone) << "round " << round << ": " << changed.toStdString();
+        notFound += gone;
+    }
+    std::printf("%d of %d changes found the student deleted\n", notFound, rounds);
+}
 } // namespace
 
 namespace {

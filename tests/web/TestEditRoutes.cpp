@@ -28,6 +28,8 @@
 #include "TransformXsl.h"
 #include "RecordWriter.h"
 #include "Resources.h"
+#include "SchoolAudit.h"
+#include "StudentMerge.h"
 #include "WebRecordQuery.h"
 #include "WebRoutes.h"
 #include "WebUpdate.h"
@@ -1367,6 +1369,128 @@ TEST_F(EditRoutes, AnAccountChangesOnlyItsOwnRecords)
     const QString own = QString::fromUtf8(IdQuery(m_school.s1));
     EXPECT_EQ(Call("setcol", {{"mduid", "321"}, {"query", own}, {"key", memoKey}}, "自己的").Code(), ERR_OK);
     students->m_nStudentRights = savedStudent;
+}
+
+} // namespace
+
+namespace {
+
+// A school whose saves name students that are gone: never stored, deleted, merged away. Each
+// writer, from a phone or the desktop, is refused with what is gone and stores nothing naming
+// them; the phones are answered 101.
+class GoneLinks : public EditRoutes
+{
+protected:
+    // The IDs of students that are not stored, and how they went.
+    std::vector<std::pair<const char*, int>> GoneStudents()
+    {
+        auto saved = [](const char* name) {
+            CDBStudent s;
+            s.m_strRealName = s.m_strName = QString::fromUtf8(name);
+            EXPECT_TRUE(SaveItem(nullptr, &s, nullptr, FixtureUser()));
+            return s.m_nID;
+        };
+        const int deleted = saved("退学生");
+        CDBStudent gone;
+        gone.m_nID = deleted;
+        gone.m_strName = QStringLiteral("退学生");
+        EXPECT_TRUE(DeleteItem(nullptr, &gone, FixtureUser()));
+        const int kept = saved("重名生"), merged = saved("重名生");
+        EXPECT_TRUE(MergeDuplicateStudents(
+            kept, merged, [](CXArray&) { return true; }, FixtureUser()));
+        return {{"never stored", 9999}, {"deleted", deleted}, {"merged away", merged}};
+    }
+    static QString StudentLink(int id) { return QStringLiteral("<a href=\"xl:%1:%2\"></a>").arg(MDU_STUDENT).arg(id); }
+};
+
+TEST_F(GoneLinks, ASaveNamingAStudentThatIsGoneIsRefusedAndStoresNothing)
+{
+    LogIn(Who::Admin);
+    const CHeads* receipt = FindModule(MDU_RECEIPT)->GetHeads();
+    const int timetableStudents = FieldPosAt(FindModule(MDU_EDUSCH)->GetHeads(), XOFFSET(CDBEduSch, m_students), XAR);
+    const int classStudents = FieldPosAt(CDBEduRcd::StaticHeads(), XOFFSET(CDBEduRcd, m_students), XAR);
+    // a phone's answer: "done", or its code and message
+    const auto outcome = [](const Answer& a) {
+        const auto message = QRegularExpression(QStringLiteral("errmsg=\"([^\"]*)\"")).match(a.body);
+        return a.Code() == ERR_OK ? QStringLiteral("done")
+                                  : QStringLiteral("%1 %2").arg(a.Code()).arg(message.captured(1));
+    };
+    const struct
+    {
+        const char* writer;
+        // stores a row naming the student: "done", or how it was refused
+        std::function<QString(int student)> save;
+        const char* table; // where a row naming the student would be
+    } writers[] = {
+        {"a receipt from a phone",
+         [&](int student) {
+             return outcome(Call(
+                 "addnew", {{"mduid", "331"},
+                            {"save", "1"},
+                            {QStringLiteral("0_0_%1").arg(FieldPos(receipt, "StudentID")), StudentLink(student)},
+                            {QStringLiteral("0_0_%1").arg(FieldPos(receipt, "ChargeID")),
+                             QStringLiteral("<a href=\"xl:%1:%2\">P1</a>").arg(MDU_CHARGE).arg(m_school.p1)},
+                            {QStringLiteral("0_0_%1").arg(FieldPos(receipt, "PayType")), QStringLiteral("现金")}}));
+         },
+         "TB_RECEIPT"},
+        {"a timetable line from a phone",
+         [&](int student) {
+             return outcome(Call("addsub", {{"mduid", "333"},
+                                            {"query", QString::fromUtf8(IdQuery(m_school.e1))},
+                                            {"order", QString::number(timetableStudents)},
+                                            {"save", "1"},
+                                            {QStringLiteral("%1_0_%2")
+                                                 .arg(timetableStudents)
+                                                 .arg(FieldPos(CDBEduSchStudent::StaticHeads(), "StudentID")),
+                                             StudentLink(student)}}));
+         },
+         "TB_EDUSCH_STUDENT"},
+        {"a line of a planned class from a phone",
+         [&](int student) {
+             return outcome(Call("addsub", {{"mduid", "334"},
+                                            {"query", PlannedClass(m_school.e1)},
+                                            {"order", QString::number(classStudents)},
+                                            {"save", "1"},
+                                            {QStringLiteral("%1_0_%2")
+                                                 .arg(classStudents)
+                                                 .arg(FieldPos(CDBEduRcdStudent::StaticHeads(), "StudentID")),
+                                             StudentLink(student)}}));
+         },
+         "TB_EDURCD_STUDENT"},
+        {"a receipt from the desktop",
+         [&](int student) {
+             CDBReceipt r;
+             r.m_dtDate = FixtureNow();
+             r.m_student.m_nID = student;
+             r.m_charge.m_nID = m_school.p1;
+             r.m_strPayType = QStringLiteral("现金");
+             r.m_nPayNum = 1;
+             r.m_nAdjDcntVal = 100;
+             ErrorCapture capture;
+             if (SaveItem(nullptr, &r, nullptr, FixtureUser()))
+                 return QStringLiteral("done");
+             QStringList reports;
+             for (const XErrorReport& report : capture.reports)
+                 reports << QStringLiteral("%1 %2").arg(ERR_FailMsg).arg(report.message);
+             return reports.join(u'|');
+         },
+         "TB_RECEIPT"},
+    };
+    for (const auto& [how, student] : GoneStudents()) {
+        for (const auto& w : writers) {
+            SCOPED_TRACE(std::string(w.writer) + ", the student " + how);
+            EXPECT_EQ(w.save(student), QStringLiteral("%1 所选的学员已不存在，可能已被删除。").arg(ERR_FailMsg));
+            EXPECT_EQ(Count(FormatString(u"SELECT COUNT(*) FROM %s WHERE StudentID=%d", QString::fromLatin1(w.table),
+                                         student)),
+                      0);
+        }
+    }
+    // the same saves of a student who is stored go through
+    for (const auto& w : writers) {
+        SCOPED_TRACE(w.writer);
+        EXPECT_EQ(w.save(m_school.s4), QStringLiteral("done"));
+    }
+    EXPECT_EQ(AuditSchool(), QStringList());
 }
 
 } // namespace
