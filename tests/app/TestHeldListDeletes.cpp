@@ -13,6 +13,7 @@
 #include "CXListCtrl.h"
 #include "CommandIds.h"
 #include "FixtureSchool.h"
+#include "FrameFixture.h"
 #include "FormatString.h"
 #include "OpenDatabase.h"
 #include "ProgramModules.h"
@@ -30,41 +31,21 @@
 
 namespace {
 
-void Pump()
-{
-    for (int i = 0; i < 3; ++i)
-        QCoreApplication::processEvents();
-}
-
-class HeldListDeletes : public ::testing::Test
+class HeldListDeletes : public FrameFixture
 {
 protected:
     void SetUp() override
     {
-        m_modules.Create();
-        CXDBSession session;
-        session.Connect();
-        ASSERT_TRUE(MarkWritableColumns(session));
-        ASSERT_TRUE(BuildFixtureSchool(m_school));
-        m_user.m_nMduID = MDU_TEACHER;
+        FrameFixture::SetUp();
         m_user.m_nID = m_school.t1;
         m_user.m_strName = QStringLiteral("刘芳");
-        m_user.RightRole() = ROLE_ADMIN;
-        CFakeAppServices::Installed().user = &m_user;
-        InstallModuleLayerSeams();
-        m_frame = std::make_unique<CMainFrame>();
-        InstallFrameSeams(m_frame.get(), m_frame.get(), nullptr, {});
         m_frame->resize(1280, 720);
         m_frame->show();
     }
     void TearDown() override
     {
         EXPECT_EQ(AuditSchool(), QStringList());
-        InstallFrameSeams(nullptr, nullptr, nullptr, {});
-        m_frame.reset();
-        RemoveModuleLayerSeams();
-        CFakeAppServices::Installed().Clear();
-        XClock::Reset();
+        FrameFixture::TearDown();
     }
 
     // The module's list, opened (or brought forward) as the user opens it.
@@ -173,12 +154,7 @@ protected:
                                           student, receipt)));
     }
 
-    TempDatabase m_db;
-    XProgramModules m_modules;
-    XFixtureSchool m_school;
-    CXItem m_user;
     XUiTestHooks m_ui;
-    std::unique_ptr<CMainFrame> m_frame;
 };
 
 // Each record is listed before anything names it; then a row naming it is stored behind the
