@@ -192,6 +192,22 @@ bool IsChildTable(const CHeads* child)
     return child && !child->m_strTable.isEmpty() && !child->m_strTable.contains(u' ');
 }
 
+// The record's child fields whose lines are rows of a table of their own, each with its lines:
+// what a save writes and prunes, a delete removes and a link check reads.
+std::vector<std::pair<const CHead*, CXArray*>> StoredLineArrays(CXItem& item, const CHeads& heads)
+{
+    std::vector<std::pair<const CHead*, CXArray*>> arrays;
+    for (int i = 0; i < heads.GetSize(); ++i) {
+        const CHead* h = heads.GetAt(i);
+        if (h->m_nType != XAR || !h->m_nOffset)
+            continue;
+        CXArray& lines = item.Member<CXArray>(h->m_nOffset);
+        if (IsChildTable(lines.GetHeads()))
+            arrays.emplace_back(h, &lines);
+    }
+    return arrays;
+}
+
 // Whether the row is stored (false too when it cannot be read).
 bool RowExists(CXDBSession& session, const CHeads& heads, int rowId)
 {
@@ -316,16 +332,10 @@ bool WriteStreams(CXDBSession& session, CXItem& item, const CHeads& heads, int r
 
 bool SaveLines(CXDBSession& session, CXItem& item, const CHeads& heads, int rowId, bool updated, const CXItem& user)
 {
-    for (int i = 0; i < heads.GetSize(); ++i) {
-        const CHead* h = heads.GetAt(i);
-        if (h->m_nType != XAR || !h->m_nOffset)
-            continue;
-        CXArray& lines = item.Member<CXArray>(h->m_nOffset);
-        const CHeads* child = lines.GetHeads();
-        if (!IsChildTable(child))
-            continue;
+    for (const auto& [h, lines] : StoredLineArrays(item, heads)) {
+        const CHeads* child = lines->GetHeads();
         QList<int> kept;
-        for (CXItem* line : lines) {
+        for (CXItem* line : *lines) {
             line->m_nParentID = rowId;
             if (line->IsAutoEmpty()) {
                 line->m_nSubID = 0;
@@ -485,19 +495,13 @@ bool LinksStored(CXDBSession& session, CXItem& item, const CHeads& heads, const 
     const CModule* module = FindModule(item.m_nMduID);
     const std::unique_ptr<CXItem> blank = sameFields(module ? module->CreateItem() : nullptr, &heads);
     AddLinksOf(item, item, heads, before, blank.get(), named);
-    for (int i = 0; i < heads.GetSize(); ++i) {
-        const CHead* h = heads.GetAt(i);
-        if (h->m_nType != XAR || !h->m_nOffset)
-            continue;
-        CXArray& lines = item.Member<CXArray>(h->m_nOffset);
-        const CHeads* child = lines.GetHeads();
-        if (!IsChildTable(child))
-            continue;
+    for (const auto& [h, lines] : StoredLineArrays(item, heads)) {
+        const CHeads* child = lines->GetHeads();
         std::map<int, const CXItem*> was;
         if (before)
             was = StoredLines(before->Member<CXArray>(h->m_nOffset));
-        const std::unique_ptr<CXItem> blankLine = sameFields(lines.CreateItem(), child);
-        for (CXItem* line : lines) {
+        const std::unique_ptr<CXItem> blankLine = sameFields(lines->CreateItem(), child);
+        for (CXItem* line : *lines) {
             if (line->IsAutoEmpty())
                 continue;
             const int rowId = RowIdOf(*line);
@@ -712,12 +716,9 @@ bool DeleteItem(CXDBSession* given, CXItem* item, const CXItem& user)
         return scope.Finish(false);
     }
     if (main) {
-        for (int i = 0; i < heads->GetSize(); ++i) {
-            const CHead* h = heads->GetAt(i);
-            if (h->m_nType != XAR || !h->m_nOffset)
-                continue;
-            const CHeads* child = item->Member<CXArray>(h->m_nOffset).GetHeads();
-            const CHead* parent = IsChildTable(child) ? child->FindByCaption(QStringLiteral("ParentID")) : nullptr;
+        for (const auto& [h, array] : StoredLineArrays(*item, *heads)) {
+            const CHeads* child = array->GetHeads();
+            const CHead* parent = child->FindByCaption(QStringLiteral("ParentID"));
             if (!parent)
                 continue;
             CXAccessor lines;

@@ -1415,6 +1415,15 @@ TEST_F(GoneLinks, ASaveNamingAStudentThatIsGoneIsRefusedAndStoresNothing)
         return a.Code() == ERR_OK ? QStringLiteral("done")
                                   : QStringLiteral("%1 %2").arg(a.Code()).arg(message.captured(1));
     };
+    // a phone's new line naming the student, saved at once
+    const auto addLine = [&](const char* mduId, const QString& query, int order, const CHeads* line, int student) {
+        return Call("addsub", {{"mduid", mduId},
+                               {"query", query},
+                               {"order", QString::number(order)},
+                               {"save", "1"},
+                               {QStringLiteral("%1_0_%2").arg(order).arg(FieldPos(line, "StudentID")),
+                                StudentLink(student)}});
+    };
     const struct
     {
         const char* writer;
@@ -1435,26 +1444,14 @@ TEST_F(GoneLinks, ASaveNamingAStudentThatIsGoneIsRefusedAndStoresNothing)
          "TB_RECEIPT"},
         {"a timetable line from a phone",
          [&](int student) {
-             return outcome(Call("addsub", {{"mduid", "333"},
-                                            {"query", QString::fromUtf8(IdQuery(m_school.e1))},
-                                            {"order", QString::number(timetableStudents)},
-                                            {"save", "1"},
-                                            {QStringLiteral("%1_0_%2")
-                                                 .arg(timetableStudents)
-                                                 .arg(FieldPos(CDBEduSchStudent::StaticHeads(), "StudentID")),
-                                             StudentLink(student)}}));
+             return outcome(addLine("333", QString::fromUtf8(IdQuery(m_school.e1)), timetableStudents,
+                                    CDBEduSchStudent::StaticHeads(), student));
          },
          "TB_EDUSCH_STUDENT"},
         {"a line of a planned class from a phone",
          [&](int student) {
-             return outcome(Call("addsub", {{"mduid", "334"},
-                                            {"query", PlannedClass(m_school.e1)},
-                                            {"order", QString::number(classStudents)},
-                                            {"save", "1"},
-                                            {QStringLiteral("%1_0_%2")
-                                                 .arg(classStudents)
-                                                 .arg(FieldPos(CDBEduRcdStudent::StaticHeads(), "StudentID")),
-                                             StudentLink(student)}}));
+             return outcome(
+                 addLine("334", PlannedClass(m_school.e1), classStudents, CDBEduRcdStudent::StaticHeads(), student));
          },
          "TB_EDURCD_STUDENT"},
         {"a receipt from the desktop",
