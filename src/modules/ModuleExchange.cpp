@@ -24,6 +24,9 @@ namespace {
 constexpr double kRowHeight = 18;
 constexpr int kHeaderFill = 0xF0F0F0;
 
+// A line's own link: the line's ID and title are the linked record's (a timetable's teacher).
+bool IsOwnLink(const CHead* head) { return head->m_nType == XLK && head->m_nOffset == 0 && !head->m_pfnGet; }
+
 CXArray* LinesOf(CXItem& item, const CHead* array) { return &item.Member<CXArray>(array->m_nOffset); }
 const CXArray* LinesOf(const CXItem& item, const CHead* array) { return &item.Member<CXArray>(array->m_nOffset); }
 
@@ -31,6 +34,32 @@ double ScreenDpi()
 {
     const QScreen* screen = QGuiApplication::primaryScreen();
     return screen && screen->logicalDotsPerInchX() > 0 ? screen->logicalDotsPerInchX() : 96;
+}
+
+// Reads a link's text: the first record of the linked module whose title contains it.
+void ReadLinkCell(CXBase& link, const QString& text, const CHead* head, QStringList& messages)
+{
+    const int found = FindItemIdByName(link, text);
+    if (found == 0)
+        messages << FormatString(u"未找到名称包含 “%s” 的%s。", text, head->m_strName);
+    else if (found > 1)
+        messages << FormatString(u"找到多个名称包含 “%s” 的%s，按第一个导入。", text, head->m_strName);
+}
+
+// The line read into a child list whose own link is this column stays only when it names
+// the linked record: a timetable's teacher or a package's course is nothing else, and a
+// stored line naming record 0 would be a teacher nobody is. A link not found has been
+// reported by its cell; a link cell left empty beside filled ones of the line is reported here.
+void KeepLinkedLine(CXItem& item, const XExchangeColumn& link, const XImportSheet& sheet, int row,
+                    QStringList& messages)
+{
+    CXArray* lines = LinesOf(item, link.array);
+    if (lines->IsEmpty() || lines->GetAt(0)->m_nID != 0)
+        return;
+    const int column = sheet.ColumnOf(link.caption);
+    if (column < 0 || sheet.m_sheet.Text(row, column).trimmed().isEmpty())
+        messages << FormatString(u"“%s” 为空，未导入%s。", link.caption, link.array->m_strName);
+    lines->RemoveAt(0);
 }
 
 } // namespace
@@ -119,7 +148,8 @@ void ReadExcelCell(const XImportSheet& sheet, int row, CXItem& item, const CHead
                    QStringList& messages)
 {
     const int column = sheet.ColumnOf(header);
-    if (column < 0 || !head->m_nOffset)
+    // Offset 0 is the record's own base: only a line's own link lives there (the line is the link).
+    if (column < 0 || (!head->m_nOffset && !IsOwnLink(head)))
         return;
     const QString text = sheet.m_sheet.Text(row, column).trimmed();
     if (text.isEmpty())
@@ -166,15 +196,9 @@ void ReadExcelCell(const XImportSheet& sheet, int row, CXItem& item, const CHead
         item.Member<XDateTime>(head->m_nOffset) = date;
         break;
     }
-    case XLK: {
-        auto& link = item.Member<CXBase>(head->m_nOffset);
-        const int found = FindItemIdByName(link, text);
-        if (found == 0)
-            messages << FormatString(u"未找到名称包含 “%s” 的%s。", text, head->m_strName);
-        else if (found > 1)
-            messages << FormatString(u"找到多个名称包含 “%s” 的%s，按第一个导入。", text, head->m_strName);
+    case XLK:
+        ReadLinkCell(item.Member<CXBase>(head->m_nOffset), text, head, messages);
         break;
-    }
     case XTS: {
         CXTimeSpan span;
         if (span.Parse(text))
@@ -275,6 +299,9 @@ bool ReadImportFile(const CModule& module, const QString& path, CXArray& items,
             }
             ReadExcelCell(import, r, *lines->GetAt(0), column.head, column.caption, messages);
         }
+        for (const XExchangeColumn& column : columns)
+            if (column.array && IsOwnLink(column.head))
+                KeepLinkedLine(*item, column, import, r, messages);
         item->Validate(user, true);
         for (const QString& m : messages)
             item->AddStatusText(ST_WARN, nullptr, m);

@@ -116,14 +116,28 @@ int FindItemIdByName(CXBase& link, const QString& text)
         ReportDbError(QStringLiteral("根据名称获取项目 ID"), &cmd, QString());
         return 0;
     }
-    if (!cmd.MoveNext()) {
-        if (cmd.Failed())
-            ReportDbError(QStringLiteral("根据名称获取项目 ID"), &cmd, QString());
+    // A title that is the text itself names the record meant, before the titles that only
+    // contain it: "张三" is the student of that name, not "张三 (小明)" listed first.
+    int found = 0, exact = 0, id = 0;
+    QString title;
+    while (cmd.MoveNext()) {
+        const QString rowTitle = cmd.GetText(QStringLiteral("ItemTitle"));
+        const bool same = rowTitle.compare(text, Qt::CaseInsensitive) == 0;
+        if (found == 0 || (same && exact == 0)) {
+            id = static_cast<int>(cmd.GetNumber(QStringLiteral("ID")));
+            title = rowTitle;
+        }
+        ++found;
+        exact += same ? 1 : 0;
+    }
+    if (cmd.Failed()) {
+        ReportDbError(QStringLiteral("根据名称获取项目 ID"), &cmd, QString());
         return 0;
     }
-    link.m_nID = static_cast<int>(cmd.GetNumber(QStringLiteral("ID")));
-    link.m_strName = cmd.GetText(QStringLiteral("ItemTitle"));
-    const int found = cmd.MoveNext() ? 2 : 1;
     cmd.Close();
-    return found;
+    if (found == 0)
+        return 0;
+    link.m_nID = id;
+    link.m_strName = title;
+    return found == 1 || exact == 1 ? 1 : 2;
 }

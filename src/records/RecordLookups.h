@@ -22,5 +22,6 @@ int FindDuplicate(int ownId, const QString& value, const QString& table, const Q
 
 // Looks for records of the link's module whose title contains the text literally: 0 none
 // (or no such module or title query), 1 one, 2 more; the link gets the first one's ID and
-// title. UI thread.
+// title. A title equal to the text (but for case) goes before the others, and when only one
+// is equal, that record is the one found. UI thread.
 int FindItemIdByName(CXBase& link, const QString& text);

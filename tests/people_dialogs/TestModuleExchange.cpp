@@ -1,6 +1,7 @@
 // The module's spreadsheet exchange on the students of the fixture school: a round trip
 // through the office suite into a fresh database, the import command with its preview and
 // one transaction, and the cell reader's rules.
+#include "CDBEduSch.h"
 #include "CDBStudent.h"
 #include "CDBStudentAccount.h"
 #include "CDlgImportInfo.h"
@@ -10,6 +11,7 @@
 #include "CommandIds.h"
 #include "FixtureSchool.h"
 #include "ModuleExchange.h"
+#include "ModuleRows.h"
 #include "OpenDatabase.h"
 #include "XSheetReader.h"
 #include "XUi.h"
@@ -28,6 +30,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace {
@@ -162,6 +165,152 @@ TEST_F(ModuleExchange, StudentsRoundTripThroughTheOfficeSuiteIntoAFreshDatabase)
         EXPECT_LE(static_cast<const CDBStudent*>(saved[i])->m_accounts.GetSize(), 1);
     }
     EXPECT_EQ(static_cast<const CDBStudent*>(saved[0])->m_accounts.GetSize(), 1);
+}
+
+TEST_F(ModuleExchange, EveryModulesExportImportsBackIntoAFreshSchoolWithItsLinksAndValues)
+{
+    // every module of the program, the class records with February taught
+    XTestModules rest({MDU_EDURCD, MDU_WAGES, MDU_PRJQUERY, MDU_PRJORDER, MDU_TEMPL, MDU_OPERLOG});
+    {
+        CXDBSession session;
+        session.Connect();
+        ASSERT_TRUE(MarkWritableColumns(session));
+    }
+    ASSERT_TRUE(AddFixtureClassRecords(m_school));
+    // the order a fresh school takes them in: what a module's records name comes in before them
+    const int order[] = {MDU_COURSE, MDU_CHARGE, MDU_TEACHER, MDU_STUDENT, MDU_RECEIPT,
+                         MDU_COLLECT, MDU_EDUSCH, MDU_EDURCD};
+    // A receipt's adjustment values are stored only under their switches, which the import
+    // does not read yet: they come back as the defaults.
+    const QStringList unread = {QStringLiteral("折扣值"), QStringLiteral("价格调整值"), QStringLiteral("课时调整值"),
+                                QStringLiteral("上课日调整至")};
+    for (const XModuleRow& row : ModuleRows()) {
+        const CModule* module = FindModule(row.mduId);
+        ASSERT_NE(module, nullptr) << row.symbol;
+        // a hidden module has no window to export from; the school has no print template
+        if (!(row.caps & RIGHT_ADD) || row.hidden || row.mduId == MDU_TEMPL)
+            continue;
+        const std::unique_ptr<CXItem> sample(module->CreateItem());
+        if (sample && !ExchangeColumns(*sample).empty())
+            EXPECT_NE(std::find(std::begin(order), std::end(order), row.mduId), std::end(order))
+                << row.symbol << " exchanges records but is not in the table";
+    }
+
+    struct Exported
+    {
+        CModule* module = nullptr;
+        QString path;
+        std::vector<XExchangeColumn> columns;
+        std::vector<std::vector<QString>> rows; // each record's exchanged texts
+    };
+    std::vector<Exported> books;
+    for (const int mduId : order) {
+        Exported book;
+        book.module = FindModule(mduId);
+        ASSERT_NE(book.module, nullptr);
+        CXArray records(nullptr, true);
+        ASSERT_TRUE(book.module->QueryItems(records, CXMap(), false, false));
+        ASSERT_GT(records.GetSize(), 0) << mduId;
+        std::vector<const CXItem*> items(records.begin(), records.end());
+        book.columns = ExchangeColumns(*items.front());
+        for (const CXItem* item : items) {
+            book.rows.emplace_back();
+            for (const XExchangeColumn& c : book.columns)
+                book.rows.back().push_back(Exchanged(*item, c));
+        }
+        book.path = Path(QStringLiteral("%1.xlsx").arg(mduId));
+        QString error;
+        ASSERT_TRUE(ExportItems(*book.module, items, book.path, &error)) << error.toStdString();
+        books.push_back(std::move(book));
+    }
+
+    TempDatabase fresh;
+    CXDBSession session;
+    session.Connect();
+    ASSERT_TRUE(MarkWritableColumns(session));
+    for (const Exported& book : books) {
+        const std::string name = book.module->GetName().toStdString();
+        CXArray imported(nullptr, true);
+        std::map<const CXItem*, QStringList> warnings;
+        QString error;
+        ASSERT_TRUE(ReadImportFile(*book.module, book.path, imported, warnings, &error)) << error.toStdString();
+        ASSERT_EQ(imported.GetSize(), static_cast<int>(book.rows.size())) << name;
+        for (const auto& [item, messages] : warnings)
+            ADD_FAILURE() << name << " line " << item->m_nSubID << ": " << messages.join(u' ').toStdString();
+        ASSERT_TRUE(SaveImportedItems(*book.module, imported, FixtureUser(), QStringLiteral("导入"))) << name;
+
+        // read back as stored, in the order imported (saving timetables adds class records of their own)
+        std::vector<int> ids;
+        for (const CXItem* item : imported)
+            ids.push_back(item->m_nID);
+        CXArray back(nullptr, true);
+        ASSERT_TRUE(book.module->QueryItems(back, CXMap(), false, false));
+        std::vector<const CXItem*> saved;
+        for (const int id : ids)
+            for (const CXItem* item : back)
+                if (item->m_nID == id)
+                    saved.push_back(item);
+        ASSERT_EQ(saved.size(), book.rows.size()) << name;
+        for (std::size_t i = 0; i < saved.size(); ++i)
+            for (std::size_t c = 0; c < book.columns.size(); ++c)
+                if (book.module->GetMduID() != MDU_RECEIPT || !unread.contains(book.columns[c].caption))
+                    EXPECT_EQ(Exchanged(*saved[i], book.columns[c]), book.rows[i][c])
+                        << name << " record " << i << " column " << book.columns[c].caption.toStdString();
+    }
+    // no stored line names nothing
+    for (const char* sql : {"SELECT COUNT(*) FROM TB_EDUSCH_TEACHER WHERE TeacherID = 0",
+                            "SELECT COUNT(*) FROM TB_EDUSCH_STUDENT WHERE StudentID = 0",
+                            "SELECT COUNT(*) FROM TB_EDURCD_TEACHER WHERE TeacherID = 0",
+                            "SELECT COUNT(*) FROM TB_EDURCD_STUDENT WHERE StudentID = 0",
+                            "SELECT COUNT(*) FROM TB_CHARGE_COURSE WHERE CourseID = 0"})
+        EXPECT_EQ(QueryNumber(QString::fromUtf8(sql)), 0) << sql;
+}
+
+TEST_F(ModuleExchange, ALineWhoseLinkIsNotFoundOrEmptyIsLeftOutAndSaid)
+{
+    CModule* timetables = FindModule(MDU_EDUSCH);
+    ASSERT_NE(timetables, nullptr);
+    CXArray stored(nullptr, true);
+    ASSERT_TRUE(timetables->QueryItems(stored, CXMap(), false, false));
+    const CXItem* e1 = nullptr;
+    for (const CXItem* item : stored)
+        if (item->m_nID == m_school.e1)
+            e1 = item;
+    ASSERT_NE(e1, nullptr);
+    // E1 as it is, then E1 with a teacher the school does not have and a student line
+    // holding its dates and time but no student
+    std::unique_ptr<CXItem> changed(e1->CopyTo(nullptr));
+    auto* sch = static_cast<CDBEduSch*>(changed.get());
+    ASSERT_FALSE(sch->m_teachers.IsEmpty());
+    ASSERT_FALSE(sch->m_students.IsEmpty());
+    sch->m_teachers.GetAt(0)->m_strName = QStringLiteral("钱老师");
+    auto* student = static_cast<CDBEduSchStudent*>(sch->m_students.GetAt(0));
+    student->m_nID = 0;
+    student->m_strName.clear();
+    student->m_strMemo = QStringLiteral("周三来");
+    const QString path = Path(QStringLiteral("timetables.xlsx"));
+    QString error;
+    ASSERT_TRUE(ExportItems(*timetables, {e1, changed.get()}, path, &error)) << error.toStdString();
+
+    CXArray imported(nullptr, true);
+    std::map<const CXItem*, QStringList> warnings;
+    ASSERT_TRUE(ReadImportFile(*timetables, path, imported, warnings, &error)) << error.toStdString();
+    ASSERT_EQ(imported.GetSize(), 2);
+    const auto* kept = static_cast<const CDBEduSch*>(imported.GetAt(0));
+    ASSERT_EQ(kept->m_teachers.GetSize(), 1);
+    EXPECT_EQ(kept->m_teachers.GetAt(0)->m_nID, m_school.t3);
+    ASSERT_EQ(kept->m_students.GetSize(), 1);
+    const CXItem* firstStudent = static_cast<const CDBEduSch*>(e1)->m_students.GetAt(0);
+    EXPECT_EQ(kept->m_students.GetAt(0)->m_nID, firstStudent->m_nID);
+    EXPECT_EQ(kept->m_students.GetAt(0)->m_strName, firstStudent->m_strName);
+
+    const auto* left = static_cast<const CDBEduSch*>(imported.GetAt(1));
+    EXPECT_TRUE(left->m_teachers.IsEmpty());
+    EXPECT_TRUE(left->m_students.IsEmpty());
+    EXPECT_EQ(warnings[left], QStringList({QStringLiteral("未找到名称包含 “钱老师” 的教师。"),
+                                           QStringLiteral("“学员>学员” 为空，未导入学员。")}));
+    // the preview shows them beside the record's own problems
+    EXPECT_TRUE(left->GetStatusText().contains(QStringLiteral("钱老师"))) << left->GetStatusText().toStdString();
 }
 
 TEST_F(ModuleExchange, ImportCommandSavesTheRowsWithoutErrorsInOneGo)

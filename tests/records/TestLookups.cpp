@@ -52,11 +52,12 @@ TEST_F(Lookups, DuplicatesIgnoreCaseAndTheOwnRow)
     EXPECT_EQ(course.GetErrorText(), QStringLiteral("名称存在重复项。"));
 }
 
-TEST_F(Lookups, ItemsByNameMatchPatternCharactersLiterally)
+TEST_F(Lookups, ItemsByNameMatchPatternCharactersLiterallyAndPreferAnEqualTitle)
 {
     ASSERT_TRUE(
         Exec(QStringLiteral("INSERT INTO TB_TEST_COURSE (ID,RecordName) VALUES (1,'50% off'),(2,'500 off'),(3,'a_b'),"
-                            "(4,'axb'),(5,'钢琴一'),(6,'钢琴二'),(7,'O''Neil')")));
+                            "(4,'axb'),(5,'钢琴一'),(6,'钢琴二'),(7,'O''Neil'),(8,'大提琴 (进阶)'),(9,'大提琴'),"
+                            "(10,'Cello'),(11,'cello')")));
     const struct
     {
         const char* text;
@@ -64,6 +65,10 @@ TEST_F(Lookups, ItemsByNameMatchPatternCharactersLiterally)
         int id;
     } cases[] = {
         {"%", 1, 1}, {"_", 1, 3}, {"钢琴", 2, 5}, {"O'N", 1, 7}, {"'", 1, 7}, {"小提琴", 0, 0},
+        // a title equal to the text is the one meant, even when listed after one containing it
+        {"大提琴", 1, 9}, {"大提琴 (", 1, 8},
+        // two titles equal but for case: the first, and the text is ambiguous
+        {"CELLO", 2, 10},
     };
     for (const auto& c : cases) {
         CXBase link;
