@@ -32,15 +32,14 @@ constexpr int kFilesForTheProgram = 64;
 constexpr long long kLookAgainMs = 100;
 // A connection that has shown nothing of a request for this long may give its place among
 // the waiting to a newcomer, or its place in the table to a newcomer when its address holds
-// more than one: a phone on a slow link has sent its request by then.
+// more than one: a phone on a slow link has sent its request by then. A request in whole that
+// has waited this long may have an idle connection just answered.
 constexpr long long kNewcomerGraceMs = 2000;
 // How long a connection just answered keeps its place for its client's next request (a page's
-// files follow it within moments) before it gives way to another; a request in whole that has
-// waited kNewcomerGraceMs may have the longest idle one at once, so that clients that ask again
-// and again cannot hold the table.
+// files follow it within moments) before it gives way to another.
 constexpr long long kJustAnsweredMs = 500;
-// Within this of its answer a connection is taken only for a connection of its own address at
-// the cap: its client's next request may be on its way already, and would cross the close.
+// Within this of its answer a connection is never taken: its client's next request may be on
+// its way already, and would cross the close.
 constexpr long long kNextRequestMs = 100;
 // Addresses the listener remembers having cut for others at once, for the head deadline.
 constexpr size_t kRememberedCuts = 65536;
@@ -112,16 +111,13 @@ XConnectionTable::~XConnectionTable()
 long long XConnectionTable::Tend()
 {
     Reap();
+    Census();
     const long long now = SteadyMs();
     const long long deadline = HeadDeadline().count();
     // one that waited the head deadline is closed as a silent connection is, answered 503 when
     // its request had begun
     while (!m_waiting.empty() && now - m_waiting.front().since >= deadline)
         Leave(m_waiting.begin(), false, m_waiting.front().heard || m_waiting.front().beyondCap ? 503 : 0);
-    // one that came beyond its address's cap and has sent nothing within the grace is turned
-    // away: an address cannot hold more than its cap with silent connections
-    for (auto it = m_waiting.begin(); it != m_waiting.end();)
-        it = it->beyondCap && !it->heard && now - it->since >= kNewcomerGraceMs ? Leave(it, false, 503) : std::next(it);
     // free places: to a request in whole first, then to one begun, then in the order they came,
     // of addresses below their cap; then to requests in whole beyond it, which nobody else wants
     auto rank = [](const XWaitingConnection& w) { return w.ready ? 0 : w.heard ? 1 : 2; };
@@ -130,23 +126,22 @@ long long XConnectionTable::Tend()
             it = rank(*it) == r && !BeyondCap(it->address) ? Leave(it, true, 0) : std::next(it);
     for (auto it = m_waiting.begin(); it != m_waiting.end() && !TableFull();)
         it = it->ready ? Leave(it, true, 0) : std::next(it);
-    // a request in whole takes a place that gives way to it, in the order they came; what gives
-    // way to one gives way to any, so once none does the rest wait too. Beyond its address's cap
-    // one takes only its own address's idle place, and only while no place is free: a free one
-    // is its once its head is whole, and the idle one may be about to carry its phone's next
-    // request.
-    bool unplaced = false;
-    for (auto it = m_waiting.begin(); it != m_waiting.end();) {
-        if (!it->ready && !BeyondCap(it->address)) {
-            ++it;
-        } else if (BeyondCap(it->address)
-                       ? TableFull() && TakePlace({XClaim::AtCap, it->address})
-                       : !unplaced && (!TableFull() || TakePlace({XClaim::InWhole, it->address, now - it->since}))) {
+    // a request in whole takes a place that gives way to it, in the order they came, whatever
+    // its address holds; what gives way to one gives way to any, so once none does the rest wait
+    // too. One of an address at its cap takes only an idle place: no request of its address's
+    // is cut for it, nor of another's; so when it finds none, those behind it may still.
+    bool unplaced = false; // a request in whole that found no place
+    bool noneFree = false; // and one that any could have had
+    for (auto it = m_waiting.begin(); it != m_waiting.end() && !noneFree;) {
+        const bool atCap = BeyondCap(it->address);
+        if (it->ready &&
+            (!TableFull() || TakePlace({atCap ? XClaim::AtCap : XClaim::InWhole, it->address, now - it->since}))) {
             it = Leave(it, true, 0);
-        } else {
-            unplaced = true;
-            ++it;
+            continue;
         }
+        unplaced = unplaced || it->ready;
+        noneFree = it->ready && !atCap;
+        ++it;
     }
     long long wait = 1000;
     bool wanted = false;
@@ -154,8 +149,6 @@ long long XConnectionTable::Tend()
         wait = std::min(wait, std::max(0LL, m_waiting.front().since + deadline - now));
     for (XWaitingConnection& w : m_waiting) {
         wanted = wanted || w.heard;
-        if (w.beyondCap && !w.heard)
-            wait = std::min(wait, std::max(0LL, w.since + kNewcomerGraceMs - now));
         if (!w.lookAgain)
             continue;
         if (w.lookAgain <= now) {
@@ -211,15 +204,20 @@ void XConnectionTable::Look(int socket)
 void XConnectionTable::Admit(int socket, in_addr_t address)
 {
     Reap();
-    // a full address waits within a bound of its own, for a free place nobody else wants or,
-    // while none is free, one of its own idle connections; any other that finds no place waits
-    // for one. A free place is not traded for an idle connection of its own: that one's phone
-    // may be sending its next request on it already.
-    const int holding = Holding(address);
-    const bool atCap = holding >= Cap(address);
-    if (atCap ? !TableFull() || !TakePlace({XClaim::AtCap, address})
-              : TableFull() && !TakePlace({XClaim::Newcomer, address})) {
-        if ((atCap && holding >= Bound(address)) || !Wait(socket, address, atCap))
+    Census();
+    // An address is judged by the requests it has on their way: its connections in the table
+    // that are not idle, and those waiting. One at its cap waits without a thread for a free
+    // place nobody below the cap wants, or for an idle one once its request is whole; one at its
+    // bound is refused. Kept-alive connections between requests count for nothing: a classroom
+    // whose browsers keep two or three open each is served while the table has room.
+    const int active = Active(address);
+    const bool atCap = active >= Cap(address);
+    if (atCap && active >= Bound(address)) {
+        TurnAway(socket);
+        return;
+    }
+    if (atCap || (TableFull() && !TakePlace({XClaim::Newcomer, address}))) {
+        if (!Wait(socket, address, atCap))
             TurnAway(socket);
         return;
     }
@@ -236,6 +234,14 @@ int XConnectionTable::Holding(in_addr_t address) const
     return count == m_perAddress.end() ? 0 : count->second;
 }
 
+int XConnectionTable::Active(in_addr_t address) const
+{
+    const auto served = m_served.find(address);
+    const auto busy = m_busy.find(address);
+    return Holding(address) - (served == m_served.end() ? 0 : served->second) +
+           (busy == m_busy.end() ? 0 : busy->second);
+}
+
 // 127.0.0.1 and those of no IPv4 address are one address of the table's size: a proxy in front
 // of the service brings every phone from there.
 int XConnectionTable::Cap(in_addr_t address) const
@@ -243,17 +249,33 @@ int XConnectionTable::Cap(in_addr_t address) const
     return CountedAddress(address) ? kMaxConnectionsPerAddress : m_tableRoom;
 }
 
-// How many connections an address may hold in all, in the table and waiting: a classroom
-// behind one router whose phones keep two connections each is served, and whatever one address
-// holds, half the table is left to the others.
-int XConnectionTable::Bound(in_addr_t address) const { return std::max(2 * Cap(address), m_tableRoom / 2); }
+// How many requests an address may have on their way in all, in the table and waiting: a
+// classroom behind one router whose phones all ask at once is served, and whatever one address
+// sends, half the table is left to the others. The proxy's address holds the whole table, and
+// no more.
+int XConnectionTable::Bound(in_addr_t address) const
+{
+    return CountedAddress(address) ? std::max(2 * Cap(address), m_tableRoom / 2) : Cap(address);
+}
 
-// Whether the address holds its cap of places in the table: its requests then have only places
-// nobody below the cap wants, or its own.
+// Whether the address has its cap of requests on their way in the table: its waiting requests
+// then have only places nobody below the cap wants, or idle ones.
 bool XConnectionTable::BeyondCap(in_addr_t address) const
 {
-    const auto count = m_served.find(address);
-    return count != m_served.end() && count->second >= Cap(address);
+    const auto count = m_busy.find(address);
+    return count != m_busy.end() && count->second >= Cap(address);
+}
+
+// Which connections in the table are on a request, by address, as their stages stand now; one
+// that goes idle meanwhile counts until the next look.
+void XConnectionTable::Census()
+{
+    m_busy.clear();
+    for (const auto& conn : m_connections) {
+        conn->busy = conn->watch.stage.load() != XConnWatch::Idle;
+        if (conn->busy)
+            ++m_busy[conn->address];
+    }
 }
 
 void XConnectionTable::Forget(in_addr_t address)
@@ -277,6 +299,9 @@ XConnectionTable::XConnections::iterator XConnectionTable::Remove(XConnections::
     const auto served = m_served.find((*it)->address);
     if (served != m_served.end() && --served->second <= 0)
         m_served.erase(served);
+    const auto busy = m_busy.find((*it)->address);
+    if ((*it)->busy && busy != m_busy.end() && --busy->second <= 0)
+        m_busy.erase(busy);
     return m_connections.erase(it);
 }
 
@@ -287,16 +312,12 @@ XConnectionTable::XConnections::iterator XConnectionTable::Remove(XConnections::
 std::optional<std::tuple<int, long long>> XConnectionTable::Precedence(const XConnection& c, int stage,
                                                                        const XClaim& claim, long long now) const
 {
-    if (claim.kind == XClaim::AtCap && c.address != claim.address)
-        return std::nullopt;
     if (stage == XConnWatch::Idle) {
         // one just answered is the likeliest to carry its client's next request at once: it
-        // gives way to another only once it has been idle a while (its own address's next
-        // connection at the cap may have it at once, or wait)
+        // gives way to another only once it has been idle a while
         const long long since = c.watch.since.load();
         const long long idle = now - since;
-        if (claim.kind != XClaim::AtCap &&
-            (idle < kNextRequestMs || (idle < kJustAnsweredMs && claim.waited < kNewcomerGraceMs)))
+        if (idle < kNextRequestMs || (idle < kJustAnsweredMs && claim.waited < kNewcomerGraceMs))
             return std::nullopt;
         return std::tuple{0, since};
     }
@@ -364,9 +385,9 @@ bool XConnectionTable::TakePlace(const XClaim& claim)
             continue;
         shutdown((*chosen)->socket, SHUT_RDWR);
         WakeUploadWaiters(); // when it waits for an upload's room
-        // one whose place went to another cannot take another's in turn when it comes back to
-        // a full waiting room
-        if (claim.kind != XClaim::AtCap)
+        // one whose place went to another address cannot take another's in turn when it comes
+        // back to a full waiting room
+        if ((*chosen)->address != claim.address)
             NoteCut((*chosen)->address);
         Remove(chosen);
         return true;
@@ -395,6 +416,7 @@ bool XConnectionTable::Start(int socket, in_addr_t address)
     }
     m_connections.push_back(std::move(conn));
     ++m_served[address];
+    ++m_busy[address];
     return true;
 }
 

@@ -27,18 +27,20 @@ namespace xInternet {
 //   just answered is the likeliest to carry its client's next request), or kNextRequestMs for a
 //   request in whole that has waited kNewcomerGraceMs (so clients that ask again and again cannot
 //   hold the table), idle from when its answer went out: the longest idle goes first, whatever
-//   its address holds
+//   its address holds, and to a request in whole whatever its own address holds
 //   (AFullTableClosesTheLongestIdleConnectionForANewOne,
-//   AFullTableMakesRoomForAnAddressBelowItsShare, CrowdsAndNewcomers/*);
+//   AFullTableMakesRoomForAnAddressBelowItsShare,
+//   ARouterAtItsCapTakesAnotherAddresssIdlePlaceInAFullTable, CrowdsAndNewcomers/*);
 // - a connection silent since its accept for kNewcomerGraceMs, of an address holding more than
 //   one: a phone's own connection on a slow link is not cut for a newcomer that has sent
 //   nothing either (APhonesSecondConnectionIsNotCutTheMomentItOpens,
 //   ACrowdOfSingleConnectionsCannotCutAPhoneWhoseRequestComesLater);
-// - to a waiting request in whole, also anybody's silent since its accept for a tenth of the
-//   head deadline; and, only while no connection is idle or silent, anybody's head whose bytes
-//   stopped for that long or that is not whole a third of the head deadline after its first
-//   byte (one dribbled a byte at a time), and the head of a form nobody signed in sends whose
-//   body has not begun that long after it (AWaitingRequestTakesAStalledPlaceNeverOneStillComing,
+// - to a waiting request in whole of an address below its cap, also anybody's silent since its
+//   accept for a tenth of the head deadline; and, only while no connection is idle or silent,
+//   anybody's head whose bytes stopped for that long or that is not whole a third of the head
+//   deadline after its first byte (one dribbled a byte at a time), and the head of a form nobody
+//   signed in sends whose body has not begun that long after it
+//   (AWaitingRequestTakesAStalledPlaceNeverOneStillComing,
 //   CrowdsAndNewcomers/HeadsWhoseBodyNeverBeginsGiveWay). A weak link's pause therefore costs a
 //   request its place only while the table is full of requests on their way.
 // A connection with bytes waiting to be read is never taken: its request is on its way; nor an
@@ -49,20 +51,23 @@ namespace xInternet {
 // nobody signed in sends, a sign-in's few bytes: not whole within a body window) is answered
 // 408 (CrowdsAndNewcomers/FormsBelowThePaceGiveWayAnswered, .../SignedInFormsBelowThePace-
 // GiveWayAnswered, .../LargeFormsNobodySignedInSendsGiveWayAnswered).
-// Beyond those:
-// - a newcomer whose address holds its cap (kMaxConnectionsPerAddress with those waiting; the
-//   whole table for 127.0.0.1) takes its own longest idle connection's place while the table is
-//   full, else it waits without a thread while its address holds less than half the table (or
-//   twice its cap, if that is more; a classroom of phones with two connections each), and is
-//   answered 503 beyond that, or when it has sent nothing within kNewcomerGraceMs: so one
-//   address holds no more than its cap with silent connections, nor leaves the others less than
-//   half the table (OneAddressCannotTakeEveryConnection, ConnectionsBeyondTheCapAreTurnedAway,
-//   AClassroomAtItsAddresssCapIsServedWhileTheTableHasRoom). While its address holds its cap of
-//   places in the table, a connection waiting takes, in whole, a free place no request of an
-//   address below its cap waits for, or, only while no place is free, its address's own idle
-//   place: a classroom behind one router is served while there is room, whoever else waits is
-//   served first, and a free place is never traded for a kept-alive connection its phone may be
-//   sending its next request on (AFullTableClosesTheLongestIdleConnectionForANewOne);
+// What an address holds is counted as its requests on their way: its connections in the table
+// that are not idle (silent, a head coming, a body, an answer) and those waiting; a kept-alive
+// connection between requests counts for nothing (AClassroomsKeptAliveConnectionsDoNotCount-
+// AgainstItsRouter). Beyond the rules above:
+// - a newcomer whose address has its cap of requests on their way (kMaxConnectionsPerAddress;
+//   the whole table for 127.0.0.1) waits without a thread, whatever it sends and however late
+//   it begins, and is answered 503 at once only when its address has its bound on their way:
+//   half the table, or twice its cap if that is more (the whole table for 127.0.0.1). So one
+//   address holds no more than its cap of threads with silent connections, nor leaves the
+//   others less than half the table (OneAddressCannotTakeEveryConnection,
+//   ConnectionsBeyondTheCapAreTurnedAway, AClassroomAtItsAddresssCapIsServedWhileTheTableHasRoom).
+//   While its address has its cap on their way in the table, a waiting request takes, in whole,
+//   a free place no request of an address below its cap waits for, or, while none is free, an
+//   idle place as above, never one with a request on its way: a classroom behind one router is
+//   served while there is room, whoever else waits is served first, and a full school's idle
+//   connections give way to it (AFullTableClosesTheLongestIdleConnectionForANewOne,
+//   ARouterAtItsCapTakesAnotherAddresssIdlePlaceInAFullTable);
 // - any other newcomer that finds no place waits for one without a thread, however busy its
 //   address (ABrowsersNextConnectionWaitsForAPlaceRatherThanBeTurnedAway, CrowdsAndNewcomers/*);
 //   the listener peeks at what it sends, up to the head limit
@@ -70,14 +75,14 @@ namespace xInternet {
 //   frees or gives way: places that free go to requests in whole, then to those begun, then in
 //   the order they came;
 // - when as many wait as may, a newcomer whose address had no place taken for another within the
-//   head deadline, nor holds its cap, takes the place of the waiting one silent longest (nothing
-//   more of its request seen since), if that is kNewcomerGraceMs
+//   head deadline, nor has its cap on their way, takes the place of the waiting one silent
+//   longest (nothing more of its request seen since), if that is kNewcomerGraceMs
 //   (AFullWaitingRoomMakesRoomForAPhoneButNotForTheOneItCut), else
 //   of the first request in whole of an address cut lately or holding more than the newcomer's
 //   would, answered 503 (AWaitingRoomFullOfACrowdsRequestsMakesRoomForAPhone): a crowd whose cut
 //   connections come back at once cannot cut the rest in turn, nor keep the room to itself;
 // - one that waits the head deadline is closed (answered 503 when its request had begun or it
-//   came beyond its address's cap);
+//   came at its address's cap);
 // - an answer from the listener is followed by reading what the client sent, so the close
 //   sends no reset that could overtake the answer;
 // - the table and the waiting room shrink to the files the process may open, and a connection
@@ -108,6 +113,7 @@ private:
         in_addr_t address = 0; // the peer's, in network order; 0 when it is no IPv4 one
         std::thread thread;
         std::atomic<bool> done{false};
+        bool busy = true; // on a request at the last census: counted against its address
         XConnWatch watch;
     };
     struct XWaitingConnection
@@ -118,7 +124,7 @@ private:
         long long progress = 0;  // and when it last showed its request on its way
         bool heard = false;      // its request has begun
         bool ready = false;      // its head is in whole
-        bool beyondCap = false;  // it came while its address held its cap
+        bool beyondCap = false;  // it came while its address had its cap on their way
         size_t seen = 0;         // bytes of its request seen so far
         long long lookAgain = 0; // when the listener looks at it again (0: when more comes)
         long long lookEvery = 0; // and how long it waits to look once more after that
@@ -127,7 +133,7 @@ private:
     struct XClaim
     {
         enum Kind {
-            AtCap,    // a newcomer whose address holds its cap: its own idle ones only
+            AtCap,    // a request in whole of an address at its cap: idle ones only
             Newcomer, // one that has sent nothing yet
             InWhole,  // a waiting request in whole
         };
@@ -140,6 +146,9 @@ private:
 
     bool TableFull() const { return static_cast<int>(m_connections.size()) >= m_tableRoom; }
     int Holding(in_addr_t address) const;
+    // Its requests on their way: its connections in the table not idle, and those waiting.
+    int Active(in_addr_t address) const;
+    void Census();
     int Cap(in_addr_t address) const;
     int Bound(in_addr_t address) const;
     bool BeyondCap(in_addr_t address) const;
@@ -166,6 +175,7 @@ private:
     std::unordered_map<int, XWaiting::iterator> m_waiterOf; // by socket
     std::map<in_addr_t, int> m_perAddress;                  // served and waiting
     std::unordered_map<in_addr_t, int> m_served;            // served, by address
+    std::unordered_map<in_addr_t, int> m_busy;              // served and not idle, by address
     std::unordered_map<in_addr_t, long long> m_cutAt;       // addresses cut for others, and when
     std::vector<char> m_seen;                               // what Look peeks into
 };

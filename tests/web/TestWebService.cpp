@@ -736,6 +736,13 @@ QByteArray NoisePng(int side)
     return bytes;
 }
 
+// The head of a logo upload of `size` bytes by the session's administrator.
+QByteArray LogoUploadHead(const QByteArray& session, qsizetype size)
+{
+    return "POST /uploadimg?mduid=0&personid=0 HTTP/1.1\r\nCookie: SESSIONID=" + session +
+           "\r\nContent-Length: " + QByteArray::number(size) + "\r\n\r\n";
+}
+
 // A phone on a weak link may pause for a handover or slow down for a while: its photo is
 // read and stored as long as the whole of it keeps within its deadline. A body never sent is
 // still cut within the window. (The service's times at a fifth: a window of two seconds,
@@ -941,6 +948,10 @@ TEST_F(WebService, AFullTableClosesTheLongestIdleConnectionForANewOne)
     }
 }
 
+// An address holds no more than its bound of requests on their way, silent ones included
+// (half the table), and is refused beyond it at once; a phone of a router at its cap of silent
+// connections whose first bytes come only after a stall waits for a place rather than be
+// refused, and other addresses are served meanwhile.
 TEST_F(WebService, OneAddressCannotTakeEveryConnection)
 {
     const in_addr_t crowd = htonl(0x7F000002); // 127.0.0.2
@@ -951,6 +962,15 @@ TEST_F(WebService, OneAddressCannotTakeEveryConnection)
         ASSERT_GE(fd, 0) << "cannot connect from 127.0.0.2";
         held.push_back(fd);
     }
+    ASSERT_TRUE(WaitUntil([] { return LiveWebConnections() == kMaxConnectionsPerAddress; }));
+    const int late = Open(crowd);
+    pollfd none{-1, 0, 0};
+    poll(&none, 1, 2500); // the phone's weak link: its first bytes come after a stall
+    ASSERT_TRUE(SendAll(late, "GET /nothing HTTP/1.1\r\n\r\n"));
+    EXPECT_TRUE(ReadResponse(late).startsWith("HTTP/1.1 404 "));
+    // silent ones up to the bound wait; the next is refused at once
+    for (int i = 0; i < kMaxConnections / 2 - kMaxConnectionsPerAddress; ++i)
+        held.push_back(Open(crowd));
     const int extra = Open(crowd);
     EXPECT_TRUE(ReadResponse(extra).startsWith("HTTP/1.1 503 "));
     EXPECT_TRUE(ClosedByServer(extra));
@@ -970,6 +990,36 @@ TEST_F(WebService, OneAddressCannotTakeEveryConnection)
             SendAll(again, "GET /nothing HTTP/1.1\r\n\r\n") && ReadResponse(again).startsWith("HTTP/1.1 404 ");
     }
     EXPECT_TRUE(servedAgain);
+}
+
+// A classroom behind one router whose phones each open two or three connections at their first
+// visit and keep them alive: every phone is served while the table has room, however many of
+// the router's connections sit idle between requests.
+TEST_F(WebService, AClassroomsKeptAliveConnectionsDoNotCountAgainstItsRouter)
+{
+    const in_addr_t router = htonl(0x7F000902); // 127.0.9.2
+    for (const int each : {2, 3}) {
+        ASSERT_TRUE(WaitUntil([] { return LiveWebConnections() == 0; })) << LiveWebConnections();
+        std::vector<int> all;
+        for (int phone = 0; phone < 70; ++phone) {
+            std::vector<int> visit;
+            for (int i = 0; i < each; ++i) {
+                visit.push_back(Open(router));
+                ASSERT_GE(visit.back(), 0) << "cannot connect from 127.0.9.2";
+                ASSERT_TRUE(SendAll(visit.back(), "GET /nothing HTTP/1.1\r\n\r\n"));
+            }
+            for (int fd : visit) {
+                const QByteArray answer = ReadResponse(fd);
+                ASSERT_TRUE(answer.startsWith("HTTP/1.1 404 ")) << each << " each, phone " << phone + 1 << ": "
+                                                                << answer.left(40).constData();
+            }
+            all.insert(all.end(), visit.begin(), visit.end());
+        }
+        for (int fd : all) {
+            close(fd);
+            m_fds.erase(std::find(m_fds.begin(), m_fds.end(), fd));
+        }
+    }
 }
 
 // Whether the server has closed the connection by now (without waiting for it); one that was
@@ -1455,8 +1505,7 @@ TEST_F(WebService, AClassroomAtItsAddresssCapIsServedWhileTheTableHasRoom)
     const QByteArray admin = SignIn(MDU_TEACHER, 0, ROLE_ADMIN);
     shutdown(m_fds.back(), SHUT_RDWR);
     const QByteArray photo = NoisePng(316); // above a form's size: it takes its room
-    const QByteArray photoHead = "POST /uploadimg?mduid=0&personid=0 HTTP/1.1\r\nCookie: SESSIONID=" + admin +
-                                 "\r\nContent-Length: " + QByteArray::number(photo.size()) + "\r\n\r\n";
+    const QByteArray photoHead = LogoUploadHead(admin, photo.size());
     const in_addr_t router = htonl(0x7F000901); // 127.0.9.1
     const struct
     {
@@ -1522,6 +1571,45 @@ TEST_F(WebService, AClassroomAtItsAddresssCapIsServedWhileTheTableHasRoom)
                 close(fd);
                 m_fds.erase(std::find(m_fds.begin(), m_fds.end(), fd));
             }
+    }
+}
+
+// In a full school a router at its cap of photos on their way gets, for its next phone's page,
+// the place of another address's connection idle longest: no photo is cut for it, and the page
+// does not wait for the photos.
+TEST_F(WebService, ARouterAtItsCapTakesAnotherAddresssIdlePlaceInAFullTable)
+{
+    if (!RoomForACrowd())
+        GTEST_SKIP() << "too few files may be open";
+    const QByteArray admin = SignIn(MDU_TEACHER, 0, ROLE_ADMIN);
+    shutdown(m_fds.back(), SHUT_RDWR);
+    ASSERT_TRUE(WaitUntil([] { return LiveWebConnections() == 0; })) << LiveWebConnections();
+    std::vector<int> others;
+    for (int i = 0; i < kMaxConnections - kMaxConnectionsPerAddress; ++i) {
+        others.push_back(Open(CrowdMember(i)));
+        ASSERT_TRUE(SendAll(others.back(), "GET /nothing HTTP/1.1\r\n\r\n")) << i;
+        ASSERT_TRUE(ReadResponse(others.back()).startsWith("HTTP/1.1 404 ")) << i;
+    }
+    const in_addr_t router = htonl(0x7F000903); // 127.0.9.3
+    const QByteArray photo = NoisePng(316);     // above a form's size: it takes its room
+    std::vector<int> photos;
+    for (int i = 0; i < kMaxConnectionsPerAddress; ++i) {
+        photos.push_back(Open(router));
+        ASSERT_TRUE(SendAll(photos.back(), LogoUploadHead(admin, photo.size()) + photo.left(64 * 1024))) << i;
+    }
+    ASSERT_TRUE(WaitUntil([] { return LiveWebConnections() == kMaxConnections; })) << LiveWebConnections();
+    const int page = Open(router);
+    ASSERT_TRUE(SendAll(page, "GET /nothing HTTP/1.1\r\n\r\n"));
+    EXPECT_TRUE(ReadResponse(page).startsWith("HTTP/1.1 404 "));
+    int cut = 0;
+    for (int fd : others)
+        cut += ClosedAlready(fd) ? 1 : 0;
+    EXPECT_EQ(cut, 1);
+    EXPECT_TRUE(ClosedAlready(others.front())); // idle longest
+    for (int fd : photos) {
+        SendAll(fd, photo.mid(64 * 1024));
+        const QByteArray answer = ReadResponse(fd);
+        EXPECT_TRUE(answer.startsWith("HTTP/1.1 200 ")) << answer.left(40).constData();
     }
 }
 
