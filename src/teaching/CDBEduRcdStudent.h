@@ -56,6 +56,12 @@ public:
     // The remaining lessons after the edit in hand: the stored figure, with this record's
     // stored consumption of the student given back and its current consumption taken.
     int GetRemained() const;
+    // Marks a line just read from the database that consumes without a receipt (see
+    // m_bStoredUncharged).
+    void NoteAsRead()
+    {
+        m_bStoredUncharged = m_nSubID > 0 && Consumes() && m_nOrgReceiptID == 0 && m_receipt.m_nID == 0;
+    }
     // "total-consumed<marks>=remaining"; the ordinary text when nothing was bought.
     QString GetRemainedText() const;
     // The planned time: the timetable line's for one-to-one, the timetable's otherwise; empty
@@ -88,4 +94,9 @@ public:
     int m_rcpInvalid = 0;
     int m_nAttence = 0;
     int m_bReceiptsLoaded = 0; // the receipt module was asked (it may have found none)
+    // Read from the database consuming with no receipt (stored before the student had one).
+    // Such a line is charged only when its class is saved again: a reading check leaves it
+    // unconsumed and flagged, so that the lists, the wages and the receipts, which count the
+    // stored ReceiptID, all tell the same.
+    int m_bStoredUncharged = 0;
 };

@@ -159,6 +159,7 @@ CXItem* CDBEduRcdStudent::CopyTo(CXItem* target) const
         for (const CXItem* r : m_receipts)
             t->m_receipts.AddAdopted(r->CopyTo(nullptr));
         t->m_bReceiptsLoaded = m_bReceiptsLoaded;
+        t->m_bStoredUncharged = m_bStoredUncharged;
     }
     return target;
 }
@@ -371,7 +372,8 @@ int CDBEduRcdStudent::Validate(const CXItem* user, bool bCheckDuplicates)
     if (!Consumes()) {
         ClearReceipt(m_receipt);
     } else {
-        if (m_receipt.m_nID == 0)
+        // a save's check charges a line stored uncharged; a reading check leaves it as stored
+        if (m_receipt.m_nID == 0 && (bCheckDuplicates || !m_bStoredUncharged))
             ChooseReceipt();
         if (bCheckDuplicates) {
             // only a selected receipt replaces the consumed one

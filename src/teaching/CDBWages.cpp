@@ -397,6 +397,15 @@ int CDBWages::Validate(const CXItem* user, bool bCheckDuplicates)
         if (studentsPending && standardBegin < today)
             AddStatus(ST_WARN, nullptr, "未完成%s的考勤！", QStringLiteral("学员"));
     }
+    // a lesson taken without a receipt is neither charged nor paid: said here, where its
+    // absence from the pay would otherwise go unseen
+    bool uncharged = false;
+    for (const auto* r : Typed(m_records))
+        for (const auto* s : Typed(r->m_students))
+            uncharged = uncharged || (s->Consumes() && s->m_receipt.m_nID == 0);
+    if (uncharged)
+        AddStatus(ST_WARN, &m_records, "有%s的考勤未对应%s，未计消课！", QStringLiteral("学员"),
+                  CDBReceipt::StaticHeads()->m_strItemType);
     if (GetLessonWage() + GetBonusTotal() + GetMonthlyPay() == 0)
         AddStatusText(ST_GRAY, nullptr, QString());
     return CXItem::Validate(user, bCheckDuplicates);

@@ -11,6 +11,7 @@
 #include "Resources.h"
 #include "CodePages.h"
 #include "TextUtils.h"
+#include "TypedLines.h"
 
 #include <cmath>
 
@@ -206,6 +207,9 @@ bool CModuleEduRcd::ReadList(CXArray& items, const CXMap& query, bool bNoImages,
     if (!ReadItems(session, stored, conditions, bNoImages, false, names.empty() ? nullptr : &names,
                    query.GetText(ID_FIND_WHAT)))
         return false;
+    for (auto* record : Typed(stored))
+        for (auto* line : Typed(record->m_students))
+            line->NoteAsRead();
 
     const int first = items.GetSize();
     CXArrayT<CDBEduRcd, true> generated;

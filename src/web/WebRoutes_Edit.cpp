@@ -13,6 +13,7 @@
 #include "CXPrintTask.h"
 #include "CXTimeSpan.h"
 #include "CXXmlDoc.h"
+#include "FormatString.h"
 #include "OperLog.h"
 #include "QueryKeys.h"
 #include "RecordSql.h"
@@ -29,6 +30,7 @@
 
 #include <QtCore/QRegularExpression>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -199,7 +201,10 @@ bool ReadOneOrAnswer(CHttpRequest& request, CModule& module, const CXMap& query,
     return false;
 }
 
-enum class XStore { Saved, Answered, Changed };
+// LinkGone: a link the record's check chose itself (a class line's receipt) names a record
+// deleted meanwhile; nothing is answered yet, so that the change can be made again over
+// what is stored now.
+enum class XStore { Saved, Answered, Changed, LinkGone };
 
 // Answers a save that failed: 102 as for a record not found when its row went meanwhile, 101
 // with what is gone when a link it would write names a record not stored, and 500 for a
@@ -242,27 +247,32 @@ struct XEdit
     // it and as stored now: the change would overwrite what someone else just saved, and is
     // refused instead. None: the change touches nothing another change could.
     std::function<bool(const CXItem& first, const CXItem& now)> clashes;
-    // Whether the change is still in the record after its validation. Validation takes back a
-    // choice the record's state no longer admits (a student's attendance in a class someone
-    // cancelled): told saved, the poster would lose it unseen. None: always.
-    std::function<bool(const CXItem& record)> holds;
+    // Why the change is no longer in the record after its validation; empty while it is.
+    // Validation takes back a choice the record's state no longer admits (a student's
+    // attendance in a class someone cancelled): told saved, the poster would lose it unseen.
+    // None: it always holds.
+    std::function<QString(const CXItem& record)> takenBack;
     bool validate = true;
 };
 
 // Stores a record a route changed: validated as the desktop validates a save (a stop answers
-// 101 with its reason, a change the validation undid the message of a record changed
-// meanwhile); an account's login, role and rights only as before unless an administrator
-// changes them (400 otherwise); 500 when the store fails. Changed when the record was saved
-// by someone else since the earlier copy was read: nothing is stored then and nothing
-// answered yet.
-XStore ValidateAndStore(CHttpRequest& request, CXItem& record, CXItem& earlier, const XEdit& edit, CXDBSession* session)
+// 101 with its reason, a change the validation undid says why); an account's login, role and
+// rights only as before unless an administrator changes them (400 otherwise); 500 when the
+// store fails. Changed when the record was saved by someone else since the earlier copy was
+// read, and with goneLinkAgain LinkGone when a link it writes names a record deleted
+// meanwhile: nothing is stored then and nothing answered yet.
+XStore ValidateAndStore(CHttpRequest& request, CXItem& record, CXItem& earlier, const XEdit& edit, CXDBSession* session,
+                        bool goneLinkAgain)
 {
     const CXItem& user = request.m_user;
     const bool validate = edit.validate;
     const int level = validate ? record.Validate(&user, true) : ST_NONE;
-    if (validate && edit.holds && !edit.holds(record)) {
-        request.WriteXmlResult(ERR_FailMsg, ChangedMeanwhileText(), 0);
-        return XStore::Answered;
+    if (validate && edit.takenBack) {
+        const QString why = edit.takenBack(record);
+        if (!why.isEmpty()) {
+            request.WriteXmlResult(ERR_FailMsg, why, 0);
+            return XStore::Answered;
+        }
     }
     if (validate && user.RightRole() != ROLE_ADMIN && IsAccountRecord(record)) {
         std::unique_ptr<CXItem> baseline(earlier.CopyTo(nullptr));
@@ -281,15 +291,35 @@ XStore ValidateAndStore(CHttpRequest& request, CXItem& record, CXItem& earlier, 
         if (SaveItem(session, &record, &earlier, user))
             return XStore::Saved;
     }
+    if (goneLinkAgain && LastSaveRefusal() == XSaveRefusal::LinkGone)
+        return XStore::LinkGone;
     AnswerRefusedSave(request);
     return LastSaveRefusal() == XSaveRefusal::Changed ? XStore::Changed : XStore::Answered;
+}
+
+// Why a record's state takes back a choice made in it: the state its check names without a
+// fault (a class "已取消！") and the field whose choice it admits no more.
+QString ChoiceNotAdmittedText(const CXItem& record, const CHead& field)
+{
+    const QString type = record.GetHeads() ? record.GetHeads()->m_strItemType : QString();
+    for (const CXStatus& status : record.m_status) {
+        if (status.m_nLevel != ST_GRAY || status.m_strText.isEmpty())
+            continue;
+        QString state = status.m_strText;
+        while (state.endsWith(u'！') || state.endsWith(u'。'))
+            state.chop(1);
+        return FormatString(u"该%s%s，此%s不能选择。", type, state, field.m_strName);
+    }
+    return FormatString(u"该%s当前不能选择此%s。", type, field.m_strName);
 }
 
 // Makes the change and stores it. When someone else saved the record since it was read, the
 // record is read again under the write lock and the change made once more over what is
 // stored now, so that a change of another field or line is kept; it is validated again, and
 // refused with the message of a record changed meanwhile when it touches what the other
-// change touched.
+// change touched. So too when a record its link names was deleted meanwhile: a link the
+// validation chose (the receipt a marked lesson is taken from) is chosen again among what is
+// stored now, and only a link the poster named itself is refused as gone.
 void StoreEdit(CHttpRequest& request, CModule& module, const CXMap& query, std::unique_ptr<CXItem> record,
                const XEdit& edit)
 {
@@ -297,8 +327,8 @@ void StoreEdit(CHttpRequest& request, CModule& module, const CXMap& query, std::
     std::unique_ptr<CXItem> earlier(record->CopyTo(nullptr));
     if (!edit.apply(*record))
         return;
-    XStore stored = ValidateAndStore(request, *record, *earlier, edit, nullptr);
-    if (stored == XStore::Changed) {
+    XStore stored = ValidateAndStore(request, *record, *earlier, edit, nullptr, true);
+    if (stored == XStore::Changed || stored == XStore::LinkGone) {
         XWriteScope scope(nullptr);
         if (!scope.Begin(QStringLiteral("保存") + module.GetHeads()->m_strItemType)) {
             scope.Finish(false);
@@ -317,7 +347,7 @@ void StoreEdit(CHttpRequest& request, CModule& module, const CXMap& query, std::
             scope.Finish(false);
             return;
         }
-        stored = ValidateAndStore(request, *record, *earlier, edit, &scope.Session());
+        stored = ValidateAndStore(request, *record, *earlier, edit, &scope.Session(), false);
         if (!scope.Finish(stored == XStore::Saved) && stored == XStore::Saved)
             return request.AnswerStatus(500);
         if (stored == XStore::Changed)
@@ -423,6 +453,65 @@ bool PostedValuesFit(const CXItem& item, const XParamMap& params, int prefix, co
             return false;
     }
     return true;
+}
+
+// Whether a field holds the value a form posted for it, read as FillItemFromParams reads it.
+bool HoldsPosted(const CXItem& holder, const CHead& head, const QString& value)
+{
+    switch (head.m_nType) {
+    case XIN:
+        return holder.Member<int>(head.m_nOffset) ==
+               static_cast<int>(std::strtol(value.toUtf8().constData(), nullptr, 10));
+    case XNU:
+        return std::fabs(holder.Member<double>(head.m_nOffset) - std::strtod(value.toUtf8().constData(), nullptr)) <
+               1e-9;
+    case XDT: {
+        XDateTime date;
+        return date.ParseDateTime(value.trimmed()) && date == holder.Member<XDateTime>(head.m_nOffset);
+    }
+    case XLK: {
+        CXBase link;
+        link.SetLink(value);
+        return link.m_nID == holder.Member<CXBase>(head.m_nOffset).m_nID;
+    }
+    case XTS: {
+        CXTimeSpan span;
+        return span.Parse(value) && span == holder.Member<CXTimeSpan>(head.m_nOffset);
+    }
+    case XSW:
+        return holder.Member<QString>(head.m_nOffset) == value;
+    default:
+        return true;
+    }
+}
+
+// Fills a form posted whole (a new receipt's package with its 数量) into the record. What a
+// field admits may follow another field posted with it, which the record takes in only when
+// it is checked: the values first refused are filled again after a check, so that each is
+// judged against the values posted with it, never against the form's earlier ones. Then,
+// after a last check, a posted value the record does not hold (a field its state keeps as it
+// is, or a value the check rewrote) is named in the returned text rather than dropped unseen;
+// empty when the record holds every one.
+QString FillPostedForm(const CHttpRequest& request, CXItem& item, XParamMap fields, int prefix)
+{
+    const CXItem& user = request.m_user;
+    const XParamMap posted = fields;
+    request.FillItemFromParams(item, fields, prefix);
+    if (std::any_of(fields.keyBegin(), fields.keyEnd(), [](const QString& key) { return IsFormFieldKey(key); })) {
+        item.Validate(&user, false);
+        request.FillItemFromParams(item, fields, prefix);
+    }
+    item.Validate(&user, false);
+    for (auto it = posted.begin(); it != posted.end(); ++it) {
+        const CXItem* holder = nullptr;
+        const CHead* list = nullptr;
+        const CHead* head = FormFieldOf(item, it.key(), prefix, holder, list);
+        // a field the poster may edit holds what its check made of the value, as on the desktop
+        if (!head || !head->m_nOffset || holder->GetAccess(head, &user) > 0 || HoldsPosted(*holder, *head, it.value()))
+            continue;
+        return FormatString(u"%s不能为“%s”，请重新填写。", head->m_strName, it.value());
+    }
+    return QString();
 }
 
 // The record query of a page: one record by its ID, or a planned class record by its
@@ -533,6 +622,7 @@ void CHttpRequest::OnAddNew()
 
     // the session keeps the form: what was posted fills it, and the record is a copy of it
     std::unique_ptr<CXItem> record;
+    QString notHeld;
     const bool filled = WithSession([&](CHttpSession& web) {
                             CXItem* cached = web.GetNewItem(mduId);
                             if (!cached)
@@ -545,7 +635,11 @@ void CHttpRequest::OnAddNew()
                                 // what it had
                                 if (!PostedValuesFit(*cached, fields, 0, m_user))
                                     return false;
-                                FillItemFromParams(*cached, fields, 0);
+                                notHeld = FillPostedForm(*this, *cached, fields, 0);
+                                if (!notHeld.isEmpty()) {
+                                    before->CopyTo(cached);
+                                    return false;
+                                }
                             }
                             cached->Validate(&m_user, false);
                             if (m_user.RightRole() != ROLE_ADMIN && IsAccountRecord(*cached)) {
@@ -558,6 +652,10 @@ void CHttpRequest::OnAddNew()
                             record.reset(cached->CopyTo(nullptr));
                             return true;
                         }).value_or(false);
+    if (!notHeld.isEmpty()) {
+        WriteXmlResult(ERR_FailMsg, notHeld, 0);
+        return;
+    }
     if (!filled) {
         AnswerStatus(400);
         return;
@@ -810,12 +908,14 @@ void CHttpRequest::OnSetCol()
     // a choice among options (an attendance mark) the validation takes back is one the record
     // no longer admits; other values a validation rewrites (a pay standard's month to its
     // first day, a payer who is the student to none) are stored as rewritten, as ever
-    edit.holds = [&](const CXItem& record) {
+    edit.takenBack = [&](const CXItem& record) {
         const CXItem* line = target(record);
         if (!line)
-            return false;
+            return ChangedMeanwhileText();
         const CHead* field = fieldOf(*line);
-        return !line->GetFormat(field).contains(u'|') || line->GetRawText(field) == posted;
+        if (!line->GetFormat(field).contains(u'|') || line->GetRawText(field) == posted)
+            return QString();
+        return ChoiceNotAdmittedText(record, *field);
     };
     edit.clashes = [&](const CXItem& was, const CXItem& now) {
         const CXItem* before = target(was);

@@ -8,6 +8,8 @@
 #include "FebruaryTaughtTest.h"
 #include "FormatString.h"
 #include "QueryKeys.h"
+#include "RecordWriter.h"
+#include "SchoolAudit.h"
 #include "TextUtils.h"
 #include "TypedLines.h"
 
@@ -220,6 +222,78 @@ TEST_F(WagesTest, PeriodIsClippedToWholeMonthsAndStandardsChangeByMonth)
         EXPECT_EQ(row->m_dtDate.DayOfMonth(), 1);
         EXPECT_DOUBLE_EQ(row->GetMonthlyPay(), month < 7 ? 3000 : 3500) << month;
     }
+}
+
+// A lesson taken before the student enrolled: stored without a receipt, it stays uncharged
+// and flagged for every reader, the wages included, once the receipt appears; saving the class
+// again charges it, and then the receipt and the wages count it alike.
+TEST_F(WagesTest, ALessonStoredBeforeTheEnrolmentIsChargedWhenItsClassIsSavedAgain)
+{
+    // 2026-03-10: T3 teaches S4, who has no receipt yet, a temporary piano class, as the
+    // class page stores it after setting everybody on time
+    CDBEduRcd lesson;
+    lesson.m_dtDate = XDateTime(2026, 3, 10);
+    lesson.m_course.m_nID = m_school.piano;
+    lesson.m_timeSpan = CXTimeSpan(14001530);
+    lesson.m_nClassStatus = CLASS_HELD;
+    auto* t = lesson.m_teachers.CreateTyped();
+    t->m_nID = m_school.t3;
+    lesson.m_teachers.Add(t);
+    auto* line = lesson.m_students.CreateTyped();
+    line->m_nID = m_school.s4;
+    lesson.m_students.Add(line);
+    lesson.AutoSet();
+    ASSERT_EQ(line->m_receipt.m_nID, 0);
+    ASSERT_TRUE(SaveItem(nullptr, &lesson, nullptr, FixtureUser()));
+    // the same day S4 enrols in the piano package
+    CDBReceipt receipt;
+    receipt.m_dtDate = XDateTime(2026, 3, 10, 18, 0, 0);
+    receipt.m_student.m_nID = m_school.s4;
+    receipt.m_charge.m_nID = m_school.p1;
+    receipt.m_strPayType = QStringLiteral("现金");
+    receipt.m_nPayNum = 1;
+    receipt.m_nAdjDcntVal = 100;
+    receipt.Validate(&FixtureUser(), true);
+    ASSERT_TRUE(receipt.GetErrorText().isEmpty()) << receipt.GetErrorText().toStdString();
+    ASSERT_TRUE(SaveItem(nullptr, &receipt, nullptr, FixtureUser()));
+
+    CXMap march;
+    march.SetDate(QKEY_DATE_FROM, XDateTime(2026, 3, 1));
+    march.SetDate(QKEY_DATE_TO, XDateTime(2026, 3, 31));
+    march.SetText(MDU_TEACHER, QString::number(m_school.t3));
+    CXMap byId;
+    byId.SetText(QKEY_IDS, QString::number(lesson.m_nID));
+    const auto storedReceipt = [&] {
+        return QueryText(FormatString(u"SELECT ReceiptID FROM TB_EDURCD_STUDENT WHERE EduRcdID=%d", lesson.m_nID))
+            .toInt();
+    };
+    // what the class list, the wages and the receipt tell of the lesson: taken from the receipt or not
+    const auto expectCharged = [&](bool charged) {
+        CXArrayT<CDBEduRcd, true> read;
+        ASSERT_TRUE(FindModule(MDU_EDURCD)->QueryItems(read, byId, true, true));
+        const CDBEduRcdStudent* s = read[0]->m_students[0];
+        EXPECT_EQ(s->m_receipt.m_nID, charged ? receipt.m_nID : 0);
+        EXPECT_EQ(read[0]->CountConsumed(), charged ? 1 : 0);
+        EXPECT_EQ(s->GetStatusText().contains(QStringLiteral("请选择一项报名收据！")), !charged);
+        CXArrayT<CDBWages, true> rows;
+        ASSERT_TRUE(m_wages->QueryItems(rows, march, true, false));
+        ASSERT_EQ(rows.GetSize(), 1);
+        EXPECT_DOUBLE_EQ(Column(*rows[0], "消课"), charged ? 1 : 0);
+        EXPECT_DOUBLE_EQ(Column(*rows[0], "人头课时工资"), charged ? 30 : 0);
+        EXPECT_EQ(rows[0]->GetStatusText().contains(QStringLiteral("未计消课")), !charged);
+        EXPECT_EQ(storedReceipt(), charged ? receipt.m_nID : 0);
+        EXPECT_EQ(AuditSchool(), QStringList());
+    };
+    expectCharged(false);
+
+    // the office opens the class and saves it
+    CXArrayT<CDBEduRcd, true> read;
+    ASSERT_TRUE(FindModule(MDU_EDURCD)->QueryItems(read, byId, true, true));
+    const std::unique_ptr<CXItem> earlier(read[0]->CopyTo(nullptr));
+    read[0]->Validate(&FixtureUser(), true);
+    EXPECT_TRUE(read[0]->GetErrorText().isEmpty()) << read[0]->GetErrorText().toStdString();
+    ASSERT_TRUE(SaveItem(nullptr, read[0], earlier.get(), FixtureUser()));
+    expectCharged(true);
 }
 
 TEST(WageRecord, LateTeacherIsToppedUpToTheMinimumAndLosesFullAttendance)

@@ -15,6 +15,7 @@
 #include "CDBTempl.h"
 #include "CXAccessor.h"
 #include "CMD5.h"
+#include "CModuleReceipt.h"
 #include "CXDBSession.h"
 #include "FixtureSchool.h"
 #include "FormatString.h"
@@ -832,7 +833,8 @@ TEST_F(ConcurrentEdits, AttendanceConsumesALessonOnlyWhenItIsStored)
 }
 
 // A class cancelled on the desktop keeps no attendance but an absence: a phone whose page
-// still offered another mark, posted after or while the class was cancelled, is told so and
+// still offered another mark, posted after or while the class was cancelled, is told the
+// class is cancelled (reopening the page would not help: nobody else changed the mark) and
 // stores nothing, while an absence is stored as ever.
 TEST_F(ConcurrentEdits, AttendanceACancellationUndoesIsRefusedNotToldSaved)
 {
@@ -859,6 +861,7 @@ TEST_F(ConcurrentEdits, AttendanceACancellationUndoesIsRefusedNotToldSaved)
         return SaveRefusedAsChanged() ? Outcome::Refused : Outcome::Failed;
     };
     const auto ok = QStringLiteral("errid=\"%1\"").arg(ERR_OK);
+    const QString cancelled = QStringLiteral("该课堂记录已取消，此考勤不能选择。");
 
     // the page was shown before the class was cancelled
     const struct
@@ -879,7 +882,7 @@ TEST_F(ConcurrentEdits, AttendanceACancellationUndoesIsRefusedNotToldSaved)
         ASSERT_TRUE(stored);
         EXPECT_EQ(answer.contains(ok), m.kept) << answer.toStdString();
         if (!m.kept) {
-            EXPECT_TRUE(answer.contains(ChangedMeanwhileText())) << answer.toStdString();
+            EXPECT_TRUE(answer.contains(cancelled)) << answer.toStdString();
         }
         EXPECT_EQ(LineOf(*stored, m_school.s1)->m_nAttence, m.kept ? m.value : ATTENCE_PENDING);
         EXPECT_EQ(LogRows(id, OPER_MDF), m.kept ? 2 : 1);
@@ -898,7 +901,7 @@ TEST_F(ConcurrentEdits, AttendanceACancellationUndoesIsRefusedNotToldSaved)
         ASSERT_NE(office, Outcome::Failed) << why.toStdString();
         const bool taken = answer.contains(ok);
         if (!taken) {
-            EXPECT_TRUE(answer.contains(ChangedMeanwhileText())) << answer.toStdString();
+            EXPECT_TRUE(answer.contains(cancelled)) << answer.toStdString();
         }
         std::unique_ptr<CDBEduRcd> stored = ReadClass(id);
         ASSERT_TRUE(stored);
@@ -910,6 +913,93 @@ TEST_F(ConcurrentEdits, AttendanceACancellationUndoesIsRefusedNotToldSaved)
         if (HasFailure())
             return;
     }
+}
+
+// The receipt module as the school's, but the office deletes the first receipt of a student's
+// it was asked for right after the read: what a teacher's mark meets when the office deletes
+// a receipt between the mark's choice of it and its store.
+class CReceiptsDeletedWhileRead : public CModuleReceipt
+{
+public:
+    bool QueryItems(CXArray& items, CXMap query, bool bNoImages, bool bExpectOne) override
+    {
+        const int first = items.GetSize();
+        const bool read = CModuleReceipt::QueryItems(items, query, bNoImages, bExpectOne);
+        if (read && m_armed && query.Has(MDU_STUDENT) && items.GetSize() > first) {
+            m_armed = false;
+            std::vector<XDeleteRefusal> refused;
+            m_deleted = DeleteAsStored(nullptr, {items[first]}, FixtureUser(), &refused) ? items[first]->m_nID : 0;
+        }
+        return read;
+    }
+
+    bool m_armed = true;
+    int m_deleted = 0;
+};
+
+// A teacher's mark racing the office's delete of the receipt it would take the lesson from:
+// the teacher chose no receipt, so the lesson is taken from the student's other one; with none
+// left the mark is stored as for a student who never had one, never refused as naming a gone
+// receipt.
+TEST_F(ConcurrentEdits, AMarkWhoseReceiptIsDeletedMeanwhileTakesAnother)
+{
+    const int list = StudentsPos();
+    const int attendance = FieldPos(CDBEduRcdStudent::StaticHeads(), QStringLiteral("Attence"));
+    for (const int receipts : {2, 1}) {
+        SCOPED_TRACE(receipts);
+        CDBStudent student;
+        student.m_strName = QStringLiteral("钱九%1").arg(receipts);
+        ASSERT_TRUE(SaveItem(nullptr, &student, nullptr, FixtureUser()));
+        std::vector<int> bought;
+        for (int i = 0; i < receipts; ++i) {
+            CDBReceipt r;
+            r.m_dtDate = XDateTime(2026, 3, 1 + i);
+            r.m_student.m_nID = student.m_nID;
+            r.m_charge.m_nID = m_school.p1;
+            r.m_strPayType = QStringLiteral("现金");
+            r.m_nPayNum = 1;
+            r.m_nAdjDcntVal = 100;
+            ASSERT_TRUE(SaveItem(nullptr, &r, nullptr, FixtureUser()));
+            bought.push_back(r.m_nID);
+        }
+        CDBEduRcd lesson;
+        lesson.m_dtDate = XDateTime(2026, 3, 21);
+        lesson.m_course.m_nID = m_school.piano;
+        lesson.m_timeSpan = CXTimeSpan(14001530);
+        CDBEduRcdTeacher* t = lesson.m_teachers.CreateTyped();
+        t->m_nID = m_school.t3;
+        lesson.m_teachers.Add(t);
+        CDBEduRcdStudent* line = lesson.m_students.CreateTyped();
+        line->m_nID = student.m_nID;
+        lesson.m_students.Add(line);
+        ASSERT_TRUE(SaveItem(nullptr, &lesson, nullptr, FixtureUser()));
+
+        CModule* school = FindModule(MDU_RECEIPT);
+        CReceiptsDeletedWhileRead racing;
+        UnregisterModule(school);
+        RegisterModule(&racing);
+        const QString answer = Call(0, "setcol",
+                                    {{"mduid", QString::number(MDU_EDURCD)},
+                                     {"query", QStringLiteral("<r><x id=\"1\">%1</x></r>").arg(lesson.m_nID)},
+                                     {"key", QStringLiteral("%1_1_%2").arg(list).arg(attendance)}},
+                                    QByteArray::number(ATTENCE_ONTIME));
+        UnregisterModule(&racing);
+        RegisterModule(school);
+
+        // the newest receipt is the one the mark chose first, and the office deleted it
+        ASSERT_EQ(racing.m_deleted, bought.back());
+        EXPECT_FALSE(answer.contains(QStringLiteral("已不存在"))) << answer.toStdString();
+        std::unique_ptr<CDBEduRcd> stored = ReadClass(lesson.m_nID);
+        ASSERT_TRUE(stored);
+        const CDBEduRcdStudent* kept = LineOf(*stored, student.m_nID);
+        ASSERT_NE(kept, nullptr);
+        EXPECT_TRUE(answer.contains(QStringLiteral("errid=\"%1\"").arg(ERR_OK))) << answer.toStdString();
+        EXPECT_EQ(kept->m_nAttence, ATTENCE_ONTIME);
+        // with no receipt left the mark is kept as for any student without one: uncharged and flagged
+        EXPECT_EQ(kept->m_receipt.m_nID, receipts == 2 ? bought.front() : 0);
+        EXPECT_EQ(kept->GetStatusText().contains(QStringLiteral("请选择一项报名收据！")), receipts == 1);
+    }
+    EXPECT_EQ(AuditSchool(), QStringList());
 }
 
 // A phone marks a class held with everyone on time while the desktop saves the class: the

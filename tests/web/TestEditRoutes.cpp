@@ -791,6 +791,45 @@ TEST_F(EditRoutes, AddNewRefreshesTheCachedFormAndSavesWithTheDuplicateCheck)
     EXPECT_EQ(Call("addnew", {{"mduid", "9999"}}).Code(), 400);
 }
 
+// A new receipt's form posted whole after another package was chosen: 数量 is judged against
+// the package posted with it, kept where that package takes it and refused, with nothing
+// stored, where it does not; never stored as the earlier package would have had it.
+TEST_F(EditRoutes, AWholeReceiptFormJudgesItsQuantityByThePackagePostedWithIt)
+{
+    const CHeads* heads = FindModule(MDU_RECEIPT)->GetHeads();
+    const auto key = [heads](const char* column) { return QStringLiteral("0_0_%1").arg(FieldPos(heads, column)); };
+    const auto link = [](int mduId, int id) { return QStringLiteral("<a href=\"xl:%1:%2\">x</a>").arg(mduId).arg(id); };
+    const struct
+    {
+        int student;
+        int chosen, posted; // the package chosen first, and the one posted with 数量 2
+        bool kept;
+    } cases[] = {{m_school.s4, m_school.p3, m_school.p1, true}, {m_school.s5, m_school.p1, m_school.p3, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.posted);
+        LogIn(Who::Admin);
+        ASSERT_EQ(
+            Call("addnew", {{"mduid", "331"}, {"update", "1"}, {key("ChargeID"), link(MDU_CHARGE, c.chosen)}}).status,
+            200);
+        const Answer saved = Call("addnew", {{"mduid", "331"},
+                                             {"save", "1"},
+                                             {key("StudentID"), link(MDU_STUDENT, c.student)},
+                                             {key("ChargeID"), link(MDU_CHARGE, c.posted)},
+                                             {key("PayType"), QStringLiteral("现金")},
+                                             {key("PayNum"), QStringLiteral("2")}});
+        const QString stored =
+            FormatString(u"SELECT IFNULL(GROUP_CONCAT(PayNum), '') FROM TB_RECEIPT WHERE StudentID=%d", c.student);
+        if (c.kept) {
+            EXPECT_EQ(saved.Code(), ERR_OK) << saved.body.toStdString();
+            EXPECT_EQ(QueryText(stored), QStringLiteral("2"));
+        } else {
+            EXPECT_EQ(saved.Code(), ERR_FailMsg);
+            EXPECT_TRUE(saved.body.contains(QStringLiteral("数量"))) << saved.body.toStdString();
+            EXPECT_EQ(QueryText(stored), QString());
+        }
+    }
+}
+
 TEST_F(EditRoutes, PageTellsTheDefaultPasswordToAdministratorsOnly)
 {
     auto& setup = CFakeAppServices::Installed().setup;
