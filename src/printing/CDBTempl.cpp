@@ -5,8 +5,13 @@
 #include "FormatString.h"
 #include "ReferenceTables.h"
 #include "Resources.h"
+#include "RtfReader.h"
 #include "TextUtils.h"
 #include "XPrinterCatalog.h"
+
+#include <QtCore/QRegularExpression>
+#include <QtCore/QSet>
+#include <QtGui/QTextDocument>
 
 #include <algorithm>
 
@@ -227,6 +232,45 @@ QString CDBTempl::GetMarginsText() const
     return FormatString(u"%d×%d×%d×%d mm⁴", m_nMarginLeft, m_nMarginTop, m_nMarginRight, m_nMarginBottom);
 }
 
+QStringList CDBTempl::UnknownKeywords(const CXItem* user) const
+{
+    CModule* module = m_nTemplMduID ? FindModule(m_nTemplMduID) : nullptr;
+    const std::unique_ptr<CXItem> sample(module ? module->CreateItem() : nullptr);
+    if (!sample || m_templ.isEmpty())
+        return {};
+    XPrintKeywords keywords;
+    sample->FillPrintKeywords(keywords, 1, user);
+    // a line's keyword is known by its name before the line number ("[content.[ID]]")
+    static const QRegularExpression lineNumber(QStringLiteral("\\.\\d*$"));
+    QSet<QString> known;
+    for (auto it = keywords.cbegin(); it != keywords.cend(); ++it) {
+        const QString word = it.key().mid(1, it.key().size() - 2).toCaseFolded();
+        known.insert(word);
+        known.insert(QString(word).remove(lineNumber));
+    }
+    for (const char* fixed : {"id", "pagebreak", "pagenum", "pagecount"})
+        known.insert(QString::fromLatin1(fixed));
+    static const QRegularExpression logo(QStringLiteral("^(BIG)?LOGO\\d+$"), QRegularExpression::CaseInsensitiveOption);
+
+    // the words as printed: Writer splits a keyword into runs of their own
+    QTextDocument doc;
+    ReadRtf(m_templ, doc);
+    const QString text = doc.toPlainText();
+    static const QRegularExpression bracketed(QStringLiteral("[\\[【]([^\\[\\]【】\\n\\x{2028}\\x{2029}]{1,40})[\\]】]"));
+    QStringList unknown;
+    for (auto m = bracketed.globalMatch(text); m.hasNext();) {
+        const QRegularExpressionMatch found = m.next();
+        const QString word = found.captured(1).toCaseFolded();
+        const bool fullWidth = found.captured(0).front() == u'【' || found.captured(0).back() == u'】';
+        if (!fullWidth && (known.contains(word) || known.contains(QString(word).remove(lineNumber)) ||
+                           logo.match(word).hasMatch()))
+            continue;
+        if (!unknown.contains(found.captured(0)))
+            unknown << found.captured(0);
+    }
+    return unknown;
+}
+
 int CDBTempl::Validate(const CXItem* user, bool bCheckDuplicates)
 {
     m_status.clear();
@@ -282,6 +326,9 @@ int CDBTempl::Validate(const CXItem* user, bool bCheckDuplicates)
         AddStatus(ST_STOP, &m_strName, "请输入名称！");
     if (m_templ.isEmpty())
         AddStatus(ST_STOP, &m_templ, "打印模板内容无效！");
+    else if (const QStringList unknown = UnknownKeywords(user); !unknown.isEmpty())
+        AddStatusText(ST_WARN, &m_templ,
+                      FormatString(u"打印模板中的 %s 不是本模块的关键词，打印时将原样输出！", unknown.join(u'、')));
     if (!m_bEnabled)
         AddStatus(ST_GRAY, nullptr, "已停用！");
     if (!m_strPrinter.isEmpty()) {

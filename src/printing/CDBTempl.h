@@ -24,6 +24,10 @@ public:
     // Checks the template against its printer and adjusts it as it goes: clamps the paper
     // to the printer's largest size, switches off colour and duplex the printer lacks.
     int Validate(const CXItem* user, bool bCheckDuplicates) override;
+    // The bracketed words of the text, in order and once each, that no keyword of the
+    // template's module fills: a keyword broken by an edit, or typed with full-width
+    // brackets, prints as it stands. Empty when the module is not known.
+    QStringList UnknownKeywords(const CXItem* user) const;
 
     QString GetPageSizeText() const; // 页面尺寸 "210.0×297.0 mm²"
     QString GetMarginsText() const;  // 页边距 "10×10×10×10 mm⁴"

@@ -355,10 +355,15 @@ void CXPrintView::RepeatRowsInDocument(int n, int perPage)
             sel.setPosition(source.lastCursorPosition().position(), QTextCursor::KeepAnchor);
             const QTextDocumentFragment content = sel.selection();
             const QTextTableCellFormat cellFormat = source.format().toTableCellFormat();
+            // a fragment's first block goes into the cell's empty block and takes that block's
+            // format, not its own: the copy's first paragraph takes the source's alignment and
+            // spacing from here
+            const QTextBlockFormat firstBlock = source.firstCursorPosition().blockFormat();
             for (int line = firstLine + 1; line <= lastLine; ++line) {
                 QTextTableCell target = table->cellAt(row + line - firstLine, col);
                 target.setFormat(cellFormat);
                 QTextCursor in = target.firstCursorPosition();
+                in.setBlockFormat(firstBlock);
                 in.insertFragment(content);
                 ReplaceInRange(doc, kIdKey, QString::number(line), target.firstPosition(), target.lastPosition());
             }

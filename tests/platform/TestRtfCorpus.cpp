@@ -1,5 +1,6 @@
 // The committed corpus: files written the way our editor and the older one write them, the
-// same content saved by LibreOffice Writer, and a table as Word writes it.
+// same content saved by LibreOffice Writer, and a table as Word writes it; and the built-in
+// print templates as Writer saves them unchanged.
 #include "RtfReader.h"
 #include "RtfWriter.h"
 #include "TestSupport.h"
@@ -12,6 +13,7 @@
 #include <QtCore/QStandardPaths>
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QUrl>
+#include <QtGui/QTextBlock>
 #include <QtGui/QTextDocument>
 
 namespace {
@@ -65,6 +67,39 @@ TEST(RtfCorpus, FilesSavedByLibreOfficeReadAsTheirSource)
             << name;
     EXPECT_EQ(DocumentLines(Fixture("lo-word-table.rtf")), DocumentLines(Fixture("word-table.rtf")));
     EXPECT_EQ(DocumentLines(Fixture("ours-text.rtf")).value(0), "收据 [机构名称]");
+}
+
+// Every visible character with the size and weight it prints at, cells included.
+QStringList PrintedCharacters(const QByteArray& rtf)
+{
+    QTextDocument doc;
+    EXPECT_GT(ReadRtf(rtf, doc), 0);
+    QStringList out;
+    for (QTextBlock b = doc.begin(); b.isValid(); b = b.next())
+        for (auto it = b.begin(); !it.atEnd(); ++it) {
+            const QTextCharFormat f = it.fragment().charFormat();
+            for (const QChar c : it.fragment().text())
+                if (!c.isSpace() && c != QChar::ObjectReplacementCharacter)
+                    out << QStringLiteral("%1 %2pt%3")
+                               .arg(c)
+                               .arg(f.fontPointSize())
+                               .arg(f.fontWeight() == QFont::Bold ? QStringLiteral(" bold") : QString());
+        }
+    return out;
+}
+
+TEST(RtfCorpus, BuiltInTemplatesSavedByWriterPrintTheirTextAsDesigned)
+{
+    const std::pair<const char*, const char*> copies[] = {{"450-general-receipt.rtf", "lo-general-receipt.rtf"},
+                                                          {"451-sign-in-sheet.rtf", "lo-sign-in-sheet.rtf"},
+                                                          {"452-enrolment-receipt.rtf", "lo-enrolment-receipt.rtf"}};
+    for (const auto& [builtIn, saved] : copies) {
+        QFile original(QStringLiteral(LORVAN_BUILT_IN_RTF "/") + QLatin1String(builtIn));
+        ASSERT_TRUE(original.open(QIODevice::ReadOnly)) << builtIn;
+        const QStringList designed = PrintedCharacters(original.readAll());
+        ASSERT_GT(designed.size(), 100) << builtIn;
+        EXPECT_EQ(PrintedCharacters(Fixture(saved)), designed) << saved;
+    }
 }
 
 TEST(RtfCorpus, LibreOfficeReadsOurTextBack)

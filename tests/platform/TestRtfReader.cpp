@@ -140,6 +140,39 @@ TEST(RtfReader, ReadsFontAndColourTablesAndCharacterFormat)
     EXPECT_EQ(FormatAt(doc, "plain").fontFamilies().toStringList(), QStringList{"宋体"});
 }
 
+// A word processor that keeps Chinese text apart gives a double-byte run its size, weight
+// and font as associated properties after \dbch; the plain ones stay those of Latin text.
+TEST(RtfReader, DoubleByteRunsTakeTheirAssociatedProperties)
+{
+    const char* head = "{\\rtf1\\ansi{\\fonttbl{\\f0 Latin;}{\\f1 \\'cb\\'ce\\'cc\\'e5;}}\\f0\\fs24 ";
+    const struct
+    {
+        const char* body;
+        const char16_t* text;
+        double points;
+        bool bold;
+        const char16_t* family;
+    } cases[] = {
+        {"{\\hich\\af0\\loch\\f0\\dbch\\afs40\\ab\\dbch \\u25253?\\u21517?}", u"报名", 20, true, u"Latin"},
+        {"{\\loch\\fs21\\b No.}{\\dbch\\afs40\\ab \\u25253?}", u"No.", 10.5, true, u"Latin"},
+        {"\\b {\\dbch\\afs21\\ab0 \\u23398?}", u"学", 10.5, false, u"Latin"},
+        {"{\\dbch\\af1 \\u23398?}", u"学", 12, false, u"宋体"},
+        {"{\\dbch\\af9 \\u23398?}", u"学", 12, false, u"Latin"}, // no such font: the plain one
+        {"{\\rtlch\\afs48\\ab \\ltrch\\hich\\afs48\\loch x}", u"x", 12, false, u"Latin"},
+        {"{\\dbch\\afs40 {\\loch y}}", u"y", 12, false, u"Latin"},
+        {"{\\dbch\\afs40\\ab\\plain \\u23398?}", u"学", 12, false, u"Latin"},
+        {"\\dbch\\afs40\\ab\\ai \\fs10 \\u23398?", u"学", 20, true, u"Latin"},
+    };
+    for (const auto& c : cases) {
+        QTextDocument doc;
+        ReadRtf(QByteArray(head) + c.body + "}", doc);
+        const QTextCharFormat f = FormatAt(doc, QString::fromUtf16(c.text));
+        EXPECT_EQ(f.fontPointSize(), c.points) << c.body;
+        EXPECT_EQ(f.fontWeight() == QFont::Bold, c.bold) << c.body;
+        EXPECT_EQ(f.fontFamilies().toStringList(), QStringList{QString::fromUtf16(c.family)}) << c.body;
+    }
+}
+
 TEST(RtfReader, ReadsParagraphFormatInPixelsOfFifteenTwips)
 {
     QTextDocument doc;
@@ -238,7 +271,7 @@ TEST(RtfReader, BuildsOneGridFromRowsWithTheirOwnCellEdges)
         tables += qobject_cast<QTextTable*>(f) != nullptr;
     EXPECT_EQ(tables, 2);
     EXPECT_TRUE(doc.toPlainText().startsWith("head\n"));
-    EXPECT_TRUE(doc.toPlainText().endsWith("tail\n"));
+    EXPECT_TRUE(doc.toPlainText().endsWith("tail")); // its \\par ends the last paragraph
 }
 
 TEST(RtfReader, AcceptsRowPropertiesAfterTheCellsAndFlattensNestedTables)
@@ -293,15 +326,21 @@ TEST(RtfReader, RowsWithoutEnoughCellEdgesAndCellsWithoutRowsStillLoad)
     EXPECT_TRUE(doc.toPlainText().endsWith("after"));
 }
 
-TEST(RtfReader, ReadsPicturesAsImagesOfTheGoalSize)
+std::vector<QTextImageFormat> Images(const QTextDocument& doc)
 {
-    QTextDocument doc;
-    ReadRtf(Fixture("ours-pict.rtf"), doc);
     std::vector<QTextImageFormat> images;
     for (QTextBlock b = doc.begin(); b.isValid(); b = b.next())
         for (auto it = b.begin(); !it.atEnd(); ++it)
             if (it.fragment().charFormat().isImageFormat())
                 images.push_back(it.fragment().charFormat().toImageFormat());
+    return images;
+}
+
+TEST(RtfReader, ReadsPicturesAsImagesOfTheGoalSize)
+{
+    QTextDocument doc;
+    ReadRtf(Fixture("ours-pict.rtf"), doc);
+    const std::vector<QTextImageFormat> images = Images(doc);
     // the \nonshppict copy is not shown
     ASSERT_EQ(images.size(), 3u);
     EXPECT_EQ(images[0].width(), 6); // 90 twips
@@ -318,6 +357,37 @@ TEST(RtfReader, ReadsPicturesAsImagesOfTheGoalSize)
     EXPECT_EQ(images[2].height(), 48);
     EXPECT_FALSE(images[2].hasProperty(RtfProperty::PictData));
     EXPECT_EQ(doc.resource(QTextDocument::ImageResource, QUrl(images[2].name())).value<QImage>().size(), QSize(96, 48));
+}
+
+// A picture Writer anchors to a paragraph or a character is a shape with the picture as its
+// "pib" property; it stays in its paragraph at its size. A shape that brings a result of
+// its own shows that instead, once.
+TEST(RtfReader, PicturesOfShapesAreKeptInTheirParagraph)
+{
+    QTextDocument doc;
+    ReadRtf(Fixture("lo-anchored-pict.rtf"), doc);
+    const std::vector<QTextImageFormat> images = Images(doc);
+    ASSERT_EQ(images.size(), 2u);
+    EXPECT_NEAR(images[0].width(), 75.5, 0.5); // 2 x 1 cm
+    EXPECT_NEAR(images[0].height(), 37.8, 0.5);
+    EXPECT_NEAR(images[1].width(), 37.8, 0.5);
+    EXPECT_EQ(images[1].property(RtfProperty::PictKind).toString(), "png");
+    const QImage second = doc.resource(QTextDocument::ImageResource, QUrl(images[1].name())).value<QImage>();
+    EXPECT_EQ(second.pixelColor(4, 4), QColor(30, 30, 200));
+    const QStringList paras = doc.toPlainText().split(u'\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(paras.size(), 2);
+    EXPECT_EQ(paras[0].count(QChar::ObjectReplacementCharacter), 1);
+    EXPECT_EQ(paras[1].count(QChar::ObjectReplacementCharacter), 1);
+    EXPECT_TRUE(paras[1].contains(QStringLiteral("字符锚定")));
+
+    const char* pict = "{\\pict\\wmetafile8\\picw100\\pich100 0102}";
+    ReadRtf(QByteArray("{\\rtf1 a{\\shp{\\*\\shpinst{\\sp{\\sn pib}{\\sv ") + pict +
+                "}}}{\\shprslt{\\*\\do x}b}}c}",
+            doc);
+    EXPECT_EQ(Images(doc).size(), 0u);
+    EXPECT_EQ(doc.toPlainText(), "abc");
+    ReadRtf(QByteArray("{\\rtf1 {\\shp{\\*\\shpinst{\\sp{\\sn fillBlip}{\\sv ") + pict + "}}}}x}", doc);
+    EXPECT_EQ(Images(doc).size(), 0u); // only the shape's own picture is shown
 }
 
 TEST(RtfReader, HostileInputStaysBounded)

@@ -82,6 +82,34 @@ TEST_F(TemplRecord, ChecksAgainstThePrinter)
     EXPECT_TRUE(empty.GetStatusText().contains(QStringLiteral("未指定打印机，打印时需要人工选择！")));
 }
 
+// A bracketed word no keyword fills prints as it stands: the check names each such word once,
+// whether broken by an edit or typed with full-width brackets; keywords of the module, its
+// lines', the page words and the logos pass, in whatever letter case, also as Writer splits
+// them into runs.
+TEST_F(TemplRecord, NamesBracketedWordsThatAreNoKeywordOfItsModule)
+{
+    const struct
+    {
+        int resourceId, mduId;
+    } builtIns[] = {{450, MDU_COLLECT}, {451, MDU_RECEIPT}, {452, MDU_RECEIPT}};
+    for (const auto& b : builtIns) {
+        const auto templ = BuiltIn(b.resourceId, b.mduId);
+        EXPECT_EQ(templ->UnknownKeywords(&FixtureUser()), QStringList()) << b.resourceId;
+    }
+
+    CDBTempl t;
+    t.m_strName = QStringLiteral("收据");
+    t.m_nTemplMduID = MDU_COLLECT;
+    t.m_templ = "{\\rtf1\\ansi {\\dbch [\\u20132?\\u27454?\\u20154?]} [Biglogo60] [pagenum] [content.[ID]] "
+                "[\\u32463?\\u25163?\\u20154?] [\\u32463?\\u25163?] \\u12304?\\u32463?\\u25163?\\u20154?\\u12305? "
+                "{\\b [}\\u20132?\\u27454?{\\b ]} [\\u32463?\\u25163?]\\par}";
+    EXPECT_EQ(t.UnknownKeywords(&FixtureUser()), (QStringList{"[经手]", "【经手人】", "[交款]"}));
+    EXPECT_EQ(t.Validate(&FixtureUser(), false), ST_WARN);
+    EXPECT_TRUE(t.GetStatusText().contains(
+        QStringLiteral("打印模板中的 [经手]、【经手人】、[交款] 不是本模块的关键词，打印时将原样输出！")))
+        << t.GetStatusText().toStdString();
+}
+
 TEST_F(TemplRecord, AccessFollowsTheSettings)
 {
     CDBTempl t;

@@ -31,7 +31,21 @@ constexpr int kMaxFonts = 4096;
 constexpr int kMaxColors = 4096;
 constexpr int kMaxPictPixels = 4000;
 
-enum class Dest { Body, FontTable, ColorTable, Pict, Object, Skip };
+enum class Dest { Body, FontTable, ColorTable, Pict, Object, ShapeName, Skip };
+
+// The script the writer says the following text is in (\loch, \hich, \dbch, \rtlch). The
+// associated properties (\af, \afs, \ab, \ai) given while it is double-byte are the format
+// of East Asian text: a word processor that keeps Chinese text apart writes the size and
+// weight of a Chinese run only that way.
+enum class Script { Latin, Double, Other };
+
+struct DoubleByteState
+{
+    int font = -1; // -1: not given, each of them
+    int halfPoints = -1;
+    int bold = -1;
+    int italic = -1;
+};
 
 using CharState = RtfCharState;
 
@@ -61,8 +75,11 @@ struct GroupState
 {
     CharState chr;
     ParaState para;
+    DoubleByteState dbch;
+    Script script = Script::Latin;
     Dest dest = Dest::Body;
     int uc = 1;
+    bool pib = false; // the value of a shape's picture property
     bool star = false; // "\*" seen: the group is skipped unless its word is known
 };
 
@@ -96,6 +113,10 @@ struct CellDef
     int vertical = 0; // 0 top, 1 centre, 2 bottom
     int hmerge = 0;   // 1 first, 2 merged into the one before
     int vmerge = 0;   // 1 first, 2 merged into the one above
+    // the cell's left padding (\clpadt: the word for the left side is the one named top, as
+    // writers have always written it) and its unit (\clpadft; 3 twips, else not given)
+    int padLeft = 0;
+    int padLeftUnit = 0;
 };
 
 struct RowDef
@@ -103,6 +124,11 @@ struct RowDef
     Border borders[6]; // \trbrdrt l b r h v: for the cells that have none of their own
     int left = 0;
     int gap = 108;
+    bool gapGiven = false;
+    // the row's cell padding (\trpaddt, \trpaddl, \trpaddb) and their units (\trpaddft ...;
+    // 3 twips, else not given): a writer that gives these gives no \trgaph
+    int pad[3] = {0, 0, 0};
+    int padUnit[3] = {0, 0, 0};
     int align = 0;
     int height = 0;
     std::vector<CellDef> cells;
@@ -212,6 +238,8 @@ private:
     void AppendChar(QChar c);
     void FlushBytes();
     void FlushText();
+    CharState RunState() const;
+    bool AssocWord(const QByteArray& w, bool hasParam, int param);
     int CurrentCodePage();
     QTextCharFormat CharFormat(const CharState& s) const;
     QTextBlockFormat BlockFormat(const ParaState& p, bool breakBefore) const;
@@ -264,6 +292,13 @@ private:
         int w = 0, h = 0, goalW = 0, goalH = 0, scaleX = 100, scaleY = 100;
     } m_pict;
     std::vector<Picture> m_pictures;
+
+    // A picture anchored to a paragraph or a character is a shape whose picture property
+    // holds it; it is shown in the text where it is anchored unless the shape brings a
+    // result of its own (\shprslt) for readers without shapes.
+    size_t m_shapeDepth = 0; // the depth of the open \shp group; 0 none
+    QByteArray m_shapeName;
+    std::vector<Run> m_shapePictures;
 };
 
 qsizetype Parser::Parse()
@@ -374,6 +409,12 @@ void Parser::CloseGroup()
             EndCell();
         if (!m_cells.empty())
             FinishRow();
+        // a last paragraph that ended with its own \par leaves nothing after it: word
+        // processors end every paragraph so, and an empty one more would grow the page
+        if (m_runs.empty() && !m_items.empty() && !m_nextBreak) {
+            m_stack.pop_back();
+            return;
+        }
         Item item;
         item.para.format = BlockFormat(St().para, St().para.breakBefore || m_nextBreak);
         item.para.runs = std::move(m_runs);
@@ -382,9 +423,16 @@ void Parser::CloseGroup()
         m_stack.pop_back();
         return;
     }
+    const bool shapeEnds = m_stack.size() == m_shapeDepth;
     m_stack.pop_back();
     if (closing == Dest::Pict && St().dest != Dest::Pict)
         FinishPicture();
+    if (shapeEnds) {
+        m_shapeDepth = 0;
+        for (Run& run : m_shapePictures)
+            m_runs.push_back(std::move(run));
+        m_shapePictures.clear();
+    }
 }
 
 int Parser::CurrentCodePage()
@@ -414,16 +462,37 @@ void Parser::FlushText()
     if (m_text.isEmpty() || St().dest != Dest::Body)
         return; // a font name goes on collecting up to its ";"
 
-    if (!m_runs.empty() && !m_runs.back().image && m_runs.back().state == St().chr) {
+    const CharState state = RunState();
+    if (!m_runs.empty() && !m_runs.back().image && m_runs.back().state == state) {
         m_runs.back().text += m_text;
     } else {
         Run run;
         run.text = m_text;
-        run.state = St().chr;
-        run.format = CharFormat(St().chr);
+        run.state = state;
+        run.format = CharFormat(state);
         m_runs.push_back(std::move(run));
     }
     m_text.clear();
+}
+
+// The format of text read now: a double-byte run takes the associated properties it was given
+// over the plain ones. A font number the font table does not name is no font (a word
+// processor writes its default East Asian font that way) and leaves the plain one.
+CharState Parser::RunState() const
+{
+    const GroupState& st = m_stack.back();
+    CharState s = st.chr;
+    if (st.script != Script::Double)
+        return s;
+    if (st.dbch.font >= 0 && m_fonts.count(st.dbch.font))
+        s.font = st.dbch.font;
+    if (st.dbch.halfPoints > 0)
+        s.halfPoints = st.dbch.halfPoints;
+    if (st.dbch.bold >= 0)
+        s.bold = st.dbch.bold != 0;
+    if (st.dbch.italic >= 0)
+        s.italic = st.dbch.italic != 0;
+    return s;
 }
 
 // Outside the document, or a character of the fallback text after \uN.
@@ -478,6 +547,10 @@ void Parser::Byte(char c)
     case Dest::Pict:
         if (std::isxdigit(static_cast<unsigned char>(c)))
             m_pict.hex += c;
+        break;
+    case Dest::ShapeName:
+        if (m_shapeName.size() < 64)
+            m_shapeName += c;
         break;
     case Dest::Object:
     case Dest::Skip:
@@ -591,7 +664,7 @@ void Parser::Word(const QByteArray& w, bool hasParam, int param)
         return;
     }
     if (w == "pict") {
-        if (st.dest != Dest::Body) {
+        if (st.dest != Dest::Body && !(st.dest == Dest::Object && st.pib)) {
             st.dest = Dest::Skip;
             return;
         }
@@ -602,14 +675,34 @@ void Parser::Word(const QByteArray& w, bool hasParam, int param)
     if (w == "shppict" || w == "fldrslt" || w == "pntext" || w == "listtext")
         return; // their content is shown as it stands
     if (w == "object" || w == "shp") {
-        if (st.dest == Dest::Body)
+        if (st.dest == Dest::Body) {
             st.dest = Dest::Object;
+            if (w == "shp" && m_shapeDepth == 0) {
+                m_shapeDepth = m_stack.size();
+                m_shapePictures.clear();
+            }
+        }
         return;
     }
     if (w == "result" || w == "shprslt") {
         if (st.dest == Dest::Object)
             st.dest = Dest::Body;
+        if (w == "shprslt")
+            m_shapePictures.clear(); // the result shows the shape
         return;
+    }
+    if (st.dest == Dest::Object && m_shapeDepth > 0) {
+        if (w == "shpinst" || w == "sp")
+            return;
+        if (w == "sn") {
+            st.dest = Dest::ShapeName;
+            m_shapeName.clear();
+            return;
+        }
+        if (w == "sv") {
+            st.pib = m_shapeName.trimmed() == "pib";
+            return;
+        }
     }
     static const std::set<QByteArray> skipped = {"stylesheet",
                                                  "info",
@@ -717,7 +810,8 @@ void Parser::Word(const QByteArray& w, bool hasParam, int param)
         m_defaultFont = std::max(param, 0);
     } else if (w == "uc") {
         st.uc = std::clamp(param, 0, 16);
-    } else if (CharWord(w, hasParam, param) || ParaWord(w, hasParam, param) || TableWord(w, hasParam, param)) {
+    } else if (CharWord(w, hasParam, param) || AssocWord(w, hasParam, param) || ParaWord(w, hasParam, param) ||
+               TableWord(w, hasParam, param)) {
     } else if (st.dest == Dest::Body) {
         BodyWord(w, hasParam, param);
     }
@@ -727,8 +821,11 @@ bool Parser::CharWord(const QByteArray& w, bool hasParam, int param)
 {
     CharState& c = St().chr;
     const bool on = !hasParam || param != 0;
-    if (w == "plain")
+    if (w == "plain") {
         c = CharState{};
+        St().dbch = DoubleByteState{};
+        St().script = Script::Latin;
+    }
     else if (w == "f")
         c.font = std::max(param, 0);
     else if (w == "fs")
@@ -755,6 +852,35 @@ bool Parser::CharWord(const QByteArray& w, bool hasParam, int param)
         c.vertical = 0;
     else
         return false;
+    return true;
+}
+
+bool Parser::AssocWord(const QByteArray& w, bool hasParam, int param)
+{
+    GroupState& st = St();
+    if (w == "loch" || w == "ltrch") {
+        st.script = Script::Latin;
+    } else if (w == "dbch") {
+        st.script = Script::Double;
+    } else if (w == "hich" || w == "rtlch") {
+        // high-ANSI and right-to-left text take their associated fonts from words we do not
+        // keep; the plain format stands for them
+        st.script = Script::Other;
+    } else if (w == "af" || w == "afs" || w == "ab" || w == "ai") {
+        if (st.script != Script::Double)
+            return true;
+        const bool on = !hasParam || param != 0;
+        if (w == "af")
+            st.dbch.font = std::max(param, 0);
+        else if (w == "afs")
+            st.dbch.halfPoints = hasParam ? std::clamp(param, 1, 3276) : 24;
+        else if (w == "ab")
+            st.dbch.bold = on;
+        else
+            st.dbch.italic = on;
+    } else {
+        return false;
+    }
     return true;
 }
 
@@ -816,6 +942,15 @@ bool Parser::TableWord(const QByteArray& w, bool /*hasParam*/, int param)
         m_border = nullptr;
     } else if (w == "trgaph") {
         m_row.gap = std::clamp(param, 0, kMaxTwips);
+        m_row.gapGiven = true;
+    } else if (w == "trpaddt" || w == "trpaddl" || w == "trpaddb") {
+        m_row.pad[w == "trpaddt" ? 0 : w == "trpaddl" ? 1 : 2] = std::clamp(param, 0, kMaxTwips);
+    } else if (w == "trpaddft" || w == "trpaddfl" || w == "trpaddfb") {
+        m_row.padUnit[w == "trpaddft" ? 0 : w == "trpaddfl" ? 1 : 2] = param;
+    } else if (w == "clpadt") {
+        m_cell.padLeft = std::clamp(param, 0, kMaxTwips);
+    } else if (w == "clpadft") {
+        m_cell.padLeftUnit = param;
     } else if (w == "trleft") {
         m_row.left = ClampTwips(param);
     } else if (w == "trql") {
@@ -1071,7 +1206,7 @@ void Parser::FinishPicture()
     h = std::clamp(h, 1.0, double(kMaxPictPixels));
 
     QTextImageFormat format;
-    format.merge(CharFormat(St().chr));
+    format.merge(CharFormat(RunState()));
     if (image.isNull()) {
         // a picture we cannot decode keeps its place as a box of its size
         image = QImage(std::max(1, qRound(w)), std::max(1, qRound(h)), QImage::Format_RGB32);
@@ -1093,7 +1228,10 @@ void Parser::FinishPicture()
     run.text = QString(QChar::ObjectReplacementCharacter);
     run.format = format;
     run.image = true;
-    m_runs.push_back(std::move(run));
+    if (St().pib)
+        m_shapePictures.push_back(std::move(run));
+    else
+        m_runs.push_back(std::move(run));
     m_pict = {};
 }
 
@@ -1190,7 +1328,14 @@ void Parser::BuildTable(QTextCursor& cursor, const std::vector<Row>& rows)
     tf.setBorder(0);
     tf.setBorderCollapse(true);
     tf.setCellSpacing(0);
-    tf.setCellPadding(Px(rows.front().def.gap));
+    // the cells' side padding: the row's gap, or what a writer without gaps gives the first cell
+    const RowDef& firstRow = rows.front().def;
+    int sidePadding = firstRow.gap;
+    if (!firstRow.gapGiven && !firstRow.cells.empty() && firstRow.cells.front().padLeftUnit == 3)
+        sidePadding = firstRow.cells.front().padLeft;
+    else if (!firstRow.gapGiven && firstRow.padUnit[1] == 3)
+        sidePadding = firstRow.pad[1];
+    tf.setCellPadding(Px(sidePadding));
     tf.setMargin(0);
     if (grid.front() > 0)
         tf.setLeftMargin(Px(grid.front()));
@@ -1273,6 +1418,12 @@ void Parser::BuildTable(QTextCursor& cursor, const std::vector<Row>& rows)
             cf.setVerticalAlignment(QTextCharFormat::AlignBottom);
         if (g.height != 0)
             cf.setProperty(RtfProperty::RowHeight, g.height);
+        if (const RowDef& def = rows[g.row].def; !def.gapGiven) {
+            if (def.padUnit[0] == 3)
+                cf.setTopPadding(Px(def.pad[0]));
+            if (def.padUnit[2] == 3)
+                cf.setBottomPadding(Px(def.pad[2]));
+        }
         // the format replaces the cell's span, so it goes first
         cell.setFormat(cf);
         if (g.rowSpan > 1 || g.colSpan > 1)
