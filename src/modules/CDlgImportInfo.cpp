@@ -84,8 +84,7 @@ void CDlgImportInfo::UpdateControls()
         item->Validate(user, true);
         const auto warned = m_readWarnings.find(item);
         if (warned != m_readWarnings.end())
-            for (const QString& text : warned->second)
-                item->AddStatusText(ST_WARN, nullptr, text);
+            warned->second.AddTo(*item);
         if (!item->m_strName.isEmpty())
             byTitle[item->m_strName].push_back(item);
     }

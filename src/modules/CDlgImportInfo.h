@@ -3,6 +3,7 @@
 #include "CHead.h"
 #include "CXArray.h"
 #include "CXDialogEx.h"
+#include "ImportCells.h"
 
 #include <map>
 #include <vector>
@@ -24,9 +25,9 @@ public:
     CXArray m_items{nullptr, true}; // the importer appends the parsed records
     CHeads m_heads;
     CXListCtrl* m_list = nullptr;
-    // What reading a record's cells warned of: kept apart, since validating again clears
-    // the record's messages.
-    std::map<const CXItem*, QStringList> m_readWarnings;
+    // What reading a record's cells warned of or stopped at: kept apart, since validating
+    // again clears the record's messages.
+    std::map<const CXItem*, XImportMessages> m_readWarnings;
 
 protected:
     bool OnInitDialog() override;

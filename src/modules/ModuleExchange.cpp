@@ -5,6 +5,7 @@
 #include "CXArray.h"
 #include "CXItem.h"
 #include "FormatString.h"
+#include "ImportCells.h"
 #include "RecordLookups.h"
 #include "RecordWriter.h"
 #include "XAppServices.h"
@@ -37,7 +38,7 @@ double ScreenDpi()
 }
 
 // Reads a link's text: the first record of the linked module whose title contains it.
-void ReadLinkCell(CXBase& link, const QString& text, const CHead* head, QStringList& messages)
+void ReadLinkCell(CXBase& link, const QString& text, const CHead* head, XImportMessages& messages)
 {
     const int found = FindItemIdByName(link, text);
     if (found == 0)
@@ -51,7 +52,7 @@ void ReadLinkCell(CXBase& link, const QString& text, const CHead* head, QStringL
 // stored line naming record 0 would be a teacher nobody is. A link not found has been
 // reported by its cell; a link cell left empty beside filled ones of the line is reported here.
 void KeepLinkedLine(CXItem& item, const XExchangeColumn& link, const XImportSheet& sheet, int row,
-                    QStringList& messages)
+                    XImportMessages& messages)
 {
     CXArray* lines = LinesOf(item, link.array);
     if (lines->IsEmpty() || lines->GetAt(0)->m_nID != 0)
@@ -145,7 +146,7 @@ XImportSheet::XImportSheet(const XSheet& sheet) : m_sheet(sheet)
 }
 
 void ReadExcelCell(const XImportSheet& sheet, int row, CXItem& item, const CHead* head, const QString& header,
-                   QStringList& messages)
+                   XImportMessages& messages)
 {
     const int column = sheet.ColumnOf(header);
     // Offset 0 is the record's own base: only a line's own link lives there (the line is the link).
@@ -154,48 +155,20 @@ void ReadExcelCell(const XImportSheet& sheet, int row, CXItem& item, const CHead
     const QString text = sheet.m_sheet.Text(row, column).trimmed();
     if (text.isEmpty())
         return;
-    double number = 0;
-    const bool isNumber = sheet.m_sheet.Number(row, column, &number);
+    const XCell* cell = sheet.m_sheet.At(row, column);
     switch (head->m_nType) {
     case XIN:
-        if (head->IsOptionList()) {
-            QStringList texts;
-            QList<int> values;
-            item.GetOptions(head, texts, values);
-            int value = 0;
-            for (qsizetype i = 0; i < texts.size() && i < values.size(); ++i)
-                if (texts[i].compare(text, Qt::CaseInsensitive) == 0) {
-                    value = values[i];
-                    break;
-                }
-            item.Member<int>(head->m_nOffset) = value;
-        } else if (isNumber) {
-            const double rounded = std::round(number);
-            if (rounded != number)
-                messages << FormatString(u"“%s” 的值 %s 不是整数，按 %d 导入。", header, text,
-                                         static_cast<int>(rounded));
-            item.Member<int>(head->m_nOffset) = static_cast<int>(std::clamp(rounded, -2147483648.0, 2147483647.0));
-        } else {
-            messages << FormatString(u"“%s” 的值 “%s” 不是数字。", header, text);
-        }
+        if (head->IsOptionList())
+            ReadOptionCell(item, head, header, text, messages);
+        else
+            ReadIntegerCell(item, head, header, cell, text, messages);
         break;
     case XNU:
-        if (isNumber)
-            item.Member<double>(head->m_nOffset) = number;
-        else
-            messages << FormatString(u"“%s” 的值 “%s” 不是数字。", header, text);
+        ReadMoneyCell(item, head, header, cell, text, messages);
         break;
-    case XDT: {
-        XDateTime date;
-        if (isNumber)
-            date = XDateTime(number);
-        else if (!date.ParseDateTime(text)) { // a date typed as text
-            messages << FormatString(u"“%s” 的值 “%s” 不是日期。", header, text);
-            break;
-        }
-        item.Member<XDateTime>(head->m_nOffset) = date;
+    case XDT:
+        ReadDateCell(item, head, header, cell, text, messages);
         break;
-    }
     case XLK:
         ReadLinkCell(item.Member<CXBase>(head->m_nOffset), text, head, messages);
         break;
@@ -262,7 +235,7 @@ bool ExportItems(const CModule& module, const std::vector<const CXItem*>& items,
 }
 
 bool ReadImportFile(const CModule& module, const QString& path, CXArray& items,
-                    std::map<const CXItem*, QStringList>& warnings, QString* error)
+                    std::map<const CXItem*, XImportMessages>& warnings, QString* error)
 {
     XSheet sheet;
     if (!ReadSpreadsheet(path, sheet, error))
@@ -280,15 +253,18 @@ bool ReadImportFile(const CModule& module, const QString& path, CXArray& items,
         CXItem* item = module.CreateItem();
         items.AddAdopted(item);
         item->m_nSubID = r + 1; // the line in the file, shown in the preview
-        QStringList messages;
+        XImportMessages messages;
+        const auto typed = [&](const XExchangeColumn& column) {
+            const int c = import.ColumnOf(column.caption);
+            return c >= 0 && !sheet.Text(r, c).trimmed().isEmpty();
+        };
         for (const XExchangeColumn& column : columns) {
             if (!column.array) {
                 ReadExcelCell(import, r, *item, column.head, column.caption, messages);
                 continue;
             }
             // the child list gets its one line when a cell of it holds something
-            const int c = import.ColumnOf(column.caption);
-            if (c < 0 || sheet.Text(r, c).trimmed().isEmpty())
+            if (!typed(column))
                 continue;
             CXArray* lines = LinesOf(*item, column.array);
             if (lines->IsEmpty()) {
@@ -302,9 +278,16 @@ bool ReadImportFile(const CModule& module, const QString& path, CXArray& items,
         for (const XExchangeColumn& column : columns)
             if (column.array && IsOwnLink(column.head))
                 KeepLinkedLine(*item, column, import, r, messages);
+        // money nobody typed, of the record or of the line its other cells made
+        for (const XExchangeColumn& column : columns) {
+            if (typed(column))
+                continue;
+            const CXArray* lines = column.array ? LinesOf(*item, column.array) : nullptr;
+            if (const CXItem* target = !lines ? item : lines->IsEmpty() ? nullptr : lines->GetAt(0))
+                NoteMoneyDefault(*target, column.head, column.caption, messages);
+        }
         item->Validate(user, true);
-        for (const QString& m : messages)
-            item->AddStatusText(ST_WARN, nullptr, m);
+        messages.AddTo(*item);
         if (!messages.isEmpty())
             warnings[item] = messages;
     }

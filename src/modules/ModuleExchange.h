@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ImportCells.h"
+
 #include <QtCore/QHash>
 #include <QtCore/QString>
 #include <QtCore/QStringList>
@@ -51,20 +53,20 @@ private:
 };
 
 // Reads one cell into a record field by the field's type; a cell that is empty, or a header
-// that matches no column, leaves the field as it is. Warnings go to the messages.
+// that matches no column, leaves the field as it is. Warnings and stops go to the messages.
 void ReadExcelCell(const XImportSheet& sheet, int row, CXItem& item, const CHead* head, const QString& header,
-                   QStringList& messages);
+                   XImportMessages& messages);
 
 // Writes the records to an .xlsx book (sheet named as the module); false with the library's
 // message in *error.
 bool ExportItems(const CModule& module, const std::vector<const CXItem*>& items, const QString& path, QString* error);
 
 // Reads every data row of the file's first sheet into a new record of the module (all-empty
-// rows skipped), its line number in the file as m_nSubID, and validates it for the user; the
-// reading warnings of each record go to warnings. False with the reason when the file cannot
-// be read; then nothing is added.
+// rows skipped), its line number in the file as m_nSubID, and validates it for the user; what
+// reading each record's cells found goes to warnings. False with the reason when the file
+// cannot be read; then nothing is added.
 bool ReadImportFile(const CModule& module, const QString& path, CXArray& items,
-                    std::map<const CXItem*, QStringList>& warnings, QString* error);
+                    std::map<const CXItem*, XImportMessages>& warnings, QString* error);
 
 // Saves the records in one transaction, stepping the progress window; false after a failed
 // save, and then nothing is saved.

@@ -159,15 +159,24 @@ int CHead::GetAlign() const
     return (m_nType == XIN || m_nType == XNU || m_nType == XSA) ? 1 : 0;
 }
 
+namespace {
+
+// A prefix or unit as literal text of a spreadsheet number format: a bare "%" there makes
+// the spreadsheet show the number times 100 (a stored 20 % as "2000 %").
+QString FormatLiteral(QString text) { return text.replace(u'%', QLatin1String("\\%")); }
+
+} // namespace
+
 QString CHead::GetExcelFormat() const
 {
+    const QString prefix = FormatLiteral(m_strPrefix), unit = FormatLiteral(m_strUnit);
     switch (m_nType) {
     case XIN: {
         if (IsOptionList())
             return QString();
         const QString number =
             m_strFormat.contains(QLatin1String("%+")) ? QStringLiteral("+0;-0;") : QStringLiteral("0");
-        return m_strPrefix + number + m_strUnit;
+        return prefix + number + unit;
     }
     case XNU: {
         const QString f = m_strFormat.isEmpty() ? DefaultFieldFormat(XNU) : m_strFormat;
@@ -176,7 +185,7 @@ QString CHead::GetExcelFormat() const
             number = FormatString(f + u';' + f + u';', 0.0001, -0.0001);
         else
             number = FormatString(f, 0.0);
-        return m_strPrefix + number + m_strUnit;
+        return prefix + number + unit;
     }
     case XDT: {
         const QString f = m_strFormat.isEmpty() ? DefaultFieldFormat(XDT) : m_strFormat;

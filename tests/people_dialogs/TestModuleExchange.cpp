@@ -147,7 +147,7 @@ TEST_F(ModuleExchange, StudentsRoundTripThroughTheOfficeSuiteIntoAFreshDatabase)
     session.Connect();
     ASSERT_TRUE(MarkWritableColumns(session));
     CXArray imported(nullptr, true);
-    std::map<const CXItem*, QStringList> warnings;
+    std::map<const CXItem*, XImportMessages> warnings;
     ASSERT_TRUE(ReadImportFile(*m_students, converted, imported, warnings, &error)) << error.toStdString();
     ASSERT_EQ(imported.GetSize(), static_cast<int>(items.size()));
     ASSERT_TRUE(SaveImportedItems(*m_students, imported, FixtureUser(), QStringLiteral("导入")));
@@ -231,12 +231,13 @@ TEST_F(ModuleExchange, EveryModulesExportImportsBackIntoAFreshSchoolWithItsLinks
     for (const Exported& book : books) {
         const std::string name = book.module->GetName().toStdString();
         CXArray imported(nullptr, true);
-        std::map<const CXItem*, QStringList> warnings;
+        std::map<const CXItem*, XImportMessages> warnings;
         QString error;
         ASSERT_TRUE(ReadImportFile(*book.module, book.path, imported, warnings, &error)) << error.toStdString();
         ASSERT_EQ(imported.GetSize(), static_cast<int>(book.rows.size())) << name;
         for (const auto& [item, messages] : warnings)
-            ADD_FAILURE() << name << " line " << item->m_nSubID << ": " << messages.join(u' ').toStdString();
+            ADD_FAILURE() << name << " line " << item->m_nSubID << ": "
+                          << (messages.warnings + messages.stops).join(u' ').toStdString();
         ASSERT_TRUE(SaveImportedItems(*book.module, imported, FixtureUser(), QStringLiteral("导入"))) << name;
 
         // read back as stored, in the order imported (saving timetables adds class records of their own)
@@ -293,7 +294,7 @@ TEST_F(ModuleExchange, ALineWhoseLinkIsNotFoundOrEmptyIsLeftOutAndSaid)
     ASSERT_TRUE(ExportItems(*timetables, {e1, changed.get()}, path, &error)) << error.toStdString();
 
     CXArray imported(nullptr, true);
-    std::map<const CXItem*, QStringList> warnings;
+    std::map<const CXItem*, XImportMessages> warnings;
     ASSERT_TRUE(ReadImportFile(*timetables, path, imported, warnings, &error)) << error.toStdString();
     ASSERT_EQ(imported.GetSize(), 2);
     const auto* kept = static_cast<const CDBEduSch*>(imported.GetAt(0));
@@ -307,7 +308,7 @@ TEST_F(ModuleExchange, ALineWhoseLinkIsNotFoundOrEmptyIsLeftOutAndSaid)
     const auto* left = static_cast<const CDBEduSch*>(imported.GetAt(1));
     EXPECT_TRUE(left->m_teachers.IsEmpty());
     EXPECT_TRUE(left->m_students.IsEmpty());
-    EXPECT_EQ(warnings[left], QStringList({QStringLiteral("未找到名称包含 “钱老师” 的教师。"),
+    EXPECT_EQ(warnings[left].warnings, QStringList({QStringLiteral("未找到名称包含 “钱老师” 的教师。"),
                                            QStringLiteral("“学员>学员” 为空，未导入学员。")}));
     // the preview shows them beside the record's own problems
     EXPECT_TRUE(left->GetStatusText().contains(QStringLiteral("钱老师"))) << left->GetStatusText().toStdString();
@@ -400,8 +401,8 @@ TEST_F(ModuleExchange, CellsAreReadByTheirFieldsType)
     // a record of the cell reader's own, with a field of each kind
     struct Row : public CXItem
     {
-        int option = 0, count = 0, span = 0;
-        double money = 0;
+        int option = 0, count = 0, span = 0, discount = 0;
+        double money = 0, share = 0;
         XDateTime date;
         QString text;
     };
@@ -414,64 +415,290 @@ TEST_F(ModuleExchange, CellsAreReadByTheirFieldsType)
     CHead* date = heads.AddMemberHead({}, QStringLiteral("日期"), XDT, XOFFSET(Row, date), none, none, 0, 0, 0, none);
     CHead* span = heads.AddMemberHead({}, QStringLiteral("时间"), XTS, XOFFSET(Row, span), none, none, 0, 0, 0, none);
     CHead* text = heads.AddMemberHead({}, QStringLiteral("备注"), XSW, XOFFSET(Row, text), none, none, 0, 0, 0, none);
+    // percentages as the receipts' discount and the pay standards' share hold them
+    CHead* discount = heads.AddMemberHead({}, QStringLiteral("折扣值"), XIN, XOFFSET(Row, discount),
+                                          QStringLiteral("%d %"), none, 0, 0, 0, none);
+    CHead* share = heads.AddMemberHead({}, QStringLiteral("分成"), XNU, XOFFSET(Row, share), QStringLiteral("%1.1f %"),
+                                       none, 0, 0, 0, none);
+    // and money in the pay standards' dress
+    CHead* fee = heads.AddMemberHead({}, QStringLiteral("最低工资"), XNU, XOFFSET(Row, money),
+                                     QStringLiteral("≥¥%1.2f /次"), none, 0, 0, 0, none);
 
     XSheet sheet;
-    const QStringList header = {QStringLiteral("SEX"),  QStringLiteral("人数"), QStringLiteral("金额"),
-                                QStringLiteral("日期"), QStringLiteral("时间"), QStringLiteral("备注"),
-                                QStringLiteral("sex")};
+    const QStringList header = {QStringLiteral("SEX"),    QStringLiteral("人数"), QStringLiteral("金额"),
+                                QStringLiteral("日期"),   QStringLiteral("时间"), QStringLiteral("备注"),
+                                QStringLiteral("sex"),    QStringLiteral("折扣值"), QStringLiteral("分成"),
+                                QStringLiteral("最低工资")};
     for (int c = 0; c < header.size(); ++c)
         sheet.Set(0, c, XCell{XCell::Text, false, 0, header[c]});
     auto text_ = [](const char* t) { return XCell{XCell::Text, false, 0, QString::fromUtf8(t)}; };
     auto number = [](double v) { return XCell{XCell::Number, false, v, NumberText(v)}; };
+    auto dateCell = [](double v) { return XCell{XCell::Number, true, v, NumberText(v)}; };
+    auto percentCell = [](double v) { return XCell{XCell::Number, false, v, NumberText(v), true}; };
     struct Case
     {
         CHead* head;
         XCell cell;
         const char* expected; // the field's value after reading, as text
         const char* warning;  // empty: none
+        const char* stop = "";
     } cases[] = {
         {option, text_("女"), "1", ""},
         {option, text_("男"), "0", ""},
-        {option, text_("未知"), "0", ""},
+        {option, text_("未知"), "0", "“Sex” 的值 “未知” 不是可选项（男、女），按 “男” 导入。"},
+        {option, text_("F"), "0", "“Sex” 的值 “F” 不是可选项（男、女），按 “男” 导入。"},
         {count, number(18), "18", ""},
         {count, number(2.6), "3", "“人数” 的值 2.6 不是整数，按 3 导入。"},
         {count, text_("十八"), "-1", "“人数” 的值 “十八” 不是数字。"},
         {money, number(12.5), "12.5", ""},
-        {date, number(46099), "46099", ""},
+        // money as it is typed: read as its amount, or the record stops
+        {money, text_("¥30.00"), "30", ""},
+        {money, text_("￥30"), "30", ""},
+        {money, text_("30元"), "30", ""},
+        {money, text_("1,200.00"), "1200", ""},
+        {money, text_("-¥5"), "-5", ""},
+        {money, text_("三十"), "-1", "", "“金额” 的值 “三十” 不是金额，不能导入。"},
+        {money, text_("1,20"), "-1", "", "“金额” 的值 “1,20” 不是金额，不能导入。"},
+        {money, text_("#VALUE!"), "-1", "", "“金额” 的值 “#VALUE!” 不是金额，不能导入。"},
+        {fee, text_("≥¥30.00 /次"), "30", ""},
+        // a date cell, a date text and the digits of a day are days; other numbers are not
+        {date, dateCell(46099), "46099", ""},
         {date, text_("2026-03-18"), "46099", ""},
+        {date, number(20160901), "42614", ""},
+        {date, text_("20160901"), "42614", ""},
+        {date, number(46099), "-1", "“日期” 的值 “46099” 不是日期。"},
+        {date, number(2016), "-1", "“日期” 的值 “2016” 不是日期。"},
+        {date, number(20161301), "-1", "“日期” 的值 “20161301” 不是日期。"},
+        {date, dateCell(20160901), "-1", "“日期” 的值 “20160901” 不是日期。"},
         {date, XCell{}, "-1", ""}, // an empty cell leaves the default
         {span, text_("8:30～10:00"), "8301000", ""},
         {span, text_("8:30~10:00"), "8301000", ""},
         {span, text_("8:30-10:00"), "-1", "“时间” 的格式应为 “00:00～00:00”。"},
         {text, text_("  钢琴 "), "钢琴", ""},
+        // a percent field holds the percentage: a cell formatted as one holds the fraction
+        {discount, percentCell(0.95), "95", ""},
+        {discount, text_("95%"), "95", ""},
+        {discount, text_("95 ％"), "95", ""},
+        {discount, number(95), "95", ""},
+        {discount, number(0.95), "95", "“折扣值” 的值 0.95 是小数，按百分比 95 % 导入。"},
+        {discount, percentCell(100), "100", "“折扣值” 的单元格显示为 10000%，按 100 % 导入。"},
+        {discount, text_("九五折"), "-1", "“折扣值” 的值 “九五折” 不是数字。"},
+        {share, percentCell(0.575), "57.5", ""},
+        {share, text_("25%"), "25", ""},
+        {share, number(20), "20", ""},
+        {share, number(0.25), "25", "“分成” 的值 0.25 是小数，按百分比 25 % 导入。"},
     };
     for (const Case& c : cases) {
         Row row;
-        row.option = row.count = row.span = -1;
-        row.money = -1;
+        row.option = row.count = row.span = row.discount = -1;
+        row.money = row.share = -1;
         row.date = XDateTime(-1.0);
         row.text = QStringLiteral("-1");
         int column = 0; // the first header equal but for case
         while (header[column].compare(c.head->m_strName, Qt::CaseInsensitive) != 0)
             ++column;
         sheet.Set(1, column, c.cell);
-        QStringList messages;
+        XImportMessages messages;
         ReadExcelCell(XImportSheet(sheet), 1, row, c.head, c.head->m_strName, messages);
         QString value;
         if (c.head == option)
             value = QString::number(row.option);
         else if (c.head == count)
             value = QString::number(row.count);
-        else if (c.head == money)
+        else if (c.head == money || c.head == fee)
             value = QString::number(row.money);
         else if (c.head == date)
             value = QString::number(row.date.Day());
         else if (c.head == span)
             value = QString::number(row.span);
+        else if (c.head == discount)
+            value = QString::number(row.discount);
+        else if (c.head == share)
+            value = QString::number(row.share);
         else
             value = row.text;
         EXPECT_EQ(value, QString::fromUtf8(c.expected)) << c.cell.text.toStdString();
-        EXPECT_EQ(messages.join(u'\n'), QString::fromUtf8(c.warning)) << c.cell.text.toStdString();
+        EXPECT_EQ(messages.warnings.join(u'\n'), QString::fromUtf8(c.warning)) << c.cell.text.toStdString();
+        EXPECT_EQ(messages.stops.join(u'\n'), QString::fromUtf8(c.stop)) << c.cell.text.toStdString();
+    }
+}
+
+// A percentage is stored as the percentage (95 for 95 %): the office suite shows the export
+// as stored, and its own save of the book comes back as exported.
+TEST_F(ModuleExchange, PercentagesShowInTheOfficeSuiteAsStoredAndComeBack)
+{
+    const QString soffice = QStandardPaths::findExecutable(QStringLiteral("soffice"));
+    if (soffice.isEmpty())
+        GTEST_SKIP() << "soffice is not installed";
+    struct Book
+    {
+        int module, id;
+        const char* file;
+        const char* column;
+        const char* shown;
+    } books[] = {{MDU_RECEIPT, m_school.r1, "receipts", "折扣值", "95 %"},
+                 {MDU_TEACHER, m_school.t3, "teachers", "工资标准>分成工资", "10.0 %"}};
+    std::vector<std::unique_ptr<CXItem>> records;
+    QStringList exported;
+    for (const Book& b : books) {
+        CXArray items(nullptr, true);
+        CModule* module = FindModule(b.module);
+        ASSERT_TRUE(module->QueryItems(items, CXMap(), false, false));
+        const CXItem* item = nullptr;
+        for (const CXItem* i : items)
+            if (i->m_nID == b.id)
+                item = i;
+        ASSERT_NE(item, nullptr) << b.file;
+        records.emplace_back(item->CopyTo(nullptr));
+        QString error;
+        exported << Path(QString::fromUtf8(b.file) + QStringLiteral(".xlsx"));
+        ASSERT_TRUE(ExportItems(*module, {records.back().get()}, exported.back(), &error)) << error.toStdString();
+    }
+    const auto convert = [&](const QString& to, const QString& folder, const QStringList& files) {
+        QDir().mkpath(folder);
+        QProcess p;
+        p.start(soffice, QStringList{QStringLiteral("-env:UserInstallation=file://") + Path(QStringLiteral("profile")),
+                                     QStringLiteral("--headless"), QStringLiteral("--convert-to"), to,
+                                     QStringLiteral("--outdir"), folder} +
+                             files);
+        EXPECT_TRUE(p.waitForFinished(kUntilOfficeEnds));
+    };
+    // the office suite's own save, and what it shows of it (as shown, in UTF-8)
+    convert(QStringLiteral("xlsx"), Path(QStringLiteral("saved")), exported);
+    const QStringList saved = {Path(QStringLiteral("saved/receipts.xlsx")), Path(QStringLiteral("saved/teachers.xlsx"))};
+    convert(QStringLiteral("csv:Text - txt - csv (StarCalc):44,34,76"), Path(QStringLiteral("shown")), saved);
+    for (std::size_t b = 0; b < std::size(books); ++b) {
+        SCOPED_TRACE(books[b].file);
+        QFile csv(Path(QStringLiteral("shown/%1.csv").arg(QString::fromUtf8(books[b].file))));
+        ASSERT_TRUE(csv.open(QIODevice::ReadOnly));
+        const QStringList lines = QString::fromUtf8(csv.readAll()).split(u'\n');
+        ASSERT_GE(lines.size(), 2);
+        const auto field = [](const QString& line, int index) { // quoted fields may hold commas
+            QStringList fields{QString()};
+            bool quoted = false;
+            for (const QChar c : line) {
+                if (c == u'"')
+                    quoted = !quoted;
+                else if (c == u',' && !quoted)
+                    fields << QString();
+                else
+                    fields.back() += c;
+            }
+            return fields.value(index);
+        };
+        const std::vector<XExchangeColumn> columns = ExchangeColumns(*records[b]);
+        const auto column = std::find_if(columns.begin(), columns.end(), [&](const XExchangeColumn& c) {
+            return c.caption == QString::fromUtf8(books[b].column);
+        });
+        ASSERT_NE(column, columns.end());
+        const int index = static_cast<int>(column - columns.begin());
+        EXPECT_EQ(field(lines[0], index), QString::fromUtf8(books[b].column));
+        EXPECT_EQ(field(lines[1], index), QString::fromUtf8(books[b].shown)) << lines[1].toStdString();
+
+        // a receipt's adjustment comes in only with its flag, which the book has no column of
+        if (books[b].module == MDU_RECEIPT)
+            continue;
+        CXArray back(nullptr, true);
+        std::map<const CXItem*, XImportMessages> read;
+        QString error;
+        ASSERT_TRUE(ReadImportFile(*FindModule(books[b].module), saved[static_cast<int>(b)], back, read, &error))
+            << error.toStdString();
+        ASSERT_EQ(back.GetSize(), 1);
+        EXPECT_EQ(Exchanged(*back.GetAt(0), *column), Exchanged(*records[b], *column));
+        for (const auto& [item, messages] : read)
+            EXPECT_FALSE(messages.warnings.join(u'\n').contains(QString::fromUtf8(books[b].column)))
+                << messages.warnings.join(u'\n').toStdString();
+    }
+}
+
+// Lists a school's office typed in the office suite and saved there as .xlsx and .xls (the
+// flat books beside them are what was typed): percentages typed as such, money as text,
+// options in the office's own words, days as numbers. Each value comes in as it was meant,
+// or the preview says what was taken instead; money nobody can read keeps its record out.
+TEST_F(ModuleExchange, ListsTypedInTheOfficeSuiteImportAsMeant)
+{
+    struct Expect
+    {
+        const char* book;
+        int module;
+        int row;            // the record's line in the book
+        const char* column; // its header
+        const char* value;  // the field as text, without prefix and unit
+        // what reading the row said, "|" between, "!" before a stop; null: not looked at
+        const char* messages = nullptr;
+        // the .xls reader does not see a cell's percent format: the fraction comes in warned
+        const char* xlsMessages = nullptr;
+    };
+    const char* kNewBirthday = "2020年3月18日"; // a new student's, six years before today
+    const Expect expects[] = {
+        {"office_students", MDU_STUDENT, 2, "性别", "男", "“性别” 的值 “女生” 不是可选项（男、女），按 “男” 导入。|"
+                                                        "“登录” 的值 “是” 不是可选项（禁止、允许），按 “禁止” 导入。|"
+                                                        "“简历>年级” 的值 “小学三年级” 不是可选项（托前、托班、小班、"
+                                                        "中班、大班、一年级、二年级、三年级、四年级、五年级、六年级、"
+                                                        "初一、初二、初三、高一、高二、高三、大一、大二、大三、大四、"
+                                                        "社会人士），按 “托前” 导入。"},
+        {"office_students", MDU_STUDENT, 2, "生日", "2016年9月1日"},
+        {"office_students", MDU_STUDENT, 2, "登录", "禁止"},
+        {"office_students", MDU_STUDENT, 3, "性别", "男", "“性别” 的值 “F” 不是可选项（男、女），按 “男” 导入。|"
+                                                        "“生日” 的值 “2016” 不是日期。"},
+        {"office_students", MDU_STUDENT, 3, "生日", kNewBirthday},
+        {"office_students", MDU_STUDENT, 3, "简历>年级", "三年级"},
+        {"office_students", MDU_STUDENT, 4, "性别", "女", ""},
+        {"office_students", MDU_STUDENT, 4, "生日", "2016年9月1日"},
+        {"office_students", MDU_STUDENT, 5, "生日", "2016年9月1日", ""},
+        {"office_students", MDU_STUDENT, 6, "生日", kNewBirthday, "“生日” 的值 “20161301” 不是日期。"},
+        {"office_teachers", MDU_TEACHER, 2, "工资标准>分成工资", "25", "",
+         "“工资标准>分成工资” 的值 0.25 是小数，按百分比 25 % 导入。"},
+        {"office_teachers", MDU_TEACHER, 2, "工资标准>固定工资", "3000"},
+        {"office_teachers", MDU_TEACHER, 3, "工资标准>分成工资", "25", ""},
+        {"office_teachers", MDU_TEACHER, 4, "工资标准>分成工资", "25",
+         "“工资标准>分成工资” 的值 0.25 是小数，按百分比 25 % 导入。"},
+        {"office_teachers", MDU_TEACHER, 5, "工资标准>分成工资", "20", ""},
+        {"office_collects", MDU_COLLECT, 2, "交款项>单价", "30", ""},
+        {"office_collects", MDU_COLLECT, 3, "交款项>单价", "30", ""},
+        {"office_collects", MDU_COLLECT, 4, "交款项>单价", "30", ""},
+        {"office_collects", MDU_COLLECT, 5, "交款项>单价", "1200", ""},
+        {"office_collects", MDU_COLLECT, 6, "交款项>单价", "100", "“交款项>单价” 未填写，按默认值 ¥100.00 导入。"},
+        {"office_collects", MDU_COLLECT, 7, "交款项>单价", "100", "!“交款项>单价” 的值 “三十” 不是金额，不能导入。"},
+        {"office_collects", MDU_COLLECT, 8, "交款项>单价", "45.5", ""},
+    };
+    for (const char* suffix : {".xlsx", ".xls"}) {
+        std::map<QString, std::unique_ptr<CXArray>> books;
+        std::map<QString, std::map<const CXItem*, XImportMessages>> read;
+        for (const Expect& e : expects) {
+            const QString book = QString::fromUtf8(e.book);
+            SCOPED_TRACE(book.toStdString() + suffix + " line " + std::to_string(e.row) + " " + e.column);
+            CModule* module = FindModule(e.module);
+            ASSERT_NE(module, nullptr);
+            if (!books.count(book)) {
+                books[book] = std::make_unique<CXArray>(nullptr, true);
+                QString error;
+                ASSERT_TRUE(ReadImportFile(*module, QStringLiteral(LORVAN_TEST_DATA "/") + book + QLatin1String(suffix),
+                                           *books[book], read[book], &error))
+                    << error.toStdString();
+            }
+            const CXItem* item = nullptr;
+            for (const CXItem* i : *books[book])
+                if (i->m_nSubID == e.row)
+                    item = i;
+            ASSERT_NE(item, nullptr);
+            const std::vector<XExchangeColumn> columns = ExchangeColumns(*item);
+            const auto column = std::find_if(columns.begin(), columns.end(), [&](const XExchangeColumn& c) {
+                return c.caption == QString::fromUtf8(e.column);
+            });
+            ASSERT_NE(column, columns.end());
+            EXPECT_EQ(Exchanged(*item, *column), QString::fromUtf8(e.value));
+            if (!e.messages)
+                continue;
+            QStringList said;
+            if (read[book].count(item)) {
+                for (const QString& stop : read[book][item].stops)
+                    said << u'!' + stop;
+                said << read[book][item].warnings;
+            }
+            const char* messages = std::string_view(suffix) == ".xls" && e.xlsMessages ? e.xlsMessages : e.messages;
+            EXPECT_EQ(said.join(u'|'), QString::fromUtf8(messages));
+        }
     }
 }
 

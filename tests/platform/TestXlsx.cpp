@@ -355,6 +355,36 @@ TEST_F(Xlsx, HostileBooksEndInAMessageAndNothingRead)
     EXPECT_FALSE(error.isEmpty());
 }
 
+TEST(XlsxFormats, DatesAndPercentagesAreToldByTheirFormat)
+{
+    const struct
+    {
+        int id;
+        const char* code;
+        bool date, percent;
+    } cases[] = {
+        {14, "", true, false},
+        {9, "", false, true},
+        {10, "", false, true},
+        {4, "", false, false},
+        {164, "yyyy\\-mm\\-dd", true, false},
+        {164, "yyyy\"年\"m\"月\"d\"日\"", true, false},
+        {164, "0%", false, true},
+        {164, "#,##0.00%;[RED]-#,##0.00%", false, true},
+        // a unit's sign, quoted or escaped, is text
+        {164, "0\\ \\%", false, false},
+        {164, "0.0\" %\"", false, false},
+        {164, "[$¥-804]#,##0.00", false, false},
+        {164, "m/d", true, false},
+        {164, "0.00E+00", false, false},
+    };
+    for (const auto& c : cases) {
+        const XNumberFormatKind kind = NumberFormatKind(c.id, QString::fromUtf8(c.code));
+        EXPECT_EQ(kind.date, c.date) << c.id << " " << c.code;
+        EXPECT_EQ(kind.percent, c.percent) << c.id << " " << c.code;
+    }
+}
+
 TEST_F(Xlsx, OlderXlsBooksReadThroughTheirOwnReader)
 {
     const QString soffice = QStandardPaths::findExecutable(QStringLiteral("soffice"));

@@ -136,6 +136,9 @@ TEST(CHeads, SpreadsheetFormats)
         {XNU, "%+1.1f 元", "+0.0;-0.0; 元"},
         {XIN, "%d 次", "0 次"},
         {XIN, "%+d", "+0;-0;"},
+        // a unit's percent sign is its text, not the spreadsheet's "times 100"
+        {XIN, "%d %", "0 \\%"},
+        {XNU, "%1.1f %", "0.0 \\%"},
         {XIN, "男|女", ""},
         {XSW, "", ""},
     };

@@ -41,19 +41,20 @@ QString XSheet::Text(int row, int column) const
     return c ? c->text : QString();
 }
 
-bool XSheet::Number(int row, int column, double* value) const
+bool XSheet::Number(int row, int column, double* value) const { return CellNumber(At(row, column), value); }
+
+bool CellNumber(const XCell* cell, double* value)
 {
-    const XCell* c = At(row, column);
-    if (!c)
+    if (!cell)
         return false;
-    if (c->kind == XCell::Number || c->kind == XCell::Bool) {
-        *value = c->number;
+    if (cell->kind == XCell::Number || cell->kind == XCell::Bool) {
+        *value = cell->number;
         return true;
     }
-    if (c->kind != XCell::Text)
+    if (cell->kind != XCell::Text)
         return false;
     bool ok = false;
-    const double v = c->text.trimmed().toDouble(&ok);
+    const double v = cell->text.trimmed().toDouble(&ok);
     if (ok && std::isfinite(v))
         *value = v;
     return ok && std::isfinite(v);
@@ -111,6 +112,38 @@ QString CellRef(int row, int column)
 }
 
 QString NumberText(double value) { return QString::asprintf("%.15g", value); }
+
+XNumberFormatKind NumberFormatKind(int builtinId, const QString& code)
+{
+    XNumberFormatKind kind;
+    if ((builtinId >= 14 && builtinId <= 22) || (builtinId >= 45 && builtinId <= 47))
+        kind.date = true;
+    if (builtinId == 9 || builtinId == 10)
+        kind.percent = true;
+    if (code.isEmpty())
+        return kind;
+    QString bare;
+    bool quoted = false;
+    int bracket = 0;
+    for (qsizetype i = 0; i < code.size(); ++i) {
+        const QChar ch = code[i];
+        if (ch == u'"')
+            quoted = !quoted;
+        else if (!quoted && ch == u'[')
+            ++bracket;
+        else if (!quoted && ch == u']')
+            bracket = std::max(0, bracket - 1);
+        else if (!quoted && ch == u'\\')
+            ++i;
+        else if (!quoted && !bracket)
+            bare += ch.toLower();
+    }
+    kind.date = kind.date || bare.contains(u'y') || bare.contains(u'd') || bare.contains(u'h') ||
+                (bare.contains(u'm') && !bare.contains(u'0') && !bare.contains(u'#'));
+    // a percent sign of its own multiplies; one quoted or escaped is the unit's text
+    kind.percent = kind.percent || (!kind.date && bare.contains(u'%'));
+    return kind;
+}
 
 bool DateTextToSerial(const QString& text, double* serial)
 {
@@ -562,32 +595,6 @@ private:
         return true;
     }
 
-    static bool IsDateFormat(int id, const QString& code)
-    {
-        if ((id >= 14 && id <= 22) || (id >= 45 && id <= 47))
-            return true;
-        if (code.isEmpty())
-            return false;
-        QString bare;
-        bool quoted = false;
-        int bracket = 0;
-        for (qsizetype i = 0; i < code.size(); ++i) {
-            const QChar ch = code[i];
-            if (ch == u'"')
-                quoted = !quoted;
-            else if (!quoted && ch == u'[')
-                ++bracket;
-            else if (!quoted && ch == u']')
-                bracket = std::max(0, bracket - 1);
-            else if (!quoted && ch == u'\\')
-                ++i;
-            else if (!quoted && !bracket)
-                bare += ch.toLower();
-        }
-        return bare.contains(u'y') || bare.contains(u'd') || bare.contains(u'h') ||
-               (bare.contains(u'm') && !bare.contains(u'0') && !bare.contains(u'#'));
-    }
-
     bool ReadStyles(const QString& part)
     {
         CXXmlDoc doc;
@@ -604,7 +611,7 @@ private:
         if (const int xfs = Child(doc, root, u"cellXfs"))
             for (int x = FirstChild(doc, xfs); x; x = Next(doc, x)) {
                 const int id = doc.GetAttribute(x, QStringLiteral("numFmtId")).toInt();
-                m_dateStyles.push_back(IsDateFormat(id, codes.value(id)));
+                m_styles.push_back(NumberFormatKind(id, codes.value(id)));
             }
         return true;
     }
@@ -701,8 +708,10 @@ private:
             if (!ok || !std::isfinite(cell.number))
                 return Fail(QStringLiteral("单元格 %1 的数值 “%2” 无效").arg(ref, value.left(40)));
             const int style = doc.GetAttribute(c, QStringLiteral("s")).toInt();
-            cell.date =
-                style >= 0 && style < static_cast<int>(m_dateStyles.size()) && m_dateStyles[static_cast<size_t>(style)];
+            if (style >= 0 && style < static_cast<int>(m_styles.size())) {
+                cell.date = m_styles[static_cast<size_t>(style)].date;
+                cell.percent = m_styles[static_cast<size_t>(style)].percent;
+            }
             if (cell.date && m_b1904)
                 cell.number += kDays1904;
             cell.kind = XCell::Number;
@@ -717,7 +726,7 @@ private:
     XReadLimits m_limits;
     bool m_b1904 = false;
     std::vector<QString> m_strings;
-    std::vector<bool> m_dateStyles;
+    std::vector<XNumberFormatKind> m_styles; // by the cell's style index
 };
 
 bool ReadFileBytes(const QString& path, QByteArray& data, QString* error, const XReadLimits& limits)

@@ -15,7 +15,14 @@ struct XCell
     bool date = false; // a number formatted as a date or time
     double number = 0;
     QString text;
+    // A number formatted as a percentage: it holds the fraction (0.95 shows "95%"). Only
+    // .xlsx books tell; an .xls cell never has it.
+    bool percent = false;
 };
+
+// The number of a cell (none: false): numbers, dates and booleans, and texts that read as a
+// number.
+bool CellNumber(const XCell* cell, double* value);
 
 // The cells of one sheet, kept sparse: a sheet that claims a huge size costs only the cells
 // it really holds.
@@ -84,6 +91,15 @@ bool ParseCellRef(QStringView ref, int* row, int* column);
 QString CellRef(int row, int column);
 // The text form of a number: "%.15g".
 QString NumberText(double value);
+// What a number format code shows a number as, its quoted texts, escaped characters and
+// bracketed parts ("[Red]", "[$-zh-CN]") set aside: a date or time, a percentage (the
+// number times 100), or neither.
+struct XNumberFormatKind
+{
+    bool date = false;
+    bool percent = false;
+};
+XNumberFormatKind NumberFormatKind(int builtinId, const QString& code);
 // The serial day of a date-time text "YYYY-MM-DD[ hh:mm[:ss]]" (also with "T"); false when
 // it is none.
 bool DateTextToSerial(const QString& text, double* serial);
