@@ -22,9 +22,6 @@ namespace {
 
 constexpr int kMaxRows = 1048576;
 constexpr int kMaxColumns = 16384;
-// Serial days of the 1904 date system are this many days behind those of the 1900 system.
-constexpr double kDays1904 = 1462;
-
 qint64 CellKey(int row, int column) { return (static_cast<qint64>(row) << 16) | column; }
 
 } // namespace
@@ -70,6 +67,32 @@ void XSheet::Clear()
 {
     m_cells.clear();
     m_nLastRow = m_nLastColumn = -1;
+}
+
+bool IsDateNumberFormat(int id, const QString& code)
+{
+    if ((id >= 14 && id <= 22) || (id >= 45 && id <= 47))
+        return true;
+    if (code.isEmpty())
+        return false;
+    QString bare;
+    bool quoted = false;
+    int bracket = 0;
+    for (qsizetype i = 0; i < code.size(); ++i) {
+        const QChar ch = code[i];
+        if (ch == u'"')
+            quoted = !quoted;
+        else if (!quoted && ch == u'[')
+            ++bracket;
+        else if (!quoted && ch == u']')
+            bracket = std::max(0, bracket - 1);
+        else if (!quoted && ch == u'\\')
+            ++i;
+        else if (!quoted && !bracket)
+            bare += ch.toLower();
+    }
+    return bare.contains(u'y') || bare.contains(u'd') || bare.contains(u'h') ||
+           (bare.contains(u'm') && !bare.contains(u'0') && !bare.contains(u'#'));
 }
 
 bool ParseCellRef(QStringView ref, int* row, int* column)
@@ -562,32 +585,6 @@ private:
         return true;
     }
 
-    static bool IsDateFormat(int id, const QString& code)
-    {
-        if ((id >= 14 && id <= 22) || (id >= 45 && id <= 47))
-            return true;
-        if (code.isEmpty())
-            return false;
-        QString bare;
-        bool quoted = false;
-        int bracket = 0;
-        for (qsizetype i = 0; i < code.size(); ++i) {
-            const QChar ch = code[i];
-            if (ch == u'"')
-                quoted = !quoted;
-            else if (!quoted && ch == u'[')
-                ++bracket;
-            else if (!quoted && ch == u']')
-                bracket = std::max(0, bracket - 1);
-            else if (!quoted && ch == u'\\')
-                ++i;
-            else if (!quoted && !bracket)
-                bare += ch.toLower();
-        }
-        return bare.contains(u'y') || bare.contains(u'd') || bare.contains(u'h') ||
-               (bare.contains(u'm') && !bare.contains(u'0') && !bare.contains(u'#'));
-    }
-
     bool ReadStyles(const QString& part)
     {
         CXXmlDoc doc;
@@ -604,7 +601,7 @@ private:
         if (const int xfs = Child(doc, root, u"cellXfs"))
             for (int x = FirstChild(doc, xfs); x; x = Next(doc, x)) {
                 const int id = doc.GetAttribute(x, QStringLiteral("numFmtId")).toInt();
-                m_dateStyles.push_back(IsDateFormat(id, codes.value(id)));
+                m_dateStyles.push_back(IsDateNumberFormat(id, codes.value(id)));
             }
         return true;
     }
@@ -704,7 +701,7 @@ private:
             cell.date =
                 style >= 0 && style < static_cast<int>(m_dateStyles.size()) && m_dateStyles[static_cast<size_t>(style)];
             if (cell.date && m_b1904)
-                cell.number += kDays1904;
+                cell.number += kSerialDays1904;
             cell.kind = XCell::Number;
             cell.text = NumberText(cell.number);
         }
