@@ -155,7 +155,13 @@ void ReadExcelCell(const XImportSheet& sheet, int row, CXItem& item, const CHead
     const QString text = sheet.m_sheet.Text(row, column).trimmed();
     if (text.isEmpty())
         return;
+    // a formula that failed in the office suite ("#DIV/0!") holds no value to take: the field
+    // stays empty, and the preview says why
     const XCell* cell = sheet.m_sheet.At(row, column);
+    if (cell && cell->kind == XCell::Error) {
+        messages << FormatString(u"“%s” 的值 “%s” 是公式的错误结果，未导入。", header, text);
+        return;
+    }
     switch (head->m_nType) {
     case XIN:
         if (head->IsOptionList())

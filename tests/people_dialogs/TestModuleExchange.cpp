@@ -487,6 +487,10 @@ TEST_F(ModuleExchange, CellsAreReadByTheirFieldsType)
         {share, text_("25%"), "25", ""},
         {share, number(20), "20", ""},
         {share, number(0.25), "25", "“分成” 的值 0.25 是小数，按百分比 25 % 导入。"},
+        // a formula's error result is no value, whatever the field
+        {money, XCell{XCell::Error, false, 0, QStringLiteral("#DIV/0!")}, "-1",
+         "“金额” 的值 “#DIV/0!” 是公式的错误结果，未导入。"},
+        {text, XCell{XCell::Error, false, 0, QStringLiteral("#N/A")}, "-1", "“备注” 的值 “#N/A” 是公式的错误结果，未导入。"},
     };
     for (const Case& c : cases) {
         Row row;
@@ -730,4 +734,44 @@ TEST_F(ModuleExchange, CommandsNeedTheAddRightAndExportAListedRecord)
     op->RightData() = rights.ToXml();
     EXPECT_TRUE(state(ID_FILE_IMPORT));
     CFakeAppServices::Installed().user = &FixtureUser();
+}
+
+// A list typed in the office suite with formulas (names built from parts, a sex chosen by a
+// condition, a birthday computed and filled down, a failed formula) and saved as .xls imports
+// as the same book saved as .xlsx does: every computed value taken, the failed one left empty
+// with a warning in the preview.
+TEST_F(ModuleExchange, FormulaCellsOfAnOfficeSuiteXlsImportAsItsXlsxDoes)
+{
+    struct Imported
+    {
+        QStringList fields;
+        QStringList warnings;
+    };
+    auto import = [&](const char* name) {
+        CXArray rows(nullptr, true);
+        std::map<const CXItem*, QStringList> warnings;
+        QString error;
+        Imported out;
+        EXPECT_TRUE(ReadImportFile(*m_students, QStringLiteral(LORVAN_BOOKS "/") + QLatin1String(name), rows,
+                                   warnings, &error))
+            << error.toStdString();
+        for (const CXItem* row : rows) {
+            const auto* s = static_cast<const CDBStudent*>(row);
+            out.fields << QStringLiteral("%1|%2|%3|%4|%5")
+                              .arg(s->m_strRealName)
+                              .arg(s->m_nSex)
+                              .arg(s->m_dtBirthday.ToDate().toString(Qt::ISODate), s->m_strAreaAddr, s->m_strMemo);
+            out.warnings << warnings[row].join(u';');
+        }
+        return out;
+    };
+    const Imported xls = import("lo-student-formulas.xls");
+    const Imported xlsx = import("lo-student-formulas.xlsx");
+    const QStringList fields = {QStringLiteral("王小明|1|2016-09-01|花园小区|"),
+                                QStringLiteral("王小明二|1|2016-09-02|花园小区|周六上午")};
+    const QStringList warnings = {QStringLiteral("“备注” 的值 “#DIV/0!” 是公式的错误结果，未导入。"), QString()};
+    EXPECT_EQ(xls.fields, fields);
+    EXPECT_EQ(xls.warnings, warnings);
+    EXPECT_EQ(xlsx.fields, fields);
+    EXPECT_EQ(xlsx.warnings, warnings);
 }

@@ -563,3 +563,120 @@ TEST_F(Xlsx, AnXlsSheetClaimingMillionsOfCellsIsRefusedBeforeItIsLoaded)
 }
 
 } // namespace
+
+namespace {
+
+QString BookPath(const char* name) { return QStringLiteral(LORVAN_BOOKS "/") + QLatin1String(name); }
+
+// One way a cell reads, for comparing the two formats' readings.
+std::string Described(const XCell* c)
+{
+    if (!c)
+        return "none";
+    return std::to_string(c->kind) + (c->date ? " date " : " ") + c->text.toStdString();
+}
+
+// The sheet the office suite wrote (lo-formulas.fods, converted by it to .xls and .xlsx):
+// formulas with number, text, empty-text, boolean, date and error results, formulas filled
+// down, a text result long enough to be split over records, and boolean constants.
+constexpr const char* kFormulaSheet = "收据";
+
+} // namespace
+
+TEST(XlsBook, FormulaCellsReadAsTheirStoredResultsAlikeInBothFormats)
+{
+    XSheet xls, xlsx;
+    QString error;
+    ASSERT_TRUE(ReadXlsFile(BookPath("lo-formulas.xls"), xls, &error, QString::fromUtf8(kFormulaSheet)))
+        << error.toStdString();
+    ASSERT_TRUE(ReadXlsxFile(BookPath("lo-formulas.xlsx"), xlsx, &error, QString::fromUtf8(kFormulaSheet)))
+        << error.toStdString();
+
+    ASSERT_EQ(xls.LastRow(), xlsx.LastRow());
+    ASSERT_EQ(xls.LastColumn(), xlsx.LastColumn());
+    EXPECT_EQ(xls.CellCount(), xlsx.CellCount());
+    for (int r = 0; r <= xlsx.LastRow(); ++r)
+        for (int c = 0; c <= xlsx.LastColumn(); ++c) {
+            EXPECT_EQ(Described(xls.At(r, c)), Described(xlsx.At(r, c))) << CellRef(r, c).toStdString();
+            double a = -1, b = -1;
+            EXPECT_EQ(xls.Number(r, c, &a), xlsx.Number(r, c, &b)) << CellRef(r, c).toStdString();
+            EXPECT_EQ(a, b) << CellRef(r, c).toStdString();
+        }
+
+    // what the office suite showed, so that both readings being alike means both are right
+    struct Case
+    {
+        const char* ref;
+        XCell::Kind kind;
+        const char* text;
+    } cases[] = {
+        {"A2", XCell::Text, "钢琴初级"}, // ="钢琴"&"初级"
+        {"A3", XCell::Text, "钢琴初级"}, // =A2
+        {"B2", XCell::Number, "300"},    // =150*2
+        {"C2", XCell::Number, "4"},      // =2*2
+        {"D2", XCell::Number, "1200"},   // =B2*C2, filled down
+        {"D3", XCell::Number, "1202"},
+        {"D4", XCell::Number, "300"},
+        {"B3", XCell::Number, "300.5"},
+        {"E2", XCell::Text, "周六上午"},
+        {"E3", XCell::Empty, ""},        // =""
+        {"F2", XCell::Bool, "TRUE"},
+        {"F3", XCell::Bool, "FALSE"},
+        {"G3", XCell::Number, "42615"},  // =G2+1 as a date: 2016-09-02
+        {"H2", XCell::Error, "#DIV/0!"}, // =1/0
+        {"H3", XCell::Error, "#N/A"},    // =NA()
+        {"I2", XCell::Bool, "TRUE"},     // typed, not computed
+    };
+    for (const Case& c : cases) {
+        int row = 0, column = 0;
+        ASSERT_TRUE(ParseCellRef(QString::fromLatin1(c.ref), &row, &column));
+        const XCell* cell = xls.At(row, column);
+        EXPECT_EQ(cell ? cell->kind : XCell::Empty, c.kind) << c.ref;
+        EXPECT_EQ(xls.Text(row, column), QString::fromUtf8(c.text)) << c.ref;
+    }
+    EXPECT_TRUE(xls.At(2, 6)->date);
+    EXPECT_EQ(xls.Text(3, 4), QString(5000, QChar(u'长'))); // =REPT("长",5000)
+}
+
+// A formula record naming a cell beyond the sheet's stated rows, or a text result claiming
+// more characters than its record holds: the first refuses the book as damaged, the second
+// reads no further than its records.
+TEST(XlsBook, LyingFormulaRecordsAreRefusedOrBounded)
+{
+    QFile f(BookPath("lo-formulas.xls"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray original = f.readAll();
+    // a record's header (type, length) and its first bytes
+    auto find = [&](const QByteArray& type, const QByteArray& start) {
+        for (qsizetype at = original.indexOf(type); at >= 0; at = original.indexOf(type, at + 1))
+            if (original.mid(at + 4, start.size()) == start)
+                return at;
+        return qsizetype(-1);
+    };
+    // D2's formula (row 1, column 3), and the first STRING record of 4 wide characters: A2's
+    // result, "钢琴初级"
+    const qsizetype formula = find(QByteArray("\x06\x00", 2), QByteArray("\x01\x00\x03\x00", 4));
+    const qsizetype text = find(QByteArray("\x07\x02", 2), QByteArray("\x04\x00\x01", 3));
+    ASSERT_GE(formula, 0);
+    ASSERT_GE(text, 0);
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("lying.xls"));
+    auto write = [&](qsizetype at, const QByteArray& bytes) {
+        QByteArray changed = original;
+        changed.replace(at, bytes.size(), bytes);
+        QFile out(path);
+        return out.open(QIODevice::WriteOnly) && out.write(changed) == changed.size();
+    };
+    XSheet sheet;
+    QString error;
+    ASSERT_TRUE(write(formula + 4, QByteArray("\x30\x75", 2))); // row 30,000
+    EXPECT_FALSE(ReadXlsFile(path, sheet, &error, QString::fromUtf8(kFormulaSheet)));
+    EXPECT_EQ(error, QStringLiteral("文件已严重损坏"));
+    EXPECT_EQ(sheet.CellCount(), 0);
+
+    ASSERT_TRUE(write(text + 4, QByteArray("\xFF\xFF", 2))); // 65,535 characters
+    ASSERT_TRUE(ReadXlsFile(path, sheet, &error, QString::fromUtf8(kFormulaSheet))) << error.toStdString();
+    EXPECT_EQ(sheet.Text(1, 0), QStringLiteral("钢琴初级"));
+    EXPECT_EQ(sheet.Text(1, 1), QStringLiteral("300")); // the records after it still read
+}

@@ -22,9 +22,6 @@ namespace {
 
 constexpr int kMaxRows = 1048576;
 constexpr int kMaxColumns = 16384;
-// Serial days of the 1904 date system are this many days behind those of the 1900 system.
-constexpr double kDays1904 = 1462;
-
 qint64 CellKey(int row, int column) { return (static_cast<qint64>(row) << 16) | column; }
 
 } // namespace
@@ -72,6 +69,8 @@ void XSheet::Clear()
     m_cells.clear();
     m_nLastRow = m_nLastColumn = -1;
 }
+
+bool IsDateNumberFormat(int id, const QString& code) { return NumberFormatKind(id, code).date; }
 
 bool ParseCellRef(QStringView ref, int* row, int* column)
 {
@@ -713,7 +712,7 @@ private:
                 cell.percent = m_styles[static_cast<size_t>(style)].percent;
             }
             if (cell.date && m_b1904)
-                cell.number += kDays1904;
+                cell.number += kSerialDays1904;
             cell.kind = XCell::Number;
             cell.text = NumberText(cell.number);
         }

@@ -89,6 +89,12 @@ bool ReadSpreadsheet(const QString& path, XSheet& sheet, QString* error, const Q
 // 1,048,576 rows and 16,384 columns.
 bool ParseCellRef(QStringView ref, int* row, int* column);
 QString CellRef(int row, int column);
+// Whether a number format (its id, and its code when the book defines one) shows a date or
+// a time: the built-in date and time formats, or a code with day, month, year or hour parts
+// outside quotes and brackets.
+bool IsDateNumberFormat(int id, const QString& code);
+// Serial days of the 1904 date system are this many days behind those of the 1900 system.
+constexpr double kSerialDays1904 = 1462;
 // The text form of a number: "%.15g".
 QString NumberText(double value);
 // What a number format code shows a number as, its quoted texts, escaped characters and

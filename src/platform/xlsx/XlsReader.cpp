@@ -1,10 +1,15 @@
-// The older .xls books, read through FreeXL.
+// The older .xls books, read through FreeXL; the results of formulas, and boolean and error
+// cells, which it passes over, are read from the book's records here.
 #include "XSheetReader.h"
 
 #include <freexl.h>
 
 #include <QtCore/QFile>
+#include <QtCore/QHash>
 
+#include <cmath>
+#include <cstring>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -186,12 +191,55 @@ private:
     std::vector<quint32> m_fat;
 };
 
-// FreeXL makes room for every cell a sheet's dimensions claim as it opens a book (even when
-// opened for its information only), for every sheet at once: a file of a few kilobytes
-// claiming 65,536 x 256 cells costs hundreds of megabytes before a single cell is read. The
-// claims are read here first, from each sheet's dimensions record. False with the reason
-// when they come to more than the book may hold, or the book cannot be read that far.
-bool ClaimedCellsWithin(const QString& path, const XReadLimits& limits, QString* error)
+// The records of a book stream (type, length, data), walked with every length checked
+// against the stream: a record running past the end ends the walk.
+class XBiffRecords
+{
+public:
+    XBiffRecords(const QByteArray& book, qsizetype from) : m_book(&book), m_at(from) {}
+
+    bool Next()
+    {
+        const auto* d = reinterpret_cast<const unsigned char*>(m_book->constData());
+        if (m_at < 0 || m_at + 4 > m_book->size())
+            return false;
+        m_type = d[m_at] | d[m_at + 1] << 8;
+        m_length = d[m_at + 2] | d[m_at + 3] << 8;
+        m_data = d + m_at + 4;
+        m_at += 4 + m_length;
+        return m_at <= m_book->size();
+    }
+    int Type() const { return m_type; }
+    int Length() const { return m_length; }
+    int U8(int at) const { return at < m_length ? m_data[at] : 0; }
+    int U16(int at) const { return U8(at) | U8(at + 1) << 8; }
+    quint32 U32(int at) const { return quint32(U16(at)) | quint32(U16(at + 2)) << 16; }
+    const unsigned char* Data() const { return m_data; }
+
+private:
+    const QByteArray* m_book;
+    qsizetype m_at;
+    int m_type = 0;
+    int m_length = 0;
+    const unsigned char* m_data = nullptr;
+};
+
+enum : int {
+    kFormula = 0x0006,
+    kEof = 0x000A,
+    kDateMode = 0x0022,
+    kContinue = 0x003C,
+    kBoundSheet = 0x0085,
+    kXf = 0x00E0,
+    kDimensions = 0x0200,
+    kBoolErr = 0x0205,
+    kString = 0x0207,
+    kFormat = 0x041E,
+    kBof = 0x0809,
+};
+
+// The book's workbook stream, read from the compound file; false with the reason.
+bool ReadBookStream(const QString& path, QByteArray& book, QString* error)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
@@ -199,34 +247,202 @@ bool ClaimedCellsWithin(const QString& path, const XReadLimits& limits, QString*
         return false;
     }
     const QByteArray bytes = file.readAll();
-    QByteArray book;
     if (!XCompoundFile(bytes).ReadWorkbook(book)) {
         *error = QStringLiteral("不是有效的 xls 表格文件");
         return false;
     }
-    // records: type, length, data; a dimensions record holds the first row, the last row
-    // + 1, the first column and the last column + 1 (rows in 32 bits from BIFF8 on)
+    return true;
+}
+
+// FreeXL makes room for every cell a sheet's dimensions claim as it opens a book (even when
+// opened for its information only), for every sheet at once: a file of a few kilobytes
+// claiming 65,536 x 256 cells costs hundreds of megabytes before a single cell is read. The
+// claims are read here first, from each sheet's dimensions record. False with the reason
+// when they come to more than the book may hold.
+bool ClaimedCellsWithin(const QByteArray& book, const XReadLimits& limits, QString* error)
+{
+    // a dimensions record holds the first row, the last row + 1, the first column and the
+    // last column + 1 (rows in 32 bits from BIFF8 on)
     qint64 claimed = 0;
-    const auto* d = reinterpret_cast<const unsigned char*>(book.constData());
-    for (qsizetype at = 0; at + 4 <= book.size();) {
-        const int type = d[at] | d[at + 1] << 8;
-        const int length = d[at + 2] | d[at + 3] << 8;
-        const unsigned char* data = d + at + 4;
-        at += 4 + length;
-        if (at > book.size() || type != 0x0200)
+    for (XBiffRecords r(book, 0); r.Next();) {
+        if (r.Type() != kDimensions)
             continue;
         qint64 rows = 0, columns = 0;
-        if (length >= 14) {
-            rows = qint64(data[4]) | qint64(data[5]) << 8 | qint64(data[6]) << 16 | qint64(data[7]) << 24;
-            columns = data[10] | data[11] << 8;
-        } else if (length >= 10) {
-            rows = data[2] | data[3] << 8;
-            columns = data[6] | data[7] << 8;
+        if (r.Length() >= 14) {
+            rows = r.U32(4);
+            columns = r.U16(10);
+        } else if (r.Length() >= 10) {
+            rows = r.U16(2);
+            columns = r.U16(6);
         }
         claimed += rows * columns;
         if (claimed > limits.maxCells) {
             *error = QStringLiteral("单元格数超过 %1").arg(limits.maxCells);
             return false;
+        }
+    }
+    return true;
+}
+
+// The characters of a string stored in a record (an 8-bit or a 16-bit run as its flags byte
+// says), count at most; a run cut by the record's end goes on in the CONTINUE records that
+// follow, each opening with a flags byte of its own.
+QString ReadRecordChars(XBiffRecords& r, int at, int count)
+{
+    QString text;
+    int flags = r.U8(at++);
+    while (text.size() < count) {
+        const bool wide = flags & 1;
+        for (; text.size() < count && at + (wide ? 2 : 1) <= r.Length(); at += wide ? 2 : 1)
+            text += QChar(char16_t(wide ? r.U16(at) : r.U8(at)));
+        XBiffRecords next = r; // a record that does not continue the run is left to the caller
+        if (text.size() >= count || !next.Next() || next.Type() != kContinue || next.Length() < 1)
+            break;
+        r = next;
+        flags = r.U8(0);
+        at = 1;
+    }
+    return text;
+}
+
+// An XLUnicodeString (a 16-bit count, a flags byte, the characters) at the record's start.
+QString ReadLongString(XBiffRecords& r) { return ReadRecordChars(r, 2, r.U16(0)); }
+
+// A boolean cell, with the text form the .xlsx reader gives it.
+XCell BoolCell(bool value)
+{
+    XCell cell;
+    cell.kind = XCell::Bool;
+    cell.number = value ? 1 : 0;
+    cell.text = value ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
+    return cell;
+}
+
+// An error cell, its code shown as the office suite shows it.
+XCell ErrorCell(int code)
+{
+    static constexpr std::pair<int, const char*> kTexts[] = {
+        {0x00, "#NULL!"}, {0x07, "#DIV/0!"}, {0x0F, "#VALUE!"}, {0x17, "#REF!"},
+        {0x1D, "#NAME?"}, {0x24, "#NUM!"},   {0x2A, "#N/A"},
+    };
+    XCell cell;
+    cell.kind = XCell::Error;
+    cell.text = QStringLiteral("#N/A"); // a code of no known error: no value available
+    for (const auto& [value, text] : kTexts)
+        if (value == code)
+            cell.text = QLatin1String(text);
+    return cell;
+}
+
+struct XPlacedCell
+{
+    int row;
+    int column;
+    XCell cell;
+};
+
+// FreeXL gives nothing for a cell holding a formula, nor for a boolean or error cell, so a
+// book made in an office suite would lose every computed price and every filled-down text.
+// The book keeps each formula's last result beside it (a number, a boolean, an error, or a
+// text in the STRING record that follows); those of the named sheet are read here, a number
+// marked as a date when its cell's format shows one. A cell outside the sheet's rows and
+// columns refuses the book as damaged, as FreeXL refuses its own cells there.
+bool ReadStoredResults(const QByteArray& book, const QString& sheetName, unsigned int rows, unsigned int columns,
+                       std::vector<XPlacedCell>& cells, QString* error)
+{
+    QHash<int, QString> formats;
+    std::vector<int> xfFormats;
+    bool b1904 = false;
+    qsizetype sheetAt = -1;
+    XBiffRecords r(book, 0);
+    while (r.Next() && r.Type() != kEof) {
+        if (r.Type() == kFormat && r.Length() >= 5) {
+            const int id = r.U16(0);
+            XBiffRecords s = r;
+            formats.insert(id, ReadRecordChars(s, 4, r.U16(2)));
+        } else if (r.Type() == kXf && r.Length() >= 4) {
+            xfFormats.push_back(r.U16(2));
+        } else if (r.Type() == kDateMode && r.Length() >= 2) {
+            b1904 = r.U16(0) == 1;
+        } else if (r.Type() == kBoundSheet && r.Length() >= 8) {
+            XBiffRecords s = r;
+            if (sheetAt < 0 && ReadRecordChars(s, 7, r.U8(6)) == sheetName)
+                sheetAt = r.U32(0);
+        }
+    }
+    if (sheetAt < 0 || sheetAt >= book.size())
+        return true; // no sheet of that name in the book's list: nothing to add to what FreeXL read
+    auto isDate = [&](int xf) {
+        if (xf < 0 || xf >= static_cast<int>(xfFormats.size()))
+            return false;
+        const int id = xfFormats[static_cast<size_t>(xf)];
+        return IsDateNumberFormat(id, formats.value(id));
+    };
+    auto place = [&](int row, int column, XCell cell) {
+        if (static_cast<unsigned int>(row) >= rows || static_cast<unsigned int>(column) >= columns) {
+            *error = FreeXlError(FREEXL_CRAFTED_FILE);
+            return false;
+        }
+        if (cell.kind == XCell::Number) {
+            if (cell.date && b1904)
+                cell.number += kSerialDays1904;
+            cell.text = NumberText(cell.number);
+        }
+        if (cell.kind != XCell::Text || !cell.text.isEmpty())
+            cells.push_back({row, column, std::move(cell)});
+        return true;
+    };
+    // the sheet's own records, between its BOF and the EOF that closes it (a chart within
+    // it brings a BOF and an EOF of its own)
+    int depth = 0;
+    int textRow = -1, textColumn = -1; // a formula whose text result is still to come
+    for (XBiffRecords s(book, sheetAt); s.Next();) {
+        if (s.Type() == kBof) {
+            ++depth;
+            continue;
+        }
+        if (s.Type() == kEof) {
+            if (--depth <= 0)
+                break;
+            continue;
+        }
+        if (depth != 1)
+            continue;
+        if (s.Type() == kString && textRow >= 0) {
+            XCell cell;
+            cell.kind = XCell::Text;
+            cell.text = ReadLongString(s);
+            if (!place(textRow, textColumn, std::move(cell)))
+                return false;
+            textRow = textColumn = -1;
+        } else if (s.Type() == kFormula && s.Length() >= 14) {
+            textRow = textColumn = -1;
+            const int row = s.U16(0), column = s.U16(2);
+            XCell cell;
+            if (s.U16(12) != 0xFFFF) {
+                double value = 0;
+                std::memcpy(&value, s.Data() + 6, sizeof value); // IEEE 754, little-endian as stored
+                if (!std::isfinite(value))
+                    continue;
+                cell.kind = XCell::Number;
+                cell.number = value;
+                cell.date = isDate(s.U16(4));
+            } else if (s.U8(6) == 0) {
+                textRow = row;
+                textColumn = column;
+                continue;
+            } else if (s.U8(6) == 1) {
+                cell = BoolCell(s.U8(8) != 0);
+            } else if (s.U8(6) == 2) {
+                cell = ErrorCell(s.U8(8));
+            } else {
+                continue; // an empty text
+            }
+            if (!place(row, column, std::move(cell)))
+                return false;
+        } else if (s.Type() == kBoolErr && s.Length() >= 8) {
+            if (!place(s.U16(0), s.U16(2), s.U8(7) ? ErrorCell(s.U8(6)) : BoolCell(s.U8(6) != 0)))
+                return false;
         }
     }
     return true;
@@ -244,7 +460,8 @@ bool ReadXlsFile(const QString& path, XSheet& sheet, QString* error, const QStri
     sheet.m_strName.clear();
     if (QFile(path).size() > limits.maxFileBytes)
         return Fail(error, QStringLiteral("文件超过 %1 MB").arg(limits.maxFileBytes >> 20), sheet);
-    if (!ClaimedCellsWithin(path, limits, error))
+    QByteArray book;
+    if (!ReadBookStream(path, book, error) || !ClaimedCellsWithin(book, limits, error))
         return Fail(error, *error, sheet);
     XlsHandle xls;
     int rc = freexl_open(QFile::encodeName(path).constData(), xls.Out());
@@ -325,5 +542,10 @@ bool ReadXlsFile(const QString& path, XSheet& sheet, QString* error, const QStri
                 continue;
             sheet.Set(static_cast<int>(r), c, std::move(cell));
         }
+    std::vector<XPlacedCell> results;
+    if (!ReadStoredResults(book, sheet.m_strName, rows, columns, results, error))
+        return Fail(error, *error, sheet);
+    for (XPlacedCell& placed : results)
+        sheet.Set(placed.row, placed.column, std::move(placed.cell));
     return true;
 }
