@@ -913,19 +913,24 @@ TEST_F(WebService, AFullTableClosesTheLongestIdleConnectionForANewOne)
     };
     for (const in_addr_t from : {htonl(0x7F000002), htonl(INADDR_LOOPBACK)}) {
         const int room = from == htonl(INADDR_LOOPBACK) ? kMaxConnections : kMaxConnectionsPerAddress;
-        std::vector<int> held;
+        std::vector<int> held(room, -1);
         for (int i = 0; i < room; ++i) {
-            const int fd = Open(from);
-            ASSERT_GE(fd, 0) << "cannot connect from 127.0.0.2";
-            held.push_back(fd);
+            if (i == 2)
+                continue;
+            held[i] = Open(from);
+            ASSERT_GE(held[i], 0) << "cannot connect";
         }
         ASSERT_TRUE(SendAll(held[0], "GET /nothing HTTP/1.1\r\n")); // half a request
-        // held[1] is answered first, so it has waited longest; held[2] has sent nothing
+        // held[1] is answered first, so it has waited longest
         for (int i = 1; i < room; ++i) {
             if (i != 2) {
                 ASSERT_TRUE(served(held[i])) << i;
             }
         }
+        // held[2] sends nothing; it connects last so that however slowly a busy machine got
+        // here, it is not yet silent long enough to give way itself
+        held[2] = Open(from);
+        ASSERT_GE(held[2], 0) << "cannot connect";
         const int extra = Open(from);
         EXPECT_TRUE(served(extra));
         if (from == htonl(INADDR_LOOPBACK)) {
