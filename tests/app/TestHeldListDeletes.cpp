@@ -178,8 +178,9 @@ TEST_F(HeldListDeletes, ARecordNamedSinceTheListWasReadIsRefusedAsAFreshListRefu
          [&](XCase& c) { StoredClass(0, forReceipt, c.id); }, "已有关联的课堂记录。"},
         {"a student, then a timetable line", MDU_STUDENT, onTimetable, [&](XCase& c) { OnTimetable(c.id); },
          "已有关联的课堂记录。"},
+        // (the receipt gives the student a course line, which a fresh list reads and names too)
         {"a student, then a receipt", MDU_STUDENT, sold, [&](XCase& c) { ASSERT_GT(NewReceipt(c.id, m_school.p1), 0); },
-         "已有关联的报名收据。"},
+         "已有关联的报名收据、课堂记录。"},
         {"a timetable, then its first class", MDU_EDUSCH, NewTimetable(), [&](XCase& c) { StoredClass(c.id, 0, 0); },
          "已有关联的课堂记录。"},
         {"a lesson package, then a receipt of it", MDU_CHARGE, NewPackage(),
