@@ -8,9 +8,10 @@
 #include "CXDBSession.h"
 #include "CXItem.h"
 #include "CommandIds.h"
-#include "QueryKeys.h"
 #include "FormatString.h"
+#include "ModuleRows.h"
 #include "OperLog.h"
+#include "QueryKeys.h"
 #include "RecordSql.h"
 #include "SqlPrepare.h"
 #include "TextUtils.h"
@@ -758,7 +759,9 @@ bool JudgeDeletes(CXDBSession& session, const std::vector<CXItem*>& items, const
                   std::vector<XDeleteJudgement>& judged)
 {
     judged.clear();
-    // every module's records read at once, as a list of them would be
+    // every module's records read at once, as a list of them would be: with the printed and
+    // notified stamps the checks and warnings are made of, and the figures computed for these
+    // records alone, since the second judgement runs with the write lock held
     std::map<int, QList<int>> wanted;
     for (CXItem* item : items) {
         const CHeads* heads = item->GetHeads();
@@ -769,10 +772,18 @@ bool JudgeDeletes(CXDBSession& session, const std::vector<CXItem*>& items, const
     const XReadInWrite onTheWriter(session);
     std::map<std::pair<int, int>, std::unique_ptr<CXItem>> stored;
     for (const auto& [mduId, ids] : wanted) {
+        CModule* module = FindModule(mduId);
         CXMap query;
         query.SetText(QKEY_IDS, JoinInts(ids));
         CXArray read(nullptr, true);
-        if (!FindModule(mduId)->QueryItems(read, query, true, false))
+        // A module that reads pages directly reads them as the one page of a list of them,
+        // whose statement computes its figures for the page's records alone; any other reads
+        // them as its list does.
+        const XModuleRow* row = FindModuleRow(mduId);
+        XListPage page;
+        page.perPage = static_cast<int>(ids.size());
+        if (!(row && row->readsPagesDirectly ? module->QueryPage(read, query, page)
+                                             : module->QueryItems(read, query, false, false)))
             return false;
         while (read.GetSize() > 0) {
             std::unique_ptr<CXItem> record(read.Detach(0));

@@ -15,6 +15,7 @@
 #include "FixtureSchool.h"
 #include "FrameFixture.h"
 #include "FormatString.h"
+#include "OperLog.h"
 #include "OpenDatabase.h"
 #include "ProgramModules.h"
 #include "ProgramSeams.h"
@@ -177,8 +178,9 @@ TEST_F(HeldListDeletes, ARecordNamedSinceTheListWasReadIsRefusedAsAFreshListRefu
          [&](XCase& c) { StoredClass(0, forReceipt, c.id); }, "已有关联的课堂记录。"},
         {"a student, then a timetable line", MDU_STUDENT, onTimetable, [&](XCase& c) { OnTimetable(c.id); },
          "已有关联的课堂记录。"},
+        // (the receipt gives the student a course line, which a fresh list reads and names too)
         {"a student, then a receipt", MDU_STUDENT, sold, [&](XCase& c) { ASSERT_GT(NewReceipt(c.id, m_school.p1), 0); },
-         "已有关联的报名收据。"},
+         "已有关联的报名收据、课堂记录。"},
         {"a timetable, then its first class", MDU_EDUSCH, NewTimetable(), [&](XCase& c) { StoredClass(c.id, 0, 0); },
          "已有关联的课堂记录。"},
         {"a lesson package, then a receipt of it", MDU_CHARGE, NewPackage(),
@@ -201,6 +203,50 @@ TEST_F(HeldListDeletes, ARecordNamedSinceTheListWasReadIsRefusedAsAFreshListRefu
         Pump();
         EXPECT_EQ(DeleteFromList(c.mduId, c.id), held);
         EXPECT_TRUE(Stored(c.mduId, c.id));
+    }
+}
+
+// A record's printed and notified stamps are rows of the operation log, written while the list
+// stands open (a print, a WeChat notice from a phone): the delete asks with the printed warning
+// and, told to go on, deletes; a record whose notice was sent is refused and stays.
+TEST_F(HeldListDeletes, APrintedRecordIsAskedAboutAndANotifiedOneIsRefused)
+{
+    struct XCase
+    {
+        const char* what;
+        int mduId;
+        int id;
+        int stamp;
+        const char* said;
+        bool stays;
+    };
+    StoredClass(0, 0, 0);
+    const int storedClass = static_cast<int>(QueryNumber(QStringLiteral("SELECT MAX(ID) FROM TB_EDURCD")));
+    const XCase cases[] = {
+        {"a printed receipt", MDU_RECEIPT, NewReceipt(m_school.s3, m_school.p1), OPER_PRT,
+         "该报名收据已于2026年3月18日由刘芳打印，请谨慎删除！", false},
+        {"a notified receipt", MDU_RECEIPT, NewReceipt(m_school.s3, m_school.p1), OPER_MSG,
+         "已发送微信通知的报名收据不可删除或重置！", true},
+        {"a notified class", MDU_EDURCD, storedClass, OPER_MSG, "已发送微信通知的课堂记录不可删除或重置！", true},
+    };
+    for (const XCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_GT(c.id, 0);
+        ASSERT_NE(List(c.mduId), nullptr);
+    }
+    // the class list shows the month of the class
+    CXMap march;
+    march.SetDate(QKEY_DATE_FROM, XDateTime(2026, 3, 1));
+    march.SetDate(QKEY_DATE_TO, XDateTime(2026, 3, 31));
+    FindModule(MDU_EDURCD)->ApplyQuery(march);
+    Pump();
+    for (const XCase& c : cases)
+        ASSERT_TRUE(WriteOperLog(c.stamp, m_user, c.mduId, c.id, QString(), QString()));
+    for (const XCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString said = DeleteFromList(c.mduId, c.id);
+        EXPECT_TRUE(said.contains(QString::fromUtf8(c.said))) << said.toStdString();
+        EXPECT_EQ(Stored(c.mduId, c.id), c.stays);
     }
 }
 

@@ -23,6 +23,7 @@
 #include "FixtureSchool.h"
 #include "FormatString.h"
 #include "OpenDatabase.h"
+#include "OperLog.h"
 #include "RecordSql.h"
 #include "TestModules.h"
 #include "TransformXsl.h"
@@ -666,6 +667,51 @@ TEST_F(EditRoutes, DeleteRefusalsAndChildLines)
     teacher = ReadRecord(MDU_TEACHER, m_school.t1);
     ASSERT_TRUE(teacher);
     EXPECT_EQ(teacher->Member<CXArray>(XOFFSET(CDBTeacher, m_accounts)).GetSize(), 0);
+}
+
+// A record's printed and notified stamps are rows of the operation log: a phone's delete of a
+// printed record goes (its list showed the warning beforehand), one of a record whose WeChat
+// notice was sent is refused in the desktop's words and deletes nothing.
+TEST_F(EditRoutes, DelGoesForAPrintedRecordAndRefusesANotifiedOne)
+{
+    LogIn(Who::Admin);
+    auto newReceipt = [&] {
+        CDBReceipt r;
+        r.m_dtDate = FixtureNow();
+        r.m_student.m_nID = m_school.s4;
+        r.m_charge.m_nID = m_school.p1;
+        r.m_strPayType = QStringLiteral("现金");
+        r.m_nPayNum = 1;
+        r.m_nAdjDcntVal = 100;
+        return SaveItem(nullptr, &r, nullptr, FixtureUser()) ? r.m_nID : 0;
+    };
+    auto newClass = [&] {
+        const bool stored = Exec(FormatString(u"INSERT INTO TB_EDURCD (CourseID, ClassDate, ClassStatus) VALUES (%d,%d,2)",
+                                              m_school.piano, static_cast<int>(XDateTime(2026, 3, 16).Day())));
+        return stored ? Count(QStringLiteral("SELECT MAX(ID) FROM TB_EDURCD")) : 0;
+    };
+    const struct
+    {
+        const char* what;
+        int mduId;
+        int id;
+        int stamp;
+        int code;
+        const char* refusal;
+    } cases[] = {
+        {"a printed receipt", MDU_RECEIPT, newReceipt(), OPER_PRT, ERR_OK, ""},
+        {"a notified receipt", MDU_RECEIPT, newReceipt(), OPER_MSG, ERR_FailMsg, "已发送微信通知的报名收据不可删除或重置！"},
+        {"a notified class", MDU_EDURCD, newClass(), OPER_MSG, ERR_FailMsg, "已发送微信通知的课堂记录不可删除或重置！"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_GT(c.id, 0);
+        ASSERT_TRUE(WriteOperLog(c.stamp, FixtureUser(), c.mduId, c.id, QString(), QString()));
+        const Answer answer = Call("del", {{"mduid", QString::number(c.mduId)}}, IdQuery(c.id));
+        EXPECT_EQ(answer.Code(), c.code) << answer.body.toStdString();
+        EXPECT_TRUE(answer.body.contains(QString::fromUtf8(c.refusal))) << answer.body.toStdString();
+        EXPECT_EQ(ReadRecord(c.mduId, c.id) != nullptr, c.code != ERR_OK);
+    }
 }
 
 // The routes that change a record act only on the record the request names in full: a
