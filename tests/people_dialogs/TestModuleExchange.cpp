@@ -749,7 +749,7 @@ TEST_F(ModuleExchange, FormulaCellsOfAnOfficeSuiteXlsImportAsItsXlsxDoes)
     };
     auto import = [&](const char* name) {
         CXArray rows(nullptr, true);
-        std::map<const CXItem*, QStringList> warnings;
+        std::map<const CXItem*, XImportMessages> warnings;
         QString error;
         Imported out;
         EXPECT_TRUE(ReadImportFile(*m_students, QStringLiteral(LORVAN_BOOKS "/") + QLatin1String(name), rows,
@@ -761,7 +761,7 @@ TEST_F(ModuleExchange, FormulaCellsOfAnOfficeSuiteXlsImportAsItsXlsxDoes)
                               .arg(s->m_strRealName)
                               .arg(s->m_nSex)
                               .arg(s->m_dtBirthday.ToDate().toString(Qt::ISODate), s->m_strAreaAddr, s->m_strMemo);
-            out.warnings << warnings[row].join(u';');
+            out.warnings << (warnings[row].warnings + warnings[row].stops).join(u';');
         }
         return out;
     };
