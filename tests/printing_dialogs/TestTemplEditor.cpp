@@ -19,6 +19,7 @@
 #include "DialogIds.h"
 #include "DialogIds_Printing.h"
 #include "PrintTestSupport.h"
+#include "QueryKeys.h"
 #include "ResourceIds.h"
 #include "RtfReader.h"
 #include "XOpenWithRtf.h"
@@ -270,6 +271,55 @@ TEST_F(TemplEditor, TheChooseButtonItselfOpensAnRtfFile)
     choose->click();
     EXPECT_EQ(m_ui.Calls(QStringLiteral("Open")).size(), 1u);
     EXPECT_EQ(Text(*page).trimmed(), QStringLiteral("from the file"));
+}
+
+// A file a word processor saved is stored as chosen, whatever the reader makes of it; only a
+// text edited after the choice is stored as the edit writes it.
+TEST_F(TemplEditor, AChosenFileIsStoredByteForByteUntilTheTextIsEdited)
+{
+    const QString path = QStringLiteral(LORVAN_TEST_DATA "/lo-enrolment-receipt.rtf");
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray file = f.readAll();
+    const auto stored = [](int id) {
+        CXArray items(nullptr, true);
+        CXMap query;
+        query.SetText(QKEY_IDS, QString::number(id));
+        EXPECT_TRUE(FindModule(MDU_TEMPL)->QueryItems(items, query, false, true));
+        return items.GetSize() == 1 ? static_cast<CDBTempl*>(items.GetAt(0))->m_templ : QByteArray();
+    };
+    const auto ok = [this] {
+        qobject_cast<QAbstractButton*>(m_frame->GetDlgItem(IDOK))->click();
+        Pump();
+    };
+
+    CDBTempl fresh;
+    fresh.m_strName = QStringLiteral("办公室收据");
+    fresh.m_nTemplMduID = MDU_RECEIPT;
+    CDlgEditTemplEx* page = Open(fresh);
+    m_ui.fileName = path;
+    page->OnOpenRtf();
+    ASSERT_TRUE(Text(*page).contains(QStringLiteral("报 名 收 据")));
+    ok();
+    const int id = Record().m_nID;
+    ASSERT_GT(id, 0);
+    EXPECT_EQ(stored(id), file);
+
+    // stored and opened again, a second choice of the file and an edit of its text: the
+    // edit is what is stored
+    auto again = std::make_unique<CDBTempl>();
+    Record().CopyTo(again.get());
+    page = Open(*again);
+    page->OnOpenRtf();
+    QTextCursor cursor(page->m_sheet->m_edit->document());
+    cursor.insertText(QStringLiteral("分校专用"));
+    ok();
+    const QByteArray edited = stored(id);
+    EXPECT_NE(edited, file);
+    QTextDocument doc;
+    ReadRtf(edited, doc);
+    EXPECT_TRUE(doc.toPlainText().startsWith(QStringLiteral("分校专用")));
+    EXPECT_TRUE(doc.toPlainText().contains(QStringLiteral("报 名 收 据")));
 }
 
 TEST_F(TemplEditor, InsertedKeywordReplacesTheSelectionAndStaysSelected)

@@ -15,6 +15,7 @@
 #include <QtWidgets/QStyle>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -85,10 +86,15 @@ void CDlgEditTemplCtrl::LoadTemplate()
         return;
     if (m_pTempl->m_templ != m_shown || m_edit->document()->isEmpty() != m_pTempl->m_templ.isEmpty()) {
         m_shown = m_pTempl->m_templ;
+        // Reading the text changes the edit paragraph by paragraph, and the page takes each
+        // change into the template; a save then would store our rewrite of a half-read text
+        // in place of the bytes being read.
+        const bool wasLoading = std::exchange(m_bLoading, true);
         if (m_shown.isEmpty())
             m_edit->clear();
         else
             StreamInRtf(m_edit, m_shown);
+        m_bLoading = wasLoading;
         // the margins are the template's own, as on paper: none of the document's besides
         m_edit->document()->setDocumentMargin(0);
         m_edit->document()->setModified(false);
@@ -98,7 +104,7 @@ void CDlgEditTemplCtrl::LoadTemplate()
 
 void CDlgEditTemplCtrl::SaveTemplate()
 {
-    if (!m_edit || !m_pTempl)
+    if (!m_edit || !m_pTempl || m_bLoading)
         return;
     // an untouched text keeps the bytes it came with: another word processor's file stays
     // as it was saved

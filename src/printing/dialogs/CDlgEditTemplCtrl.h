@@ -52,6 +52,7 @@ private:
 
     CDBTempl* m_pTempl = nullptr;
     QByteArray m_shown; // the template text the edit holds, as last loaded or saved
+    bool m_bLoading = false; // the template's text is being read into the edit
     std::vector<int> m_menuIds;
     XCmdTarget* m_menuTarget = nullptr;
     std::function<void(int)> m_onMenu;
