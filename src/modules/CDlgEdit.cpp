@@ -15,6 +15,7 @@
 #include "ResourceIds.h"
 #include "Resources.h"
 #include "TransformXsl.h"
+#include "UserRights.h"
 #include "XDrawing.h"
 #include "XEditServices.h"
 #include "XLayoutFit.h"
@@ -78,6 +79,9 @@ CDlgEdit::CDlgEdit(bool bAddNew, int mduId, QWidget* parent) : CXDialogEx(bAddNe
 {
     m_nHelpId = mduId;
     m_strCaption = LoadCommandText(mduId);
+    // a frame opened for a new record stores it under the add right for as long as it is
+    // open, a frame of a stored record under the modify right
+    m_nSaveRight = bAddNew ? RIGHT_ADD : RIGHT_MDF;
     if (bAddNew)
         m_strCaption = QStringLiteral("新建") + m_strCaption;
 }
@@ -245,6 +249,12 @@ bool CDlgEdit::Validate()
 
 bool CDlgEdit::SaveAndRefresh()
 {
+    // The save is judged on the user's right, not on what the frame shows: Enter in a field
+    // of a frame opened only to look still asks for it. The schemes' own modules are hidden
+    // and grant no rights; whoever may open their frames may store them.
+    if (CModule* module = Module(); module && !module->IsHidden() && User() &&
+                                    !CheckUserRight(this, *module, *User(), m_nSaveRight, QStringLiteral("保存")))
+        return false;
     if (!Validate())
         return false;
     XWaitCursor wait;

@@ -88,5 +88,6 @@ private:
 
     int m_nPaneWidth = 0;
     int m_nReloads = 0;
+    int m_nSaveRight = 0; // the right a save needs (RIGHT_ADD or RIGHT_MDF)
     int m_nPaneShrink = 0; // what the frame gave up of its pages' width to keep the pane on the screen
 };

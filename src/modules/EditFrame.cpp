@@ -30,11 +30,23 @@ std::map<int, std::vector<XEditPageMaker>>& Makers()
 
 const CXItem* User() { return AppServices().User(); }
 
-// A frame that only shows: no OK, and Cancel closes it.
-void MakeViewOnly(CDlgEdit* frame)
+// A frame opened only to look: it and every page of its record take no input. The pages
+// are windows of their own whose controls follow their own mark, not the frame's, so each
+// is marked; else they would take typing that Close then silently drops. A page of related
+// records keeps its open button: it writes nothing and opens them only to look.
+void MarkViewOnly(CDlgEdit* frame)
 {
     frame->Create();
     SetWndReadOnly(frame, true);
+    for (CXDialogEx* page : frame->m_pages)
+        if (!dynamic_cast<CDlgEditRelate*>(page))
+            SetWndReadOnly(page, true);
+}
+
+// A frame that only shows: no OK, and Cancel closes it.
+void MakeViewOnly(CDlgEdit* frame)
+{
+    MarkViewOnly(frame);
     if (QWidget* ok = frame->GetDlgItem(IDOK))
         ok->hide();
     if (auto* cancel = qobject_cast<QPushButton*>(frame->GetDlgItem(IDCANCEL)))
@@ -160,10 +172,8 @@ int OpenItems(CModule* module, CXArray& items, bool bViewOnly)
         return IDCANCEL;
     if (module && items.GetSize() == 1) {
         if (const std::unique_ptr<CDlgEdit> frame = CreateEditDialog(*module, false, items.GetAt(0))) {
-            if (bViewOnly) {
-                frame->Create();
-                SetWndReadOnly(frame.get(), true);
-            }
+            if (bViewOnly)
+                MarkViewOnly(frame.get());
             const int result = frame->DoModal();
             if (result == IDOK && frame->GetItem())
                 frame->GetItem()->CopyTo(items.GetAt(0));

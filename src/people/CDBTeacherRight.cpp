@@ -119,8 +119,31 @@ void CDBTeacherRight::AutoSet()
 int CDBTeacherRight::Validate(const CXItem* user, bool bCheckDuplicates)
 {
     m_nID = m_nMduID;
-    SetBits(NormaliseRights(GetRole(), GetBits(), GetCaps(), GetTeacherRights()));
+    const int role = GetRole();
+    // what an operator was granted, ticked since the last validation included
+    if (m_nShapedRole == ROLE_OPERATOR)
+        m_nGranted = NormaliseRights(ROLE_OPERATOR, GetBits(), GetCaps(), 0);
+    // Flags still showing what another role has are no grant: an ordinary user's query on the
+    // wages means his own, an operator's everybody's. Flags set since (a form posting the role
+    // and the rights together) are the administrator's and stay.
+    if (role == ROLE_OPERATOR && m_nShapedRole != -1 && m_nShapedRole != ROLE_OPERATOR &&
+        GetBits() == NormaliseRights(m_nShapedRole, GetBits(), GetCaps(), GetTeacherRights()))
+        SetBits(m_nGranted);
+    SetBits(NormaliseRights(role, GetBits(), GetCaps(), GetTeacherRights()));
+    if (role == ROLE_OPERATOR)
+        m_nGranted = GetBits();
+    m_nShapedRole = role;
     return CXItem::Validate(user, bCheckDuplicates);
+}
+
+CXItem* CDBTeacherRight::CopyTo(CXItem* target) const
+{
+    target = CXItem::CopyTo(target);
+    if (auto* row = dynamic_cast<CDBTeacherRight*>(target)) {
+        row->m_nShapedRole = m_nShapedRole;
+        row->m_nGranted = m_nGranted;
+    }
+    return target;
 }
 
 int CDBTeacherRight::GetAccess(const CHead* head, const CXItem* user) const

@@ -32,6 +32,7 @@ public:
     static CHeads* StaticHeads();
     CHeads* GetHeads() const override { return StaticHeads(); }
     CXItem* CreateNew() const override { return new CDBTeacherRight; }
+    CXItem* CopyTo(CXItem* target) const override;
     int Validate(const CXItem* user, bool bCheckDuplicates) override;
     int GetAccess(const CHead* head, const CXItem* user) const override;
     bool DrawCell(const CHead* head, XCellDraw* draw) override;
@@ -52,4 +53,10 @@ public:
     static int FlagColumn(const CHead* head);
 
     int m_bFlags[6] = {0, 0, 0, 0, 0, 0};
+    // The role the flags were last shaped for (-1: not yet, they are as read or set) and the
+    // rights last granted while the teacher was an operator. The flags of an ordinary user or
+    // an administrator show what that role has, which nobody ticked: when the teacher becomes
+    // an operator, the row takes back what was granted to him as one, not those flags.
+    int m_nShapedRole = -1;
+    int m_nGranted = 0;
 };

@@ -1,6 +1,7 @@
 #include "CDlgEdit.h"
 #include "CHtmlCtrl.h"
 #include "CXListCtrl.h"
+#include "CXMap.h"
 #include "CDlgEditRelate.h"
 #include "CDlgEditViewItems.h"
 #include "CDialogPickers.h"
@@ -108,6 +109,9 @@ protected:
     void SetUp() override
     {
         RecordDb::SetUp();
+        // the desktop user is a teacher account the school lets keep its courses: the frame's
+        // save asks his right on the module like the list's commands do
+        m_course.m_nTeacherRights = RIGHT_QRY | RIGHT_ADD | RIGHT_MDF;
         CFakeAppServices::Installed().user = &m_user;
         m_previousHost = SetModuleHost(&m_host);
         m_listItems = std::make_unique<CXArray>(nullptr, true);
@@ -265,6 +269,60 @@ TEST_F(EditFrame, PagesShareOneTabRowAndAStopSelectsItsPage)
     EXPECT_EQ(frame->m_tab->currentIndex(), 0);
     EXPECT_FALSE(frame->m_pages[0]->isHidden());
     EXPECT_EQ(static_cast<CTestCourse*>(frame->GetItem())->m_strTeacherNote, QStringLiteral("周末班"));
+}
+
+// The save asks the logged-in user's right on the module, whatever the frame let him type:
+// a new record needs 新建 for as long as its frame is open, a stored one 修改. Without it he is
+// told so under the save's caption and nothing is stored.
+TEST_F(EditFrame, SavingNeedsTheUsersRightOnTheModule)
+{
+    CFrameCourse stored;
+    stored.m_strName = QStringLiteral("钢琴");
+    ASSERT_TRUE(SaveItem(nullptr, &stored, nullptr, m_user));
+    const QString course = LoadCommandText(MDU_COURSE);
+    struct Case
+    {
+        int role;
+        int rights; // a teacher account's on the module, or what the operator was granted
+        bool bNew;
+        QString refusal; // empty: saved
+    };
+    const Case cases[] = {
+        {ROLE_USER, RIGHT_QRY, true, QStringLiteral("您没有新建%1的权限！").arg(course)},
+        {ROLE_USER, RIGHT_QRY, false, QStringLiteral("您没有修改%1的权限！").arg(course)},
+        {ROLE_OPERATOR, RIGHT_QRY | RIGHT_MDF, true, QStringLiteral("您没有新建%1的权限！").arg(course)},
+        {ROLE_OPERATOR, RIGHT_QRY | RIGHT_ADD, false, QStringLiteral("您没有修改%1的权限！").arg(course)},
+        {ROLE_OPERATOR, RIGHT_QRY | RIGHT_ADD, true, QString()},
+        {ROLE_OPERATOR, RIGHT_QRY | RIGHT_MDF, false, QString()},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        const QString typed = QStringLiteral("课%1").arg(++n);
+        SCOPED_TRACE(typed.toStdString());
+        m_user.RightRole() = c.role;
+        m_course.m_nTeacherRights = c.role == ROLE_USER ? c.rights : 0;
+        CXMap granted;
+        granted.SetText(MDU_COURSE, QString::number(c.role == ROLE_OPERATOR ? c.rights : 0));
+        m_user.RightData() = granted.ToXml();
+        m_ui.Clear();
+
+        auto frame = Open(c.bNew, c.bNew ? nullptr : &stored);
+        Edit(*frame, 0, IDC_COURSE_NAME)->setText(typed);
+        Click(*frame, IDOK);
+        const auto boxes = m_ui.Calls(QStringLiteral("MessageBox"));
+        if (c.refusal.isEmpty()) {
+            EXPECT_EQ(frame->result(), IDOK);
+            EXPECT_TRUE(boxes.empty());
+        } else {
+            EXPECT_EQ(frame->result(), 0);
+            ASSERT_EQ(boxes.size(), 1u);
+            EXPECT_EQ(boxes[0].text, c.refusal);
+            EXPECT_EQ(boxes[0].caption, QStringLiteral("保存"));
+        }
+        EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM TB_TEST_COURSE WHERE RecordName='%1'").arg(typed)),
+                  c.refusal.isEmpty() ? 1 : 0);
+    }
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM TB_TEST_COURSE")), 2); // the stored one and 课5
 }
 
 // The places Tab reaches, in order, from a control of the window round to it again.

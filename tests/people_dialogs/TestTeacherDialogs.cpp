@@ -39,7 +39,9 @@
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QTabBar>
 
+#include <map>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -196,6 +198,64 @@ TEST_F(TeacherDialogs, RightsGridFollowsTheRole)
         p.end();
         EXPECT_TRUE(both.save(QString::fromLocal8Bit(path)));
     }
+}
+
+// A teacher made an operator holds what the administrator ticked as an operator's rights,
+// nothing the rows showed for his earlier role: an ordinary user's query on the wages (his own)
+// would be everybody's wages for an operator, and an administrator's every right would be all
+// of them. An operator sent to another role and back keeps what was ticked for him.
+TEST_F(TeacherDialogs, BecomingAnOperatorGrantsNothingUnticked)
+{
+    // an ordinary user may query his own wages
+    m_more.push_back(std::make_unique<CStandInModule>(MDU_WAGES));
+    RegisterModule(m_more.back().get());
+    const CModule& wages = *m_more.back();
+    const std::map<int, int> operatorT2 = {{MDU_RECEIPT, RIGHT_QRY | RIGHT_ADD}, {MDU_EDURCD, RIGHT_QRY}};
+    const struct
+    {
+        int teacher;
+        std::vector<int> roles; // the radios clicked, in order
+        std::map<int, int> granted;
+    } cases[] = {
+        {m_school.t3, {IDC_ROLE_OPERATOR}, {}},
+        {m_school.t1, {IDC_ROLE_OPERATOR}, {}},
+        {m_school.t2, {IDC_ROLE_ADMIN, IDC_ROLE_OPERATOR}, operatorT2},
+        {m_school.t2, {IDC_ROLE_USER, IDC_ROLE_OPERATOR}, operatorT2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "teacher " << c.teacher << " through " << c.roles.size() << " roles");
+        auto frame = Open(c.teacher);
+        ASSERT_TRUE(frame);
+        auto* page = dynamic_cast<CDlgEditTeacherRight*>(frame->m_pages[1]);
+        ASSERT_TRUE(page);
+        for (int role : c.roles) {
+            qobject_cast<QAbstractButton*>(page->GetDlgItem(role))->click();
+            page->OnRoleChanged();
+        }
+        CDBTeacher& t = *page->Teacher();
+        ASSERT_EQ(t.RightRole(), ROLE_OPERATOR);
+        for (CXItem* row : t.m_rights) {
+            const auto it = c.granted.find(row->m_nMduID);
+            EXPECT_EQ(static_cast<CDBTeacherRight*>(row)->GetBits(), it == c.granted.end() ? 0 : it->second)
+                << "module " << row->m_nMduID;
+        }
+        ASSERT_TRUE(frame->SaveAndRefresh());
+        CDBTeacher stored;
+        stored.RightRole() = ROLE_OPERATOR;
+        stored.RightData() = QueryText(QStringLiteral("SELECT RightData FROM TB_TEACHER WHERE ID=%1").arg(c.teacher));
+        EXPECT_FALSE(wages.HasRight(stored, RIGHT_QRY));
+        EXPECT_EQ(FindModule(MDU_RECEIPT)->HasRight(stored, RIGHT_QRY | RIGHT_ADD), c.granted.count(MDU_RECEIPT) > 0);
+    }
+
+    // a form that posts the new role and the rights together keeps the rights it posted
+    auto frame = Open(m_school.t3);
+    ASSERT_TRUE(frame);
+    CDBTeacher& t = *dynamic_cast<CDlgEditTeacherRight*>(frame->m_pages[1])->Teacher();
+    t.RightRole() = ROLE_OPERATOR;
+    Row(t, MDU_RECEIPT)->SetBits(RIGHT_QRY | RIGHT_ADD);
+    t.Validate(&FixtureUser(), false);
+    EXPECT_EQ(Row(t, MDU_RECEIPT)->GetBits(), RIGHT_QRY | RIGHT_ADD);
+    EXPECT_EQ(Row(t, MDU_WAGES)->GetBits(), 0);
 }
 
 TEST_F(TeacherDialogs, ResumeDialogLabelsFollowTheStage)

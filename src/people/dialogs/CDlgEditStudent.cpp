@@ -240,7 +240,8 @@ void CDlgEditStudent::OnUpdateLoginButtons(XCmdUI* ui) { ui->Enable(PersonLoginB
 void CDlgEditStudent::OnResetPassword()
 {
     const CXItem* user = AppServices().User();
-    if (!user || !PersonLoginButtonsEnabled(*this, m_student))
+    if (!user || !MayWritePerson(this, m_student, RIGHT_MDF, QStringLiteral("重置密码")) ||
+        !PersonLoginButtonsEnabled(*this, m_student))
         return;
     const QString name = m_student.GetModuleName();
     const QString title = m_student.GetTitleText();
@@ -261,7 +262,8 @@ void CDlgEditStudent::OnResetPassword()
 
 void CDlgEditStudent::OnLogoutAll()
 {
-    if (!PersonLoginButtonsEnabled(*this, m_student))
+    if (!MayWritePerson(this, m_student, RIGHT_MDF, QStringLiteral("注销登录")) ||
+        !PersonLoginButtonsEnabled(*this, m_student))
         return;
     const QString name = m_student.GetModuleName();
     const QString title = m_student.GetTitleText();
@@ -281,6 +283,9 @@ void CDlgEditStudent::OnMergeDuplicate()
     const CXItem* user = AppServices().User();
     const int other = edit ? edit->Buttons().FindDuplicate() : 0;
     if (other <= 0 || !user)
+        return;
+    // the merge changes this student and deletes the other
+    if (!MayWritePerson(this, m_student, RIGHT_MDF | RIGHT_DEL, QStringLiteral("合并重名")))
         return;
     // the frame closes after the merge: what was typed is saved first, if the user agrees
     auto* frame = qobject_cast<CDlgEdit*>(window());

@@ -248,10 +248,11 @@ void CDlgEditTeacher::OnResetPassword()
 {
     const CXItem* user = AppServices().User();
     const CModule* module = FindModule(MDU_TEACHER);
-    if (!user || !module || !PersonLoginButtonsEnabled(*this, m_teacher))
+    const QString caption = QStringLiteral("重置密码");
+    if (!user || !module || !MayWritePerson(this, m_teacher, RIGHT_MDF, caption) ||
+        !PersonLoginButtonsEnabled(*this, m_teacher))
         return;
     const QString name = ModuleName(), title = m_teacher.m_strName;
-    const QString caption = QStringLiteral("重置密码");
     if (XUi::MessageBox(this, TeacherResetPasswordPrompt(name, title, module->GetDefaultPassword()), caption,
                         MB_OKCANCEL | MB_ICONWARNING) != IDOK)
         return;
@@ -271,10 +272,10 @@ void CDlgEditTeacher::OnResetPassword()
 void CDlgEditTeacher::OnEndLogins()
 {
     const CXItem* user = AppServices().User();
-    if (!user || !PersonLoginButtonsEnabled(*this, m_teacher))
+    const QString caption = QStringLiteral("注销登录");
+    if (!user || !MayWritePerson(this, m_teacher, RIGHT_MDF, caption) || !PersonLoginButtonsEnabled(*this, m_teacher))
         return;
     const QString name = ModuleName(), title = m_teacher.m_strName;
-    const QString caption = QStringLiteral("注销登录");
     if (XUi::MessageBox(
             this, FormatString(u"此操作将注销%s%s的全部登录状态，此后该%s再次访问时需要重新登录！", name, title, name),
             caption, MB_OKCANCEL | MB_ICONWARNING) != IDOK)

@@ -1,11 +1,14 @@
 #include "PersonPages.h"
 
+#include "CModule.h"
 #include "CXDialogEx.h"
 #include "CXItem.h"
 #include "DialogIds.h"
 #include "DialogIds_People.h"
 #include "QueryKeys.h"
 #include "StudentTexts.h"
+#include "UserRights.h"
+#include "XAppServices.h"
 #include "XWinStyles.h"
 
 #include <QtWidgets/QAbstractButton>
@@ -27,6 +30,16 @@ std::vector<XCtrlDef> PersonNameRows(unsigned birthdayStyle)
 bool PersonLoginButtonsEnabled(const CXDialogEx& page, const CXItem& person)
 {
     const auto* login = qobject_cast<const QAbstractButton*>(page.GetDlgItem(IDC_LOGIN));
-    return LoginButtonsEnabled(login ? login->isChecked() : person.m_bEnabled != 0) && !IsWndReadOnly(&page) &&
+    const CXItem* user = AppServices().User();
+    const CModule* module = FindModule(person.m_nMduID);
+    return user && module && module->HasRight(*user, RIGHT_MDF) &&
+           LoginButtonsEnabled(login ? login->isChecked() : person.m_bEnabled != 0) && !IsWndReadOnly(&page) &&
            person.m_nID > 0;
+}
+
+bool MayWritePerson(QWidget* page, const CXItem& person, int bits, const QString& caption)
+{
+    const CXItem* user = AppServices().User();
+    const CModule* module = FindModule(person.m_nMduID);
+    return user && module && CheckUserRight(page, *module, *user, bits, caption);
 }

@@ -1,0 +1,217 @@
+// The writes of the student and teacher frames, tried by an operator who may only look at
+// people: every one is refused with the rights message and nothing is stored, whatever state
+// its button or page is in.
+#include "CDBTeacher.h"
+#include "CDlgEdit.h"
+#include "CDlgEditRelate.h"
+#include "CDlgEditStudent.h"
+#include "CDlgEditTeacher.h"
+#include "CDlgEditTeacherRight.h"
+#include "CFakeAppServices.h"
+#include "CXMap.h"
+#include "CommandIds.h"
+#include "DialogIds.h"
+#include "DialogIds_People.h"
+#include "EditFrame.h"
+#include "FixtureSchool.h"
+#include "FormatString.h"
+#include "PeopleDialogs.h"
+#include "QueryKeys.h"
+#include "TeacherDialogs.h"
+#include "XCmdTarget.h"
+#include "XReadOnly.h"
+#include "XUi.h"
+
+#include <gtest/gtest.h>
+
+#include <QtTest/QTest>
+#include <QtWidgets/QAbstractButton>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QLineEdit>
+
+#include <functional>
+#include <tuple>
+
+namespace {
+
+class PersonFrameRights : public SchoolTest
+{
+protected:
+    void SetUp() override
+    {
+        SchoolTest::SetUp();
+        RegisterPeopleEditPages();
+        RegisterTeacherEditPages();
+    }
+    void TearDown() override
+    {
+        for (int mdu : {MDU_COURSE, MDU_CHARGE, MDU_STUDENT, MDU_TEACHER})
+            SetEditPageMaker(mdu, {});
+        CFakeAppServices::Installed().user = nullptr;
+        SchoolTest::TearDown();
+    }
+
+    // An operator (teacher 5) with the given rights on the student and teacher modules.
+    static void MakeOperator(CXItem& user, int bits)
+    {
+        user.m_nMduID = MDU_TEACHER;
+        user.m_nID = 5;
+        user.m_strName = QStringLiteral("郑强");
+        user.RightRole() = ROLE_OPERATOR;
+        CXMap rights;
+        rights.SetText(MDU_STUDENT, QString::number(bits));
+        rights.SetText(MDU_TEACHER, QString::number(bits));
+        user.RightData() = rights.ToXml();
+    }
+
+    // Opens the record in the frame the program opens for it, view-only or not, and runs the
+    // test's steps while the frame is up.
+    void WhileOpen(int mdu, int id, bool viewOnly, const std::function<void(CDlgEdit&)>& steps)
+    {
+        CXArray items(nullptr, true);
+        CXMap query;
+        query.SetText(QKEY_IDS, QString::number(id));
+        ASSERT_TRUE(FindModule(mdu)->QueryItems(items, query, false, true));
+        ASSERT_EQ(items.GetSize(), 1);
+        CDlgEdit* frame = nullptr;
+        m_ui.onModal = [&](QDialog* d) {
+            if (frame)
+                return int(IDOK); // a dialog a command opened over the frame: go on, as a user would
+            frame = dynamic_cast<CDlgEdit*>(d);
+            if (frame) {
+                frame->show();
+                QApplication::processEvents();
+                steps(*frame);
+            }
+            return int(IDCANCEL);
+        };
+        OpenItems(FindModule(mdu), items, viewOnly);
+        m_ui.onModal = {};
+        EXPECT_TRUE(frame) << "no frame opened";
+    }
+
+    // Runs the command as a key or a script would, past its button, and gives the message
+    // boxes it showed.
+    std::vector<XUiTestHooks::Call> Run(QObject* target, int command)
+    {
+        m_ui.Clear();
+        XPostCommand(target, command);
+        QApplication::processEvents();
+        QApplication::processEvents();
+        return m_ui.Calls(QStringLiteral("MessageBox"));
+    }
+
+    // What of a person is stored: every column but the bookkeeping ones, the open logins and
+    // the log rows written about it.
+    QString Stored(const QString& table, int mdu, int id)
+    {
+        return QueryText(FormatString(u"SELECT IFNULL(UserPassword,'') || '|' || IFNULL(RecordMemo,'') || '|' || "
+                                      u"IFNULL(ExactAddr,'') FROM %s WHERE ID=%d",
+                                      table, id)) +
+               QueryText(FormatString(u"SELECT '|' || COUNT(*) FROM TB_OPERLOG WHERE UserMduID=%d AND UserID=%d AND "
+                                      u"TypeID=%d AND SessionEnd=0",
+                                      mdu, id, int(OPER_LOGIN))) +
+               QueryText(FormatString(u"SELECT '|' || COUNT(*) FROM TB_OPERLOG WHERE MduID=%d AND ItemID=%d", mdu, id));
+    }
+
+    void OpenLogin(int mdu, int id)
+    {
+        ASSERT_TRUE(Exec(FormatString(u"INSERT INTO TB_OPERLOG (OperTime, UserMduID, UserID, TypeID, UserSession, "
+                                      u"SessionEnd) VALUES (%d,%d,%d,%d,'w%d',0)",
+                                      int(FixtureNow().Day()), mdu, id, int(OPER_LOGIN), id)));
+    }
+
+    XUiTestHooks m_ui;
+};
+
+// 周校长's case: the administrator 刘芳 and the student 张三 opened by an operator who may only
+// look. Every write of their frames is refused with the rights message, the pages take no
+// typing, and neither password, login, field nor the duplicate student changes.
+TEST_F(PersonFrameRights, AViewerIsRefusedEveryWriteOfThePersonFrames)
+{
+    CXItem viewer;
+    MakeOperator(viewer, RIGHT_QRY);
+    CFakeAppServices::Installed().user = &viewer;
+    const int t1 = m_school.t1, s1 = m_school.s1, s2 = m_school.s2;
+    for (const auto& [table, mdu, id] : {std::tuple{QStringLiteral("TB_TEACHER"), int(MDU_TEACHER), t1},
+                                         std::tuple{QStringLiteral("TB_STUDENT"), int(MDU_STUDENT), s1}}) {
+        ASSERT_TRUE(Exec(FormatString(u"UPDATE %s SET UserPassword='0123456789abcdef0123456789abcdef' WHERE ID=%d",
+                                      table, id)));
+        OpenLogin(mdu, id);
+    }
+    const QString teacherBefore = Stored(QStringLiteral("TB_TEACHER"), MDU_TEACHER, t1);
+    const QString studentBefore = Stored(QStringLiteral("TB_STUDENT"), MDU_STUDENT, s1);
+
+    const QString teacherText = QStringLiteral("您没有修改教师的权限！");
+    const QString studentText = QStringLiteral("您没有修改学员的权限！");
+    struct Write
+    {
+        int mdu;
+        int command;     // sent to the first page, or IDOK to the frame (Enter in a field)
+        QString text;    // the refusal
+        QString caption; // the command's
+    };
+    const Write writes[] = {
+        {MDU_TEACHER, IDC_RESET_PASSWORD, teacherText, QStringLiteral("重置密码")},
+        {MDU_TEACHER, IDC_LOGOUT_ALL, teacherText, QStringLiteral("注销登录")},
+        {MDU_TEACHER, IDOK, teacherText, QStringLiteral("保存")},
+        {MDU_STUDENT, IDC_RESET_PASSWORD, studentText, QStringLiteral("重置密码")},
+        {MDU_STUDENT, IDC_LOGOUT_ALL, studentText, QStringLiteral("注销登录")},
+        {MDU_STUDENT, ID_EDIT_MERGE, QStringLiteral("您没有修改、删除学员的权限！"), QStringLiteral("合并重名")},
+        {MDU_STUDENT, IDOK, studentText, QStringLiteral("保存")},
+    };
+    for (const Write& w : writes) {
+        SCOPED_TRACE(testing::Message() << w.mdu << " command " << w.command);
+        WhileOpen(w.mdu, w.mdu == MDU_TEACHER ? t1 : s1, true, [&](CDlgEdit& frame) {
+            CXDialogEx& page = *frame.m_pages.at(0);
+            // every page of the record takes no input, and the buttons say so
+            for (CXDialogEx* p : frame.m_pages)
+                if (!dynamic_cast<CDlgEditRelate*>(p))
+                    EXPECT_TRUE(IsWndReadOnly(p)) << p->m_strCaption.toStdString();
+            for (int button : {IDC_RESET_PASSWORD, IDC_LOGOUT_ALL})
+                EXPECT_FALSE(page.GetDlgItem(button)->isEnabled()) << button;
+            auto* memo = qobject_cast<QLineEdit*>(page.GetDlgItem(IDC_MEMO));
+            ASSERT_TRUE(memo);
+            memo->setFocus();
+            QTest::keyClicks(memo, QStringLiteral("typed"));
+            EXPECT_FALSE(memo->text().contains(QStringLiteral("typed")));
+            // a value that reached the field all the same is still not the viewer's to store
+            memo->setText(QStringLiteral("改"));
+            const auto boxes = Run(w.command == IDOK ? static_cast<QObject*>(&frame) : &page, w.command);
+            ASSERT_EQ(boxes.size(), 1u);
+            EXPECT_EQ(boxes[0].text, w.text);
+            EXPECT_EQ(boxes[0].caption, w.caption);
+        });
+    }
+    EXPECT_EQ(Stored(QStringLiteral("TB_TEACHER"), MDU_TEACHER, t1), teacherBefore);
+    EXPECT_EQ(Stored(QStringLiteral("TB_STUDENT"), MDU_STUDENT, s1), studentBefore);
+    EXPECT_EQ(QueryNumber(FormatString(u"SELECT COUNT(*) FROM TB_STUDENT WHERE ID=%d", s2)), 1);
+}
+
+// The rights decide, not the role or the frame: an operator granted 修改 on teachers resets a
+// password and ends the logins from a frame he may edit.
+TEST_F(PersonFrameRights, AnOperatorWithTheModifyRightResetsAndLogsOut)
+{
+    CXItem clerk;
+    MakeOperator(clerk, RIGHT_QRY | RIGHT_MDF);
+    CFakeAppServices::Installed().user = &clerk;
+    const int t3 = m_school.t3;
+    ASSERT_TRUE(Exec(
+        FormatString(u"UPDATE TB_TEACHER SET UserPassword='0123456789abcdef0123456789abcdef' WHERE ID=%d", t3)));
+    OpenLogin(MDU_TEACHER, t3);
+    m_ui.answer = IDOK;
+    WhileOpen(MDU_TEACHER, t3, false, [&](CDlgEdit& frame) {
+        CXDialogEx& page = *frame.m_pages.at(0);
+        EXPECT_FALSE(IsWndReadOnly(&page));
+        EXPECT_TRUE(page.GetDlgItem(IDC_RESET_PASSWORD)->isEnabled());
+        EXPECT_EQ(Run(&page, IDC_RESET_PASSWORD).size(), 2u); // asked, then told it is done
+        EXPECT_EQ(Run(&page, IDC_LOGOUT_ALL).size(), 2u);
+    });
+    EXPECT_EQ(QueryText(FormatString(u"SELECT IFNULL(UserPassword,'') FROM TB_TEACHER WHERE ID=%d", t3)), QString());
+    EXPECT_EQ(QueryNumber(FormatString(u"SELECT COUNT(*) FROM TB_OPERLOG WHERE UserMduID=%d AND UserID=%d AND "
+                                       u"TypeID=%d AND SessionEnd=0",
+                                       int(MDU_TEACHER), t3, int(OPER_LOGIN))),
+              0);
+}
+
+} // namespace
