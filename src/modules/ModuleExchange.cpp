@@ -159,7 +159,12 @@ void ReadExcelCell(const XImportSheet& sheet, int row, CXItem& item, const CHead
     // stays empty, and the preview says why
     const XCell* cell = sheet.m_sheet.At(row, column);
     if (cell && cell->kind == XCell::Error) {
-        messages << FormatString(u"“%s” 的值 “%s” 是公式的错误结果，未导入。", header, text);
+        // money nobody could compute is not replaced by a price nobody typed: the record stops
+        const QString said = FormatString(u"“%s” 的值 “%s” 是公式的错误结果，未导入。", header, text);
+        if (head->m_nType == XNU)
+            messages.stops << said;
+        else
+            messages << said;
         return;
     }
     switch (head->m_nType) {

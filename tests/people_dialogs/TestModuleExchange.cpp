@@ -488,7 +488,7 @@ TEST_F(ModuleExchange, CellsAreReadByTheirFieldsType)
         {share, number(20), "20", ""},
         {share, number(0.25), "25", "“分成” 的值 0.25 是小数，按百分比 25 % 导入。"},
         // a formula's error result is no value, whatever the field
-        {money, XCell{XCell::Error, false, 0, QStringLiteral("#DIV/0!")}, "-1",
+        {money, XCell{XCell::Error, false, 0, QStringLiteral("#DIV/0!")}, "-1", "",
          "“金额” 的值 “#DIV/0!” 是公式的错误结果，未导入。"},
         {text, XCell{XCell::Error, false, 0, QStringLiteral("#N/A")}, "-1", "“备注” 的值 “#N/A” 是公式的错误结果，未导入。"},
     };
