@@ -630,8 +630,6 @@ TEST_F(ModuleExchange, ListsTypedInTheOfficeSuiteImportAsMeant)
         const char* value;  // the field as text, without prefix and unit
         // what reading the row said, "|" between, "!" before a stop; null: not looked at
         const char* messages = nullptr;
-        // the .xls reader does not see a cell's percent format: the fraction comes in warned
-        const char* xlsMessages = nullptr;
     };
     const char* kNewBirthday = "2020年3月18日"; // a new student's, six years before today
     const Expect expects[] = {
@@ -651,13 +649,14 @@ TEST_F(ModuleExchange, ListsTypedInTheOfficeSuiteImportAsMeant)
         {"office_students", MDU_STUDENT, 4, "生日", "2016年9月1日"},
         {"office_students", MDU_STUDENT, 5, "生日", "2016年9月1日", ""},
         {"office_students", MDU_STUDENT, 6, "生日", kNewBirthday, "“生日” 的值 “20161301” 不是日期。"},
-        {"office_teachers", MDU_TEACHER, 2, "工资标准>分成工资", "25", "",
-         "“工资标准>分成工资” 的值 0.25 是小数，按百分比 25 % 导入。"},
+        {"office_teachers", MDU_TEACHER, 2, "工资标准>分成工资", "25", ""},
         {"office_teachers", MDU_TEACHER, 2, "工资标准>固定工资", "3000"},
         {"office_teachers", MDU_TEACHER, 3, "工资标准>分成工资", "25", ""},
         {"office_teachers", MDU_TEACHER, 4, "工资标准>分成工资", "25",
          "“工资标准>分成工资” 的值 0.25 是小数，按百分比 25 % 导入。"},
         {"office_teachers", MDU_TEACHER, 5, "工资标准>分成工资", "20", ""},
+        // a whole 100% in a percent cell is the share 100, in either format, not the number 1
+        {"office_teachers", MDU_TEACHER, 6, "工资标准>分成工资", "100", ""},
         {"office_collects", MDU_COLLECT, 2, "交款项>单价", "30", ""},
         {"office_collects", MDU_COLLECT, 3, "交款项>单价", "30", ""},
         {"office_collects", MDU_COLLECT, 4, "交款项>单价", "30", ""},
@@ -700,8 +699,7 @@ TEST_F(ModuleExchange, ListsTypedInTheOfficeSuiteImportAsMeant)
                     said << u'!' + stop;
                 said << read[book][item].warnings;
             }
-            const char* messages = std::string_view(suffix) == ".xls" && e.xlsMessages ? e.xlsMessages : e.messages;
-            EXPECT_EQ(said.join(u'|'), QString::fromUtf8(messages));
+            EXPECT_EQ(said.join(u'|'), QString::fromUtf8(e.messages));
         }
     }
 }

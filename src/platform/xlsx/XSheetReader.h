@@ -15,8 +15,8 @@ struct XCell
     bool date = false; // a number formatted as a date or time
     double number = 0;
     QString text;
-    // A number formatted as a percentage: it holds the fraction (0.95 shows "95%"). Only
-    // .xlsx books tell; an .xls cell never has it.
+    // A number formatted as a percentage: it holds the fraction (0.95 shows "95%").
+    // Both readers tell it from the cell's number format.
     bool percent = false;
 };
 

@@ -232,8 +232,11 @@ enum : int {
     kBoundSheet = 0x0085,
     kXf = 0x00E0,
     kDimensions = 0x0200,
+    kMulRk = 0x00BD,
+    kNumber = 0x0203,
     kBoolErr = 0x0205,
     kString = 0x0207,
+    kRk = 0x027E,
     kFormat = 0x041E,
     kBof = 0x0809,
 };
@@ -347,8 +350,10 @@ struct XPlacedCell
 // text in the STRING record that follows); those of the named sheet are read here, a number
 // marked as a date when its cell's format shows one. A cell outside the sheet's rows and
 // columns refuses the book as damaged, as FreeXL refuses its own cells there.
+// The same walk notes the plain number cells formatted as a percentage (FreeXL gives no
+// format), so that 100% typed in a percent cell is not taken for the number 1.
 bool ReadStoredResults(const QByteArray& book, const QString& sheetName, unsigned int rows, unsigned int columns,
-                       std::vector<XPlacedCell>& cells, QString* error)
+                       std::vector<XPlacedCell>& cells, std::vector<std::pair<int, int>>& percents, QString* error)
 {
     QHash<int, QString> formats;
     std::vector<int> xfFormats;
@@ -377,6 +382,12 @@ bool ReadStoredResults(const QByteArray& book, const QString& sheetName, unsigne
             return false;
         const int id = xfFormats[static_cast<size_t>(xf)];
         return IsDateNumberFormat(id, formats.value(id));
+    };
+    auto isPercent = [&](int xf) {
+        if (xf < 0 || xf >= static_cast<int>(xfFormats.size()))
+            return false;
+        const int id = xfFormats[static_cast<size_t>(xf)];
+        return NumberFormatKind(id, formats.value(id)).percent;
     };
     auto place = [&](int row, int column, XCell cell) {
         if (static_cast<unsigned int>(row) >= rows || static_cast<unsigned int>(column) >= columns) {
@@ -427,6 +438,7 @@ bool ReadStoredResults(const QByteArray& book, const QString& sheetName, unsigne
                 cell.kind = XCell::Number;
                 cell.number = value;
                 cell.date = isDate(s.U16(4));
+                cell.percent = isPercent(s.U16(4));
             } else if (s.U8(6) == 0) {
                 textRow = row;
                 textColumn = column;
@@ -443,6 +455,15 @@ bool ReadStoredResults(const QByteArray& book, const QString& sheetName, unsigne
         } else if (s.Type() == kBoolErr && s.Length() >= 8) {
             if (!place(s.U16(0), s.U16(2), s.U8(7) ? ErrorCell(s.U8(6)) : BoolCell(s.U8(6) != 0)))
                 return false;
+        } else if ((s.Type() == kNumber && s.Length() >= 14) || (s.Type() == kRk && s.Length() >= 10)) {
+            if (isPercent(s.U16(4)))
+                percents.emplace_back(s.U16(0), s.U16(2));
+        } else if (s.Type() == kMulRk && s.Length() >= 6) {
+            // row, first column, then six bytes a cell (its format, its number), last column
+            const int row = s.U16(0), first = s.U16(2);
+            for (int i = 0; 4 + i * 6 + 6 <= s.Length() - 2; ++i)
+                if (isPercent(s.U16(4 + i * 6)))
+                    percents.emplace_back(row, first + i);
         }
     }
     return true;
@@ -543,9 +564,16 @@ bool ReadXlsFile(const QString& path, XSheet& sheet, QString* error, const QStri
             sheet.Set(static_cast<int>(r), c, std::move(cell));
         }
     std::vector<XPlacedCell> results;
-    if (!ReadStoredResults(book, sheet.m_strName, rows, columns, results, error))
+    std::vector<std::pair<int, int>> percents;
+    if (!ReadStoredResults(book, sheet.m_strName, rows, columns, results, percents, error))
         return Fail(error, *error, sheet);
     for (XPlacedCell& placed : results)
         sheet.Set(placed.row, placed.column, std::move(placed.cell));
+    for (const auto& [row, column] : percents)
+        if (const XCell* read = sheet.At(row, column); read && read->kind == XCell::Number && !read->date) {
+            XCell cell = *read;
+            cell.percent = true;
+            sheet.Set(row, column, std::move(cell));
+        }
     return true;
 }
