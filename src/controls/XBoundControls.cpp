@@ -1,14 +1,14 @@
 #include "XBoundControls.h"
 
+#include "FieldRange.h"
 #include "TextUtils.h"
 
 namespace {
-// 31 December 9999, the last day a picker shows.
-constexpr long long kLastPickerDay = 2958465;
-
+// A field's date bound as a picker's limit; the phone's forms hold dates to the same limits
+// (FieldRangeOf).
 XDateTime Limit(int day)
 {
-    return day > 0 && day <= kLastPickerDay ? XDateTime(static_cast<double>(day)) : XDateTime(0.0);
+    return day > 0 && day <= kLastCalendarDay ? XDateTime(static_cast<double>(day)) : XDateTime(0.0);
 }
 } // namespace
 

@@ -13,6 +13,7 @@
 #include "CXPrintTask.h"
 #include "CXTimeSpan.h"
 #include "CXXmlDoc.h"
+#include "FieldRange.h"
 #include "FormatString.h"
 #include "OperLog.h"
 #include "QueryKeys.h"
@@ -455,6 +456,78 @@ bool PostedValuesFit(const CXItem& item, const XParamMap& params, int prefix, co
     return true;
 }
 
+// A posted text as the number FillItemFromParams makes of it for a field whose range is held:
+// a whole number, an amount, or a date's day number. None for a blank or unreadable date
+// (the date is cleared, and the record's validation judges that) or a field of another type.
+std::optional<double> PostedNumber(const CHead& head, const QString& text)
+{
+    switch (head.m_nType) {
+    case XIN:
+        return static_cast<double>(static_cast<int>(std::strtol(text.toUtf8().constData(), nullptr, 10)));
+    case XNU:
+        return std::strtod(text.toUtf8().constData(), nullptr);
+    case XDT: {
+        XDateTime date;
+        if (!date.ParseDateTime(text.trimmed()) || date.Day() == 0)
+            return std::nullopt;
+        return date.Day();
+    }
+    default:
+        return std::nullopt;
+    }
+}
+
+// Why a value a form posted lies outside what its field admits in the record as filled (the
+// range the desktop's edit holds the same field to, which may follow other values posted
+// with it: a short-term package's period); empty when every value taken lies within. Fields
+// the poster may not edit took nothing and are not judged here.
+QString PostedOutOfRange(const CXItem& item, const XParamMap& posted, int prefix, const CXItem& user)
+{
+    for (auto it = posted.begin(); it != posted.end(); ++it) {
+        const CXItem* holder = nullptr;
+        const CHead* list = nullptr;
+        const CHead* head = FormFieldOf(item, it.key(), prefix, holder, list);
+        if (!head || !head->m_nOffset || holder->GetAccess(head, &user) <= 0)
+            continue;
+        const std::optional<double> value = PostedNumber(*head, it.value());
+        const QString why = value ? FieldRangeError(*holder, *head, *value) : QString();
+        if (!why.isEmpty())
+            return why;
+    }
+    return QString();
+}
+
+// Whether a line of a list names no record: a line that is itself a link (a class's teacher,
+// a package's course) with none chosen.
+bool NamesNothing(const CXItem& line)
+{
+    const CHeads* heads = line.GetHeads();
+    for (int i = 0; heads && i < heads->GetSize(); ++i) {
+        const CHead* h = heads->GetAt(i);
+        if (h->m_nType == XLK && h->m_nOffset == 0 && !h->m_pfnGet)
+            return line.m_nID == 0;
+    }
+    return false;
+}
+
+// Removes the lines naming no record from a new record's lists: the phone's form starts each
+// list with an empty line to choose in, and one left unchosen is no line, so the record's own
+// check judges the list as it really is (a package needs a course; a class without a teacher
+// has none rather than one naming nobody).
+void DropLinesNamingNothing(CXItem& record)
+{
+    const CHeads* heads = record.GetHeads();
+    for (int i = 0; heads && i < heads->GetSize(); ++i) {
+        const CHead* h = heads->GetAt(i);
+        if (h->m_nType != XAR || !h->m_nOffset || h->m_pfnGet)
+            continue;
+        CXArray& lines = record.Member<CXArray>(h->m_nOffset);
+        for (int j = lines.GetSize() - 1; j >= 0; --j)
+            if (NamesNothing(*lines[j]))
+                lines.RemoveAt(j);
+    }
+}
+
 // Whether a field holds the value a form posted for it, read as FillItemFromParams reads it.
 bool HoldsPosted(const CXItem& holder, const CHead& head, const QString& value)
 {
@@ -506,8 +579,10 @@ QString FillPostedForm(const CHttpRequest& request, CXItem& item, XParamMap fiel
         const CXItem* holder = nullptr;
         const CHead* list = nullptr;
         const CHead* head = FormFieldOf(item, it.key(), prefix, holder, list);
-        // a field the poster may edit holds what its check made of the value, as on the desktop
-        if (!head || !head->m_nOffset || holder->GetAccess(head, &user) > 0 || HoldsPosted(*holder, *head, it.value()))
+        // a field the poster may edit holds what its check made of the value, as on the desktop;
+        // one the form as posted no longer shows (a discount whose box was switched off with
+        // it) takes no value and is not on the page to be named
+        if (!head || !head->m_nOffset || holder->GetAccess(head, &user) != 0 || HoldsPosted(*holder, *head, it.value()))
             continue;
         return FormatString(u"%s不能为“%s”，请重新填写。", head->m_strName, it.value());
     }
@@ -636,6 +711,8 @@ void CHttpRequest::OnAddNew()
                                 if (!PostedValuesFit(*cached, fields, 0, m_user))
                                     return false;
                                 notHeld = FillPostedForm(*this, *cached, fields, 0);
+                                if (notHeld.isEmpty())
+                                    notHeld = PostedOutOfRange(*cached, fields, 0, m_user);
                                 if (!notHeld.isEmpty()) {
                                     before->CopyTo(cached);
                                     return false;
@@ -681,6 +758,7 @@ void CHttpRequest::OnAddNew()
             }
         }
         // the desktop's check before storing a new record, duplicates included
+        DropLinesNamingNothing(*record);
         if (record->Validate(&m_user, true) >= ST_STOP) {
             WriteXmlResult(ERR_FailMsg, record->GetErrorText(), 0);
             return;
@@ -767,6 +845,7 @@ void CHttpRequest::OnAddSub()
 
     // the session's new line, filled with what was posted, added to a copy of the parent
     std::unique_ptr<CXItem> earlier, parent, line;
+    QString outOfRange;
     const bool filled = WithSession([&](CHttpSession& web) {
                             if (!web.m_subParent) {
                                 // another request of the session dropped the cached record meanwhile
@@ -788,11 +867,14 @@ void CHttpRequest::OnAddSub()
                             // parent it was made in, which is gone; what may be changed in it
                             // depends on the parent (a one-to-one timetable's times)
                             web.m_subLine->m_pArray = &lines;
+                            XParamMap posted;
+                            std::unique_ptr<CXItem> unfilled(web.m_subLine->CopyTo(nullptr));
                             if (HasFormFields(m_params)) {
                                 XParamMap fields = m_params;
                                 DropForbiddenParams(*web.m_subLine, fields, order, m_user.RightRole(), false);
                                 if (!PostedValuesFit(*web.m_subLine, fields, order, m_user))
                                     return false;
+                                posted = fields; // the fill takes the values it uses out of fields
                                 FillItemFromParams(*web.m_subLine, fields, order);
                             }
                             line.reset(web.m_subLine->CopyTo(nullptr));
@@ -800,6 +882,13 @@ void CHttpRequest::OnAddSub()
                             lines.AddAdopted(added);
                             added->m_nParentID = parent->m_nID;
                             added->Validate(&m_user, false);
+                            // judged in the record it joins: a timetable's line within its dates
+                            outOfRange = PostedOutOfRange(*added, posted, order, m_user);
+                            if (!outOfRange.isEmpty()) {
+                                unfilled->CopyTo(web.m_subLine.get());
+                                web.m_subLine->m_pArray = &lines;
+                                return false;
+                            }
                             line->m_pArray = nullptr;
                             line->m_status = added->m_status;
                             if (save) {
@@ -808,6 +897,10 @@ void CHttpRequest::OnAddSub()
                             }
                             return true;
                         }).value_or(false);
+    if (!outOfRange.isEmpty()) {
+        WriteXmlResult(ERR_FailMsg, outOfRange, 0);
+        return;
+    }
     if (!filled) {
         AnswerStatus(400);
         return;
@@ -902,6 +995,13 @@ void CHttpRequest::OnSetCol()
             AnswerStatus(400);
             return false;
         }
+        // held to the range the desktop's edit holds it to, in the record as it now stands
+        const std::optional<double> value = PostedNumber(*head, QString::fromUtf8(m_body));
+        const QString outOfRange = value ? FieldRangeError(*line, *head, *value) : QString();
+        if (!outOfRange.isEmpty()) {
+            WriteXmlResult(ERR_FailMsg, outOfRange, 0);
+            return false;
+        }
         posted = line->GetRawText(fieldOf(*line));
         return true;
     };
@@ -977,8 +1077,10 @@ void CHttpRequest::OnDelSub()
         AnswerStatus(400);
         return;
     }
+    // validated as the record is stored without the line, as an added line is: removing the
+    // only item of a general receipt, or an alteration its lessons were taken under, leaves
+    // it invalid and is refused with the record's own message
     XEdit edit;
-    edit.validate = false;
     edit.apply = [&](CXItem& record) {
         const int index = find(record);
         CXArray& lines = record.Member<CXArray>(list->m_nOffset);

@@ -10,6 +10,7 @@
 #include "CDBTeacherResume.h"
 #include "CDBTempl.h"
 #include "CDBEduRcd.h"
+#include "CDBEduRcdTeacher.h"
 #include "CDBEduRcdStudent.h"
 #include "CDBEduSch.h"
 #include "CDBEduSchStudent.h"
@@ -568,6 +569,275 @@ TEST_F(EditRoutes, EveryEditingRouteRefusesAValueTheFieldCannotHold)
                       {{QStringLiteral("%1_0_%2").arg(students).arg(FieldPos(student, "TimeSpan")), ""}},
                       student->m_strTable)
                     .contains(QStringLiteral("未设置上课时间！")));
+}
+
+// Every route that takes form values holds a number or date to the range the desktop's edit
+// holds the same field to, in the record as posted: out of it the value is refused with 101
+// naming the field and its range, and nothing is stored; the value within it is stored.
+TEST_F(EditRoutes, EveryEditingRouteHoldsAValueToItsFieldsRange)
+{
+    ASSERT_TRUE(AddFixtureClassRecords(m_school)); // E1's classes stored up to 2026-02-25
+    const CHeads* receipt = FindModule(MDU_RECEIPT)->GetHeads();
+    const CHeads* alter = CDBReceiptAlter::StaticHeads();
+    const CHeads* collect = FindModule(MDU_COLLECT)->GetHeads();
+    const CHeads* item = CDBCollectItem::StaticHeads();
+    const CHeads* sch = FindModule(MDU_EDUSCH)->GetHeads();
+    const CHeads* student = CDBEduSchStudent::StaticHeads();
+    const int alters = FieldPosAt(receipt, XOFFSET(CDBReceipt, m_alters), XAR);
+    const int items = FieldPosAt(collect, XOFFSET(CDBCollect, m_items), XAR);
+    const int students = FieldPosAt(sch, XOFFSET(CDBEduSch, m_students), XAR);
+    const auto link = [](int mduId, int id) { return QStringLiteral("<a href=\"xl:%1:%2\">x</a>").arg(mduId).arg(id); };
+    const auto own = [](const CHeads* heads, const char* column, int order = 0) {
+        return QStringLiteral("%1_0_%2").arg(order).arg(FieldPos(heads, QString::fromLatin1(column)));
+    };
+    // a new receipt of the student for the package, paid in cash
+    const auto newReceipt = [&](int student, int package) {
+        return XParamMap{{own(receipt, "StudentID"), link(MDU_STUDENT, student)},
+                         {own(receipt, "ChargeID"), link(MDU_CHARGE, package)},
+                         {own(receipt, "PayType"), QStringLiteral("现金")}};
+    };
+    XParamMap discount = newReceipt(m_school.s5, m_school.p1);
+    discount.insert(own(receipt, "AdjDcnt"), "1");
+    XParamMap shortTerm = newReceipt(m_school.s4, m_school.p3);
+    shortTerm.insert(own(receipt, "AdjBgn"), "1");
+    const XParamMap refund{{own(alter, "AlterType", alters), "1"},
+                           {own(alter, "AlterPrice", alters), "-100"},
+                           {own(alter, "Insider", alters), QStringLiteral("家长")}};
+    const XParamMap goods{{own(item, "Content", items), QStringLiteral("节拍器")},
+                          {own(item, "Unit", items), QStringLiteral("个")}};
+    // E1's line of S1, as the record reads its lines
+    std::unique_ptr<CXItem> e1 = ReadRecord(MDU_EDUSCH, m_school.e1);
+    ASSERT_TRUE(e1);
+    const CXArray& e1Lines = e1->Member<CXArray>(XOFFSET(CDBEduSch, m_students));
+    int s1Line = 0;
+    for (int i = 0; i < e1Lines.GetSize(); ++i)
+        s1Line = RowIdOf(*e1Lines[i]) == m_school.e1S1 ? i + 1 : s1Line;
+    ASSERT_GT(s1Line, 0);
+    const auto sql = [](const char* text, int id) { return QString::fromUtf8(text).arg(id); };
+    const struct
+    {
+        const char* route;
+        int mdu, id, order; // the record (none for a new one) and the child list of a new line
+        QString key;        // the field's key (setcol: of an existing line)
+        XParamMap with;     // the other values of the form
+        std::vector<const char*> bad;
+        const char* good;
+        const char* range; // what the refusal names
+        QString stored;    // what must not change with a bad value, and holds the good one
+        const char* holds; // ... then
+    } cases[] = {
+        {"addnew", MDU_RECEIPT, 0, 0, own(receipt, "PayNum"), newReceipt(m_school.s4, m_school.p1), {"0", "100", ""},
+         "2", "1 - 99",
+         sql("SELECT IFNULL(GROUP_CONCAT(PayNum), '') FROM TB_RECEIPT WHERE StudentID=%1", m_school.s4), "2"},
+        {"addnew", MDU_RECEIPT, 0, 0, own(receipt, "AdjDcntVal"), discount, {"5", "250"}, "90", "10 - 100",
+         sql("SELECT IFNULL(GROUP_CONCAT(AdjDcntVal), '') FROM TB_RECEIPT WHERE StudentID=%1", m_school.s5), "90"},
+        {"addnew", MDU_RECEIPT, 0, 0, own(receipt, "PayDate"), newReceipt(m_school.s3, m_school.p1),
+         {"2026-04-18", "2027-03-18"}, "2026-03-10", "2026年3月18日",
+         sql("SELECT COUNT(*) FROM TB_RECEIPT WHERE ChargeID=%1", m_school.p1) +
+             QStringLiteral(" AND StudentID=%1").arg(m_school.s3),
+         "1"},
+        {"addnew", MDU_RECEIPT, 0, 0, own(receipt, "AdjBgnVal"), shortTerm, {"2026-09-15", "2026-06-01"},
+         "2026-07-15", "2026年7月1日 - 2026年8月31日",
+         sql("SELECT COUNT(*) FROM TB_RECEIPT WHERE ChargeID=%1", m_school.p3) +
+             QStringLiteral(" AND StudentID=%1").arg(m_school.s4),
+         "1"},
+        {"addsub", MDU_RECEIPT, m_school.r6, alters, own(alter, "RecordDate", alters), refund, {"2026-06-18"},
+         "2026-03-18", "2026年3月18日", sql("SELECT COUNT(*) FROM TB_RECEIPT_ALTER WHERE ReceiptID=%1", m_school.r6),
+         "2"},
+        {"addsub", MDU_COLLECT, m_school.c2, items, own(item, "PayNum", items), goods, {"0", "-3"}, "2", "1",
+         sql("SELECT IFNULL(GROUP_CONCAT(PayNum), '') FROM TB_COLLECT_ITEM WHERE CollectID=%1", m_school.c2),
+         "1,2"},
+        {"addsub", MDU_COLLECT, m_school.c2, items, own(item, "UnitPrice", items), goods, {"-5"}, "3.5", "0",
+         sql("SELECT COUNT(*) FROM TB_COLLECT_ITEM WHERE UnitPrice=3.5 AND CollectID=%1", m_school.c2), "1"},
+        {"setcol", MDU_COLLECT, m_school.c1, 0,
+         QStringLiteral("%1_1_%2").arg(items).arg(FieldPos(item, "PayNum")), {}, {"0", "-3"}, "4", "1",
+         sql("SELECT PayNum FROM TB_COLLECT_ITEM WHERE CollectID=%1 ORDER BY ID LIMIT 1", m_school.c1), "4"},
+        {"setcol", MDU_EDUSCH, m_school.e1, 0, own(sch, "DateEnd"), {}, {"2026-02-10"}, "2026-06-30",
+         "2026年2月25日", sql("SELECT date(DateEnd - 25569 + 2440587.5) FROM TB_EDUSCH WHERE ID=%1", m_school.e1),
+         "2026-06-30"},
+        {"setcol", MDU_EDUSCH, m_school.e1, 0,
+         QStringLiteral("%1_%2_%3").arg(students).arg(s1Line).arg(FieldPos(student, "EduEnd")), {}, {"2026-02-10"},
+         "2026-05-27", "2026年2月25日",
+         sql("SELECT date(EduEnd - 25569 + 2440587.5) FROM TB_EDUSCH_STUDENT WHERE ID=%1", m_school.e1S1),
+         "2026-05-27"},
+    };
+    for (const auto& c : cases) {
+        auto post = [&](const QString& value) {
+            LogIn(Who::Admin); // a fresh session: no form kept from another case
+            XParamMap params = c.with;
+            params.insert("mduid", QString::number(c.mdu));
+            QByteArray body;
+            if (c.id)
+                params.insert("query", QString::fromUtf8(IdQuery(c.id)));
+            if (QByteArray(c.route) == "setcol") {
+                params.insert("key", c.key);
+                body = value.toUtf8();
+            } else {
+                params.insert("save", "1");
+                params.insert(c.key, value);
+                if (c.order)
+                    params.insert("order", QString::number(c.order));
+            }
+            return Call(c.route, params, body);
+        };
+        SCOPED_TRACE(c.key.toStdString() + " of " + std::to_string(c.mdu) + " by " + c.route);
+        const QString before = QueryText(c.stored);
+        for (const char* bad : c.bad) {
+            const Answer refused = post(QString::fromUtf8(bad));
+            EXPECT_EQ(refused.Code(), ERR_FailMsg) << bad << ": " << refused.body.left(300).toStdString();
+            EXPECT_TRUE(refused.body.contains(QString::fromUtf8(c.range))) << bad << ": " << refused.body.toStdString();
+            EXPECT_EQ(QueryText(c.stored), before) << bad;
+        }
+        const Answer stored = post(QString::fromUtf8(c.good));
+        EXPECT_EQ(stored.Code(), ERR_OK) << c.good << ": " << stored.body.left(300).toStdString();
+        EXPECT_EQ(QueryText(c.stored), QString::fromUtf8(c.holds)) << c.good;
+    }
+}
+
+// A value refused for its range leaves the new-record form as it was: the refresh that
+// follows shows the value posted before, and a save stores that.
+TEST_F(EditRoutes, AValueOutOfRangeLeavesTheNewRecordFormAsItWas)
+{
+    LogIn(Who::Admin);
+    const CHeads* heads = FindModule(MDU_RECEIPT)->GetHeads();
+    const auto key = [heads](const char* column) { return QStringLiteral("0_0_%1").arg(FieldPos(heads, column)); };
+    const auto link = [](int mduId, int id) { return QStringLiteral("<a href=\"xl:%1:%2\">x</a>").arg(mduId).arg(id); };
+    ASSERT_EQ(Call("addnew", {{"mduid", "331"},
+                              {"update", "1"},
+                              {key("StudentID"), link(MDU_STUDENT, m_school.s4)},
+                              {key("ChargeID"), link(MDU_CHARGE, m_school.p1)},
+                              {key("PayType"), QStringLiteral("现金")},
+                              {key("PayNum"), "3"}})
+                  .status,
+              200);
+    EXPECT_EQ(Call("addnew", {{"mduid", "331"}, {"update", "1"}, {key("PayNum"), "100"}}).Code(), ERR_FailMsg);
+    EXPECT_EQ(Call("addnew", {{"mduid", "331"}, {"save", "1"}}).status, 200);
+    EXPECT_EQ(QueryText(FormatString(u"SELECT GROUP_CONCAT(PayNum) FROM TB_RECEIPT WHERE StudentID=%d", m_school.s4)),
+              QStringLiteral("3"));
+}
+
+// A value posted for a box its own switch, posted with it, turns off is not on the form any
+// more: it is ignored, not refused (the discount value of a receipt posted without discount).
+TEST_F(EditRoutes, AValueUnderASwitchPostedOffIsIgnored)
+{
+    LogIn(Who::Admin);
+    const CHeads* heads = FindModule(MDU_RECEIPT)->GetHeads();
+    const auto key = [heads](const char* column) { return QStringLiteral("0_0_%1").arg(FieldPos(heads, column)); };
+    const auto link = [](int mduId, int id) { return QStringLiteral("<a href=\"xl:%1:%2\">x</a>").arg(mduId).arg(id); };
+    const XParamMap form{{"mduid", "331"},
+                         {key("StudentID"), link(MDU_STUDENT, m_school.s4)},
+                         {key("ChargeID"), link(MDU_CHARGE, m_school.p1)},
+                         {key("PayType"), QStringLiteral("现金")}};
+    XParamMap on = form;
+    on.insert("update", "1");
+    on.insert(key("AdjDcnt"), "1");
+    on.insert(key("AdjDcntVal"), "90");
+    ASSERT_EQ(Call("addnew", on).status, 200);
+    XParamMap off = form;
+    off.insert("save", "1");
+    off.insert(key("AdjDcnt"), "0");
+    off.insert(key("AdjDcntVal"), "90");
+    const Answer saved = Call("addnew", off);
+    EXPECT_EQ(saved.status, 200) << saved.body.left(300).toStdString();
+    EXPECT_EQ(saved.ErrId(), ERR_OK) << saved.body.left(300).toStdString();
+    EXPECT_EQ(QueryText(FormatString(u"SELECT GROUP_CONCAT(AdjDcntVal) FROM TB_RECEIPT WHERE StudentID=%d", m_school.s4)),
+              QStringLiteral("100"));
+    // a value read-only in the form as posted is still named when it is not held
+    XParamMap fixed = form;
+    fixed.insert("save", "1");
+    fixed.insert(key("ChargeID"), link(MDU_CHARGE, m_school.p3));
+    fixed.insert(key("PayNum"), "2");
+    const Answer named = Call("addnew", fixed);
+    EXPECT_EQ(named.Code(), ERR_FailMsg);
+    EXPECT_TRUE(named.body.contains(QStringLiteral("数量"))) << named.body.toStdString();
+}
+
+// Removing a line is judged as the record is stored without it, as adding one is: the only item
+// of a general receipt, or an alteration whose lessons were taken, is refused with the record's
+// own message and stays; removing a line that leaves the record valid is stored.
+TEST_F(EditRoutes, RemovingALineThatLeavesItsRecordInvalidIsRefused)
+{
+    LogIn(Who::Admin);
+    const int items = FieldPosAt(FindModule(MDU_COLLECT)->GetHeads(), XOFFSET(CDBCollect, m_items), XAR);
+    const int alters = FieldPosAt(FindModule(MDU_RECEIPT)->GetHeads(), XOFFSET(CDBReceipt, m_alters), XAR);
+    const auto lineIds = [](int mdu, int id, int offset) {
+        std::unique_ptr<CXItem> record = ReadRecord(mdu, id);
+        std::vector<int> ids;
+        for (CXItem* line : record->Member<CXArray>(offset))
+            ids.push_back(RowIdOf(*line));
+        return ids;
+    };
+    const auto remove = [&](int mdu, int order, int id, int line) {
+        return Call("delsub", {{"mduid", QString::number(mdu)}, {"order", QString::number(order)},
+                               {"id", QString::number(line)}},
+                    IdQuery(id));
+    };
+
+    // C2's one item
+    const std::vector<int> c2 = lineIds(MDU_COLLECT, m_school.c2, XOFFSET(CDBCollect, m_items));
+    ASSERT_EQ(c2.size(), 1u);
+    const Answer only = remove(MDU_COLLECT, items, m_school.c2, c2[0]);
+    EXPECT_EQ(only.Code(), ERR_FailMsg);
+    EXPECT_TRUE(only.body.contains(QStringLiteral("请添加交款项！"))) << only.body.toStdString();
+    EXPECT_EQ(lineIds(MDU_COLLECT, m_school.c2, XOFFSET(CDBCollect, m_items)), c2);
+    // one of C1's three goes
+    const std::vector<int> c1 = lineIds(MDU_COLLECT, m_school.c1, XOFFSET(CDBCollect, m_items));
+    ASSERT_EQ(c1.size(), 3u);
+    EXPECT_EQ(remove(MDU_COLLECT, items, m_school.c1, c1[2]).Code(), ERR_OK);
+    EXPECT_EQ(lineIds(MDU_COLLECT, m_school.c1, XOFFSET(CDBCollect, m_items)).size(), 2u);
+
+    // R4 is 2 lessons over; 3 more lessons cover them, and taking those back again is refused
+    const CHeads* alter = CDBReceiptAlter::StaticHeads();
+    const auto alterKey = [&](const char* column) {
+        return QStringLiteral("%1_0_%2").arg(alters).arg(FieldPos(alter, QString::fromLatin1(column)));
+    };
+    const std::vector<int> before = lineIds(MDU_RECEIPT, m_school.r4, XOFFSET(CDBReceipt, m_alters));
+    const Answer added = Call("addsub", {{"mduid", "331"},
+                                         {"query", QString::fromUtf8(IdQuery(m_school.r4))},
+                                         {"order", QString::number(alters)},
+                                         {"save", "1"},
+                                         {alterKey("AlterLesson"), "3"},
+                                         {alterKey("Insider"), QStringLiteral("家长")}});
+    ASSERT_EQ(added.Code(), ERR_OK) << added.body.toStdString();
+    const std::vector<int> after = lineIds(MDU_RECEIPT, m_school.r4, XOFFSET(CDBReceipt, m_alters));
+    ASSERT_EQ(after.size(), before.size() + 1);
+    const Answer overdrawn = remove(MDU_RECEIPT, alters, m_school.r4, after.back());
+    EXPECT_EQ(overdrawn.Code(), ERR_FailMsg);
+    EXPECT_TRUE(overdrawn.body.contains(QStringLiteral("课时超 2 次"))) << overdrawn.body.toStdString();
+    EXPECT_EQ(lineIds(MDU_RECEIPT, m_school.r4, XOFFSET(CDBReceipt, m_alters)), after);
+}
+
+// The phone's new-record form starts each list with an empty line to choose in: saved with none
+// chosen, the record has no such line. A make-up class without a teacher stores no teacher line;
+// a package without a course is refused for having none.
+TEST_F(EditRoutes, ANewRecordKeepsNoLineNamingNothing)
+{
+    LogIn(Who::Admin);
+    const CHeads* rcd = FindModule(MDU_EDURCD)->GetHeads();
+    const CHeads* charge = FindModule(MDU_CHARGE)->GetHeads();
+    const auto link = [](int mduId, int id) { return QStringLiteral("<a href=\"xl:%1:%2\">x</a>").arg(mduId).arg(id); };
+    const QString teachers = QStringLiteral("SELECT COUNT(*) FROM ") + CDBEduRcdTeacher::StaticHeads()->m_strTable;
+    const QString classes = QStringLiteral("SELECT COUNT(*) FROM ") + rcd->m_strTable;
+    const int teacherLines = Count(teachers), classCount = Count(classes);
+    const Answer makeUp = Call("addnew", {{"mduid", QString::number(MDU_EDURCD)},
+                                          {"save", "1"},
+                                          {QStringLiteral("0_0_%1").arg(FieldPos(rcd, "CourseID")),
+                                           link(MDU_COURSE, m_school.piano)},
+                                          {QStringLiteral("0_0_%1").arg(FieldPos(rcd, "ClassDate")), "2026-03-14"}});
+    EXPECT_EQ(makeUp.status, 200);
+    EXPECT_EQ(makeUp.ErrId(), ERR_OK) << makeUp.body.left(300).toStdString();
+    EXPECT_EQ(Count(classes), classCount + 1);
+    EXPECT_EQ(Count(teachers), teacherLines);
+
+    const QString charges = QStringLiteral("SELECT COUNT(*) FROM ") + charge->m_strTable;
+    const int chargeCount = Count(charges);
+    const Answer package =
+        Call("addnew", {{"mduid", QString::number(MDU_CHARGE)},
+                        {"save", "1"},
+                        {QStringLiteral("0_0_%1").arg(FieldPos(charge, "RecordName")), QStringLiteral("无课程包")}});
+    EXPECT_EQ(package.Code(), ERR_FailMsg);
+    EXPECT_TRUE(package.body.contains(QStringLiteral("请添加适用课程！"))) << package.body.toStdString();
+    EXPECT_EQ(Count(charges), chargeCount);
 }
 
 TEST_F(EditRoutes, OnlyAnAdministratorChangesLoginsAndRoles)
