@@ -115,15 +115,16 @@ long long XConnectionTable::Tend()
     const long long now = SteadyMs();
     const long long deadline = HeadDeadline().count();
     // one that waited the head deadline is closed as a silent connection is, answered 503 when
-    // its request had begun
+    // its request had begun: one that sent nothing is no request, and a browser keeping it as a
+    // spare would show the 503 at a later page
     while (!m_waiting.empty() && now - m_waiting.front().since >= deadline)
-        Leave(m_waiting.begin(), false, m_waiting.front().heard || m_waiting.front().beyondCap ? 503 : 0);
+        Leave(m_waiting.begin(), false, m_waiting.front().heard ? 503 : 0);
     // free places: to a request in whole first, then to one begun, then in the order they came,
     // of addresses below their cap; then to requests in whole beyond it, which nobody else wants
     auto rank = [](const XWaitingConnection& w) { return w.ready ? 0 : w.heard ? 1 : 2; };
     for (int r = 0; r < 3 && !TableFull(); ++r)
         for (auto it = m_waiting.begin(); it != m_waiting.end() && !TableFull();)
-            it = rank(*it) == r && !BeyondCap(it->address) ? Leave(it, true, 0) : std::next(it);
+            it = rank(*it) == r && !it->beyondBound && !BeyondCap(it->address) ? Leave(it, true, 0) : std::next(it);
     for (auto it = m_waiting.begin(); it != m_waiting.end() && !TableFull();)
         it = it->ready ? Leave(it, true, 0) : std::next(it);
     // a request in whole takes a place that gives way to it, in the order they came, whatever
@@ -186,6 +187,16 @@ void XConnectionTable::Look(int socket)
         w.seen = static_cast<size_t>(got);
         w.progress = now;
     }
+    // one that came at its address's bound is a request now: it waits while its address is
+    // below the bound, or has a silent connection to give way to it, else it is answered 503
+    if (w.beyondBound) {
+        Census();
+        if (Active(w.address) - 1 >= Bound(w.address) && !CloseSilentLongest(w.address)) {
+            Leave(found->second, false, 503);
+            return;
+        }
+        w.beyondBound = false;
+    }
     if (!w.ready && memmem(m_seen.data(), static_cast<size_t>(got), "\r\n\r\n", 4)) {
         w.ready = true;
         w.progress = now;
@@ -206,18 +217,26 @@ void XConnectionTable::Admit(int socket, in_addr_t address)
     Reap();
     Census();
     // An address is judged by the requests it has on their way: its connections in the table
-    // that are not idle, and those waiting. One at its cap waits without a thread for a free
-    // place nobody below the cap wants, or for an idle one once its request is whole; one at its
-    // bound is refused. Kept-alive connections between requests count for nothing: a classroom
-    // whose browsers keep two or three open each is served while the table has room.
-    const int active = Active(address);
+    // that are not idle or whose answer its client has not taken, and those waiting. One at its
+    // cap waits without a thread for a free place nobody below the cap wants, or for an idle one
+    // once its request is whole. One at its bound takes the place of its address's connection
+    // silent longest, closed without a word (a browser's spare: a connection that has sent
+    // nothing is no request); when none is silent it waits to be answered 503 once it sends
+    // something, and is closed without a word if it never does. Kept-alive connections between
+    // requests count for nothing: a classroom whose browsers keep two or three open each is
+    // served while the table has room.
+    int active = Active(address);
+    if (active >= Bound(address) && CloseSilentLongest(address))
+        active = Active(address);
+    const bool beyondBound = active >= Bound(address);
     const bool atCap = active >= Cap(address);
-    if (atCap && active >= Bound(address)) {
-        TurnAway(socket);
-        return;
-    }
     if (atCap || (TableFull() && !TakePlace({XClaim::Newcomer, address}))) {
-        if (!Wait(socket, address, atCap))
+        if (Wait(socket, address, atCap, beyondBound))
+            return;
+        // (a silent one beyond its bound is no request to answer)
+        if (beyondBound && !BytesWaiting(socket))
+            close(socket);
+        else
             TurnAway(socket);
         return;
     }
@@ -267,14 +286,78 @@ bool XConnectionTable::BeyondCap(in_addr_t address) const
 }
 
 // Which connections in the table are on a request, by address, as their stages stand now; one
-// that goes idle meanwhile counts until the next look.
+// that goes idle meanwhile counts until the next look. An idle one whose answer its client has
+// not taken counts too: a client that asks and never reads would otherwise hold the table with
+// connections that count for nothing and never give way.
 void XConnectionTable::Census()
 {
     m_busy.clear();
+    const long long now = SteadyMs();
     for (const auto& conn : m_connections) {
-        conn->busy = conn->watch.stage.load() != XConnWatch::Idle;
+        conn->busy = conn->watch.stage.load() != XConnWatch::Idle || AnswerUntaken(*conn, now);
         if (conn->busy)
             ++m_busy[conn->address];
+    }
+}
+
+bool XConnectionTable::AnswerUntaken(XConnection& c, long long now)
+{
+    // an answer all taken stays taken until the connection answers again (and its since moves)
+    const long long since = c.watch.since.load();
+    if (since == c.drained)
+        return false;
+    int untaken = 0;
+    if (ioctl(c.socket, SIOCOUTQ, &untaken) != 0 || untaken <= 0) {
+        c.drained = since;
+        c.untaken = 0;
+        return false;
+    }
+    // the client took some since the last look: it reads, however slowly
+    if (c.untaken == 0 || untaken < c.untaken)
+        c.untakenSince = now;
+    c.untaken = untaken;
+    return true;
+}
+
+bool XConnectionTable::AnswerStuck(const XConnection& c, long long now)
+{
+    return c.untaken > 0 && now - c.untakenSince >= HeadDeadline().count();
+}
+
+bool XConnectionTable::CloseSilentLongest(in_addr_t address)
+{
+    std::vector<const void*> spoke; // bytes came meanwhile: passed over
+    auto passed = [&spoke](const void* p) { return std::find(spoke.begin(), spoke.end(), p) != spoke.end(); };
+    for (;;) {
+        auto waiter = m_waiting.end();
+        for (auto it = m_waiting.begin(); it != m_waiting.end(); ++it)
+            if (it->address == address && !it->heard && !passed(&*it) &&
+                (waiter == m_waiting.end() || it->since < waiter->since))
+                waiter = it;
+        auto served = m_connections.end();
+        for (auto it = m_connections.begin(); it != m_connections.end(); ++it)
+            if ((*it)->address == address && (*it)->watch.stage.load() == XConnWatch::Fresh && !passed(it->get()) &&
+                (served == m_connections.end() || (*it)->watch.progress.load() < (*served)->watch.progress.load()))
+                served = it;
+        if (served != m_connections.end() &&
+            (waiter == m_waiting.end() || (*served)->watch.progress.load() < waiter->since)) {
+            int fresh = XConnWatch::Fresh;
+            if (BytesWaiting((*served)->socket) || !(*served)->watch.stage.compare_exchange_strong(fresh, XConnWatch::Taken)) {
+                spoke.push_back(served->get());
+                continue;
+            }
+            shutdown((*served)->socket, SHUT_RDWR);
+            Remove(served);
+            return true;
+        }
+        if (waiter == m_waiting.end())
+            return false;
+        if (BytesWaiting(waiter->socket)) {
+            spoke.push_back(&*waiter);
+            continue;
+        }
+        Leave(waiter, false, 0);
+        return true;
     }
 }
 
@@ -313,6 +396,10 @@ std::optional<std::tuple<int, long long>> XConnectionTable::Precedence(const XCo
                                                                        const XClaim& claim, long long now) const
 {
     if (stage == XConnWatch::Idle) {
+        // a client that has taken none of its answer for the head deadline holds its place for
+        // nothing: it goes first
+        if (AnswerStuck(c, now))
+            return std::tuple{-1, c.untakenSince};
         // one just answered is the likeliest to carry its client's next request at once: it
         // gives way to another only once it has been idle a while
         const long long since = c.watch.since.load();
@@ -367,7 +454,7 @@ bool XConnectionTable::TakePlace(const XClaim& claim)
         // a head's pause costs its place only when nothing idle or silent is left, nor soon will be
         if (chosen == m_connections.end() || (std::get<0>(best) == 2 && idleOrSilent))
             return false;
-        if (chosenStage == XConnWatch::Idle && AnswerGoingOut((*chosen)->socket)) {
+        if (chosenStage == XConnWatch::Idle && std::get<0>(best) >= 0 && AnswerGoingOut((*chosen)->socket)) {
             // not idle yet: its answer ends now at the earliest, and what the client holds of it
             // unread, up to its buffer's worth, takes a moment more: it counts as answered then
             long long since = (*chosen)->watch.since.load();
@@ -426,7 +513,7 @@ bool XConnectionTable::Start(int socket, in_addr_t address)
 // its own address was cut for another lately (so that a crowd whose cut connections come back
 // at once cannot cut the rest in turn), nor when its address holds its cap. False when it may
 // not wait.
-bool XConnectionTable::Wait(int socket, in_addr_t address, bool beyondCap)
+bool XConnectionTable::Wait(int socket, in_addr_t address, bool beyondCap, bool beyondBound)
 {
     const long long now = SteadyMs();
     if (static_cast<int>(m_waiting.size()) >= m_queueRoom) {
@@ -452,6 +539,7 @@ bool XConnectionTable::Wait(int socket, in_addr_t address, bool beyondCap)
     }
     XWaitingConnection waiting{socket, address, now, now};
     waiting.beyondCap = beyondCap;
+    waiting.beyondBound = beyondBound;
     const auto it = m_waiting.insert(m_waiting.end(), waiting);
     if (!Watch(socket, EPOLL_CTL_ADD)) {
         m_waiting.erase(it);

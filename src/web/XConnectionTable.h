@@ -45,23 +45,32 @@ namespace xInternet {
 //   request its place only while the table is full of requests on their way.
 // A connection with bytes waiting to be read is never taken: its request is on its way; nor an
 // idle one whose answer the client is still taking (ASlowReaderKeepsItsConnectionWhileItsAnswer-
-// GoesOut, APhoneAskingAgainAtOnceKeepsItsConnectionForItsNextRequest).
+// GoesOut, APhoneAskingAgainAtOnceKeepsItsConnectionForItsNextRequest), unless its client has
+// taken none of it for the head deadline: that one goes first, before any idle one
+// (AnAddressThatReadsNothingHoldsNoMoreThanHalfTheTable).
 // Once a body has begun the listener never takes it: XConnReader::ReadBody paces it, and a body
 // that stops or falls behind while others wait for a place or for the upload room (a form
 // nobody signed in sends, a sign-in's few bytes: not whole within a body window) is answered
 // 408 (CrowdsAndNewcomers/FormsBelowThePaceGiveWayAnswered, .../SignedInFormsBelowThePace-
 // GiveWayAnswered, .../LargeFormsNobodySignedInSendsGiveWayAnswered).
 // What an address holds is counted as its requests on their way: its connections in the table
-// that are not idle (silent, a head coming, a body, an answer) and those waiting; a kept-alive
-// connection between requests counts for nothing (AClassroomsKeptAliveConnectionsDoNotCount-
-// AgainstItsRouter). Beyond the rules above:
+// that are not idle (silent, a head coming, a body, an answer being written) or whose answer its
+// client has not taken all of, and those waiting; a kept-alive connection between requests
+// counts for nothing (AClassroomsKeptAliveConnectionsDoNotCountAgainstItsRouter), and one that
+// asks and never reads counts as long as it holds its place
+// (AnAddressThatReadsNothingHoldsNoMoreThanHalfTheTable). Beyond the rules above:
 // - a newcomer whose address has its cap of requests on their way (kMaxConnectionsPerAddress;
 //   the whole table for 127.0.0.1) waits without a thread, whatever it sends and however late
-//   it begins, and is answered 503 at once only when its address has its bound on their way:
-//   half the table, or twice its cap if that is more (the whole table for 127.0.0.1). So one
-//   address holds no more than its cap of threads with silent connections, nor leaves the
-//   others less than half the table (OneAddressCannotTakeEveryConnection,
-//   ConnectionsBeyondTheCapAreTurnedAway, AClassroomAtItsAddresssCapIsServedWhileTheTableHasRoom).
+//   it begins. At its address's bound (half the table, or twice its cap if that is more; the
+//   whole table for 127.0.0.1) it takes the place of its address's connection silent longest,
+//   in the table or waiting, closed without a word: a connection that has sent nothing is no
+//   request, and a browser keeps one as a spare. Only when none is silent does it wait to be
+//   answered 503 once it sends something (and closed without a word if it never does, or when
+//   another of its address comes). So one address holds no more than its cap of threads with
+//   silent connections, nor leaves the others less than half the table, and its silent
+//   connections gain it nothing (OneAddressCannotTakeEveryConnection,
+//   ConnectionsBeyondTheCapAreTurnedAway, PhonesComingBackTakeThePlacesOfTheirRoutersSilentSpares,
+//   AClassroomAtItsAddresssCapIsServedWhileTheTableHasRoom).
 //   While its address has its cap on their way in the table, a waiting request takes, in whole,
 //   a free place no request of an address below its cap waits for, or, while none is free, an
 //   idle place as above, never one with a request on its way: a classroom behind one router is
@@ -81,8 +90,9 @@ namespace xInternet {
 //   of the first request in whole of an address cut lately or holding more than the newcomer's
 //   would, answered 503 (AWaitingRoomFullOfACrowdsRequestsMakesRoomForAPhone): a crowd whose cut
 //   connections come back at once cannot cut the rest in turn, nor keep the room to itself;
-// - one that waits the head deadline is closed (answered 503 when its request had begun or it
-//   came at its address's cap);
+// - one that waits the head deadline is closed, answered 503 only when its request had begun:
+//   503 goes only to a connection that has sent something, since a browser would show it on
+//   its spare at a later page;
 // - an answer from the listener is followed by reading what the client sent, so the close
 //   sends no reset that could overtake the answer;
 // - the table and the waiting room shrink to the files the process may open, and a connection
@@ -115,6 +125,12 @@ private:
         std::atomic<bool> done{false};
         bool busy = true; // on a request at the last census: counted against its address
         XConnWatch watch;
+        // Its answer's bytes the client has not taken (the system's unsent and unacknowledged
+        // ones) at the last census, and since when it has taken none; drained is the idle
+        // period (its watch's since) whose answer was found all taken.
+        int untaken = 0;
+        long long untakenSince = 0;
+        long long drained = -1;
     };
     struct XWaitingConnection
     {
@@ -125,6 +141,7 @@ private:
         bool heard = false;      // its request has begun
         bool ready = false;      // its head is in whole
         bool beyondCap = false;  // it came while its address had its cap on their way
+        bool beyondBound = false; // and its bound, none of them silent: refused once it speaks
         size_t seen = 0;         // bytes of its request seen so far
         long long lookAgain = 0; // when the listener looks at it again (0: when more comes)
         long long lookEvery = 0; // and how long it waits to look once more after that
@@ -149,6 +166,14 @@ private:
     // Its requests on their way: its connections in the table not idle, and those waiting.
     int Active(in_addr_t address) const;
     void Census();
+    // Whether the idle connection's answer is still going out, its client not having taken it
+    // all; notes since when the client has taken none of it.
+    bool AnswerUntaken(XConnection& c, long long now);
+    // Whether its client has taken none of its answer for the head deadline.
+    static bool AnswerStuck(const XConnection& c, long long now);
+    // Closes the address's connection silent longest, in the table or waiting, without a word;
+    // false when it has none.
+    bool CloseSilentLongest(in_addr_t address);
     int Cap(in_addr_t address) const;
     int Bound(in_addr_t address) const;
     bool BeyondCap(in_addr_t address) const;
@@ -160,7 +185,7 @@ private:
                                                          long long now) const;
     bool TakePlace(const XClaim& claim);
     bool Start(int socket, in_addr_t address);
-    bool Wait(int socket, in_addr_t address, bool beyondCap);
+    bool Wait(int socket, in_addr_t address, bool beyondCap, bool beyondBound = false);
     bool Watch(int socket, int how);
     // A waiting connection leaves: served, or closed, answered `status` first when not 0.
     XWaiting::iterator Leave(XWaiting::iterator it, bool serve, int status);

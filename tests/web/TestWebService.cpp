@@ -457,6 +457,9 @@ TEST_F(WebService, StopsWithinASecondWithConnectionsOpen)
     EXPECT_TRUE(SessionMap().empty());
 }
 
+// An address whose every connection is a request on its way is refused beyond its bound: a
+// newcomer is answered 503 once it asks, and one that never asks is closed without a word (a
+// browser would keep it as a spare and show the 503 at a later page).
 TEST_F(WebService, ConnectionsBeyondTheCapAreTurnedAway)
 {
     std::vector<int> held;
@@ -464,13 +467,17 @@ TEST_F(WebService, ConnectionsBeyondTheCapAreTurnedAway)
         const int fd = Open();
         ASSERT_GE(fd, 0);
         held.push_back(fd);
+        ASSERT_TRUE(SendAll(fd, "GET /nothing HTTP/1.1\r\n")); // on its way
     }
     ASSERT_TRUE(WaitUntil([] { return LiveWebConnections() == kMaxConnections; })) << LiveWebConnections();
-    const int extra = Open();
+    const int silent = Open();
+    const int extra = Open(); // in the place of the silent one
+    EXPECT_TRUE(ClosedByServer(silent));
+    ASSERT_TRUE(SendAll(extra, "GET /nothing HTTP/1.1\r\n\r\n"));
     EXPECT_TRUE(ReadResponse(extra).startsWith("HTTP/1.1 503 "));
     EXPECT_TRUE(ClosedByServer(extra));
     // the held ones are still served
-    ASSERT_TRUE(SendAll(held[0], "GET /nothing HTTP/1.1\r\n\r\n"));
+    ASSERT_TRUE(SendAll(held[0], "\r\n"));
     EXPECT_TRUE(ReadResponse(held[0]).startsWith("HTTP/1.1 404 "));
 }
 
@@ -953,10 +960,11 @@ TEST_F(WebService, AFullTableClosesTheLongestIdleConnectionForANewOne)
     }
 }
 
-// An address holds no more than its bound of requests on their way, silent ones included
-// (half the table), and is refused beyond it at once; a phone of a router at its cap of silent
-// connections whose first bytes come only after a stall waits for a place rather than be
-// refused, and other addresses are served meanwhile.
+// An address holds no more than its bound of connections on their way, silent ones included
+// (half the table): beyond it a newcomer takes the place of its own connection silent longest,
+// closed without a word, so its silent connections gain it nothing; a phone of a router at its
+// cap of silent connections whose first bytes come only after a stall waits for a place rather
+// than be refused, and other addresses are served meanwhile.
 TEST_F(WebService, OneAddressCannotTakeEveryConnection)
 {
     const in_addr_t crowd = htonl(0x7F000002); // 127.0.0.2
@@ -973,18 +981,19 @@ TEST_F(WebService, OneAddressCannotTakeEveryConnection)
     poll(&none, 1, 2500); // the phone's weak link: its first bytes come after a stall
     ASSERT_TRUE(SendAll(late, "GET /nothing HTTP/1.1\r\n\r\n"));
     EXPECT_TRUE(ReadResponse(late).startsWith("HTTP/1.1 404 "));
-    // silent ones up to the bound wait; the next is refused at once
+    // silent ones up to the bound wait; the next takes the place of the one silent longest
     for (int i = 0; i < kMaxConnections / 2 - kMaxConnectionsPerAddress; ++i)
         held.push_back(Open(crowd));
     const int extra = Open(crowd);
-    EXPECT_TRUE(ReadResponse(extra).startsWith("HTTP/1.1 503 "));
-    EXPECT_TRUE(ClosedByServer(extra));
+    EXPECT_TRUE(ClosedByServer(held[0]));
+    ASSERT_TRUE(SendAll(extra, "GET /nothing HTTP/1.1\r\n\r\n"));
+    EXPECT_TRUE(ReadResponse(extra).startsWith("HTTP/1.1 404 "));
     // another address is served, and so is one of the crowd's own connections
     const int fd = Open(other);
     ASSERT_TRUE(SendAll(fd, "GET /nothing HTTP/1.1\r\n\r\n"));
     EXPECT_TRUE(ReadResponse(fd).startsWith("HTTP/1.1 404 "));
-    ASSERT_TRUE(SendAll(held[0], "GET /nothing HTTP/1.1\r\n\r\n"));
-    EXPECT_TRUE(ReadResponse(held[0]).startsWith("HTTP/1.1 404 "));
+    ASSERT_TRUE(SendAll(held[2], "GET /nothing HTTP/1.1\r\n\r\n"));
+    EXPECT_TRUE(ReadResponse(held[2]).startsWith("HTTP/1.1 404 "));
     // a place freed is the address's again
     close(held[1]);
     m_fds.erase(std::find(m_fds.begin(), m_fds.end(), held[1]));
@@ -1709,6 +1718,107 @@ TEST_F(WebService, ASlowReaderKeepsItsConnectionWhileItsAnswerGoesOut)
     for (int fd : forms)
         SendAll(fd, "b");
     EXPECT_TRUE(ReadResponse(waiting).startsWith("HTTP/1.1 404 "));
+}
+
+// An address that asks again and again for a file larger than its receive buffer and reads none
+// of it holds no more than half the table: its answers not taken count as its requests on their
+// way, so its asks beyond are answered 503 and another address is answered at once. Once it has
+// taken nothing of them for the head deadline, its connections give way to a newcomer before
+// the kept-alive connection of any phone that reads.
+TEST_F(WebService, AnAddressThatReadsNothingHoldsNoMoreThanHalfTheTable)
+{
+    if (!RoomForACrowd())
+        GTEST_SKIP() << "too few files may be open";
+    const int deadline = 3000;
+    SetWebHeadDeadline(deadline);
+    const int asks = 200;
+    const int bound = kMaxConnections / 2;
+    std::vector<int> asked;
+    for (int i = 0; i < asks; ++i) {
+        const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        m_fds.push_back(fd);
+        const int small = 1024; // far less than the file: the rest waits on the service's side
+        setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+        sockaddr_in local{};
+        local.sin_family = AF_INET;
+        local.sin_addr.s_addr = htonl(0x7F000014); // 127.0.0.20
+        ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local), 0);
+        ASSERT_TRUE(ConnectSocket(fd, m_port)) << i;
+        ASSERT_TRUE(SendAll(fd, "GET /items.xsl HTTP/1.1\r\n\r\n")) << i;
+        asked.push_back(fd);
+    }
+    // how many hold the first bytes of an answer of that status, unread
+    auto holding = [&asked](const char* status) {
+        int count = 0;
+        for (int fd : asked) {
+            char first[13] = {};
+            count += recv(fd, first, 12, MSG_PEEK | MSG_DONTWAIT) == 12 && QByteArray(first).startsWith(status);
+        }
+        return count;
+    };
+    ASSERT_TRUE(WaitUntil([&] { return holding("HTTP/1.1 200") == bound && holding("HTTP/1.1 503") == asks - bound; }))
+        << holding("HTTP/1.1 200") << " answered, " << holding("HTTP/1.1 503") << " refused";
+    EXPECT_EQ(LiveWebConnections(), bound);
+    const int other = Open(htonl(0x7F000015));
+    ASSERT_TRUE(SendAll(other, "GET /nothing HTTP/1.1\r\n\r\n"));
+    EXPECT_TRUE(ReadResponse(other).startsWith("HTTP/1.1 404 "));
+    // phones that read their answers fill the table and keep their connections
+    std::vector<int> phones{other};
+    for (int i = 0; i < kMaxConnections - bound - 1; ++i) {
+        phones.push_back(Open(CrowdMember(i)));
+        ASSERT_TRUE(SendAll(phones.back(), "GET /nothing HTTP/1.1\r\n\r\n")) << i;
+        ASSERT_TRUE(ReadResponse(phones.back()).startsWith("HTTP/1.1 404 ")) << i;
+    }
+    ASSERT_TRUE(WaitUntil([] { return LiveWebConnections() == kMaxConnections; })) << LiveWebConnections();
+    // the reader of nothing has taken none of its answers for the head deadline
+    const auto filled = std::chrono::steady_clock::now();
+    ASSERT_TRUE(WaitUntil([&] { return std::chrono::steady_clock::now() - filled >= std::chrono::milliseconds(deadline); }));
+    const int newcomer = Open(htonl(0x7F000016));
+    ASSERT_TRUE(SendAll(newcomer, "GET /nothing HTTP/1.1\r\n\r\n"));
+    EXPECT_TRUE(ReadResponse(newcomer).startsWith("HTTP/1.1 404 "));
+    int cut = 0;
+    for (int fd : phones)
+        cut += ClosedAlready(fd) ? 1 : 0;
+    EXPECT_EQ(cut, 0);
+}
+
+// Phones behind one router come back after the idle limit, each opening a page's connection
+// and a spare that stays silent. At the router's bound each new connection takes the place of
+// the router's connection silent longest, closed without a word, and every page is answered;
+// a spare used later is answered, one never used is closed at the head deadline without a word,
+// never written a 503 (its browser would show it at a later page).
+TEST_F(WebService, PhonesComingBackTakeThePlacesOfTheirRoutersSilentSpares)
+{
+    if (!RoomForACrowd())
+        GTEST_SKIP() << "too few files may be open";
+    SetWebHeadDeadline(10'000);
+    const in_addr_t router = htonl(0x7F000904); // 127.0.9.4
+    std::vector<int> spares;
+    for (int i = 0; i < kMaxConnections / 2; ++i) {
+        spares.push_back(Open(router));
+        ASSERT_GE(spares.back(), 0) << i;
+    }
+    // no more than its cap of threads with silent connections
+    ASSERT_TRUE(WaitUntil([this] { return NotYetAccepted(m_port) == 0; }));
+    ASSERT_TRUE(WaitUntil([] { return LiveWebConnections() == kMaxConnectionsPerAddress; })) << LiveWebConnections();
+    const int phones = 3;
+    for (int phone = 0; phone < phones; ++phone) {
+        spares.push_back(Open(router));
+        const int page = Open(router);
+        ASSERT_TRUE(SendAll(page, "GET /nothing HTTP/1.1\r\n\r\n"));
+        EXPECT_TRUE(ReadResponse(page).startsWith("HTTP/1.1 404 ")) << phone;
+    }
+    // the first spare at the bound, then one for each page (an answered page's connection, kept
+    // alive, counts for nothing)
+    for (int i = 0; i <= phones + 1; ++i)
+        EXPECT_EQ(ClosedAlready(spares[i]), i <= phones) << i;
+    const int used = spares[kMaxConnections / 2 - 1];
+    ASSERT_TRUE(SendAll(used, "GET /nothing HTTP/1.1\r\n\r\n"));
+    EXPECT_TRUE(ReadResponse(used).startsWith("HTTP/1.1 404 "));
+    for (size_t i = phones + 1; i < spares.size(); ++i)
+        if (spares[i] != used) {
+            EXPECT_TRUE(ClosedByServer(spares[i])) << i;
+        }
 }
 
 // A connection that waits for a place and sends as much as a head may be without the end of one
