@@ -18,8 +18,9 @@ SELECT V4.*,
          ELSE 1 END AS ItemStatus
 FROM (
 SELECT V3.*,
-    CASE WHEN V3.ZeroLesson <> 0 THEN 0 ELSE V3.LessonEnd - V3.CountIn END AS Remained,
-    CASE WHEN V3.ZeroLesson <> 0 THEN V3.LessonEnd - V3.CountIn ELSE 0 END AS LsnInvalid
+    -- zeroed lessons lapse; lessons taken beyond those bought stay owed, never lapsed below 0
+    CASE WHEN V3.ZeroLesson = 0 OR V3.LessonEnd < V3.CountIn THEN V3.LessonEnd - V3.CountIn ELSE 0 END AS Remained,
+    CASE WHEN V3.ZeroLesson <> 0 AND V3.LessonEnd > V3.CountIn THEN V3.LessonEnd - V3.CountIn ELSE 0 END AS LsnInvalid
 FROM (
 SELECT V2.*,
     CASE WHEN V2.AltRtr <> 0 OR ((V2.FixedDate <> 0 OR V2.ClassType <> 0) AND V2.ValidEnd < DATE()) THEN 1

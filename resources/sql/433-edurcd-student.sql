@@ -23,8 +23,7 @@ LEFT JOIN TB_CHARGE AS CHG ON CHG.ID = RCP.ChargeID
 LEFT JOIN (
     SELECT V_RECEIPT.StudentID, CC.CourseID, COUNT(*) AS rcpPayTimes, MAX(V_RECEIPT.ValidEnd) AS rcpEndMax,
         SUM(V_RECEIPT.LessonEnd) AS rcpLessonAc, SUM(V_RECEIPT.CountIn) AS rcpCountIn,
-        SUM(CASE WHEN V_RECEIPT.ZeroLesson <> 0 THEN 0 ELSE V_RECEIPT.LessonEnd - V_RECEIPT.CountIn END)
-            AS rcpRemained
+        SUM(V_RECEIPT.Remained) AS rcpRemained
     FROM [V_RECEIPT]
     INNER JOIN TB_CHARGE_COURSE AS CC ON CC.ChargeID = V_RECEIPT.ChargeID
     WHERE V_RECEIPT.StudentID IN (

@@ -484,8 +484,10 @@ void CDBReceipt::Calculate()
     m_nZeroLesson =
         (refund != 0 || ((m_charge.m_nClassType != 0 || m_charge.m_nFixedDate != 0) && m_dtValidEnd.Day() < today)) ? 1
                                                                                                                     : 0;
-    m_nRemained = m_nZeroLesson ? 0 : m_nLessonEnd - m_nCountIn;
-    m_nLsnInvalid = m_nZeroLesson ? m_nLessonEnd - m_nCountIn : 0;
+    // zeroed lessons lapse; lessons taken beyond those bought stay owed, never lapsed below 0
+    const int left = m_nLessonEnd - m_nCountIn;
+    m_nRemained = m_nZeroLesson && left > 0 ? 0 : left;
+    m_nLsnInvalid = m_nZeroLesson && left > 0 ? left : 0;
     if (refund != 0)
         m_nItemStatus = RECEIPT_REFUNDED;
     else if (m_nRemained == 0)

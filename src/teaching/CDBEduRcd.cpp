@@ -276,7 +276,11 @@ int CDBEduRcd::Validate(const CXItem* user, bool bCheckDuplicates)
         AddStatus(ST_WARN, &m_students, "无%s！", QStringLiteral("学员"));
     if (!IsCancelled() && !IsOneToOne() && IsAuto() && m_timeSpan != m_sch.m_time)
         AddStatus(ST_WARN, nullptr, "%s 调整至 %s。", m_sch.m_time.Format(), m_timeSpan.Format());
-    const XDateTime over = XDateTime(m_dtDate.DateOnly().Day() + m_timeSpan.GetEnd().Day());
+    if (!IsOneToOne() && EndsByItsBegin(m_timeSpan))
+        AddStatus(ST_STOP, &m_timeSpan, EndsByItsBeginText());
+    // (one stored before such a time was refused is over at its end on the next day)
+    const XDateTime over = XDateTime(m_dtDate.DateOnly().Day() + m_timeSpan.GetEnd().Day() +
+                                     (EndsByItsBegin(m_timeSpan) ? 1 : 0));
     const bool isOver = over < XDateTime::Now();
     if (m_nClassStatus == CLASS_PENDING && isOver) {
         AddStatus(ST_WARN, &m_nClassStatus, "未完成考勤！");

@@ -13,11 +13,20 @@ class CDBEduRcd;
 // stored lines per receipt counts exactly these.
 inline bool IsConsuming(int attence, int lessonType) { return attence >= 2 && attence <= 4 && lessonType == 0; }
 
+// Whether a lesson of the class date may be charged to the receipt, whenever it is marked: not
+// to one refunded before that day, nor to a period-billed or short-term one whose period ended
+// before it. A long-term per-lesson receipt keeps its lessons past its validity.
+bool MayCharge(const CDBReceipt& receipt, const XDateTime& classDate);
+// The lessons a receipt had left for a lesson of a day it covered: those its period's end (or
+// a later refund) has since zeroed still count for the days it covered.
+int LessonsLeft(const CDBReceipt& receipt);
+
 // The receipt a consuming line takes its lesson from, among the student's receipts for the
-// course in the receipt module's order (newest payment first): the first period-billed
-// receipt, or short-term one with lessons left, whose period holds the class date; else the
-// first long-term per-lesson receipt with lessons left, whatever its dates; else the last.
-// -1 when there is none.
+// course in the receipt module's order (newest payment first), each judged as it stood on the
+// class date, whenever the lesson is marked: the first period-billed receipt, or short-term one
+// with lessons left, whose period holds the class date; else the first long-term per-lesson
+// receipt with lessons left, whatever its dates; else the last that may be charged (MayCharge).
+// -1 when none may be: the lesson then stays uncharged, as one without a receipt does.
 int PickReceipt(const CXArray& receipts, const XDateTime& classDate);
 
 // A student of one class: ID and title are the student's, its own row ID m_nSubID, its parent
@@ -64,6 +73,9 @@ public:
     }
     // "total-consumed<marks>=remaining"; the ordinary text when nothing was bought.
     QString GetRemainedText() const;
+    // The receipt of that ID among those this line, or another line of the same student in the
+    // class, offers; null when none was loaded.
+    const CDBReceipt* FindOffered(int receiptId) const;
     // The planned time: the timetable line's for one-to-one, the timetable's otherwise; empty
     // for a line that is not planned.
     CXTimeSpan GetPlannedSpan() const;
@@ -99,4 +111,14 @@ public:
     // unconsumed and flagged, so that the lists, the wages and the receipts, which count the
     // stored ReceiptID, all tell the same.
     int m_bStoredUncharged = 0;
+
+private:
+    // The student's lines of this class that consume as stored and as edited, and what the
+    // edit changes in his lessons left and lapsed: a lesson taken from or given back to a
+    // receipt zeroed by its period's end or a refund moves its lapsed lessons.
+    struct XEditTally
+    {
+        int stored = 0, current = 0, remained = 0, invalid = 0;
+    };
+    XEditTally TallyEdit() const;
 };

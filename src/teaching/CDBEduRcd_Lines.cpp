@@ -58,25 +58,41 @@ void AddAttenceStatus(CXItem& line, const int& attence, const CDBEduRcd* owner)
 
 } // namespace
 
+bool MayCharge(const CDBReceipt& receipt, const XDateTime& classDate)
+{
+    const XDateTime day = classDate.DateOnly();
+    if (receipt.m_dtAltRtr.Day() != 0 && !NotAfter(day, receipt.m_dtAltRtr.DateOnly()))
+        return false;
+    const bool periodic = receipt.m_charge.m_nClassType != 0 || receipt.m_charge.m_nFixedDate != 0;
+    return !periodic || NotAfter(day, receipt.m_dtValidEnd);
+}
+
+int LessonsLeft(const CDBReceipt& receipt)
+{
+    return receipt.m_nZeroLesson ? receipt.m_nLessonEnd - receipt.m_nCountIn : receipt.m_nRemained;
+}
+
 int PickReceipt(const CXArray& receipts, const XDateTime& classDate)
 {
-    if (receipts.IsEmpty())
-        return -1;
     const XDateTime day = classDate.DateOnly();
     for (int i = 0; i < receipts.GetSize(); ++i) {
         const auto* r = static_cast<const CDBReceipt*>(receipts.GetAt(i));
         const bool covers = NotAfter(r->m_validity.m_begin, day) && NotAfter(day, r->m_dtValidEnd);
         // a period-billed receipt counts no lessons; a short-term one needs lessons left
-        const bool kind = r->m_charge.m_nClassType == 1 || (r->m_charge.m_nFixedDate == 1 && r->m_nRemained > 0);
+        const bool kind = r->m_charge.m_nClassType == 1 || (r->m_charge.m_nFixedDate == 1 && LessonsLeft(*r) > 0);
         if (covers && kind)
             return i;
     }
     for (int i = 0; i < receipts.GetSize(); ++i) {
         const auto* r = static_cast<const CDBReceipt*>(receipts.GetAt(i));
-        if (r->m_charge.m_nClassType == 0 && r->m_charge.m_nFixedDate == 0 && r->m_nRemained > 0)
+        if (r->m_charge.m_nClassType == 0 && r->m_charge.m_nFixedDate == 0 && LessonsLeft(*r) > 0 &&
+            MayCharge(*r, day))
             return i;
     }
-    return receipts.GetSize() - 1;
+    for (int i = receipts.GetSize() - 1; i >= 0; --i)
+        if (MayCharge(*static_cast<const CDBReceipt*>(receipts.GetAt(i)), day))
+            return i;
+    return -1;
 }
 
 // ---------------------------------------------------------------------------------------
@@ -301,6 +317,8 @@ void CDBEduRcdStudent::ChooseReceipt()
             pick = PickReceipt(m_receipts, owner ? owner->m_dtDate : XDateTime::Today());
         for (int i = 0; i < m_receipts.GetSize(); ++i)
             m_receipts[i]->m_bSelected = i == pick ? 1 : 0;
+        if (pick < 0)
+            return;
         const CDBReceipt* chosen = m_receipts[pick];
         m_receipt.m_nMduID = MDU_RECEIPT;
         m_receipt.m_nID = chosen->m_nID;
@@ -309,47 +327,88 @@ void CDBEduRcdStudent::ChooseReceipt()
     }
 }
 
-int CDBEduRcdStudent::GetRemained() const
+const CDBReceipt* CDBEduRcdStudent::FindOffered(int receiptId) const
 {
-    int stored = 0, current = 0;
-    const CDBEduRcd* owner = GetOwner();
-    if (owner) {
-        for (const auto* s : Typed(owner->m_students)) {
-            if (s->m_nID != m_nID)
-                continue;
-            stored += s->m_nOrgReceiptID != 0 ? 1 : 0;
-            current += s->m_receipt.m_nID != 0 ? 1 : 0;
-        }
-    } else {
-        stored = m_nOrgReceiptID != 0 ? 1 : 0;
-        current = m_receipt.m_nID != 0 ? 1 : 0;
-    }
-    return m_rcpRemained + stored - current;
+    if (receiptId == 0)
+        return nullptr;
+    const auto find = [receiptId](const CDBEduRcdStudent& line) -> const CDBReceipt* {
+        for (const auto* r : Typed(line.m_receipts))
+            if (r->m_nID == receiptId)
+                return r;
+        return nullptr;
+    };
+    if (const CDBReceipt* r = find(*this))
+        return r;
+    if (const CDBEduRcd* owner = GetOwner())
+        for (const auto* s : Typed(owner->m_students))
+            if (s != this && s->m_nID == m_nID)
+                if (const CDBReceipt* r = find(*s))
+                    return r;
+    return nullptr;
 }
+
+CDBEduRcdStudent::XEditTally CDBEduRcdStudent::TallyEdit() const
+{
+    // lessons taken (+) and given back (-) in this edit, per receipt
+    std::vector<std::pair<int, int>> taken;
+    const auto add = [&taken](int receiptId, int n) {
+        if (receiptId == 0)
+            return;
+        for (auto& [id, count] : taken)
+            if (id == receiptId) {
+                count += n;
+                return;
+            }
+        taken.emplace_back(receiptId, n);
+    };
+    XEditTally tally;
+    const auto count = [&](const CDBEduRcdStudent& s) {
+        tally.stored += s.m_nOrgReceiptID != 0 ? 1 : 0;
+        tally.current += s.m_receipt.m_nID != 0 ? 1 : 0;
+        add(s.m_nOrgReceiptID, -1);
+        add(s.m_receipt.m_nID, 1);
+    };
+    if (const CDBEduRcd* owner = GetOwner()) {
+        for (const auto* s : Typed(owner->m_students))
+            if (s->m_nID == m_nID)
+                count(*s);
+    } else {
+        count(*this);
+    }
+    for (const auto& [id, n] : taken) {
+        const CDBReceipt* r = FindOffered(id);
+        if (!r || !r->m_nZeroLesson) {
+            tally.remained -= n;
+            continue;
+        }
+        // a zeroed receipt's lessons lapse, and only those taken beyond them are owed
+        const int left = r->m_nLessonEnd - r->m_nCountIn;
+        tally.remained += std::min(0, left - n) - std::min(0, left);
+        tally.invalid += std::max(0, left - n) - std::max(0, left);
+    }
+    return tally;
+}
+
+int CDBEduRcdStudent::GetRemained() const { return m_rcpRemained + TallyEdit().remained; }
 
 QString CDBEduRcdStudent::GetRemainedText() const
 {
     if (m_rcpLessonAc == 0)
         return QString::number(m_rcpRemained);
-    int stored = 0, current = 0;
-    if (const CDBEduRcd* owner = GetOwner()) {
-        for (const auto* s : Typed(owner->m_students)) {
-            if (s->m_nID != m_nID)
-                continue;
-            stored += s->m_nOrgReceiptID != 0 ? 1 : 0;
-            current += s->m_receipt.m_nID != 0 ? 1 : 0;
-        }
-    }
+    XEditTally tally;
+    if (GetOwner())
+        tally = TallyEdit();
+    const int invalid = m_rcpInvalid + tally.invalid;
     const bool consumes = m_receipt.m_nID != 0;
     QString marks;
-    if (m_rcpInvalid != 0)
-        marks += AsciiToSupSub(FormatString(u"%+1.0f", static_cast<double>(-m_rcpInvalid)), false);
+    if (invalid != 0)
+        marks += AsciiToSupSub(FormatString(u"%+1.0f", static_cast<double>(-invalid)), false);
     if (consumes)
         marks += AsciiToSupSub(QStringLiteral("-1"), true);
     else if (m_nOrgReceiptID != 0)
         marks += AsciiToSupSub(QStringLiteral("-0"), true);
-    return FormatString(u"%d-%d%s=%d", m_rcpLessonAc, m_rcpCountIn + current - stored - (consumes ? 1 : 0), marks,
-                        GetRemained());
+    return FormatString(u"%d-%d%s=%d", m_rcpLessonAc,
+                        m_rcpCountIn + tally.current - tally.stored - (consumes ? 1 : 0), marks, GetRemained());
 }
 
 QString CDBEduRcdStudent::FormatText(const CHead* head, bool bUnit, bool bPrefix, bool bDisplay) const
@@ -389,6 +448,8 @@ int CDBEduRcdStudent::Validate(const CXItem* user, bool bCheckDuplicates)
     }
     if (owner && owner->IsOneToOne() && (m_timeSpan.Value() / 10000 == 0 || m_timeSpan.Value() % 10000 == 0))
         AddStatus(ST_STOP, &m_timeSpan, "未设置上课时间！");
+    else if (owner && owner->IsOneToOne() && EndsByItsBegin(m_timeSpan))
+        AddStatus(ST_STOP, &m_timeSpan, EndsByItsBeginText());
     if (owner && !IsAuto()) {
         for (const auto* s : Typed(owner->m_students)) {
             if (s != this && s->m_nID == m_nID && m_timeSpan.Overlaps(s->m_timeSpan)) {
@@ -397,7 +458,22 @@ int CDBEduRcdStudent::Validate(const CXItem* user, bool bCheckDuplicates)
             }
         }
     }
-    if (Consumes()) {
+    // A receipt the office chose that did not cover the class date is refused; a choice stored
+    // before is kept as it was.
+    const CDBReceipt* barred = nullptr;
+    if (Consumes() && m_receipt.m_nID != m_nOrgReceiptID)
+        if (const CDBReceipt* r = FindOffered(m_receipt.m_nID); r && owner && !MayCharge(*r, owner->m_dtDate))
+            barred = r;
+    if (barred) {
+        const bool refunded =
+            barred->m_dtAltRtr.Day() != 0 && !NotAfter(owner->m_dtDate.DateOnly(), barred->m_dtAltRtr.DateOnly());
+        if (refunded)
+            AddStatus(ST_STOP, &m_receipts, "收据%s已于%s退费，不能消此课！", barred->m_strName,
+                      barred->m_dtAltRtr.Format(QStringLiteral("%Y年%#m月%#d日")));
+        else
+            AddStatus(ST_STOP, &m_receipts, "收据%s有效期至%s，不能消此课！", barred->m_strName,
+                      barred->m_dtValidEnd.Format(QStringLiteral("%Y年%#m月%#d日")));
+    } else if (Consumes()) {
         if (m_receipt.m_nID) {
             const int remained = GetRemained();
             const XDateTime today = XDateTime::Today();

@@ -3,6 +3,7 @@
 // overlaps of one person's lines.
 #include "CDBEduSch.h"
 #include "CDBEduSch_Heads.h"
+#include "SpanMinutes.h"
 
 #include "FormatString.h"
 #include "TextUtils.h"
@@ -101,6 +102,8 @@ int CDBEduSch::Validate(const CXItem* user, bool bCheckDuplicates)
             line->m_time = m_time;
     }
 
+    if (m_nClassForm != CLASS_ONE_TO_ONE && EndsByItsBegin(m_time))
+        AddStatus(ST_STOP, &m_time, EndsByItsBeginText());
     if (!IsEnded()) {
         if (m_teachers.IsEmpty())
             AddStatus(ST_WARN, &m_teachers, "无%s！", QStringLiteral("教师"));
@@ -145,6 +148,8 @@ int CDBEduSchStudent::Validate(const CXItem* user, bool bCheckDuplicates)
     const bool oneToOne = sch && sch->m_nClassForm == CLASS_ONE_TO_ONE;
     if (oneToOne && (m_time.Value() / 10000 == 0 || m_time.Value() % 10000 == 0))
         AddStatus(ST_STOP, &m_time, "未设置上课时间！");
+    else if (oneToOne && EndsByItsBegin(m_time))
+        AddStatus(ST_STOP, &m_time, EndsByItsBeginText());
     if (GetStatus()) {
         if (sch) {
             const int bgn = EduSch::DayOf(m_edu.m_begin), end = EduSch::DayOf(m_edu.m_end);

@@ -5,6 +5,7 @@
 #include "QueryKeys.h"
 #include "TypedLines.h"
 
+#include <algorithm>
 #include <cmath>
 
 #define W_OFFSET(member) XOFFSET(CDBWages, member)
@@ -345,7 +346,12 @@ double CDBWages::GetLessonWage() const
 {
     return SumRecords([](const CDBEduRcd& r) { return r.GetLessonWage(); });
 }
-double CDBWages::GetTopUpWage() const { return GetLessonWage() - GetPerStudentWage() - GetShareWage() - GetBaseWage(); }
+// Summed class by class, each at least 0: the month's subtotal less its parts would leave the
+// rounding of the sums behind (-0.00 where nothing was topped up).
+double CDBWages::GetTopUpWage() const
+{
+    return SumRecords([](const CDBEduRcd& r) { return r.GetMinimumWage(); });
+}
 
 double CDBWages::GetMonthlyPay() const
 {
@@ -357,7 +363,11 @@ double CDBWages::GetMonthlyPay() const
 
 int CDBWages::IsFullWork() const
 {
-    if (CountConsumed() == 0)
+    // lessons taken in classes whose teacher's attendance is still pending earn no bonus: it
+    // needs a class he taught
+    if (CountConsumed() == 0 || std::none_of(m_records.begin(), m_records.end(), [](const CXItem* r) {
+            return TeacherTaught(*static_cast<const CDBEduRcd*>(r));
+        }))
         return 0;
     return CountAttence(ATTENCE_LEAVE) + CountAttence(ATTENCE_LATE) + CountAttence(ATTENCE_ABSENT) == 0 ? 1 : 0;
 }

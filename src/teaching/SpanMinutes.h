@@ -14,3 +14,11 @@ inline CXTimeSpan MakeSpan(int beginMinutes, int endMinutes)
     return CXTimeSpan(beginMinutes / 60 * 1000000 + beginMinutes % 60 * 10000 + endMinutes / 60 * 100 +
                       endMinutes % 60);
 }
+// A lesson time whose end is not after its begin (23:30~00:30): lessons do not run past
+// midnight, and the desktop's time control cannot make one, so a check refuses it.
+inline bool EndsByItsBegin(const CXTimeSpan& span)
+{
+    const int v = span.Value();
+    return v > 0 && v / 10000 != 0 && v % 10000 != 0 && EndMinutes(span) <= BeginMinutes(span);
+}
+inline const char* EndsByItsBeginText() { return "下课时间须晚于上课时间！"; }

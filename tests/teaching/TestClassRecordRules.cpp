@@ -24,8 +24,10 @@ QString DayList(const QList<int>& days)
     return texts.join(u',');
 }
 
-// A receipt as the receipt module reads it, with only what the choice looks at.
-CDBReceipt* Receipt(int id, int classType, int fixedDate, XDateTime bgn, XDateTime validEnd, int remained)
+// A receipt as the receipt module reads it, with only what the choice looks at. A zeroed one
+// (its period over, or refunded on the day given) had the lessons given left before.
+CDBReceipt* Receipt(int id, int classType, int fixedDate, XDateTime bgn, XDateTime validEnd, int remained,
+                    bool zeroed = false, XDateTime refund = XDateTime(0.0))
 {
     auto* r = new CDBReceipt;
     r->m_nID = id;
@@ -33,8 +35,13 @@ CDBReceipt* Receipt(int id, int classType, int fixedDate, XDateTime bgn, XDateTi
     r->m_charge.m_nClassType = classType;
     r->m_charge.m_nFixedDate = fixedDate;
     r->m_validity.m_begin = bgn;
-    r->m_dtValidEnd = validEnd;
-    r->m_nRemained = remained;
+    r->m_dtAltRtr = refund;
+    r->m_dtValidEnd = refund.Day() != 0 && refund < validEnd ? refund : validEnd;
+    r->m_nLessonEnd = 15;
+    r->m_nCountIn = 15 - remained;
+    r->m_nZeroLesson = zeroed || refund.Day() != 0 ? 1 : 0;
+    r->m_nRemained = r->m_nZeroLesson ? 0 : remained;
+    r->m_nLsnInvalid = r->m_nZeroLesson ? remained : 0;
     return r;
 }
 
@@ -158,11 +165,18 @@ TEST(ClassPlan, GeneratedRecordsCarryTheLinesValidThatDay)
 TEST(ClassRecord, ReceiptChoice)
 {
     const XDateTime day(2026, 1, 14);
+    struct XOffered
+    {
+        int id, classType, fixed;
+        XDateTime bgn, end;
+        int left;                          // as it stood before any zeroing
+        bool zeroed = false;               // its period is over today
+        XDateTime refund = XDateTime(0.0); // 0: none
+    };
     struct Case
     {
         const char* what;
-        std::vector<std::tuple<int, int, int, XDateTime, XDateTime, int>>
-            receipts; // id, class type, fixed, bgn, end, left
+        std::vector<XOffered> receipts;
         int picked;
     } const cases[] = {
         {"first covering period receipt, newest first",
@@ -190,11 +204,33 @@ TEST(ClassRecord, ReceiptChoice)
           {2, 0, 0, XDateTime(2024, 1, 1), XDateTime(2025, 6, 1), 0}},
          2},
         {"none at all", {}, 0},
+        // each receipt as it stood on the class date, whenever the lesson is marked
+        {"a short-term receipt whose period has ended since still holds its last day's lesson",
+         {{1, 0, 0, XDateTime(2025, 1, 1), XDateTime(2026, 6, 1), 20},
+          {2, 0, 1, XDateTime(2025, 12, 1), XDateTime(2026, 1, 14), 1, true}},
+         2},
+        {"a period receipt refunded after the class date covered it",
+         {{1, 0, 0, XDateTime(2025, 1, 1), XDateTime(2026, 6, 1), 20},
+          {2, 1, 0, XDateTime(2025, 12, 1), XDateTime(2026, 2, 28), 3, false, XDateTime(2026, 1, 14)}},
+         2},
+        {"a per-lesson receipt refunded before the class date is passed for an older one",
+         {{1, 0, 0, XDateTime(2025, 9, 1), XDateTime(2026, 3, 1), 9, false, XDateTime(2026, 1, 13)},
+          {2, 0, 0, XDateTime(2025, 1, 1), XDateTime(2025, 6, 1), 0}},
+         2},
+        {"refunded before, or a period ended before the class date: never charged",
+         {{1, 0, 0, XDateTime(2025, 9, 1), XDateTime(2026, 3, 1), 9, false, XDateTime(2026, 1, 13)},
+          {2, 0, 1, XDateTime(2025, 9, 1), XDateTime(2026, 1, 13), 4, true},
+          {3, 1, 0, XDateTime(2025, 9, 1), XDateTime(2025, 12, 31), 4, true}},
+         0},
+        {"a per-lesson receipt past its validity is still the last resort",
+         {{1, 1, 0, XDateTime(2025, 9, 1), XDateTime(2025, 12, 31), 4, true},
+          {2, 0, 0, XDateTime(2024, 1, 1), XDateTime(2024, 6, 1), 0}},
+         2},
     };
     for (const Case& c : cases) {
         CXArray receipts(nullptr, true);
-        for (const auto& [id, type, fixed, bgn, end, left] : c.receipts)
-            receipts.AddAdopted(Receipt(id, type, fixed, bgn, end, left));
+        for (const XOffered& r : c.receipts)
+            receipts.AddAdopted(Receipt(r.id, r.classType, r.fixed, r.bgn, r.end, r.left, r.zeroed, r.refund));
         const int index = PickReceipt(receipts, day);
         EXPECT_EQ(index < 0 ? 0 : receipts[index]->m_nID, c.picked) << c.what;
     }
@@ -330,6 +366,82 @@ TEST(ClassRecord, RemainingLessonsAndTheirMessages)
     s->m_nAttence = ATTENCE_ONTIME;
     k.rcd.Validate(nullptr, false);
     EXPECT_EQ(s->GetRemainedText(), QStringLiteral("15-5⁻¹=9"));
+}
+
+// A lesson of its period taken from a receipt zeroed since (its period over) is one of its
+// lapsed lessons: the student's other lessons left are untouched, so the line is not overdrawn.
+// The office choosing a receipt that did not cover the class date is refused.
+TEST(ClassRecord, ALessonTakenFromAZeroedReceiptLeavesTheLessonsLeftAndABarredChoiceIsRefused)
+{
+    XClass k;
+    k.GiveReceipts(21, {Receipt(9, 0, 1, XDateTime(2025, 12, 1), XDateTime(2026, 1, 14), 1, true)});
+    CDBEduRcdStudent* s = k.Student(21);
+    s->m_rcpLessonAc = 15;
+    s->m_rcpCountIn = 14;
+    s->m_rcpRemained = 0;
+    s->m_rcpInvalid = 1;
+    s->m_nAttence = ATTENCE_ONTIME;
+    k.rcd.Validate(nullptr, false);
+    ASSERT_EQ(s->m_receipt.m_nID, 9);
+    EXPECT_EQ(s->GetRemained(), 0);
+    EXPECT_EQ(s->GetRemainedText(), QStringLiteral("15-14⁻¹=0"));
+    EXPECT_FALSE(Texts(*s).join(u' ').contains(QStringLiteral("超课"))) << Texts(*s).join(u' ').toStdString();
+
+    // a week later: the same receipt, chosen by hand, had ended
+    XClass later(0, XDateTime(2026, 1, 21));
+    later.GiveReceipts(21, {Receipt(9, 1, 0, XDateTime(2025, 12, 1), XDateTime(2026, 1, 14), 1, true),
+                            Receipt(8, 0, 0, XDateTime(2025, 9, 1), XDateTime(2026, 9, 1), 2, false,
+                                    XDateTime(2026, 1, 20))});
+    CDBEduRcdStudent* line = later.Student(21);
+    line->m_nAttence = ATTENCE_ONTIME;
+    line->Validate(nullptr, false);
+    EXPECT_EQ(line->m_receipt.m_nID, 0);
+    EXPECT_TRUE(Texts(*line).contains(QStringLiteral("4:请选择一项报名收据！")));
+    for (int pick : {0, 1}) {
+        for (int i = 0; i < 2; ++i)
+            line->m_receipts[i]->m_bSelected = i == pick ? 1 : 0;
+        line->Validate(nullptr, true);
+        EXPECT_EQ(line->m_receipt.m_nID, pick == 0 ? 9 : 8);
+        EXPECT_TRUE(Texts(*line).contains(pick == 0 ? QStringLiteral("4:收据B9有效期至2026年1月14日，不能消此课！")
+                                                    : QStringLiteral("4:收据B8已于2026年1月20日退费，不能消此课！")))
+            << Texts(*line).join(u' ').toStdString();
+    }
+}
+
+// Lessons do not run past midnight: a time of 23:30~00:30 is refused on a class, a one-to-one
+// class's line and a timetable, and a class stored with one before is not taken as over at
+// 00:30 of its own day, before it began.
+TEST(ClassRecord, ALessonTimePastMidnightIsRefused)
+{
+    struct XFixedClock
+    {
+        XFixedClock() { XClock::SetFixed(XDateTime(2026, 1, 14, 0, 40, 0)); }
+        ~XFixedClock() { XClock::Reset(); }
+    } const clock;
+    const QString refused = QStringLiteral("4:下课时间须晚于上课时间！");
+    const CXTimeSpan night(23300030);
+
+    XClass c;
+    c.rcd.m_timeSpan = night;
+    c.rcd.Validate(nullptr, false);
+    EXPECT_TRUE(Texts(c.rcd).contains(refused)) << Texts(c.rcd).join(u' ').toStdString();
+    EXPECT_FALSE(Texts(c.rcd).join(u' ').contains(QStringLiteral("未完成考勤"))) << Texts(c.rcd).join(u' ').toStdString();
+
+    XClass one(1);
+    one.Student(21)->m_timeSpan = night;
+    one.Student(21)->Validate(nullptr, false);
+    EXPECT_TRUE(Texts(*one.Student(21)).contains(refused));
+    one.Student(22)->Validate(nullptr, false);
+    EXPECT_FALSE(Texts(*one.Student(22)).contains(refused));
+
+    CDBEduSch sch;
+    c.rcd.m_sch.CopyTo(&sch);
+    sch.m_time = night;
+    sch.Validate(nullptr, false);
+    EXPECT_TRUE(Texts(sch).contains(refused)) << Texts(sch).join(u' ').toStdString();
+    sch.m_time = CXTimeSpan(18001930);
+    sch.Validate(nullptr, false);
+    EXPECT_FALSE(Texts(sch).contains(refused));
 }
 
 TEST(ClassRecord, ConsumingLineWithoutReceiptIsAnError)

@@ -25,7 +25,8 @@
 namespace {
 
 // The receipt view and the two line statements as they were before their figures were
-// narrowed to the rows read: every aggregate built over the whole school, then joined.
+// narrowed to the rows read: every aggregate built over the whole school, then joined. (Their
+// lessons left and lapsed follow today's rule: lessons taken beyond a zeroed receipt's are owed.)
 const char* const kOldReceiptView =
     R"SQL(-- The enrolment receipts with every figure computed: the one place of receipt arithmetic,
 -- repeated in memory by the receipt's validation (the two must agree). Other texts name it
@@ -44,8 +45,8 @@ SELECT V4.*,
          ELSE 1 END AS ItemStatus
 FROM (
 SELECT V3.*,
-    CASE WHEN V3.ZeroLesson <> 0 THEN 0 ELSE V3.LessonEnd - V3.CountIn END AS Remained,
-    CASE WHEN V3.ZeroLesson <> 0 THEN V3.LessonEnd - V3.CountIn ELSE 0 END AS LsnInvalid
+    CASE WHEN V3.ZeroLesson = 0 OR V3.LessonEnd < V3.CountIn THEN V3.LessonEnd - V3.CountIn ELSE 0 END AS Remained,
+    CASE WHEN V3.ZeroLesson <> 0 AND V3.LessonEnd > V3.CountIn THEN V3.LessonEnd - V3.CountIn ELSE 0 END AS LsnInvalid
 FROM (
 SELECT V2.*,
     CASE WHEN V2.AltRtr <> 0 OR ((V2.FixedDate <> 0 OR V2.ClassType <> 0) AND V2.ValidEnd < DATE()) THEN 1
@@ -154,8 +155,7 @@ LEFT JOIN TB_CHARGE AS CHG ON CHG.ID = RCP.ChargeID
 LEFT JOIN (
     SELECT V_RECEIPT.StudentID, CC.CourseID, COUNT(*) AS rcpPayTimes, MAX(V_RECEIPT.ValidEnd) AS rcpEndMax,
         SUM(V_RECEIPT.LessonEnd) AS rcpLessonAc, SUM(V_RECEIPT.CountIn) AS rcpCountIn,
-        SUM(CASE WHEN V_RECEIPT.ZeroLesson <> 0 THEN 0 ELSE V_RECEIPT.LessonEnd - V_RECEIPT.CountIn END)
-            AS rcpRemained
+        SUM(V_RECEIPT.Remained) AS rcpRemained
     FROM [V_RECEIPT]
     INNER JOIN TB_CHARGE_COURSE AS CC ON CC.ChargeID = V_RECEIPT.ChargeID
     WHERE 1 = 1 /*AND StudentID=?*/

@@ -342,6 +342,45 @@ TEST(WageRecord, LateTeacherIsToppedUpToTheMinimumAndLosesFullAttendance)
     EXPECT_DOUBLE_EQ(row.GetLessonWage(), 0);
 }
 
+// Full attendance needs a class the teacher taught: lessons his students took while his own
+// attendance stays pending earn no bonus. A month with nothing topped up shows no top-up, not
+// the rounding of its sums (¥-0.00).
+TEST(WageRecord, FullAttendanceNeedsAClassTaughtAndNoTopUpShowsNone)
+{
+    CDBWages row;
+    row.m_pay.m_fPerStudent = 30;
+    row.m_pay.m_fPerUnit = 10;
+    row.m_pay.m_fPerEduRcd = 20;
+    row.m_pay.m_fFullWork = 100;
+    auto* r = row.m_records.CreateTyped();
+    r->m_nTeacher = 7;
+    r->m_nClassStatus = CLASS_HELD;
+    auto* t = r->m_teachers.CreateTyped();
+    t->m_nID = 7;
+    row.m_pay.CopyTo(&t->m_pay);
+    r->m_teachers.Add(t);
+    auto* s = r->m_students.CreateTyped();
+    s->m_nID = 100;
+    s->m_nAttence = ATTENCE_ONTIME;
+    s->m_receipt.m_nID = 200;
+    s->m_fIncome = 77.7;
+    r->m_students.Add(s);
+    row.m_records.Add(r);
+
+    ASSERT_EQ(row.CountConsumed(), 1);
+    EXPECT_EQ(row.IsFullWork(), 0);
+    EXPECT_DOUBLE_EQ(row.GetFullWorkBonus(), 0);
+    EXPECT_DOUBLE_EQ(row.GetTotal(), 0);
+
+    t->m_nAttence = ATTENCE_ONTIME;
+    EXPECT_EQ(row.IsFullWork(), 1);
+    EXPECT_DOUBLE_EQ(row.GetLessonWage(), 30 + 7.77 + 20);
+    EXPECT_EQ(row.GetTopUpWage(), 0.0);
+    const CHead* topUp = CDBWages::StaticHeads()->FindByCaption(QStringLiteral("补足课时工资"));
+    ASSERT_NE(topUp, nullptr);
+    EXPECT_EQ(row.FormatText(topUp, true, true, true), QStringLiteral("无"));
+}
+
 TEST_F(WagesTest, SalariedTeacherIsPaidUntilTheMonthSheLeft)
 {
     // T4 left on 2025-12-15 and was paid 2000 a month from 2025-10 without classes: October

@@ -1,0 +1,239 @@
+// Which receipt a marked lesson is charged to, on the fixture school: the one that covered the
+// class's day, whenever the lesson is marked; never one refunded or ended before that day. The
+// receipts, the class lines and the wages tell the same.
+#include "CDBCharge.h"
+#include "CDBWages.h"
+#include "DbTestSupport.h"
+#include "FebruaryTaughtTest.h"
+#include "FormatString.h"
+#include "QueryKeys.h"
+#include "RecordWriter.h"
+#include "SchoolAudit.h"
+#include "TextUtils.h"
+#include "TypedLines.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <ostream>
+
+namespace {
+
+// A receipt's lesson figures as the receipt view gives them, and as its own check computes
+// them again from what it consumed.
+struct XFigures
+{
+    int countIn = -1, remained = -1, invalid = -1;
+    bool operator==(const XFigures&) const = default;
+};
+void PrintTo(const XFigures& f, std::ostream* os)
+{
+    *os << "consumed " << f.countIn << ", left " << f.remained << ", lapsed " << f.invalid;
+}
+
+class LessonCharge : public FebruaryTaughtTest
+{
+protected:
+    // A piano package of 4 lessons at ¥100.
+    int Package(int classType, int fixedDate, int validDays, XDateTime usefulBgn, XDateTime usefulEnd)
+    {
+        CDBCharge c;
+        c.m_strName = FormatString(u"钢琴%d%d", classType, fixedDate);
+        c.m_nClassType = classType;
+        c.m_nFixedDate = fixedDate;
+        c.m_nLessonNum = 4;
+        c.m_fUnitPrice = 100;
+        c.m_nValidDays = validDays;
+        c.m_dtCheckBgn = XDateTime(2026, 1, 1);
+        c.m_dtUsefulBgn = usefulBgn;
+        c.m_dtUsefulEnd = usefulEnd;
+        CXItem* line = c.m_courses.CreateItem();
+        line->m_nID = m_school.piano;
+        c.m_courses.Add(line);
+        c.Validate(&FixtureUser(), true);
+        EXPECT_TRUE(c.GetErrorText().isEmpty()) << c.GetErrorText().toStdString();
+        return SaveItem(nullptr, &c, nullptr, FixtureUser()) ? c.m_nID : 0;
+    }
+
+    // S4 (who holds nothing yet) buys a package, as the receipt page saves it.
+    std::unique_ptr<CDBReceipt> Buy(const char* key, XDateTime paid, int package, int lessonAdjust = 0)
+    {
+        auto r = std::make_unique<CDBReceipt>();
+        r->m_strName = QString::fromUtf8(key);
+        r->m_dtDate = paid;
+        r->m_student.m_nID = m_school.s4;
+        r->m_charge.m_nID = package;
+        r->m_strPayType = QStringLiteral("现金");
+        r->m_nPayNum = 1;
+        r->m_nAdjDcntVal = 100;
+        r->m_nAdjLsn = lessonAdjust != 0;
+        r->m_nAdjLsnVal = lessonAdjust;
+        r->Validate(&FixtureUser(), true);
+        EXPECT_TRUE(r->GetErrorText().isEmpty()) << r->GetErrorText().toStdString();
+        EXPECT_TRUE(SaveItem(nullptr, r.get(), nullptr, FixtureUser()));
+        return r;
+    }
+
+    // A temporary piano class of T3 with S4, everybody set on time (全部到课) and saved as the
+    // class page saves it, at the moment given.
+    int Mark(XDateTime day, XDateTime at)
+    {
+        XClock::SetFixed(at);
+        CDBEduRcd lesson;
+        lesson.m_dtDate = day;
+        lesson.m_course.m_nID = m_school.piano;
+        lesson.m_timeSpan = CXTimeSpan(18001930);
+        auto* t = lesson.m_teachers.CreateTyped();
+        t->m_nID = m_school.t3;
+        lesson.m_teachers.Add(t);
+        auto* line = lesson.m_students.CreateTyped();
+        line->m_nID = m_school.s4;
+        lesson.m_students.Add(line);
+        lesson.AutoSet();
+        lesson.Validate(&FixtureUser(), true);
+        EXPECT_TRUE(SaveItem(nullptr, &lesson, nullptr, FixtureUser()));
+        XClock::SetFixed(FixtureNow());
+        return lesson.m_nID;
+    }
+
+    static int StoredReceipt(int classId)
+    {
+        return QueryText(FormatString(u"SELECT ReceiptID FROM TB_EDURCD_STUDENT WHERE EduRcdID=%d", classId)).toInt();
+    }
+
+    static XFigures Figures(int receiptId)
+    {
+        CXArrayT<CDBReceipt, true> read;
+        CXMap query;
+        query.SetText(QKEY_IDS, QString::number(receiptId));
+        if (!FindModule(MDU_RECEIPT)->QueryItems(read, query, true, true))
+            return {};
+        const XFigures viewed{read[0]->m_nCountIn, read[0]->m_nRemained, read[0]->m_nLsnInvalid};
+        read[0]->Validate(&FixtureUser(), false);
+        const XFigures computed{read[0]->m_nCountIn, read[0]->m_nRemained, read[0]->m_nLsnInvalid};
+        EXPECT_EQ(viewed, computed) << "receipt " << receiptId << ": the view and the check differ";
+        return viewed;
+    }
+
+    static CXMap March()
+    {
+        CXMap march;
+        march.SetDate(QKEY_DATE_FROM, XDateTime(2026, 3, 1));
+        march.SetDate(QKEY_DATE_TO, XDateTime(2026, 3, 31));
+        return march;
+    }
+};
+
+// The class of a short-term or period receipt's last day, marked that evening or the next
+// morning: charged to that receipt either way, its lesson taken from those that would have
+// lapsed; the per-lesson package keeps all of its lessons.
+struct XLastDay
+{
+    const char* what;
+    int classType, fixedDate;
+    XDateTime markedAt;
+};
+
+class LastDayOfAPeriod : public LessonCharge, public ::testing::WithParamInterface<XLastDay>
+{};
+
+TEST_P(LastDayOfAPeriod, IsChargedToItWheneverItIsMarked)
+{
+    const XLastDay& c = GetParam();
+    // 定期: 30 days from 02-15; 短期: the course runs 02-16 .. 03-17 (yesterday)
+    const int package = c.fixedDate ? Package(0, 1, 0, XDateTime(2026, 2, 16), XDateTime(2026, 3, 17))
+                                    : Package(1, 0, 30, XDateTime(0.0), XDateTime(0.0));
+    ASSERT_NE(package, 0);
+    const auto perLesson = Buy("B260101", XDateTime(2026, 2, 1), m_school.p1);
+    const auto period = Buy("B260102", XDateTime(2026, 2, 15), package);
+    ASSERT_EQ(period->m_dtValidEnd.DateOnly(), XDateTime(2026, 3, 17)) << c.what;
+
+    const int lesson = Mark(XDateTime(2026, 3, 17), c.markedAt);
+    EXPECT_EQ(StoredReceipt(lesson), period->m_nID) << c.what;
+    EXPECT_EQ(Figures(perLesson->m_nID), (XFigures{0, 15, 0})) << c.what;
+    // after midnight its 3 lessons left have lapsed, the one taken not among them
+    EXPECT_EQ(Figures(period->m_nID), (XFigures{1, 0, 3})) << c.what;
+
+    // the class as read: the student's lessons left are the per-lesson package's 15, untouched
+    CXArrayT<CDBEduRcd, true> read;
+    CXMap byId;
+    byId.SetText(QKEY_IDS, QString::number(lesson));
+    ASSERT_TRUE(FindModule(MDU_EDURCD)->QueryItems(read, byId, true, true));
+    const CDBEduRcdStudent* line = read[0]->m_students[0];
+    EXPECT_EQ(line->GetRemained(), 15) << c.what;
+    EXPECT_EQ(line->m_rcpInvalid, 3) << c.what;
+    EXPECT_EQ(line->GetErrorText(), QString()) << c.what;
+    EXPECT_EQ(AuditSchool(), QStringList());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Receipts, LastDayOfAPeriod,
+    ::testing::Values(XLastDay{"短期, that evening", 0, 1, XDateTime(2026, 3, 17, 21, 30, 0)},
+                      XLastDay{"短期, the next morning", 0, 1, XDateTime(2026, 3, 18, 0, 40, 0)},
+                      XLastDay{"定期, that evening", 1, 0, XDateTime(2026, 3, 17, 21, 30, 0)},
+                      XLastDay{"定期, the next morning", 1, 0, XDateTime(2026, 3, 18, 8, 0, 0)}));
+
+// A refund ends what a receipt covers: a lesson of a day before it is charged to the receipt
+// whenever it is marked (overdrawing it rather than lapsing below 0); a lesson after it is
+// charged to nothing, flagged on the line and in the wages, and pays the teacher only his
+// minimum; the office cannot choose the refunded receipt for it either.
+TEST_F(LessonCharge, ALessonAfterARefundIsChargedToNothing)
+{
+    // 2 lessons (15 less 13), one taken on 03-02, refunded 03-10
+    auto receipt = Buy("B260103", XDateTime(2026, 2, 1), m_school.p1, -13);
+    EXPECT_EQ(StoredReceipt(Mark(XDateTime(2026, 3, 2), XDateTime(2026, 3, 2, 20, 0, 0))), receipt->m_nID);
+    auto* refund = static_cast<CDBReceiptAlter*>(receipt->m_alters.CreateItem());
+    refund->m_dtDate = XDateTime(2026, 3, 10);
+    refund->m_nAlterType = 1;
+    refund->m_fAlterPrice = -200;
+    refund->m_strInsider = QStringLiteral("家长");
+    receipt->m_alters.Add(refund);
+    receipt->Validate(&FixtureUser(), true);
+    ASSERT_TRUE(SaveItem(nullptr, receipt.get(), nullptr, FixtureUser()));
+    EXPECT_EQ(Figures(receipt->m_nID), (XFigures{1, 0, 1}));
+
+    // classes of 03-09 and 03-05, marked after the refund: the receipt covered their days
+    const int ninth = Mark(XDateTime(2026, 3, 9), FixtureNow());
+    EXPECT_EQ(StoredReceipt(ninth), receipt->m_nID);
+    EXPECT_EQ(Figures(receipt->m_nID), (XFigures{2, 0, 0}));
+    EXPECT_EQ(StoredReceipt(Mark(XDateTime(2026, 3, 5), FixtureNow())), receipt->m_nID);
+    EXPECT_EQ(Figures(receipt->m_nID), (XFigures{3, -1, 0})); // owed, never lapsed below 0
+
+    // the class of 03-12, after the refund: nothing charged
+    const int twelfth = Mark(XDateTime(2026, 3, 12), FixtureNow());
+    EXPECT_EQ(StoredReceipt(twelfth), 0);
+    EXPECT_EQ(Figures(receipt->m_nID), (XFigures{3, -1, 0}));
+
+    CXArrayT<CDBEduRcd, true> read;
+    CXMap byId;
+    byId.SetText(QKEY_IDS, QString::number(twelfth));
+    ASSERT_TRUE(FindModule(MDU_EDURCD)->QueryItems(read, byId, true, true));
+    CDBEduRcdStudent* line = read[0]->m_students[0];
+    EXPECT_EQ(line->m_receipt.m_nID, 0);
+    EXPECT_TRUE(line->GetStatusText().contains(QStringLiteral("请选择一项报名收据！")));
+
+    // T3's March: the three charged lessons paid (30 each, share 10 % of ¥200, base 20), the
+    // 03-12 class only its base topped up to the minimum of 60, and the uncharged lesson said
+    CXMap march = March();
+    march.SetText(MDU_TEACHER, QString::number(m_school.t3));
+    CXArrayT<CDBWages, true> rows;
+    ASSERT_TRUE(m_wages->QueryItems(rows, march, true, false));
+    ASSERT_EQ(rows.GetSize(), 1);
+    EXPECT_EQ(rows[0]->CountConsumed(), 3);
+    EXPECT_DOUBLE_EQ(rows[0]->GetPerStudentWage(), 90);
+    EXPECT_DOUBLE_EQ(rows[0]->GetTopUpWage(), 40);
+    EXPECT_DOUBLE_EQ(rows[0]->GetLessonWage(), 3 * 70 + 60);
+    EXPECT_TRUE(rows[0]->GetStatusText().contains(QStringLiteral("未计消课")));
+    EXPECT_EQ(AuditSchool(), QStringList());
+
+    // the office opens the student and picks the refunded receipt itself: refused
+    line->ChooseReceipt();
+    ASSERT_EQ(line->m_receipts.GetSize(), 1);
+    line->m_receipts[0]->m_bSelected = 1;
+    line->Validate(&FixtureUser(), true);
+    EXPECT_EQ(line->m_receipt.m_nID, receipt->m_nID);
+    EXPECT_TRUE(line->GetErrorText().contains(QStringLiteral("收据B260103已于2026年3月10日退费，不能消此课！")))
+        << line->GetErrorText().toStdString();
+}
+
+} // namespace
