@@ -279,8 +279,12 @@ int CDBTempl::Validate(const CXItem* user, bool bCheckDuplicates)
     if (!m_strPrinter.isEmpty()) {
         XPrinterCaps caps;
         if (PrinterCatalog().Capabilities(m_strPrinter, caps)) {
-            m_nMaxWidth = caps.maxWidth;
-            m_nMaxLength = caps.maxLength;
+            // a printer that names no largest paper sets no limit: a limit of 0 would clamp
+            // the paper to nothing and every sheet would come out blank
+            if (caps.maxWidth > 0 && caps.maxLength > 0) {
+                m_nMaxWidth = caps.maxWidth;
+                m_nMaxLength = caps.maxLength;
+            }
             m_bSupportColor = caps.color;
             m_bSupportDuplex = caps.duplex;
             if (m_fPaperWidth > m_nMaxWidth / 10.0 || m_fPaperLength > m_nMaxLength / 10.0)
@@ -324,6 +328,9 @@ int CDBTempl::Validate(const CXItem* user, bool bCheckDuplicates)
 
     if (m_strName.isEmpty())
         AddStatus(ST_STOP, &m_strName, "请输入名称！");
+    // a paper of no size prints blank sheets (a template some earlier check clamped to 0 x 0)
+    if (m_fPaperWidth <= 0 || m_fPaperLength <= 0)
+        AddStatus(ST_STOP, m_fPaperWidth <= 0 ? &m_fPaperWidth : &m_fPaperLength, "请选择纸张规格或输入页面宽度和高度！");
     if (m_templ.isEmpty())
         AddStatus(ST_STOP, &m_templ, "打印模板内容无效！");
     else if (const QStringList unknown = UnknownKeywords(user); !unknown.isEmpty())

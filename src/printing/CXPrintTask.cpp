@@ -84,6 +84,7 @@ bool CXPrintTask::Run()
             return false;
         return m_ui->ShowPreview(std::move(view), title);
     }
+    m_strError.clear();
     QString error;
     if (IsPdfFilePrinter(m_templ->m_strPrinter)) {
         // only the desktop offers the file printer; a background job never gets here with it
@@ -91,6 +92,7 @@ bool CXPrintTask::Run()
             return false;
     } else if (!PrintDirect(*view, GetDocTitle(), error)) {
         // reported, not logged as a print: the record's printed stamp would claim a print
+        m_strError = error;
         ReportDbError(title, nullptr, error);
         return false;
     }

@@ -39,6 +39,8 @@ public:
     // Runs the job: true when the print was queued or the preview opened. A print is logged
     // (OPER_PRT, the record's printed stamp) only when the printer took the job.
     bool Run();
+    // Why the last run printed nothing, when a printer failed it; empty otherwise.
+    const QString& GetError() const { return m_strError; }
 
     // The window title of the job: "打印预览" or "打印".
     QString GetTitle() const;
@@ -58,4 +60,5 @@ private:
     bool m_bPreview;
     const CXItem* m_oper;
     XPrintTaskUi* m_ui;
+    QString m_strError;
 };

@@ -57,9 +57,9 @@ void GetPrinterList(CXArray& printers, bool bPhysicalOnly)
     }
 }
 
-QStringList PrinterStateTexts(int state, const QStringList& reasons)
+QStringList PrinterStateTexts(const XPrinterState& printer)
 {
-    // reason words (without the -report/-warning/-error suffix) to texts, in table order
+    // reason words (without the -report/-warning/-error suffix) to texts
     static const std::pair<const char*, const char16_t*> kReasons[] = {
         {"door-open", u"机盖打开"}, {"cover-open", u"机盖打开"},
         {"toner-empty", u"缺墨"},   {"marker-supply-empty", u"缺墨"},
@@ -68,23 +68,48 @@ QStringList PrinterStateTexts(int state, const QStringList& reasons)
         {"media-needed", u"缺纸"},  {"paused", u"暂停"},
         {"toner-low", u"墨不足"},   {"marker-supply-low", u"墨不足"},
     };
-    QStringList texts;
-    const auto add = [&texts](const QString& text) {
-        if (!texts.contains(text))
-            texts << text;
+    // what a device's connection says while it cannot reach a printer that is switched off
+    // or unplugged: the queue is "processing" but nothing is printed
+    static const char* const kUnreachable[] = {"may not exist or is unavailable", "is unreachable",
+                                               "not responding", "unable to connect"};
+    // the texts in the order of the printer state table
+    static const char16_t* const kOrder[] = {u"忙碌",   u"机盖打开", u"错误",     u"缺墨",   u"不可用",
+                                             u"脱机",   u"联机超限", u"卡纸",     u"缺纸",   u"暂停",
+                                             u"正在打印", u"墨不足",   u"需人工干预"};
+    QStringList found;
+    const auto add = [&found](const QString& text) {
+        if (!found.contains(text))
+            found << text;
     };
-    for (const auto& [word, text] : kReasons)
-        for (QString reason : reasons) {
-            for (const char* suffix : {"-report", "-warning", "-error"})
-                if (reason.endsWith(QLatin1String(suffix)))
-                    reason.chop(static_cast<int>(qstrlen(suffix)));
+    for (QString reason : printer.reasons) {
+        for (const char* suffix : {"-report", "-warning", "-error"})
+            if (reason.endsWith(QLatin1String(suffix)))
+                reason.chop(static_cast<int>(qstrlen(suffix)));
+        for (const auto& [word, text] : kReasons)
             if (reason == QLatin1String(word))
                 add(QString::fromUtf16(text));
-        }
-    if (state == 5)
+    }
+    // a job the driver failed on stays in the queue, stopped, and the queue looks idle
+    if (printer.stoppedJobs > 0)
+        add(QStringLiteral("错误"));
+    if (!printer.accepting)
+        add(QStringLiteral("不可用"));
+    if (printer.state == 5) {
         add(QStringLiteral("暂停"));
-    else if (state == 4)
-        add(QStringLiteral("正在打印"));
+    } else if (printer.state == 4) {
+        bool unreachable = false;
+        for (const char* words : kUnreachable)
+            unreachable = unreachable || printer.message.contains(QLatin1String(words), Qt::CaseInsensitive);
+        // an offline printer's queue is processing, but nothing is printed
+        if (unreachable)
+            add(QStringLiteral("脱机"));
+        else if (!found.contains(QStringLiteral("脱机")))
+            add(QStringLiteral("正在打印"));
+    }
+    QStringList texts;
+    for (const char16_t* text : kOrder)
+        if (found.contains(QString::fromUtf16(text)))
+            texts << QString::fromUtf16(text);
     return texts;
 }
 

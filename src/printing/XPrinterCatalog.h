@@ -66,9 +66,22 @@ bool IsPdfFilePrinter(const QString& name);
 // bPhysicalOnly the file printer above comes last.
 void GetPrinterList(CXArray& printers, bool bPhysicalOnly);
 
-// The state texts of a printer from its state (3 idle, 4 processing, 5 stopped) and its
-// state reasons, in the order of the printer state table; empty when ready.
-QStringList PrinterStateTexts(int state, const QStringList& reasons);
+// What the spooler says of a printer's queue.
+struct XPrinterState
+{
+    int state = 3;         // 3 idle, 4 processing, 5 stopped
+    QStringList reasons;   // state reasons ("media-empty-error", "paused")
+    QString message;       // the state message, as the spooler gives it
+    bool accepting = true; // takes new jobs
+    int stoppedJobs = 0;   // jobs the spooler stopped (a driver failed on them)
+};
+
+// The state texts of a printer, in the order of the printer state table; empty when ready.
+QStringList PrinterStateTexts(const XPrinterState& state);
+inline QStringList PrinterStateTexts(int state, const QStringList& reasons)
+{
+    return PrinterStateTexts(XPrinterState{state, reasons, {}, true, 0});
+}
 
 // Whether a device address names a real device rather than a file or a PDF writer.
 bool IsPhysicalDeviceUri(const QString& uri);

@@ -1211,7 +1211,9 @@ void CHttpRequest::OnPrint()
     templ->m_strPrinter = printer;
     CXPrintTask task(templ, record.get(), false, false, &m_user, nullptr);
     if (!task.Run()) {
-        WriteXmlResult(ERR_FailMsg, QStringLiteral("打印未能完成，请检查打印机！"), 0);
+        // the phone hears why, as the desktop would
+        const QString why = task.GetError();
+        WriteXmlResult(ERR_FailMsg, why.isEmpty() ? QStringLiteral("打印未能完成，请检查打印机！") : why, 0);
         return;
     }
     WriteXmlResult(ERR_OK, QString(), record->m_nID);

@@ -82,6 +82,37 @@ TEST_F(TemplRecord, ChecksAgainstThePrinter)
     EXPECT_TRUE(empty.GetStatusText().contains(QStringLiteral("未指定打印机，打印时需要人工选择！")));
 }
 
+// A driver without a custom paper range names no largest paper (0 x 0): that is no limit,
+// so A4 passes without a question and no check ever leaves a paper of no size; a template
+// an earlier check left at 0 x 0 is stopped rather than printed blank.
+TEST_F(TemplRecord, PrinterNamingNoLargestPaperSetsNoLimit)
+{
+    QTemporaryDir out;
+    XPdfFileCatalog catalog(out.path());
+    for (const XPrinterCaps& caps : {XPrinterCaps{0, 0, true, true}, XPrinterCaps{0, 3560, true, true}}) {
+        catalog.m_caps[QStringLiteral("Office Laser")] = caps;
+        for (const int paper : {kPaperA4, (4200 << 16) | 2970}) {
+            CDBTempl t;
+            t.m_strName = QStringLiteral("收据");
+            t.m_templ = "{\\rtf1 x}";
+            t.m_strPrinter = QStringLiteral("Office Laser");
+            t.m_nPaperID = paper;
+            EXPECT_LT(t.Validate(&FixtureUser(), false), ST_WARN) << paper << " " << t.GetStatusText().toStdString();
+            EXPECT_EQ(t.m_nPaperID, paper);
+            EXPECT_DOUBLE_EQ(t.m_fPaperWidth, (paper & 0xFFFF) / 10.0);
+            EXPECT_DOUBLE_EQ(t.m_fPaperLength, (paper >> 16) / 10.0);
+            EXPECT_EQ(t.m_nMaxWidth, 65534);
+        }
+    }
+    CDBTempl ruined;
+    ruined.m_strName = QStringLiteral("收据");
+    ruined.m_templ = "{\\rtf1 x}";
+    ruined.m_nPaperID = 0;
+    ruined.m_fPaperWidth = ruined.m_fPaperLength = 0;
+    EXPECT_EQ(ruined.Validate(&FixtureUser(), false), ST_STOP);
+    EXPECT_TRUE(ruined.GetStatusText().contains(QStringLiteral("请选择纸张规格或输入页面宽度和高度！")));
+}
+
 // A bracketed word no keyword fills prints as it stands: the check names each such word once,
 // whether broken by an edit or typed with full-width brackets; keywords of the module, its
 // lines', the page words and the logos pass, in whatever letter case, also as Writer splits

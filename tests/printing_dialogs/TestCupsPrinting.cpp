@@ -1,5 +1,8 @@
 // Printing through a real CUPS scheduler: one started for the test in a folder of its own,
-// with a queue that writes every job into a file. Skipped where no scheduler can start.
+// with queues of the test's own drivers (tests/printing_dialogs/data): a file queue, an office
+// laser whose driver names no custom paper range, and one whose driver fails on every job.
+// Skipped where no scheduler can start.
+#include "CDBTempl.h"
 #include "TestSupport.h"
 #include "XCupsPrinterCatalog.h"
 
@@ -17,7 +20,11 @@
 #include <QtGui/QPainter>
 #include <QtGui/QPdfWriter>
 
+#include <arpa/inet.h>
+#include <cups/cups.h>
+#include <netinet/in.h>
 #include <pwd.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 namespace {
@@ -35,9 +42,8 @@ public:
     QString Start()
     {
         const QString cupsd = QStandardPaths::findExecutable(QStringLiteral("cupsd"), {QStringLiteral("/usr/sbin")});
-        const QString lpadmin =
-            QStandardPaths::findExecutable(QStringLiteral("lpadmin"), {QStringLiteral("/usr/sbin")});
-        if (cupsd.isEmpty() || lpadmin.isEmpty())
+        m_lpadmin = QStandardPaths::findExecutable(QStringLiteral("lpadmin"), {QStringLiteral("/usr/sbin")});
+        if (cupsd.isEmpty() || m_lpadmin.isEmpty())
             return QStringLiteral("cupsd or lpadmin is not installed (Debian: cups)");
         if (geteuid() != 0)
             return QStringLiteral("starting a private cupsd needs root");
@@ -66,17 +72,37 @@ public:
         if (!QFileInfo::exists(m_socket))
             return QStringLiteral("cupsd did not listen");
         qputenv("CUPS_SERVER", m_socket.toUtf8());
-        // the PDF queue writes each job into the PDF folder of the submitting user's home
+        // the client library keeps the server of its first call and its connection to it
+        cupsSetServer(m_socket.toUtf8().constData());
+        return QString();
+    }
+    // The file queue "OfficePDF": it writes each job into the PDF folder of the submitting
+    // user's home.
+    QString AddPdfQueue()
+    {
         const QString ppd = QStringLiteral("/usr/share/ppd/cups-pdf/CUPS-PDF_opt.ppd");
         if (!QFileInfo::exists(ppd) || !QFileInfo::exists(QStringLiteral("/usr/lib/cups/backend/cups-pdf")))
             return QStringLiteral("the PDF queue is not installed (Debian: printer-driver-cups-pdf)");
         if (const passwd* pw = getpwuid(geteuid()))
             m_out = QString::fromLocal8Bit(pw->pw_dir) + QStringLiteral("/PDF");
-        if (QProcess::execute(lpadmin,
-                              {QStringLiteral("-p"), QStringLiteral("OfficePDF"), QStringLiteral("-E"),
-                               QStringLiteral("-v"), QStringLiteral("cups-pdf:/"), QStringLiteral("-P"), ppd}) != 0)
-            return QStringLiteral("lpadmin could not add the queue");
+        return AddQueue(QStringLiteral("OfficePDF"), ppd, QStringLiteral("cups-pdf:/"));
+    }
+    // A queue with the driver of one of the test's PPDs (a name in the data folder, or a path).
+    QString AddQueue(const QString& name, const QString& ppd, const QString& device = QStringLiteral("file:///dev/null"))
+    {
+        const QString path = ppd.contains(u'/') ? ppd : QStringLiteral(LORVAN_PRINT_DATA "/") + ppd;
+        if (QProcess::execute(m_lpadmin,
+                              {QStringLiteral("-p"), name, QStringLiteral("-E"), QStringLiteral("-v"), device,
+                               QStringLiteral("-P"), path}) != 0)
+            return QStringLiteral("lpadmin could not add ") + name;
         return QString();
+    }
+    // Runs one of CUPS's queue commands (cupsreject, cupsdisable...) on a queue.
+    bool Command(const char* command, const QString& queue)
+    {
+        const QString program =
+            QStandardPaths::findExecutable(QLatin1String(command), {QStringLiteral("/usr/sbin")});
+        return !program.isEmpty() && QProcess::execute(program, {queue}) == 0;
     }
     ~CupsScheduler()
     {
@@ -85,19 +111,63 @@ public:
             m_cupsd.waitForFinished(5000);
         }
         qunsetenv("CUPS_SERVER");
+        cupsSetServer(nullptr);
     }
     QString Output() const { return m_out; }
 
 private:
     QTemporaryDir m_dir;
     QProcess m_cupsd;
-    QString m_socket, m_out;
+    QString m_lpadmin, m_socket, m_out;
 };
+
+// A one-page A4 PDF as the program renders it.
+QString WritePdf(const QTemporaryDir& dir)
+{
+    const QString pdf = dir.filePath(QStringLiteral("job.pdf"));
+    QPdfWriter writer(pdf);
+    writer.setPageSize(QPageSize(QPageSize::A4));
+    QPainter p(&writer);
+    p.drawText(QPointF(200, 200), QStringLiteral("CUPS test page"));
+    return pdf;
+}
+
+// A local port nobody listens on: a printer there is one that is switched off.
+int ClosedPort()
+{
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof(addr);
+    int port = 1;
+    if (fd >= 0 && bind(fd, reinterpret_cast<sockaddr*>(&addr), len) == 0 &&
+        getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) == 0)
+        port = ntohs(addr.sin_port);
+    if (fd >= 0)
+        close(fd);
+    return port;
+}
+
+QStringList StatesOf(XCupsPrinterCatalog& catalog, const QString& printer, int* jobs = nullptr)
+{
+    for (const XPrinterEntry& e : catalog.List())
+        if (e.name == printer) {
+            if (jobs)
+                *jobs = e.jobs;
+            return e.states;
+        }
+    return {QStringLiteral("(not listed)")};
+}
+
+} // namespace
+
+namespace {
 
 TEST(CupsPrinting, QueuesAPdfOnARealScheduler)
 {
     CupsScheduler cups;
-    if (const QString why = cups.Start(); !why.isEmpty())
+    if (QString why = cups.Start(); !why.isEmpty() || !(why = cups.AddPdfQueue()).isEmpty())
         GTEST_SKIP() << why.toStdString();
     XCupsPrinterCatalog catalog;
     const QList<XPrinterEntry> printers = catalog.List();
@@ -110,12 +180,7 @@ TEST(CupsPrinting, QueuesAPdfOnARealScheduler)
     EXPECT_FALSE(catalog.Capabilities(QStringLiteral("NoSuchPrinter"), caps));
 
     QTemporaryDir dir;
-    const QString pdf = dir.filePath(QStringLiteral("job.pdf"));
-    {
-        QPdfWriter writer(pdf);
-        QPainter p(&writer);
-        p.drawText(QPointF(200, 200), QStringLiteral("CUPS test page"));
-    }
+    const QString pdf = WritePdf(dir);
     XPrintSettings settings;
     // a title of its own finds this job's file among earlier ones
     settings.title = QStringLiteral("LorvanTest%1").arg(QDateTime::currentMSecsSinceEpoch());
@@ -136,6 +201,127 @@ TEST(CupsPrinting, QueuesAPdfOnARealScheduler)
     EXPECT_TRUE(out.startsWith("%PDF")) << out.left(20).toStdString();
     EXPECT_FALSE(catalog.Submit(QStringLiteral("NoSuchPrinter"), pdf, settings, error));
     EXPECT_FALSE(error.isEmpty());
+}
+
+// CUPS's Generic PCL and many copier drivers list their papers but name no custom paper range:
+// their largest paper is the largest they list, so A4 prints without a question and a template
+// check keeps it.
+TEST(CupsPrinting, DriverWithoutCustomPaperRangeHasItsListedPapersAsLargest)
+{
+    CupsScheduler cups;
+    if (QString why = cups.Start(); !why.isEmpty() || !(why = cups.AddQueue("OfficeLaser", "office-laser.ppd")).isEmpty())
+        GTEST_SKIP() << why.toStdString();
+    XCupsPrinterCatalog catalog;
+    XPrinterCaps caps;
+    ASSERT_TRUE(catalog.Capabilities(QStringLiteral("OfficeLaser"), caps));
+    // US Legal, 612 x 1008 pt, is its largest paper
+    EXPECT_EQ(caps.maxWidth, 2160);
+    EXPECT_EQ(caps.maxLength, 3560);
+    EXPECT_FALSE(caps.color);
+
+    XPrinterCatalog* previous = SetPrinterCatalog(&catalog);
+    const struct
+    {
+        int paper;
+        double width, length;
+        bool warned;
+    } cases[] = {{kPaperA4, 210, 297, false}, {(2100 << 16) | 1480, 148, 210, false}, {(4200 << 16) | 2970, 216, 356, true}};
+    for (const auto& c : cases) {
+        CDBTempl t;
+        t.m_strName = QStringLiteral("收据");
+        t.m_templ = "{\\rtf1 x}";
+        t.m_strPrinter = QStringLiteral("OfficeLaser");
+        t.m_nPaperID = c.paper;
+        t.m_fPaperWidth = (c.paper & 0xFFFF) / 10.0;
+        t.m_fPaperLength = (c.paper >> 16) / 10.0;
+        t.Validate(nullptr, false);
+        EXPECT_EQ(t.GetStatusText().contains(QStringLiteral("纸张尺寸")), c.warned) << t.GetStatusText().toStdString();
+        EXPECT_DOUBLE_EQ(t.m_fPaperWidth, c.width);
+        EXPECT_DOUBLE_EQ(t.m_fPaperLength, c.length);
+    }
+    SetPrinterCatalog(previous);
+
+    QTemporaryDir dir;
+    XPrintSettings a4;
+    a4.title = QStringLiteral("A4");
+    QString error;
+    EXPECT_TRUE(catalog.Submit(QStringLiteral("OfficeLaser"), WritePdf(dir), a4, error)) << error.toStdString();
+}
+
+// A job CUPS took is followed until it printed or failed: a driver that fails is said, in the
+// program's words with CUPS's reason, and the queue then shows its stopped job; a refusing, a
+// paused and a switched-off printer each show as what they are, and a job on a paused or a
+// switched-off printer stays queued, to print later.
+TEST(CupsPrinting, FollowsTheJobAndShowsTheQueuesRealState)
+{
+    CupsScheduler cups;
+    QString why = cups.Start();
+    for (const auto& [queue, ppd] : {std::pair{"OfficeLaser", "office-laser.ppd"}, {"FailingLaser", "failing-laser.ppd"}})
+        if (why.isEmpty())
+            why = cups.AddQueue(queue, ppd);
+    if (why.isEmpty())
+        why = cups.AddQueue("Off", "office-laser.ppd", QStringLiteral("socket://127.0.0.1:%1").arg(ClosedPort()));
+    if (!why.isEmpty())
+        GTEST_SKIP() << why.toStdString();
+    XCupsPrinterCatalog catalog;
+    QTemporaryDir dir;
+    const QString pdf = WritePdf(dir);
+    XPrintSettings settings;
+    settings.title = QStringLiteral("收据");
+    QString error;
+
+    EXPECT_FALSE(catalog.Submit(QStringLiteral("FailingLaser"), pdf, settings, error));
+    EXPECT_TRUE(error.startsWith(QStringLiteral("打印机 “FailingLaser” 未能打印：打印机驱动程序出错，打印任务已被停止")))
+        << error.toStdString();
+    EXPECT_TRUE(error.contains(QStringLiteral("Filter failed"))) << error.toStdString();
+    int jobs = 0;
+    EXPECT_EQ(StatesOf(catalog, QStringLiteral("FailingLaser"), &jobs), QStringList{QStringLiteral("错误")});
+    EXPECT_EQ(jobs, 1);
+
+    EXPECT_TRUE(catalog.Submit(QStringLiteral("OfficeLaser"), pdf, settings, error)) << error.toStdString();
+    EXPECT_EQ(StatesOf(catalog, QStringLiteral("OfficeLaser")), QStringList());
+
+    ASSERT_TRUE(cups.Command("cupsreject", QStringLiteral("OfficeLaser")));
+    EXPECT_EQ(StatesOf(catalog, QStringLiteral("OfficeLaser")), QStringList{QStringLiteral("不可用")});
+    EXPECT_FALSE(catalog.Submit(QStringLiteral("OfficeLaser"), pdf, settings, error));
+    EXPECT_TRUE(error.startsWith(QStringLiteral("打印机 “OfficeLaser” 未能打印：打印机拒绝接收新的打印任务（")))
+        << error.toStdString();
+    EXPECT_FALSE(catalog.Submit(QStringLiteral("NoSuchPrinter"), pdf, settings, error));
+    EXPECT_TRUE(error.contains(QStringLiteral("打印机不存在或已被删除"))) << error.toStdString();
+
+    ASSERT_TRUE(cups.Command("cupsaccept", QStringLiteral("OfficeLaser")));
+    ASSERT_TRUE(cups.Command("cupsdisable", QStringLiteral("OfficeLaser")));
+    EXPECT_TRUE(catalog.Submit(QStringLiteral("OfficeLaser"), pdf, settings, error)) << error.toStdString();
+    EXPECT_EQ(StatesOf(catalog, QStringLiteral("OfficeLaser"), &jobs), QStringList{QStringLiteral("暂停")});
+    EXPECT_EQ(jobs, 1);
+
+    // the switched-off printer's job waits for it; its queue says it is not reached
+    catalog.m_follow = std::chrono::milliseconds(500);
+    EXPECT_TRUE(catalog.Submit(QStringLiteral("Off"), pdf, settings, error)) << error.toStdString();
+    EXPECT_TRUE(WaitUntil([&] { return StatesOf(catalog, QStringLiteral("Off")) == QStringList{QStringLiteral("脱机")}; }))
+        << StatesOf(catalog, QStringLiteral("Off")).join(u',').toStdString();
+}
+
+TEST(CupsPrinting, PrinterStateTexts)
+{
+    const struct
+    {
+        XPrinterState state;
+        QStringList texts;
+    } cases[] = {
+        {{3, {QStringLiteral("none")}, {}, true, 0}, {}},
+        {{3, {}, {}, false, 0}, {QStringLiteral("不可用")}},
+        {{3, {}, {}, true, 2}, {QStringLiteral("错误")}},
+        {{5, {QStringLiteral("paused")}, {}, false, 1}, {QStringLiteral("错误"), QStringLiteral("不可用"), QStringLiteral("暂停")}},
+        {{4, {QStringLiteral("toner-low-report")}, QStringLiteral("Printing page 1"), true, 0},
+         {QStringLiteral("正在打印"), QStringLiteral("墨不足")}},
+        {{4, {}, QStringLiteral("The printer may not exist or is unavailable at this time."), true, 0},
+         {QStringLiteral("脱机")}},
+        {{4, {QStringLiteral("offline-report"), QStringLiteral("media-empty-error")}, {}, true, 0},
+         {QStringLiteral("脱机"), QStringLiteral("缺纸")}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(PrinterStateTexts(c.state), c.texts) << c.texts.join(u',').toStdString();
 }
 
 TEST(CupsPrinting, JobOptions)

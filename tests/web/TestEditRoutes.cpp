@@ -1417,8 +1417,10 @@ TEST_F(EditRoutes, PrintChoosesAPrinterAsksAndLogsOnlyAPrint)
     catalog.m_fail = true;
     {
         ErrorCapture reports;
-        EXPECT_EQ(Call("print", {{"templ", QString::number(own)}, {"id", record}, {"confirmed", "1"}}).Code(),
-                  ERR_FailMsg);
+        const Answer a = Call("print", {{"templ", QString::number(own)}, {"id", record}, {"confirmed", "1"}});
+        EXPECT_EQ(a.Code(), ERR_FailMsg);
+        // the phone hears why, as the desktop does
+        EXPECT_TRUE(a.body.contains(QStringLiteral("打印机脱机"))) << a.body.toStdString();
         EXPECT_FALSE(reports.reports.empty());
     }
     EXPECT_EQ(Count(prints), 2);

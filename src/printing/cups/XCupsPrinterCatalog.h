@@ -2,9 +2,12 @@
 
 #include "XPrinterCatalog.h"
 
+#include <chrono>
+
 // The printers CUPS knows: their states and queued jobs from the CUPS server, their
 // largest paper, colour and duplex from Qt's printer information, and jobs submitted as
-// PDF files with the template's options.
+// PDF files with the template's options. A submitted job is followed for the few seconds its
+// filters need, so that a driver that fails on it is told rather than taken for a print.
 class XCupsPrinterCatalog : public XPrinterCatalog
 {
 public:
@@ -12,7 +15,19 @@ public:
     bool Capabilities(const QString& printer, XPrinterCaps& caps) override;
     bool Submit(const QString& printer, const QString& pdfPath, const XPrintSettings& settings,
                 QString& error) override;
+
+    // How long a submitted job is followed at most; a job still queued or printing then is
+    // taken as printed.
+    std::chrono::milliseconds m_follow{8000};
 };
 
 // The CUPS job options of the settings: copies, sides, colour mode, media and orientation.
 QList<QPair<QByteArray, QByteArray>> CupsJobOptions(const XPrintSettings& settings);
+
+// Why CUPS did not take a job, in the program's words, from the IPP status of the refusal
+// and CUPS's own text (kept in brackets for whoever looks after the printer).
+QString CupsRefusalText(const QString& printer, int ippStatus, const QString& cupsText);
+
+// Why a job CUPS took did not print, from the job's state (6 stopped, 7 canceled, 8 aborted)
+// and the message CUPS gave it; empty for a job that printed or may still print.
+QString CupsJobFailureText(const QString& printer, int jobState, const QString& cupsMessage);
