@@ -10,6 +10,7 @@
 #include "CommandIds.h"
 #include "DialogIds.h"
 #include "DialogIds_Modules.h"
+#include "LoginGrant.h"
 #include "QueryKeys.h"
 #include "RecordWriter.h"
 #include "ResourceIds.h"
@@ -32,6 +33,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <utility>
 
 namespace {
@@ -257,12 +259,20 @@ bool CDlgEdit::SaveAndRefresh()
         return false;
     if (!Validate())
         return false;
-    XWaitCursor wait;
     CModule* module = Module();
     CXItem* item = GetItem();
     const CXItem* user = User();
     if (!module || !item || !user)
         return false;
+    // A person's role, rights and login are an administrator's, whatever the pages let through;
+    // when they change, the person's open logins end with the save.
+    if (!MayStoreLogin(*user, m_pOrgItem, *item)) {
+        XUi::MessageBox(this, LoginRefusalText(*item, XLoginAct::Change), QStringLiteral("保存"),
+                        MB_OK | MB_ICONWARNING);
+        return false;
+    }
+    XWaitCursor wait;
+    const std::optional<XLoginGrant> granted = m_pOrgItem ? LoginGrantOf(*m_pOrgItem, user) : std::nullopt;
     // A record can be shown before it is ever stored (a class generated from its timetable):
     // it has no ID until this save, and its row is found by what it showed when opened.
     const bool wasShownUnstored = m_pOrgItem && m_pOrgItem->m_nID == 0;
@@ -278,6 +288,7 @@ bool CDlgEdit::SaveAndRefresh()
             OfferReload();
         return false;
     }
+    EndLoginsIfRegranted(granted, *item, user);
     const bool wasNew = m_pOrgItem == nullptr;
     if (wasNew) {
         // From now on the frame edits a saved record: a second save updates it, journals

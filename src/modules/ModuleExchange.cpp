@@ -6,6 +6,7 @@
 #include "CXItem.h"
 #include "FormatString.h"
 #include "ImportCells.h"
+#include "LoginGrant.h"
 #include "RecordLookups.h"
 #include "RecordWriter.h"
 #include "XAppServices.h"
@@ -298,6 +299,9 @@ bool ReadImportFile(const CModule& module, const QString& path, CXArray& items,
                 NoteMoneyDefault(*target, column.head, column.caption, messages);
         }
         item->Validate(user, true);
+        // a person's role, rights and login are an administrator's to give, by a sheet too
+        if (user && !MayStoreLogin(*user, nullptr, *item))
+            messages.stops << LoginRefusalText(*item, XLoginAct::Change);
         messages.AddTo(*item);
         if (!messages.isEmpty())
             warnings[item] = messages;

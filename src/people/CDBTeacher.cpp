@@ -7,6 +7,7 @@
 #include "CModule.h"
 #include "FormatString.h"
 #include "IdentityChecks.h"
+#include "LoginGrant.h"
 #include "RecordLookups.h"
 #include "ReferenceTables.h"
 #include "ResourceIds.h"
@@ -380,7 +381,9 @@ int CDBTeacher::Validate(const CXItem* user, bool bCheckDuplicates)
 
 int CDBTeacher::GetAccess(const CHead* head, const CXItem* user) const
 {
-    if (head && head->m_nOffset == T_OFFSET(m_rights) && RightRole() != ROLE_OPERATOR)
+    // an operator's rights, and by an administrator only
+    if (head && head->m_nOffset == T_OFFSET(m_rights) &&
+        (RightRole() != ROLE_OPERATOR || (user && !MayDecideLogins(*user))))
         return 0;
     return CDBPersonT::GetAccess(head, user);
 }

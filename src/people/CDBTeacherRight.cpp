@@ -2,6 +2,7 @@
 
 #include "CModule.h"
 #include "CXArray.h"
+#include "LoginGrant.h"
 #include "Resources.h"
 #include "XAppServices.h"
 #include "XCellDraw.h"
@@ -152,6 +153,8 @@ int CDBTeacherRight::GetAccess(const CHead* head, const CXItem* user) const
         const int access = RightFlagAccess(GetRole(), GetBits(), GetCaps(), kRightColumnBits[column - 1]);
         if (access < 1)
             return access;
+        if (user && !MayDecideLogins(*user))
+            return 0;
     }
     return CXItem::GetAccess(head, user);
 }

@@ -10,6 +10,7 @@
 #include "RecordLookups.h"
 #include "SqlPrepare.h"
 #include "FormatString.h"
+#include "LoginGrant.h"
 #include "OperLog.h"
 #include "Resources.h"
 #include "TextUtils.h"
@@ -608,6 +609,9 @@ int CXItem::GetAccess(const CHead* head, const CXItem* user) const
     int access = head->m_nAccess;
     if (access != 1)
         return access;
+    // a person's role, rights and login are set by an administrator only
+    if (user && !MayDecideLogins(*user) && IsLoginField(*this, *head))
+        return 0;
     const bool moduleItem = IsModuleItem();
     if (user && user->RightRole() == ROLE_USER && moduleItem && head->m_nType == XLK && head->m_nOffset &&
         Member<CXBase>(head->m_nOffset).m_nMduID == user->m_nMduID)

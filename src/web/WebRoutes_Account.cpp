@@ -14,6 +14,7 @@
 #include "CXXmlDoc.h"
 #include "DialogIds.h"
 #include "HttpParse.h"
+#include "LoginGrant.h"
 #include "LoginThrottle.h"
 #include "OperLog.h"
 #include "QueryKeys.h"
@@ -393,7 +394,7 @@ void CHttpRequest::OnResetPwd()
         // Another person's password: an administrator of that module only. The answer
         // prints the default password, which opens the account.
         CModule* module = FindModule(mduId);
-        if ((mduId != MDU_STUDENT && mduId != MDU_TEACHER) || !module || m_user.RightRole() != ROLE_ADMIN ||
+        if ((mduId != MDU_STUDENT && mduId != MDU_TEACHER) || !module || !MayDecideLogins(m_user) ||
             !module->HasRight(m_user, RIGHT_MDF))
             return AnswerStatus(400);
         found = ReadRecord(mduId, id, account);
@@ -497,7 +498,7 @@ void CHttpRequest::OnLogout()
     const int id = GetParamInt(QStringLiteral("id"));
     if (mduId && id) {
         // Ending somebody's logins everywhere is an administrator's act.
-        if (!FindModule(mduId) || m_user.RightRole() != ROLE_ADMIN)
+        if (!FindModule(mduId) || !MayDecideLogins(m_user))
             return AnswerStatus(400);
         if (!LogoutUserEverywhere(mduId, id, &m_user))
             return AnswerStatus(500);

@@ -15,6 +15,7 @@
 #include "CXXmlDoc.h"
 #include "FieldRange.h"
 #include "FormatString.h"
+#include "LoginGrant.h"
 #include "OperLog.h"
 #include "QueryKeys.h"
 #include "RecordSql.h"
@@ -40,26 +41,6 @@
 namespace xInternet {
 
 namespace {
-
-bool IsAccountRecord(const CXItem& item) { return item.m_nMduID == MDU_STUDENT || item.m_nMduID == MDU_TEACHER; }
-
-// Fields of a student or teacher that decide who may log in and with which rights: only an
-// administrator sets them, so nobody raises their own role or opens an account by a form.
-bool IsAdminOnlyField(const CXItem& item, const CHead* head)
-{
-    static const QStringList columns = {QStringLiteral("RightRole"), QStringLiteral("RightData"),
-                                        QStringLiteral("UserPassword"), QStringLiteral("IsEnabled")};
-    return IsAccountRecord(item) && columns.contains(head->m_strColumn, Qt::CaseInsensitive);
-}
-
-// Whether two versions of a student or teacher grant the same login: role, rights, password
-// and enabled state. The rights also follow from the rights lines of a teacher, so a change
-// there shows here too.
-bool SameLogin(const CXItem& a, const CXItem& b)
-{
-    return a.RightRole() == b.RightRole() && a.RightData() == b.RightData() &&
-           a.StoredPassword() == b.StoredPassword() && a.m_bEnabled == b.m_bEnabled;
-}
 
 // The field a form key names in a record the way FillItemFromParams reads it ("prefix_0_field"
 // for the record's own fields, "list_line_field" for an existing line's, prefix 0 only), with
@@ -103,7 +84,7 @@ const CHead* FormFieldOf(const CXItem& item, const QString& key, int prefix, con
 void DropForbiddenParams(const CXItem& item, XParamMap& params, int prefix, int role, bool webFormOnly)
 {
     auto refused = [&](const CHead* head, const CHead* list) {
-        if (role != ROLE_ADMIN && IsAdminOnlyField(item, head))
+        if (role != ROLE_ADMIN && IsLoginField(item, *head))
             return true;
         if (!webFormOnly)
             return false;
@@ -275,13 +256,10 @@ XStore ValidateAndStore(CHttpRequest& request, CXItem& record, CXItem& earlier, 
             return XStore::Answered;
         }
     }
-    if (validate && user.RightRole() != ROLE_ADMIN && IsAccountRecord(record)) {
-        std::unique_ptr<CXItem> baseline(earlier.CopyTo(nullptr));
-        baseline->Validate(&user, false);
-        if (!SameLogin(*baseline, record)) {
-            request.AnswerStatus(400);
-            return XStore::Answered;
-        }
+    // an account's login, role and rights stay as they were unless an administrator changes them
+    if (validate && !MayStoreLogin(user, &earlier, record)) {
+        request.AnswerStatus(400);
+        return XStore::Answered;
     }
     if (level >= ST_STOP) {
         request.WriteXmlResult(ERR_FailMsg, record.GetErrorText(), 0);
@@ -328,6 +306,9 @@ void StoreEdit(CHttpRequest& request, CModule& module, const CXMap& query, std::
     std::unique_ptr<CXItem> earlier(record->CopyTo(nullptr));
     if (!edit.apply(*record))
         return;
+    // what a person's login granted before, to end the logins a change of it withdraws; they
+    // end once the change is committed
+    std::optional<XLoginGrant> granted = LoginGrantOf(*earlier, &request.m_user);
     XStore stored = ValidateAndStore(request, *record, *earlier, edit, nullptr, true);
     if (stored == XStore::Changed || stored == XStore::LinkGone) {
         XWriteScope scope(nullptr);
@@ -344,6 +325,7 @@ void StoreEdit(CHttpRequest& request, CModule& module, const CXMap& query, std::
             return request.WriteXmlResult(ERR_FailMsg, ChangedMeanwhileText(), 0);
         }
         earlier.reset(record->CopyTo(nullptr));
+        granted = LoginGrantOf(*earlier, &request.m_user);
         if (!edit.apply(*record)) {
             scope.Finish(false);
             return;
@@ -355,8 +337,10 @@ void StoreEdit(CHttpRequest& request, CModule& module, const CXMap& query, std::
             return request.WriteXmlResult(ERR_FailMsg, ChangedMeanwhileText(), 0);
     }
     // a page that named a class put back to its plan by its ID goes on with the plan's query
-    if (stored == XStore::Saved)
-        request.WriteXmlResult(ERR_OK, QString(), record->m_nID, PlannedAgainQuery(*record, query));
+    if (stored != XStore::Saved)
+        return;
+    EndLoginsIfRegranted(granted, *record, &request.m_user);
+    request.WriteXmlResult(ERR_OK, QString(), record->m_nID, PlannedAgainQuery(*record, query));
 }
 
 // The line of a record read again that is the line at the position in the record as first
@@ -719,12 +703,9 @@ void CHttpRequest::OnAddNew()
                                 }
                             }
                             cached->Validate(&m_user, false);
-                            if (m_user.RightRole() != ROLE_ADMIN && IsAccountRecord(*cached)) {
-                                before->Validate(&m_user, false);
-                                if (!SameLogin(*before, *cached)) {
-                                    before->CopyTo(cached);
-                                    return false;
-                                }
+                            if (!MayStoreLogin(m_user, before.get(), *cached)) {
+                                before->CopyTo(cached);
+                                return false;
                             }
                             record.reset(cached->CopyTo(nullptr));
                             return true;
@@ -1095,14 +1076,10 @@ void CHttpRequest::OnDelSub()
         }
         std::unique_ptr<CXItem> baseline(record.CopyTo(nullptr));
         lines.RemoveAt(index);
-        if (m_user.RightRole() != ROLE_ADMIN && IsAccountRecord(record)) {
-            // a teacher's rights follow their rights lines
-            baseline->Validate(&m_user, false);
-            record.Validate(&m_user, false);
-            if (!SameLogin(*baseline, record)) {
-                AnswerStatus(400);
-                return false;
-            }
+        // a teacher's rights follow their rights lines
+        if (!MayStoreLogin(m_user, baseline.get(), record)) {
+            AnswerStatus(400);
+            return false;
         }
         return true;
     };

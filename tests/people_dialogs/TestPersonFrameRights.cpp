@@ -15,6 +15,7 @@
 #include "EditFrame.h"
 #include "FixtureSchool.h"
 #include "FormatString.h"
+#include "LoginGrant.h"
 #include "PeopleDialogs.h"
 #include "QueryKeys.h"
 #include "TeacherDialogs.h"
@@ -188,30 +189,120 @@ TEST_F(PersonFrameRights, AViewerIsRefusedEveryWriteOfThePersonFrames)
     EXPECT_EQ(QueryNumber(FormatString(u"SELECT COUNT(*) FROM TB_STUDENT WHERE ID=%d", s2)), 1);
 }
 
-// The rights decide, not the role or the frame: an operator granted 修改 on teachers resets a
-// password and ends the logins from a frame he may edit.
-TEST_F(PersonFrameRights, AnOperatorWithTheModifyRightResetsAndLogsOut)
+// Who decides a login: an operator allowed to change teachers keeps their records, but gives no
+// role, right or login and resets no password, her own record included; her frame shows that
+// page read-only, and a value that reached it all the same is refused with nothing stored. The
+// administrator does each of them, and the person's open logins end with the change, not with
+// a save that leaves the login as it was.
+TEST_F(PersonFrameRights, OnlyAnAdministratorDecidesATeachersLogin)
 {
     CXItem clerk;
     MakeOperator(clerk, RIGHT_QRY | RIGHT_MDF);
-    CFakeAppServices::Installed().user = &clerk;
-    const int t3 = m_school.t3;
-    ASSERT_TRUE(Exec(
-        FormatString(u"UPDATE TB_TEACHER SET UserPassword='0123456789abcdef0123456789abcdef' WHERE ID=%d", t3)));
-    OpenLogin(MDU_TEACHER, t3);
+    clerk.m_nID = m_school.t5;
+    CXItem admin;
+    admin.m_nMduID = MDU_TEACHER;
+    admin.m_strName = QStringLiteral("Admin");
+    admin.RightRole() = ROLE_ADMIN;
+    const int t1 = m_school.t1;
+    const auto rightsPage = [](CDlgEdit& frame) { return dynamic_cast<CDlgEditTeacherRight*>(frame.m_pages.at(1)); };
+    const auto check = [](CXDialogEx& page, int id, bool on) {
+        qobject_cast<QAbstractButton*>(page.GetDlgItem(id))->setChecked(on);
+    };
+    struct Act
+    {
+        const char* what;
+        int command; // sent to the first page; IDOK: a save of the frame
+        std::function<void(CDlgEdit&, int id)> change;
+        QString refusal; // what the operator is told
+        QString caption;
+        bool login; // a change of the login: it ends the person's logins
+    };
+    const QString changeText = QStringLiteral("只有管理员可以修改教师的角色、权限和登录！");
+    const Act acts[] = {
+        {"a memo", IDOK,
+         [](CDlgEdit& f, int) { qobject_cast<QLineEdit*>(f.m_pages.at(0)->GetDlgItem(IDC_MEMO))->setText("前台"); },
+         QString(), QStringLiteral("保存"), false},
+        // own role to 管理员, the administrator to 普通用户
+        {"the role", IDOK,
+         [&](CDlgEdit& f, int id) {
+             check(*rightsPage(f), id == t1 ? IDC_ROLE_USER : IDC_ROLE_ADMIN, true);
+             check(*rightsPage(f), id == t1 ? IDC_ROLE_ADMIN : IDC_ROLE_USER, false);
+             check(*rightsPage(f), IDC_ROLE_OPERATOR, false);
+         },
+         changeText, QStringLiteral("保存"), true},
+        // every right of an operator, as 全选 would tick them
+        {"the rights", IDOK,
+         [&](CDlgEdit& f, int) {
+             for (int id : {IDC_ROLE_USER, IDC_ROLE_ADMIN})
+                 check(*rightsPage(f), id, false);
+             check(*rightsPage(f), IDC_ROLE_OPERATOR, true);
+             auto* t = static_cast<CDBTeacher*>(f.GetItem());
+             t->RightRole() = ROLE_OPERATOR;
+             t->Validate(nullptr, false);
+             for (CXItem* row : t->m_rights)
+                 static_cast<CDBTeacherRight*>(row)->SetBits(static_cast<CDBTeacherRight*>(row)->GetCaps());
+         },
+         changeText, QStringLiteral("保存"), true},
+        {"登录 禁止", IDOK, [&](CDlgEdit& f, int) { check(*f.m_pages.at(0), IDC_LOGIN, false); }, changeText,
+         QStringLiteral("保存"), true},
+        {"重置密码", IDC_RESET_PASSWORD, {}, QStringLiteral("只有管理员可以重置教师的密码！"), QStringLiteral("重置密码"),
+         true},
+        {"注销", IDC_LOGOUT_ALL, {}, QStringLiteral("只有管理员可以注销教师的登录！"), QStringLiteral("注销登录"), true},
+    };
+    // what the stored teacher grants, the rights data as the record reads it
+    const auto login = [&](int id) {
+        CXArray items(nullptr, true);
+        CXMap query;
+        query.SetText(QKEY_IDS, QString::number(id));
+        EXPECT_TRUE(FindModule(MDU_TEACHER)->QueryItems(items, query, false, true));
+        return items.GetSize() == 1 ? LoginGrantOf(*items.GetAt(0), nullptr) : std::nullopt;
+    };
+    const auto openLogins = [&](int id) {
+        return QueryNumber(FormatString(u"SELECT COUNT(*) FROM TB_OPERLOG WHERE UserMduID=%d AND UserID=%d AND "
+                                        u"TypeID=%d AND SessionEnd=0",
+                                        int(MDU_TEACHER), id, int(OPER_LOGIN)));
+    };
     m_ui.answer = IDOK;
-    WhileOpen(MDU_TEACHER, t3, false, [&](CDlgEdit& frame) {
-        CXDialogEx& page = *frame.m_pages.at(0);
-        EXPECT_FALSE(IsWndReadOnly(&page));
-        EXPECT_TRUE(page.GetDlgItem(IDC_RESET_PASSWORD)->isEnabled());
-        EXPECT_EQ(Run(&page, IDC_RESET_PASSWORD).size(), 2u); // asked, then told it is done
-        EXPECT_EQ(Run(&page, IDC_LOGOUT_ALL).size(), 2u);
-    });
-    EXPECT_EQ(QueryText(FormatString(u"SELECT IFNULL(UserPassword,'') FROM TB_TEACHER WHERE ID=%d", t3)), QString());
-    EXPECT_EQ(QueryNumber(FormatString(u"SELECT COUNT(*) FROM TB_OPERLOG WHERE UserMduID=%d AND UserID=%d AND "
-                                       u"TypeID=%d AND SessionEnd=0",
-                                       int(MDU_TEACHER), t3, int(OPER_LOGIN))),
-              0);
+    for (CXItem* user : {&clerk, &admin}) {
+        CFakeAppServices::Installed().user = user;
+        const bool decides = user == &admin;
+        // herself, the administrator and an ordinary teacher
+        for (int id : {m_school.t5, t1, m_school.t3}) {
+            for (const Act& act : acts) {
+                SCOPED_TRACE(testing::Message() << (decides ? "admin" : "operator") << " on " << id << ": " << act.what);
+                ASSERT_TRUE(Exec(FormatString(
+                    u"UPDATE TB_TEACHER SET UserPassword='0123456789abcdef0123456789abcdef', IsEnabled=1 WHERE ID=%d",
+                    id)));
+                OpenLogin(MDU_TEACHER, id);
+                const std::optional<XLoginGrant> before = login(id);
+                std::vector<XUiTestHooks::Call> boxes;
+                WhileOpen(MDU_TEACHER, id, false, [&](CDlgEdit& frame) {
+                    CXDialogEx& page = *frame.m_pages.at(0);
+                    CDlgEditTeacherRight* rights = rightsPage(frame);
+                    ASSERT_TRUE(rights);
+                    EXPECT_EQ(IsWndReadOnly(rights), !decides);
+                    EXPECT_EQ(IsWndReadOnly(page.GetDlgItem(IDC_LOGIN)), !decides);
+                    EXPECT_EQ(page.GetDlgItem(IDC_RESET_PASSWORD)->isEnabled(), decides);
+                    if (act.change)
+                        act.change(frame, id);
+                    boxes = Run(act.command == IDOK ? static_cast<QObject*>(&frame) : &page, act.command);
+                });
+                const bool refused = !decides && !act.refusal.isEmpty();
+                if (refused) {
+                    ASSERT_FALSE(boxes.empty());
+                    EXPECT_EQ(boxes.back().text, act.refusal);
+                    EXPECT_EQ(boxes.back().caption, act.caption);
+                    EXPECT_EQ(login(id), before);
+                } else if (act.command == IDOK) {
+                    EXPECT_EQ(login(id) != before, act.login);
+                }
+                EXPECT_EQ(openLogins(id), refused || !act.login ? 1 : 0);
+                ASSERT_TRUE(Exec(FormatString(u"UPDATE TB_OPERLOG SET SessionEnd=1 WHERE UserID=%d", id)));
+            }
+        }
+    }
+    EXPECT_EQ(QueryText(FormatString(u"SELECT RecordMemo FROM TB_TEACHER WHERE ID=%d", m_school.t3)),
+              QStringLiteral("前台"));
 }
 
 } // namespace

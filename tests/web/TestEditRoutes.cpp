@@ -844,46 +844,53 @@ TEST_F(EditRoutes, OnlyAnAdministratorChangesLoginsAndRoles)
 {
     const CHeads* heads = CDBTeacher::StaticHeads();
     const int rightsPos = FieldPosAt(heads, XOFFSET(CDBTeacher, m_rights), XAR);
-    // an operator who may change teachers, on their own record
+    // an operator who may change teachers: on her own record, the administrator's and an
+    // ordinary teacher's
     CXMap rights;
     rights.SetText(MDU_TEACHER, QString::number(RIGHT_QRY | RIGHT_MDF));
     LogInOperator(rights);
-    const QString self = QString::fromUtf8(IdQuery(m_school.t2));
-    // a line of the rights grid whose query right is not granted yet, so that granting it is a change
-    int deniedLine = 0;
-    {
-        std::unique_ptr<CXItem> before = ReadRecord(MDU_TEACHER, m_school.t2);
+    for (const int target : {m_school.t2, m_school.t1, m_school.t3}) {
+        SCOPED_TRACE(target);
+        const QString query = QString::fromUtf8(IdQuery(target));
+        std::unique_ptr<CXItem> before = ReadRecord(MDU_TEACHER, target);
+        // a line of the rights grid whose query right is not granted yet, so that granting it
+        // is a change (any line of a teacher who is no operator)
+        int deniedLine = 1;
         const auto& lines = static_cast<CDBTeacher*>(before.get())->m_rights;
-        for (int i = 0; i < lines.GetSize() && !deniedLine; ++i)
-            if (!(lines[i]->GetBits() & RIGHT_QRY))
+        for (int i = 0; i < lines.GetSize(); ++i)
+            if (!(lines[i]->GetBits() & RIGHT_QRY)) {
                 deniedLine = i + 1;
+                break;
+            }
+        const struct
+        {
+            QString key;
+            QByteArray value;
+        } attempts[] = {
+            {QStringLiteral("0_0_%1").arg(FieldPos(heads, QStringLiteral("RightRole"))),
+             before->RightRole() == ROLE_ADMIN ? "0" : "2"},
+            {QStringLiteral("0_0_%1").arg(FieldPos(heads, QStringLiteral("RightData"))), rights.ToXml().toUtf8()},
+            {QStringLiteral("0_0_%1").arg(FieldPos(heads, QStringLiteral("UserPassword"))),
+             "0123456789abcdef0123456789abcdef"},
+            {QStringLiteral("0_0_%1").arg(FieldPos(heads, QStringLiteral("IsEnabled"))), "0"},
+            // that line's first field (its query right)
+            {QStringLiteral("%1_%2_1").arg(rightsPos).arg(deniedLine), "1"},
+        };
+        for (const auto& a : attempts) {
+            const Answer answer = Call("setcol", {{"mduid", "322"}, {"query", query}, {"key", a.key}}, a.value);
+            EXPECT_EQ(answer.Code(), 400) << a.key.toStdString() << answer.body.toStdString();
+        }
+        EXPECT_EQ(Call("resetpwd", {{"mduid", "322"}, {"id", QString::number(target)}}).Code(), 400);
+        std::unique_ptr<CXItem> stored = ReadRecord(MDU_TEACHER, target);
+        EXPECT_EQ(stored->RightRole(), before->RightRole());
+        EXPECT_EQ(stored->RightData(), before->RightData());
+        EXPECT_EQ(stored->m_bEnabled, 1);
+        EXPECT_EQ(stored->StoredPassword(), before->StoredPassword());
     }
-    ASSERT_GT(deniedLine, 0);
-    const struct
-    {
-        QString key;
-        QByteArray value;
-    } attempts[] = {
-        {QStringLiteral("0_0_%1").arg(FieldPos(heads, QStringLiteral("RightRole"))), "2"},
-        {QStringLiteral("0_0_%1").arg(FieldPos(heads, QStringLiteral("RightData"))), rights.ToXml().toUtf8()},
-        {QStringLiteral("0_0_%1").arg(FieldPos(heads, QStringLiteral("UserPassword"))),
-         "0123456789abcdef0123456789abcdef"},
-        {QStringLiteral("0_0_%1").arg(FieldPos(heads, QStringLiteral("IsEnabled"))), "0"},
-        // that line's first field (its query right)
-        {QStringLiteral("%1_%2_1").arg(rightsPos).arg(deniedLine), "1"},
-    };
-    for (const auto& a : attempts) {
-        const Answer answer = Call("setcol", {{"mduid", "322"}, {"query", self}, {"key", a.key}}, a.value);
-        EXPECT_EQ(answer.Code(), 400) << a.key.toStdString() << answer.body.toStdString();
-    }
-    std::unique_ptr<CXItem> stored = ReadRecord(MDU_TEACHER, m_school.t2);
-    EXPECT_EQ(stored->RightRole(), ROLE_OPERATOR);
-    EXPECT_EQ(stored->m_bEnabled, 1);
-    EXPECT_TRUE(stored->StoredPassword().isEmpty());
-    // an ordinary field of the same record is the operator's to change
+    // an ordinary field of her own record is the operator's to change
     EXPECT_EQ(Call("setcol",
                    {{"mduid", "322"},
-                    {"query", self},
+                    {"query", QString::fromUtf8(IdQuery(m_school.t2))},
                     {"key", QStringLiteral("0_0_%1").arg(FieldPos(heads, QStringLiteral("Nation")))}},
                    QStringLiteral("汉族").toUtf8())
                   .Code(),

@@ -4,7 +4,9 @@
 #include "CHttpRequest.h"
 #include "ServeOnSocketPair.h"
 #include "CHttpSession.h"
+#include "CHead.h"
 #include "CMD5.h"
+#include "CModule.h"
 #include "FixtureSchool.h"
 #include "HttpParse.h"
 #include "LoginThrottle.h"
@@ -90,7 +92,8 @@ protected:
     // One request as the service makes it: the session is looked up (or made) by the
     // browser's cookie, then the route table answers. The browser takes a new cookie.
     XAnswer Call(XBrowser& browser, const char* path, std::initializer_list<std::pair<const char*, QString>> params,
-                 const char* method = "POST", const QByteArray& origin = QByteArray(), bool html = false)
+                 const char* method = "POST", const QByteArray& origin = QByteArray(), bool html = false,
+                 const QByteArray& body = QByteArray())
     {
         XAnswer answer;
         const QByteArray out = ServeOnSocketPair([&](int socket) {
@@ -102,6 +105,7 @@ protected:
                                 (html ? "Accept: text/html,application/xhtml+xml\r\n" : "") + "\r\n";
             for (const auto& [name, value] : params)
                 request.m_params.insert(QString::fromUtf8(name).toLower(), value);
+            request.m_body = body;
             request.m_user.LoginAddress() = browser.ip;
             {
                 std::lock_guard lock(SessionLock());
@@ -645,6 +649,62 @@ TEST_F(AcctRoutes, SwitchingAndLoggingOutIdentities)
     EXPECT_EQ(Call(b, "logout", {}).Err(), ERR_OK);
     EXPECT_TRUE(Identities(b).empty());
     EXPECT_TRUE(Call(b, "", {}, "GET").body.contains(u"href=\"default.xsl\""_qs));
+}
+
+// A change of a person's role, rights or login ends her open logins, as a reset of her password
+// does: the phone of an operator the administrator demoted, or whose login he withdrew, meets
+// the login page at its next request. A change of anything else leaves them.
+TEST_F(AcctRoutes, AChangedLoginEndsThePersonsOpenLogins)
+{
+    const int clerkId = m_school.t2; // 孙丽, an operator
+    const CHeads* heads = FindModule(MDU_TEACHER)->GetHeads();
+    const auto key = [&](const char* column) {
+        for (int i = 0; i < heads->GetSize(); ++i)
+            if (heads->GetAt(i)->m_strColumn == QLatin1String(column))
+                return QStringLiteral("0_0_%1").arg(i);
+        return QString();
+    };
+    const auto openLogins = [&] {
+        return QueryText(QStringLiteral("SELECT COUNT(*) FROM TB_OPERLOG WHERE TypeID=%1 AND UserID=%2 AND "
+                                        "UserMduID=%3 AND SessionEnd=0")
+                             .arg(int(OPER_LOGIN))
+                             .arg(clerkId)
+                             .arg(int(MDU_TEACHER)))
+            .toInt();
+    };
+
+    XBrowser admin, clerk;
+    ASSERT_EQ(Login(admin, "刘芳", "liufang").Err(), ERR_OK);
+    const struct
+    {
+        const char* what;
+        QString key;
+        QByteArray value;
+        bool ends;
+    } changes[] = {
+        {"her memo", key("RecordMemo"), "前台", false},
+        {"操作员 to 普通用户", key("RightRole"), "0", true},
+        {"登录 禁止", key("IsEnabled"), "0", true},
+    };
+    for (const auto& c : changes) {
+        SCOPED_TRACE(c.what);
+        if (Identities(clerk).empty())
+            ASSERT_EQ(Login(clerk, "孙丽", "teach").Err(), ERR_OK);
+        ASSERT_EQ(openLogins(), 1);
+        const XAnswer saved =
+            Call(admin, "setcol",
+                 {{"mduid", QString::number(MDU_TEACHER)}, {"query", QStringLiteral("<r><x id=\"1\">%1</x></r>").arg(clerkId)}, {"key", c.key}},
+                 "POST", QByteArray(), false, c.value);
+        ASSERT_EQ(saved.Err(), ERR_OK) << saved.body.toStdString();
+        const XAnswer next = Call(clerk, "", {}, "GET");
+        EXPECT_EQ(next.body.contains(u"href=\"default.xsl\""_qs), c.ends) << next.body.toStdString();
+        EXPECT_EQ(Identities(clerk).empty(), c.ends);
+        EXPECT_EQ(openLogins(), c.ends ? 0 : 1);
+    }
+    EXPECT_EQ(QueryText(QStringLiteral("SELECT RightRole || IsEnabled FROM TB_TEACHER WHERE ID=%1").arg(clerkId)),
+              u"00"_qs);
+    EXPECT_EQ(Login(clerk, "孙丽", "teach").Err(), ERR_NotFound); // withdrawn for good
+    EXPECT_EQ(Identities(admin), (Ids{{MDU_TEACHER, m_school.t1, true}}));
 }
 
 TEST_F(AcctRoutes, StartPageListsWhatTheIdentityMayUse)

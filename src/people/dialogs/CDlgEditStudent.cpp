@@ -84,8 +84,10 @@ CDlgEditStudent::CDlgEditStudent(bool bNew, const CXItem* from, QWidget* parent)
 {
     if (from)
         from->CopyTo(&m_student);
-    if (bNew && from)
+    if (bNew && from) {
         m_student.MakeNewCopy();
+        KeepLoginBlankForUser(m_student);
+    }
     m_student.m_pArray = nullptr;
 }
 
@@ -240,7 +242,7 @@ void CDlgEditStudent::OnUpdateLoginButtons(XCmdUI* ui) { ui->Enable(PersonLoginB
 void CDlgEditStudent::OnResetPassword()
 {
     const CXItem* user = AppServices().User();
-    if (!user || !MayWritePerson(this, m_student, RIGHT_MDF, QStringLiteral("重置密码")) ||
+    if (!user || !MayDecideLoginOf(this, m_student, XLoginAct::ResetPassword, QStringLiteral("重置密码")) ||
         !PersonLoginButtonsEnabled(*this, m_student))
         return;
     const QString name = m_student.GetModuleName();
@@ -262,7 +264,7 @@ void CDlgEditStudent::OnResetPassword()
 
 void CDlgEditStudent::OnLogoutAll()
 {
-    if (!MayWritePerson(this, m_student, RIGHT_MDF, QStringLiteral("注销登录")) ||
+    if (!MayDecideLoginOf(this, m_student, XLoginAct::EndLogins, QStringLiteral("注销登录")) ||
         !PersonLoginButtonsEnabled(*this, m_student))
         return;
     const QString name = m_student.GetModuleName();

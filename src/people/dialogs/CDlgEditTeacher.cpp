@@ -90,8 +90,10 @@ CDlgEditTeacher::CDlgEditTeacher(bool bNew, const CXItem* from) : CXDialogEx(fal
 {
     if (from)
         from->CopyTo(&m_teacher);
-    if (bNew && from)
+    if (bNew && from) {
         m_teacher.MakeNewCopy();
+        KeepLoginBlankForUser(m_teacher);
+    }
     m_teacher.m_pArray = nullptr;
 }
 
@@ -249,7 +251,7 @@ void CDlgEditTeacher::OnResetPassword()
     const CXItem* user = AppServices().User();
     const CModule* module = FindModule(MDU_TEACHER);
     const QString caption = QStringLiteral("重置密码");
-    if (!user || !module || !MayWritePerson(this, m_teacher, RIGHT_MDF, caption) ||
+    if (!user || !module || !MayDecideLoginOf(this, m_teacher, XLoginAct::ResetPassword, caption) ||
         !PersonLoginButtonsEnabled(*this, m_teacher))
         return;
     const QString name = ModuleName(), title = m_teacher.m_strName;
@@ -273,7 +275,8 @@ void CDlgEditTeacher::OnEndLogins()
 {
     const CXItem* user = AppServices().User();
     const QString caption = QStringLiteral("注销登录");
-    if (!user || !MayWritePerson(this, m_teacher, RIGHT_MDF, caption) || !PersonLoginButtonsEnabled(*this, m_teacher))
+    if (!user || !MayDecideLoginOf(this, m_teacher, XLoginAct::EndLogins, caption) ||
+        !PersonLoginButtonsEnabled(*this, m_teacher))
         return;
     const QString name = ModuleName(), title = m_teacher.m_strName;
     if (XUi::MessageBox(

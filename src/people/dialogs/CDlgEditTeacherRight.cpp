@@ -6,6 +6,7 @@
 #include "CommandIds.h"
 #include "DialogIds.h"
 #include "DialogIds_People.h"
+#include "LoginGrant.h"
 #include "QueryKeys.h"
 #include "XAppServices.h"
 #include "XReadOnly.h"
@@ -67,7 +68,19 @@ bool CDlgEditTeacherRight::OnInitDialog()
         m_list->viewport()->installEventFilter(this);
     }
     GiveSpareHeightToRows({{1, 1}}); // the rights grid shows as many modules as the page allows
+    // the role and the rights are an administrator's to give: anyone else only sees them
+    if (const CXItem* user = AppServices().User(); user && !MayDecideLogins(*user))
+        SetWndReadOnly(this, true);
     return CXDialogEx::OnInitDialog();
+}
+
+CDBTeacher* CDlgEditTeacherRight::EditableOperator()
+{
+    CDBTeacher* t = Teacher();
+    const CXItem* user = AppServices().User();
+    if (!t || t->RightRole() != ROLE_OPERATOR || IsWndReadOnly(this) || (user && !MayDecideLogins(*user)))
+        return nullptr;
+    return t;
 }
 
 void CDlgEditTeacherRight::DoDataExchange(XDataExchange& dx)
@@ -120,15 +133,14 @@ bool CDlgEditTeacherRight::eventFilter(QObject* watched, QEvent* event)
 
 void CDlgEditTeacherRight::OnUpdateRowButtons(XCmdUI* ui)
 {
-    const CDBTeacher* t = Teacher();
-    ui->Enable(t && t->RightRole() == ROLE_OPERATOR && !IsWndReadOnly(this));
+    ui->Enable(EditableOperator() != nullptr);
 }
 
 void CDlgEditTeacherRight::OnUpdateSwallow(XCmdUI* ui) { ui->Enable(false); }
 
 void CDlgEditTeacherRight::OnSelectAll()
 {
-    if (CDBTeacher* t = Teacher(); t && t->RightRole() == ROLE_OPERATOR) {
+    if (CDBTeacher* t = EditableOperator()) {
         for (CXItem* item : t->m_rights) {
             auto* row = static_cast<CDBTeacherRight*>(item);
             row->SetBits(row->GetCaps());
@@ -139,7 +151,7 @@ void CDlgEditTeacherRight::OnSelectAll()
 
 void CDlgEditTeacherRight::OnClearAll()
 {
-    if (CDBTeacher* t = Teacher(); t && t->RightRole() == ROLE_OPERATOR) {
+    if (CDBTeacher* t = EditableOperator()) {
         for (CXItem* row : t->m_rights)
             row->AutoReset();
         Redraw();
@@ -148,7 +160,7 @@ void CDlgEditTeacherRight::OnClearAll()
 
 void CDlgEditTeacherRight::OnResetAll()
 {
-    if (CDBTeacher* t = Teacher(); t && t->RightRole() == ROLE_OPERATOR) {
+    if (CDBTeacher* t = EditableOperator()) {
         for (CXItem* row : t->m_rights)
             row->AutoSet();
         Redraw();

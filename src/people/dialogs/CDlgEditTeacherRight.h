@@ -38,4 +38,7 @@ protected:
 
 private:
     void Redraw();
+    // The frame's teacher while its rights rows may be set here: an operator, on an editable
+    // page, by an administrator. Null otherwise.
+    CDBTeacher* EditableOperator();
 };

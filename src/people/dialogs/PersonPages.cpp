@@ -9,9 +9,12 @@
 #include "StudentTexts.h"
 #include "UserRights.h"
 #include "XAppServices.h"
+#include "XUi.h"
 #include "XWinStyles.h"
 
 #include <QtWidgets/QAbstractButton>
+
+#include <memory>
 
 std::vector<XCtrlDef> PersonNameRows(unsigned birthdayStyle)
 {
@@ -32,7 +35,7 @@ bool PersonLoginButtonsEnabled(const CXDialogEx& page, const CXItem& person)
     const auto* login = qobject_cast<const QAbstractButton*>(page.GetDlgItem(IDC_LOGIN));
     const CXItem* user = AppServices().User();
     const CModule* module = FindModule(person.m_nMduID);
-    return user && module && module->HasRight(*user, RIGHT_MDF) &&
+    return user && module && module->HasRight(*user, RIGHT_MDF) && MayDecideLogins(*user) &&
            LoginButtonsEnabled(login ? login->isChecked() : person.m_bEnabled != 0) && !IsWndReadOnly(&page) &&
            person.m_nID > 0;
 }
@@ -42,4 +45,26 @@ bool MayWritePerson(QWidget* page, const CXItem& person, int bits, const QString
     const CXItem* user = AppServices().User();
     const CModule* module = FindModule(person.m_nMduID);
     return user && module && CheckUserRight(page, *module, *user, bits, caption);
+}
+
+bool MayDecideLoginOf(QWidget* page, const CXItem& person, XLoginAct act, const QString& caption)
+{
+    if (!MayWritePerson(page, person, RIGHT_MDF, caption))
+        return false;
+    if (MayDecideLogins(*AppServices().User()))
+        return true;
+    XUi::MessageBox(page, LoginRefusalText(person, act), caption, MB_OK | MB_ICONWARNING);
+    return false;
+}
+
+void KeepLoginBlankForUser(CXItem& person)
+{
+    const CXItem* user = AppServices().User();
+    if (!user || MayDecideLogins(*user))
+        return;
+    const std::unique_ptr<CXItem> blank(person.CreateNew());
+    person.RightRole() = blank->RightRole();
+    person.RightData() = blank->RightData();
+    person.StoredPassword() = blank->StoredPassword();
+    person.m_bEnabled = blank->m_bEnabled;
 }
