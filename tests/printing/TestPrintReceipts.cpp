@@ -13,6 +13,8 @@
 #include <QtCore/QRegularExpression>
 #include <QtCore/QTemporaryDir>
 #include <QtGui/QAbstractTextDocumentLayout>
+#include <QtGui/QImage>
+#include <QtGui/QPainter>
 #include <QtGui/QTextBlock>
 #include <QtGui/QTextDocument>
 #include <QtGui/QTextImageFormat>
@@ -220,3 +222,44 @@ TEST_F(PrintReceipts, ReceiptShowsTheDefaultLogo)
 }
 
 } // namespace
+
+namespace {
+
+// A page painted at a resolution onto white.
+QImage PaintSheet(const CXPrintView& view, int page, double dpi)
+{
+    const QSizeF mm = view.GetPaperSize();
+    QImage image(qRound(MmToPixels(mm.width(), dpi)), qRound(MmToPixels(mm.height(), dpi)), QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    view.PaintPage(painter, page, QRectF(QPointF(0, 0), image.size()));
+    painter.end();
+    return image;
+}
+
+} // namespace
+
+// On a pre-printed form the program prints the values alone: with no value to print, every
+// sheet of the built-in templates stays white, with no shading of a header cell (a printer
+// makes a band of dots of it), no border and no logo.
+TEST_F(PrintReceipts, PreprintedSheetsOfTheBuiltInTemplatesHoldNothingButTheValues)
+{
+    const struct
+    {
+        int resourceId, mduId;
+    } builtIns[] = {{450, MDU_COLLECT}, {451, MDU_RECEIPT}, {452, MDU_RECEIPT}};
+    for (const auto& b : builtIns) {
+        CXPrintView view;
+        BuiltIn(b.resourceId, b.mduId)->CopyTo(&view.m_templ);
+        view.m_templ.m_nPrintReplace = 1;
+        ASSERT_TRUE(view.BuildRtf(-1, -1)) << b.resourceId;
+        for (int p = 0; p < view.GetPageCount(); ++p) {
+            const QImage sheet = PaintSheet(view, p, 72);
+            int marked = 0;
+            for (int y = 0; y < sheet.height(); ++y)
+                for (int x = 0; x < sheet.width(); ++x)
+                    marked += sheet.pixel(x, y) != qRgb(255, 255, 255);
+            EXPECT_EQ(marked, 0) << b.resourceId << " page " << p;
+        }
+    }
+}
