@@ -662,7 +662,10 @@ void CXPrintView::PaintPage(QPainter& painter, int page, const QRectF& paper) co
     painter.translate(paper.topLeft());
     painter.scale(scale, scale);
     painter.translate(left, top);
-    const QRectF clip(QPointF(0, 0), area);
+    // What runs below the text area is cut off, never flowed onto another sheet. Across, the
+    // sheet is the limit: a table as wide as the text lays its right frame line over the
+    // margin's edge, and it prints whole.
+    const QRectF clip(-left, 0, sheet.width() * docPerMm, area.height());
     painter.setClipRect(clip);
     QAbstractTextDocumentLayout::PaintContext context;
     context.clip = clip;
