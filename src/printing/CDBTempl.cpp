@@ -256,12 +256,15 @@ QStringList CDBTempl::UnknownKeywords(const CXItem* user) const
     QTextDocument doc;
     ReadRtf(m_templ, doc);
     const QString text = doc.toPlainText();
-    static const QRegularExpression bracketed(QStringLiteral("[\\[【]([^\\[\\]【】\\n\\x{2028}\\x{2029}]{1,40})[\\]】]"));
+    // full-width brackets are never a keyword's, whatever they hold: "【经手人】", "［经手人］"
+    static const QRegularExpression bracketed(
+        QStringLiteral("[\\[【［]([^\\[\\]【】［］\\n\\x{2028}\\x{2029}]{1,40})[\\]】］]"));
     QStringList unknown;
     for (auto m = bracketed.globalMatch(text); m.hasNext();) {
         const QRegularExpressionMatch found = m.next();
         const QString word = found.captured(1).toCaseFolded();
-        const bool fullWidth = found.captured(0).front() == u'【' || found.captured(0).back() == u'】';
+        const QChar open = found.captured(0).front(), close = found.captured(0).back();
+        const bool fullWidth = open == u'【' || open == u'［' || close == u'】' || close == u'］';
         if (!fullWidth && (known.contains(word) || known.contains(QString(word).remove(lineNumber)) ||
                            logo.match(word).hasMatch()))
             continue;

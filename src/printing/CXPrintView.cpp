@@ -15,6 +15,7 @@
 #include <QtGui/QTextCursor>
 #include <QtGui/QTextDocument>
 #include <QtGui/QTextDocumentFragment>
+#include <QtGui/QTextFrame>
 #include <QtGui/QTextTable>
 
 #include <algorithm>
@@ -67,6 +68,53 @@ void SetBackground(QTextCursor& cursor, const QColor& color)
     QTextCharFormat format;
     format.setBackground(color);
     cursor.mergeCharFormat(format);
+}
+
+// Takes every shading off the document: cells, tables, frames, paragraphs and characters. On
+// a pre-printed form the form has its own, and a printer turns a grey cell into a band of dots.
+void ClearShading(QTextDocument& doc)
+{
+    std::vector<QTextFrame*> frames{doc.rootFrame()};
+    for (std::size_t i = 0; i < frames.size(); ++i) {
+        QTextFrame* frame = frames[i];
+        for (QTextFrame* child : frame->childFrames())
+            frames.push_back(child);
+        QTextFrameFormat format = frame->frameFormat();
+        if (format.hasProperty(QTextFormat::BackgroundBrush)) {
+            format.clearBackground();
+            frame->setFrameFormat(format);
+        }
+        if (auto* table = qobject_cast<QTextTable*>(frame))
+            for (int row = 0; row < table->rows(); ++row)
+                for (int col = 0; col < table->columns(); ++col) {
+                    QTextTableCell cell = table->cellAt(row, col);
+                    if (cell.row() != row || cell.column() != col)
+                        continue; // covered by a merged cell
+                    QTextCharFormat cellFormat = cell.format();
+                    if (cellFormat.hasProperty(QTextFormat::BackgroundBrush)) {
+                        cellFormat.clearBackground();
+                        cell.setFormat(cellFormat);
+                    }
+                }
+    }
+    std::vector<std::tuple<int, int, QTextCharFormat>> shadedRuns;
+    for (QTextBlock b = doc.begin(); b.isValid(); b = b.next()) {
+        if (b.blockFormat().hasProperty(QTextFormat::BackgroundBrush)) {
+            QTextBlockFormat format = b.blockFormat();
+            format.clearBackground();
+            QTextCursor(b).setBlockFormat(format);
+        }
+        for (auto f = b.begin(); !f.atEnd(); ++f)
+            if (f.fragment().charFormat().hasProperty(QTextFormat::BackgroundBrush))
+                shadedRuns.emplace_back(f.fragment().position(), f.fragment().length(), f.fragment().charFormat());
+    }
+    for (auto& [position, length, format] : shadedRuns) {
+        QTextCursor c(&doc);
+        c.setPosition(position);
+        c.setPosition(position + length, QTextCursor::KeepAnchor);
+        format.clearBackground();
+        c.setCharFormat(format);
+    }
 }
 
 // Replaces the occurrences of what inside [from, to) by with; returns the change of length.
@@ -468,6 +516,7 @@ void CXPrintView::ApplyReplacedMode()
             c.setCharFormat(plain);
         }
     }
+    ClearShading(doc);
     // pictures go
     std::vector<int> pictures;
     for (QTextBlock b = doc.begin(); b.isValid(); b = b.next())
@@ -613,7 +662,10 @@ void CXPrintView::PaintPage(QPainter& painter, int page, const QRectF& paper) co
     painter.translate(paper.topLeft());
     painter.scale(scale, scale);
     painter.translate(left, top);
-    const QRectF clip(QPointF(0, 0), area);
+    // What runs below the text area is cut off, never flowed onto another sheet. Across, the
+    // sheet is the limit: a table as wide as the text lays its right frame line over the
+    // margin's edge, and it prints whole.
+    const QRectF clip(-left, 0, sheet.width() * docPerMm, area.height());
     painter.setClipRect(clip);
     QAbstractTextDocumentLayout::PaintContext context;
     context.clip = clip;

@@ -13,9 +13,14 @@
 #include <QtCore/QRegularExpression>
 #include <QtCore/QTemporaryDir>
 #include <QtGui/QAbstractTextDocumentLayout>
+#include <QtGui/QImage>
+#include <QtGui/QPainter>
 #include <QtGui/QTextBlock>
 #include <QtGui/QTextDocument>
 #include <QtGui/QTextImageFormat>
+
+#include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -220,3 +225,102 @@ TEST_F(PrintReceipts, ReceiptShowsTheDefaultLogo)
 }
 
 } // namespace
+
+namespace {
+
+// A page painted at a resolution onto white.
+QImage PaintSheet(const CXPrintView& view, int page, double dpi)
+{
+    const QSizeF mm = view.GetPaperSize();
+    QImage image(qRound(MmToPixels(mm.width(), dpi)), qRound(MmToPixels(mm.height(), dpi)), QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    view.PaintPage(painter, page, QRectF(QPointF(0, 0), image.size()));
+    painter.end();
+    return image;
+}
+
+} // namespace
+
+// On a pre-printed form the program prints the values alone: with no value to print, every
+// sheet of the built-in templates stays white, with no shading of a header cell (a printer
+// makes a band of dots of it), no border and no logo.
+TEST_F(PrintReceipts, PreprintedSheetsOfTheBuiltInTemplatesHoldNothingButTheValues)
+{
+    const struct
+    {
+        int resourceId, mduId;
+    } builtIns[] = {{450, MDU_COLLECT}, {451, MDU_RECEIPT}, {452, MDU_RECEIPT}};
+    for (const auto& b : builtIns) {
+        CXPrintView view;
+        BuiltIn(b.resourceId, b.mduId)->CopyTo(&view.m_templ);
+        view.m_templ.m_nPrintReplace = 1;
+        ASSERT_TRUE(view.BuildRtf(-1, -1)) << b.resourceId;
+        for (int p = 0; p < view.GetPageCount(); ++p) {
+            const QImage sheet = PaintSheet(view, p, 72);
+            int marked = 0;
+            for (int y = 0; y < sheet.height(); ++y)
+                for (int x = 0; x < sheet.width(); ++x)
+                    marked += sheet.pixel(x, y) != qRgb(255, 255, 255);
+            EXPECT_EQ(marked, 0) << b.resourceId << " page " << p;
+        }
+    }
+}
+
+// The built-in tables fill the text's width: on A4 with the default margins their right frame
+// line prints as whole as their left one.
+TEST_F(PrintReceipts, TheFrameLinesAtBothEdgesOfTheTextPrintWhole)
+{
+    const auto r1 = Read<CDBReceipt>(m_school.r1);
+    const auto c1 = Read<CDBCollect>(m_school.c1);
+    ASSERT_TRUE(r1 && c1);
+    const struct
+    {
+        int resourceId, mduId;
+        const CXItem* record;
+    } builtIns[] = {{450, MDU_COLLECT, c1.get()}, {451, MDU_RECEIPT, r1.get()}, {452, MDU_RECEIPT, r1.get()}};
+    constexpr double kDpi = 400;
+    for (const auto& b : builtIns) {
+        CXPrintView view;
+        BuiltIn(b.resourceId, b.mduId)->CopyTo(&view.m_templ);
+        b.record->FillPrintKeywords(view.m_keywords, 0, &FixtureUser());
+        ASSERT_TRUE(view.BuildRtf(-1, -1));
+        const QImage sheet = PaintSheet(view, 0, kDpi);
+        // On each row of pixels, the outermost dark run within 2 mm either side of a text edge,
+        // from outside in, and its ink (a half-inked pixel counts half); a run longer than 1 mm
+        // is a rule across, not the frame line. The width is the median over the rows that
+        // cross both frame lines.
+        const int half = qRound(MmToPixels(2, kDpi));
+        const auto outermostRun = [&](int y, double edgeMm, int step) {
+            const int edge = qRound(MmToPixels(edgeMm, kDpi));
+            double ink = 0;
+            int length = 0;
+            for (int i = 0; i < 2 * half; ++i) {
+                const double dark = (255 - qGray(sheet.pixel(edge - step * (half - i), y))) / 255.0;
+                if (dark > 0.3) {
+                    ink += dark;
+                    ++length;
+                } else if (length) {
+                    break;
+                }
+            }
+            return length && length < MmToPixels(1, kDpi) ? ink : 0.0;
+        };
+        std::vector<double> lefts, rights;
+        for (int y = 0; y < sheet.height(); ++y) {
+            const double left = outermostRun(y, view.m_templ.m_nMarginLeft, 1);
+            const double right = outermostRun(y, view.GetPaperSize().width() - view.m_templ.m_nMarginRight, -1);
+            if (left > 0 && right > 0) {
+                lefts.push_back(left);
+                rights.push_back(right);
+            }
+        }
+        ASSERT_GT(lefts.size(), 100u) << b.resourceId;
+        std::nth_element(lefts.begin(), lefts.begin() + lefts.size() / 2, lefts.end());
+        std::nth_element(rights.begin(), rights.begin() + rights.size() / 2, rights.end());
+        const double left = lefts[lefts.size() / 2], right = rights[rights.size() / 2];
+        // 15 twips are 4.2 pixels at 400 dpi
+        EXPECT_GT(left, 3) << b.resourceId;
+        EXPECT_NEAR(right, left, 1) << b.resourceId;
+    }
+}

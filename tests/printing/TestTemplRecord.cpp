@@ -133,11 +133,12 @@ TEST_F(TemplRecord, NamesBracketedWordsThatAreNoKeywordOfItsModule)
     t.m_nTemplMduID = MDU_COLLECT;
     t.m_templ = "{\\rtf1\\ansi {\\dbch [\\u20132?\\u27454?\\u20154?]} [Biglogo60] [pagenum] [content.[ID]] "
                 "[\\u32463?\\u25163?\\u20154?] [\\u32463?\\u25163?] \\u12304?\\u32463?\\u25163?\\u20154?\\u12305? "
-                "{\\b [}\\u20132?\\u27454?{\\b ]} [\\u32463?\\u25163?]\\par}";
-    EXPECT_EQ(t.UnknownKeywords(&FixtureUser()), (QStringList{"[经手]", "【经手人】", "[交款]"}));
+                "{\\b [}\\u20132?\\u27454?{\\b ]} [\\u32463?\\u25163?] "
+                "\\u-197?\\u32463?\\u25163?\\u20154?\\u-195?\\par}";
+    EXPECT_EQ(t.UnknownKeywords(&FixtureUser()), (QStringList{"[经手]", "【经手人】", "[交款]", "［经手人］"}));
     EXPECT_EQ(t.Validate(&FixtureUser(), false), ST_WARN);
     EXPECT_TRUE(t.GetStatusText().contains(
-        QStringLiteral("打印模板中的 [经手]、【经手人】、[交款] 不是本模块的关键词，打印时将原样输出！")))
+        QStringLiteral("打印模板中的 [经手]、【经手人】、[交款]、［经手人］ 不是本模块的关键词，打印时将原样输出！")))
         << t.GetStatusText().toStdString();
 }
 
