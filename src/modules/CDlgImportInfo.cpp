@@ -41,6 +41,7 @@ CDlgImportInfo::CDlgImportInfo(int mduId, QWidget* parent)
     : CXDialogEx(false, &ImportTemplate(), parent), m_nMduID(mduId)
 {
     m_nHelpId = mduId;
+    m_heads.m_bGoodStatus = 1; // rows left out red, rows warned of yellow
     const QString none;
     m_heads.AddMemberHead({}, QStringLiteral("项目"), XSW, XOFFSET(CXItem, m_strName), none, none, 0, COL_ALL, 0, none);
     m_heads.AddMemberHead({}, QStringLiteral("行号"), XIN, XOFFSET(CXItem, m_nSubID), none, none, 0, COL_ALL, 0,
@@ -103,9 +104,12 @@ void CDlgImportInfo::OnOK()
         ShowItemTip(3, IDC_RECORD_LIST, "无可导入项目！");
         return;
     }
+    m_nLeftOut = 0;
     for (int i = m_items.GetSize() - 1; i >= 0; --i)
-        if (m_items[i]->GetStatusLevel() >= ST_STOP)
+        if (m_items[i]->GetStatusLevel() >= ST_STOP) {
             m_items.RemoveAt(i);
+            ++m_nLeftOut;
+        }
     m_validated.clear();
     if (m_list)
         m_list->SetItems(&m_items, &m_heads, 2, 1); // the list must not keep the dropped records

@@ -10,8 +10,9 @@
 
 class CXListCtrl;
 
-// Shows the records an import has parsed before they are saved: row numbers and messages;
-// records with errors are dropped on OK.
+// Shows the records an import has parsed before they are saved: row numbers and messages,
+// each row in its status colour, so that the records with errors, which OK drops, stand
+// apart from those imported.
 class CDlgImportInfo : public CXDialogEx
 {
     Q_OBJECT
@@ -28,6 +29,8 @@ public:
     // What reading a record's cells warned of or stopped at: kept apart, since validating
     // again clears the record's messages.
     std::map<const CXItem*, XImportMessages> m_readWarnings;
+    // How many records OK left out for their errors (not those the user deleted).
+    int m_nLeftOut = 0;
 
 protected:
     bool OnInitDialog() override;

@@ -119,8 +119,10 @@ void CModuleCommands::OnFileImport()
         return;
     }
     const CHeads* heads = m_module.GetHeads();
-    XUi::MessageBox(
-        owner, FormatString(u"共导入 %d %s%s！", dlg.m_items.GetSize(), heads ? heads->m_strItemUnit : QString(), name),
-        caption, MB_ICONINFORMATION);
+    const QString unit = heads ? heads->m_strItemUnit : QString();
+    QString done = FormatString(u"共导入 %d %s%s", dlg.m_items.GetSize(), unit, name);
+    if (dlg.m_nLeftOut > 0)
+        done += FormatString(u"，另有 %d %s有错误，未导入", dlg.m_nLeftOut, unit);
+    XUi::MessageBox(owner, done + u'！', caption, MB_ICONINFORMATION);
     m_module.ApplyQuery(CXMap());
 }

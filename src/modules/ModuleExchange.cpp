@@ -14,11 +14,17 @@
 #include "XWriteScope.h"
 #include "XXlsxWriter.h"
 
+#include <QtCore/QFile>
+#include <QtCore/QFileInfo>
+#include <QtCore/QRegularExpression>
+#include <QtCore/QSet>
 #include <QtGui/QFontDatabase>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QScreen>
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <memory>
 
 namespace {
@@ -64,7 +70,95 @@ void KeepLinkedLine(CXItem& item, const XExchangeColumn& link, const XImportShee
     lines->RemoveAt(0);
 }
 
+// How far down a header is looked for: a title, a date and a blank line above it are usual.
+constexpr int kHeaderSearchRows = 20;
+
+// An .ods or a text file renamed or picked by mistake: the readers would say only that a
+// part is missing. Sniffed from the first bytes, as a file's name may say anything.
+bool IsExcelBook(const QString& path, QString* error)
+{
+    QFile file(path);
+    QByteArray head;
+    if (file.open(QIODevice::ReadOnly))
+        head = file.read(128);
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    const bool zip = head.startsWith("PK\x03\x04");
+    const bool ole = head.startsWith("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1");
+    const bool openDocument = head.contains("application/vnd.oasis.opendocument");
+    if (!file.isOpen() || (suffix != QLatin1String("ods") && suffix != QLatin1String("csv") && !openDocument &&
+                           (zip || ole || head.isEmpty())))
+        return true; // the reader says what is wrong with it
+    if (error)
+        *error = QStringLiteral("只能导入 Excel 工作簿（.xlsx 或 .xls 格式），请在表格软件中将该文件另存为 .xlsx "
+                                "或 .xls 格式后再导入");
+    return false;
+}
+
+QString CaptionList(const std::vector<XExchangeColumn>& columns, std::size_t most)
+{
+    QStringList quoted;
+    for (const XExchangeColumn& c : columns)
+        if (quoted.size() < static_cast<qsizetype>(most))
+            quoted << u'“' + c.caption + u'”';
+    return quoted.join(u'、') + (columns.size() > most ? QStringLiteral(" 等") : QString());
+}
+
 } // namespace
+
+bool NamesRecord(const XExchangeColumn& column)
+{
+    if (column.array)
+        return IsOwnLink(column.head);
+    const int type = column.head->m_nType;
+    // a name checked for duplicates (a person's, a course's), or a title's text or link
+    return (type == XSW && column.head->m_nUnique) || (column.head->m_nColTitle && (type == XSW || type == XLK));
+}
+
+int FindHeaderRow(const XSheet& sheet, const std::vector<XExchangeColumn>& columns)
+{
+    QSet<QString> captions;
+    for (const XExchangeColumn& c : columns)
+        captions.insert(c.caption.toLower());
+    int best = -1, bestCount = 0;
+    for (int r = 0; r <= std::min(sheet.LastRow(), kHeaderSearchRows - 1); ++r) {
+        QSet<QString> matched;
+        for (int c = 0; c <= sheet.LastColumn(); ++c) {
+            const QString text = sheet.Text(r, c).trimmed().toLower();
+            if (captions.contains(text))
+                matched.insert(text);
+        }
+        if (matched.size() > bestCount) {
+            best = r;
+            bestCount = static_cast<int>(matched.size());
+        }
+    }
+    return best;
+}
+
+QString SumRowReason(const XImportSheet& sheet, int row)
+{
+    // "合计", "合 计", "总计：", "小计(元)"; not a name that merely begins so ("总计算机班")
+    static const QRegularExpression label(QStringLiteral("^(合计|总计|小计)($|[:：(（\\d])"));
+    const XSheet& s = sheet.m_sheet;
+    for (int c = 0; c <= s.LastColumn(); ++c) {
+        const XCell* cell = s.At(row, c);
+        if (!cell || cell->kind != XCell::Text)
+            continue;
+        QString compact = cell->text;
+        compact.removeIf([](QChar ch) { return ch.isSpace(); });
+        if (label.match(compact).hasMatch())
+            return FormatString(u"“%s” 行是统计行，不是记录，不导入。", cell->text.trimmed());
+    }
+    for (int c = 0; c <= s.LastColumn(); ++c) {
+        const XCell* cell = s.At(row, c);
+        if (cell && cell->formula && cell->sumsAbove && cell->kind == XCell::Number) {
+            const QString header = s.Text(sheet.m_nHeaderRow, c).trimmed();
+            return FormatString(u"“%s” 的值 %s 是对上方各行的统计公式，本行是统计行，不导入。",
+                                header.isEmpty() ? CellRef(row, c) : header, cell->text);
+        }
+    }
+    return QString();
+}
 
 bool IsExchangedField(const CHead* head)
 {
@@ -137,10 +231,10 @@ void WriteExcelCell(XXlsxWriter& book, int row, int column, const CXItem* item, 
     book.WriteBlank(row, column, style);
 }
 
-XImportSheet::XImportSheet(const XSheet& sheet) : m_sheet(sheet)
+XImportSheet::XImportSheet(const XSheet& sheet, int headerRow) : m_sheet(sheet), m_nHeaderRow(headerRow)
 {
     for (int c = sheet.LastColumn(); c >= 0; --c) { // backwards: the first of equal headers wins
-        const QString text = sheet.Text(0, c).trimmed();
+        const QString text = sheet.Text(headerRow, c).trimmed();
         if (!text.isEmpty())
             m_columns.insert(text.toLower(), c);
     }
@@ -249,14 +343,32 @@ bool ExportItems(const CModule& module, const std::vector<const CXItem*>& items,
 bool ReadImportFile(const CModule& module, const QString& path, CXArray& items,
                     std::map<const CXItem*, XImportMessages>& warnings, QString* error)
 {
+    if (!IsExcelBook(path, error))
+        return false;
     XSheet sheet;
     if (!ReadSpreadsheet(path, sheet, error))
         return false;
-    const XImportSheet import(sheet);
     const CXItem* user = AppServices().User();
     const std::unique_ptr<CXItem> sample(module.CreateItem());
     const std::vector<XExchangeColumn> columns = ExchangeColumns(*sample);
-    for (int r = 1; r <= sheet.LastRow(); ++r) {
+    if (sheet.LastRow() < 0)
+        return true; // an empty book: nothing to import, as the caller says
+    std::vector<XExchangeColumn> naming;
+    std::copy_if(columns.begin(), columns.end(), std::back_inserter(naming), NamesRecord);
+    const int headerRow = FindHeaderRow(sheet, columns);
+    const XImportSheet import(sheet, std::max(headerRow, 0));
+    const bool named = std::any_of(naming.begin(), naming.end(),
+                                   [&](const XExchangeColumn& c) { return import.ColumnOf(c.caption) >= 0; });
+    if (headerRow < 0 || (!naming.empty() && !named)) {
+        // a notes sheet first, or a list of something else: say what the import looks for
+        if (error)
+            *error = FormatString(u"在工作表 “%s” 中未找到%s的表头，表头应是一行列名，如 %s",
+                                  sheet.m_strName, module.GetName(), CaptionList(naming.empty() ? columns : naming, 6));
+        return false;
+    }
+    const CHeads* heads = sample->GetHeads();
+    const QString kind = heads ? heads->m_strItemUnit + heads->m_strItemType : module.GetName();
+    for (int r = headerRow + 1; r <= sheet.LastRow(); ++r) {
         bool blank = true;
         for (int c = 0; c <= sheet.LastColumn() && blank; ++c)
             blank = sheet.Text(r, c).trimmed().isEmpty();
@@ -297,6 +409,28 @@ bool ReadImportFile(const CModule& module, const QString& path, CXArray& items,
             const CXArray* lines = column.array ? LinesOf(*item, column.array) : nullptr;
             if (const CXItem* target = !lines ? item : lines->IsEmpty() ? nullptr : lines->GetAt(0))
                 NoteMoneyDefault(*target, column.head, column.caption, messages);
+        }
+        // a name that is a formula's number: an .xls saved without recalculating keeps 0 as
+        // the result of a text formula filled down
+        for (const XExchangeColumn& column : naming) {
+            const int c = import.ColumnOf(column.caption);
+            const XCell* cell = c >= 0 ? sheet.At(r, c) : nullptr;
+            if (cell && cell->formula && cell->kind == XCell::Number)
+                messages << FormatString(u"“%s” 的值 “%s” 是公式算出的数字，不像名称，请在表格软件中核对该公式。",
+                                         column.caption, cell->text);
+        }
+        // a total or a note under the list is no record: only why it stops is said, not what
+        // its cells would have been
+        if (const QString total = SumRowReason(import, r); !total.isEmpty()) {
+            messages = XImportMessages();
+            messages.stops << total;
+        } else if (!naming.empty() && std::none_of(naming.begin(), naming.end(), typed)) {
+            QStringList captions; // those the book has
+            for (const XExchangeColumn& c : naming)
+                if (import.ColumnOf(c.caption) >= 0)
+                    captions << u'“' + c.caption + u'”';
+            messages = XImportMessages();
+            messages.stops << FormatString(u"未填写%s，不是一%s，不导入。", captions.join(u'、'), kind);
         }
         item->Validate(user, true);
         // a person's role, rights and login are an administrator's to give, by a sheet too

@@ -44,8 +44,9 @@ void WriteExcelCell(XXlsxWriter& book, int row, int column, const CXItem* item, 
 class XImportSheet
 {
 public:
-    explicit XImportSheet(const XSheet& sheet);
+    explicit XImportSheet(const XSheet& sheet, int headerRow = 0);
     const XSheet& m_sheet;
+    const int m_nHeaderRow;
     int ColumnOf(const QString& header) const { return m_columns.value(header.toLower(), -1); }
 
 private:
@@ -61,10 +62,23 @@ void ReadExcelCell(const XImportSheet& sheet, int row, CXItem& item, const CHead
 // message in *error.
 bool ExportItems(const CModule& module, const std::vector<const CXItem*>& items, const QString& path, QString* error);
 
-// Reads every data row of the file's first sheet into a new record of the module (all-empty
-// rows skipped), its line number in the file as m_nSubID, and validates it for the user; what
-// reading each record's cells found goes to warnings. False with the reason when the file
-// cannot be read; then nothing is added.
+// The columns that name a record: its title's text or link, and a line's own link (a
+// timetable's course, teacher or student). A row that fills none of them is no record.
+bool NamesRecord(const XExchangeColumn& column);
+
+// The row of the sheet's header: among its first rows (a title may stand above it), the one
+// whose texts match most of the columns' captions; -1 when none matches any.
+int FindHeaderRow(const XSheet& sheet, const std::vector<XExchangeColumn>& columns);
+
+// Why a row is a list's total rather than a record ("合计" in a cell, or figures that are
+// formulas over the rows above); empty when it is none.
+QString SumRowReason(const XImportSheet& sheet, int row);
+
+// Reads every data row below the header of the file's first sheet into a new record of the
+// module (all-empty rows skipped), its line number in the file as m_nSubID, and validates it
+// for the user; what reading each record's cells found goes to warnings, and a total row or a
+// row naming nothing stops there. False with the reason when the file cannot be read, is no
+// .xlsx or .xls book, or has no header of the module; then nothing is added.
 bool ReadImportFile(const CModule& module, const QString& path, CXArray& items,
                     std::map<const CXItem*, XImportMessages>& warnings, QString* error);
 

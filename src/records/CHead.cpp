@@ -12,6 +12,7 @@
 #include <QtGui/QGuiApplication>
 #include <QtGui/QScreen>
 
+#include <algorithm>
 #include <mutex>
 
 // ---------------------------------------------------------------------------------------
@@ -161,48 +162,80 @@ int CHead::GetAlign() const
 
 namespace {
 
-// A prefix or unit as literal text of a spreadsheet number format: a bare "%" there makes
-// the spreadsheet show the number times 100 (a stored 20 % as "2000 %").
-QString FormatLiteral(QString text) { return text.replace(u'%', QLatin1String("\\%")); }
+// Text shown as it is in a spreadsheet number format: quoted, so that no character of it is
+// read as a code ("%" multiplies by 100, "≥" makes an office suite drop the whole format).
+// A quote of its own cannot stand inside quotes and is escaped instead.
+QString FormatLiteral(const QString& text)
+{
+    if (text.isEmpty())
+        return text;
+    QString out = QStringLiteral("\"");
+    for (const QChar c : text)
+        out += c == u'"' ? QStringLiteral("\"\\\"\"") : QString(c);
+    return out + u'"';
+}
+
+// A date pattern's literal text: plain separators stay bare ("yyyy-m-d"), any other text is
+// quoted ("yyyy"年"m"月"d"日"").
+QString DateLiteral(const QString& text)
+{
+    const bool plain = std::all_of(text.begin(), text.end(), [](QChar c) {
+        return c == u'-' || c == u'/' || c == u':' || c == u'.' || c == u',' || c == u' ';
+    });
+    return plain ? text : FormatLiteral(text);
+}
 
 } // namespace
 
+// Every section carries the prefix and the unit (a refund shows its "¥", a zero its "次"), and
+// a weekday's locale tag stands at the start of the format: office suites keep a format only
+// so, and save one with the tag anywhere else as a plain number.
 QString CHead::GetExcelFormat() const
 {
     const QString prefix = FormatLiteral(m_strPrefix), unit = FormatLiteral(m_strUnit);
+    const auto signedSections = [&](const QString& positive, const QString& negative, QString zero) {
+        if (zero.startsWith(u'+'))
+            zero.remove(0, 1);
+        return prefix + positive + unit + u';' + prefix + negative + unit + u';' + prefix + zero + unit;
+    };
     switch (m_nType) {
     case XIN: {
         if (IsOptionList())
             return QString();
-        const QString number =
-            m_strFormat.contains(QLatin1String("%+")) ? QStringLiteral("+0;-0;") : QStringLiteral("0");
-        return prefix + number + unit;
+        if (m_strFormat.contains(QLatin1String("%+")))
+            return signedSections(QStringLiteral("+0"), QStringLiteral("-0"), QStringLiteral("0"));
+        return prefix + QStringLiteral("0") + unit;
     }
     case XNU: {
         const QString f = m_strFormat.isEmpty() ? DefaultFieldFormat(XNU) : m_strFormat;
-        QString number;
         if (f.contains(QLatin1String("%+")))
-            number = FormatString(f + u';' + f + u';', 0.0001, -0.0001);
-        else
-            number = FormatString(f, 0.0);
-        return prefix + number + unit;
+            return signedSections(FormatString(f, 0.0001), FormatString(f, -0.0001), FormatString(f, 0.0));
+        return prefix + FormatString(f, 0.0) + unit;
     }
     case XDT: {
         const QString f = m_strFormat.isEmpty() ? DefaultFieldFormat(XDT) : m_strFormat;
-        QString text = XDateTime(1999, 11, 27, 23, 44, 55).Format(f);
-        const std::pair<const char16_t*, const char16_t*> replacements[] = {{u"1999", u"yyyy"},
-                                                                            {u"99", u"yy"},
-                                                                            {u"11", u"m"},
-                                                                            {u"27", u"d"},
-                                                                            {u"23", u"h"},
-                                                                            {u"44", u"mm"},
-                                                                            {u"55", u"ss"},
-                                                                            {u"周六", u"[$-zh-CN]aaa"},
-                                                                            {u"星期六", u"[$-zh-CN]aaaa"},
-                                                                            {u"六", u"[$-zh-CN]aaa"}};
-        for (const auto& [from, to] : replacements)
-            text.replace(QString::fromUtf16(from), QString::fromUtf16(to));
-        return text;
+        const QString text = XDateTime(1999, 11, 27, 23, 44, 55).Format(f);
+        // what the sample day's parts turn into, the longer first where one begins another
+        const std::pair<const char16_t*, const char16_t*> parts[] = {
+            {u"1999", u"yyyy"}, {u"99", u"yy"},     {u"11", u"m"},     {u"27", u"d"},  {u"23", u"h"},
+            {u"44", u"mm"},     {u"55", u"ss"},     {u"星期六", u"aaaa"}, {u"周六", u"aaa"}, {u"六", u"aaa"}};
+        QString out, literal;
+        bool weekday = false;
+        for (qsizetype i = 0; i < text.size();) {
+            const auto part = std::find_if(std::begin(parts), std::end(parts), [&](const auto& p) {
+                return QStringView(text).mid(i).startsWith(QStringView(p.first));
+            });
+            if (part == std::end(parts)) {
+                literal += text[i++];
+                continue;
+            }
+            out += DateLiteral(literal) + QString::fromUtf16(part->second);
+            literal.clear();
+            weekday = weekday || part->second[0] == u'a';
+            i += QStringView(part->first).size();
+        }
+        out += DateLiteral(literal);
+        return weekday ? QStringLiteral("[$-804]") + out : out;
     }
     default:
         return QString();

@@ -1,12 +1,14 @@
 // The module's spreadsheet exchange on the students of the fixture school: a round trip
 // through the office suite into a fresh database, the import command with its preview and
 // one transaction, and the cell reader's rules.
+#include "CDBEduRcd.h"
 #include "CDBEduSch.h"
 #include "CDBStudent.h"
 #include "CDBStudentAccount.h"
 #include "CDlgImportInfo.h"
 #include "CFakeAppServices.h"
 #include "CModuleCommands.h"
+#include "CXListCtrl.h"
 #include "CXMap.h"
 #include "CommandIds.h"
 #include "FixtureSchool.h"
@@ -20,11 +22,13 @@
 
 #include <minizip/unzip.h>
 
+#include <QtCore/QAbstractItemModel>
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QProcess>
 #include <QtCore/QStandardPaths>
 #include <QtCore/QTemporaryDir>
+#include <QtGui/QColor>
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QApplication>
 
@@ -335,6 +339,7 @@ TEST_F(ModuleExchange, ImportCommandSavesTheRowsWithoutErrorsInOneGo)
     m_ui.fileName = path;
     int previewed = 0;
     QStringList problems;
+    std::vector<QString> backgrounds;
     m_ui.onModal = [&](QDialog* d) -> int {
         auto* dlg = dynamic_cast<CDlgImportInfo*>(d);
         if (!dlg)
@@ -345,6 +350,9 @@ TEST_F(ModuleExchange, ImportCommandSavesTheRowsWithoutErrorsInOneGo)
         QApplication::processEvents();
         for (const CXItem* item : dlg->m_items)
             problems << item->GetStatusText();
+        const QAbstractItemModel* model = dlg->m_list->model();
+        for (int r = 0; r < model->rowCount(); ++r)
+            backgrounds.push_back(model->data(model->index(r, 0), Qt::BackgroundRole).value<QColor>().name());
         if (const char* out = std::getenv("LORVAN_SHOT")) // a look at the preview when asked for
             dlg->grab().save(QString::fromLocal8Bit(out));
         qobject_cast<QAbstractButton*>(dlg->GetDlgItem(IDOK))->click();
@@ -352,9 +360,14 @@ TEST_F(ModuleExchange, ImportCommandSavesTheRowsWithoutErrorsInOneGo)
     };
     ModuleCommands(*m_students).OnFileImport();
     EXPECT_EQ(previewed, 10);
+    // the rows left out stand apart from those imported
+    ASSERT_EQ(backgrounds.size(), 10u);
+    for (std::size_t i = 0; i < backgrounds.size(); ++i)
+        EXPECT_EQ(backgrounds[i] == backgrounds[3], i == 3 || i == 7) << i;
     const auto boxes = m_ui.Calls(QStringLiteral("MessageBox"));
     ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].text, QStringLiteral("共导入 8 名学员！")) << problems.join(u'\n').toStdString();
+    EXPECT_EQ(boxes[0].text, QStringLiteral("共导入 8 名学员，另有 2 名有错误，未导入！"))
+        << problems.join(u'\n').toStdString();
     EXPECT_EQ(StudentCount(), before + 8);
     EXPECT_EQ(QueryText(QStringLiteral("SELECT Sex || '|' || RecordMemo FROM TB_STUDENT WHERE RealName = '新生5'")),
               QStringLiteral("1|备注5"));
@@ -772,4 +785,192 @@ TEST_F(ModuleExchange, FormulaCellsOfAnOfficeSuiteXlsImportAsItsXlsxDoes)
     EXPECT_EQ(xls.warnings, warnings);
     EXPECT_EQ(xlsx.fields, fields);
     EXPECT_EQ(xlsx.warnings, warnings);
+}
+
+// The class records' export saved by the office suite without an edit: every date comes back
+// a date, and what the suite shows of a weekday date, a money adjustment and a count is what
+// the program shows.
+TEST_F(ModuleExchange, ExportedFormatsSurviveAPlainSaveInTheOfficeSuite)
+{
+    const QString soffice = QStandardPaths::findExecutable(QStringLiteral("soffice"));
+    if (soffice.isEmpty())
+        GTEST_SKIP() << "soffice is not installed";
+    XTestModules rest({MDU_EDURCD});
+    ASSERT_TRUE(AddFixtureClassRecords(m_school));
+    CModule* classes = FindModule(MDU_EDURCD);
+    ASSERT_NE(classes, nullptr);
+    CXArray records(nullptr, true);
+    ASSERT_TRUE(classes->QueryItems(records, CXMap(), false, false));
+    ASSERT_GT(records.GetSize(), 10);
+    std::vector<const CXItem*> items(records.begin(), records.end());
+    const QString exported = Path(QStringLiteral("classes.xlsx"));
+    QString error;
+    ASSERT_TRUE(ExportItems(*classes, items, exported, &error)) << error.toStdString();
+    const auto convert = [&](const QString& to, const QString& folder, const QString& file) {
+        QDir().mkpath(folder);
+        QProcess p;
+        p.start(soffice, {QStringLiteral("-env:UserInstallation=file://") + Path(QStringLiteral("profile")),
+                          QStringLiteral("--headless"), QStringLiteral("--convert-to"), to, QStringLiteral("--outdir"),
+                          folder, file});
+        EXPECT_TRUE(p.waitForFinished(kUntilOfficeEnds));
+    };
+    convert(QStringLiteral("xlsx"), Path(QStringLiteral("saved")), exported);
+    convert(QStringLiteral("xls"), Path(QStringLiteral("saved")), exported);
+    const std::vector<XExchangeColumn> columns = ExchangeColumns(*items.front());
+    const auto date = std::find_if(columns.begin(), columns.end(),
+                                   [](const XExchangeColumn& c) { return c.caption == QStringLiteral("日期"); });
+    ASSERT_NE(date, columns.end());
+    for (const char* suffix : {".xlsx", ".xls"}) {
+        SCOPED_TRACE(suffix);
+        CXArray back(nullptr, true);
+        std::map<const CXItem*, XImportMessages> read;
+        ASSERT_TRUE(ReadImportFile(*classes, Path(QStringLiteral("saved/classes")) + QLatin1String(suffix), back, read,
+                                   &error))
+            << error.toStdString();
+        ASSERT_EQ(back.GetSize(), records.GetSize());
+        int sameDay = 0;
+        for (int i = 0; i < back.GetSize(); ++i)
+            sameDay += Exchanged(*back.GetAt(i), *date) == Exchanged(*items[static_cast<std::size_t>(i)], *date);
+        EXPECT_EQ(sameDay, back.GetSize());
+        for (const auto& [item, messages] : read)
+            EXPECT_FALSE(messages.warnings.join(u'\n').contains(QStringLiteral("不是日期")))
+                << messages.warnings.join(u'\n').toStdString();
+    }
+
+    // as the suite shows them: a weekday date, and a sign's every section in its dress
+    convert(QStringLiteral("csv:Text - txt - csv (StarCalc):44,34,76"), Path(QStringLiteral("shown")),
+            Path(QStringLiteral("saved/classes.xlsx")));
+    QFile csv(Path(QStringLiteral("shown/classes.csv")));
+    ASSERT_TRUE(csv.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromUtf8(csv.readAll()).split(u'\n');
+    ASSERT_GE(lines.size(), 2);
+    const int dateColumn = static_cast<int>(date - columns.begin());
+    EXPECT_EQ(lines[1].split(u',').value(dateColumn), items.front()->FormatText(date->head, true, true, false));
+
+    CHeads heads;
+    const QString none;
+    const auto add = [&](const char* format) {
+        return heads.AddHead({}, QStringLiteral("c"), 0, QString(), QString::fromUtf8(format).contains(u'.') ? XNU : XIN,
+                             8, 0, 0, 0, QString::fromUtf8(format), none, 0, 0, 0, none);
+    };
+    const CHead* heads3[] = {add("¥%+1.2f"), add("%+d 次"), add("≥¥%1.2f /次")};
+    const QString formats = Path(QStringLiteral("formats.xlsx"));
+    {
+        XXlsxWriter book(formats, false, QString(), 9);
+        ASSERT_TRUE(book.AddSheet(QStringLiteral("格式")));
+        const double values[] = {-2700, 0, 30};
+        for (int r = 0; r < 3; ++r)
+            for (int c = 0; c < 3; ++c)
+                book.WriteNumber(r, c, values[r], XCellStyle{-1, -1, 1, true, heads3[c]->GetExcelFormat()});
+        ASSERT_TRUE(book.Close()) << book.ErrorText().toStdString();
+    }
+    convert(QStringLiteral("xlsx"), Path(QStringLiteral("saved")), formats);
+    convert(QStringLiteral("csv:Text - txt - csv (StarCalc):44,34,76"), Path(QStringLiteral("shown")),
+            Path(QStringLiteral("saved/formats.xlsx")));
+    QFile shown(Path(QStringLiteral("shown/formats.csv")));
+    ASSERT_TRUE(shown.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(shown.readAll()).trimmed().split(u'\n'),
+              QStringList({QStringLiteral("¥-2700.00,-2700 次,-≥¥2700.00 /次"), QStringLiteral("¥0.00,0 次,≥¥0.00 /次"),
+                           QStringLiteral("¥+30.00,+30 次,≥¥30.00 /次")}));
+}
+
+// Lists as offices keep them, typed in the office suite and saved as .xlsx and .xls (the
+// flat books beside them are what was typed): a title above the header, a total row under
+// the records, a note naming nobody, a name computed as a number; a notes sheet first; a
+// book of another format.
+TEST_F(ModuleExchange, TotalsTitlesAndNotesOfAnOfficeListAreNoRecords)
+{
+    XTestModules rest({MDU_EDURCD});
+    struct Row
+    {
+        int line;              // in the book
+        const char* title;     // the record's title as read
+        const char* said;      // what reading said, "|" between, "!" before a stop
+    };
+    struct Book
+    {
+        const char* name;
+        int module;
+        std::vector<Row> rows;
+    } books[] = {
+        {"office_teachers_totals",
+         MDU_TEACHER,
+         {{4, "钱老师", ""},
+          {5, "0", "“姓名” 的值 “0” 是公式算出的数字，不像名称，请在表格软件中核对该公式。"},
+          {6, "合　计", "!“合　计” 行是统计行，不是记录，不导入。"},
+          {7, "", "!“工资标准>固定工资” 的值 2 是对上方各行的统计公式，本行是统计行，不导入。"},
+          {8, "", "!未填写“姓名”，不是一名教师，不导入。"}}},
+        {"office_classes_titled",
+         MDU_EDURCD,
+         {{3, nullptr, ""},
+          {4, nullptr, ""},
+          {5, nullptr, "!未填写“课程”、“教师>教师”、“学员>学员”，不是一次课堂记录，不导入。"},
+          {6, nullptr, "!“合计” 行是统计行，不是记录，不导入。"}}},
+    };
+    for (const char* suffix : {".xlsx", ".xls"}) {
+        for (const Book& b : books) {
+            SCOPED_TRACE(std::string(b.name) + suffix);
+            CXArray read(nullptr, true);
+            std::map<const CXItem*, XImportMessages> messages;
+            QString error;
+            ASSERT_TRUE(ReadImportFile(*FindModule(b.module),
+                                       QStringLiteral(LORVAN_TEST_DATA "/") + QLatin1String(b.name) + QLatin1String(suffix),
+                                       read, messages, &error))
+                << error.toStdString();
+            ASSERT_EQ(read.GetSize(), static_cast<int>(b.rows.size()));
+            for (std::size_t i = 0; i < b.rows.size(); ++i) {
+                const CXItem* item = read.GetAt(static_cast<int>(i));
+                const Row& row = b.rows[i];
+                EXPECT_EQ(item->m_nSubID, row.line);
+                if (row.title)
+                    EXPECT_EQ(item->m_strName, QString::fromUtf8(row.title)) << row.line;
+                QStringList said;
+                for (const QString& stop : messages[item].stops)
+                    said << u'!' + stop;
+                said << messages[item].warnings;
+                EXPECT_EQ(said.join(u'|'), QString::fromUtf8(row.said)) << row.line;
+            }
+        }
+        // the class records under the title: each with its course, teacher and student
+        CXArray classes(nullptr, true);
+        std::map<const CXItem*, XImportMessages> messages;
+        QString error;
+        ASSERT_TRUE(ReadImportFile(*FindModule(MDU_EDURCD),
+                                   QStringLiteral(LORVAN_TEST_DATA "/office_classes_titled") + QLatin1String(suffix),
+                                   classes, messages, &error));
+        for (int i = 0; i < 2; ++i) {
+            const auto* rcd = static_cast<const CDBEduRcd*>(classes.GetAt(i));
+            EXPECT_EQ(rcd->m_course.m_nID, m_school.piano);
+            ASSERT_EQ(rcd->m_teachers.GetSize(), 1);
+            EXPECT_EQ(rcd->m_teachers.GetAt(0)->m_nID, m_school.t3);
+            ASSERT_EQ(rcd->m_students.GetSize(), 1);
+            EXPECT_EQ(rcd->m_students.GetAt(0)->m_nID, i == 0 ? m_school.s4 : m_school.s5);
+            EXPECT_EQ(rcd->m_dtDate.Day(), XDateTime(2026, 3, 2 + 7 * i).Day());
+        }
+
+        // a notes sheet first: the import says which header it looks for
+        CXArray none(nullptr, true);
+        error.clear();
+        EXPECT_FALSE(ReadImportFile(*m_students, QStringLiteral(LORVAN_TEST_DATA "/office_students_notes") +
+                                                     QLatin1String(suffix),
+                                    none, messages, &error));
+        EXPECT_EQ(error, QStringLiteral("在工作表 “说明” 中未找到学员的表头，表头应是一行列名，如 “姓名”、“身份证号”"));
+        EXPECT_TRUE(none.IsEmpty());
+    }
+
+    // an OpenDocument book, and a text list, also under an Excel name: said to need an Excel book
+    QFile csv(Path(QStringLiteral("students.csv")));
+    ASSERT_TRUE(csv.open(QIODevice::WriteOnly));
+    csv.write("姓名,性别\n新同学,女\n");
+    csv.close();
+    ASSERT_TRUE(QFile::copy(QStringLiteral(LORVAN_TEST_DATA "/office_students_notes.ods"), Path(QStringLiteral("ods.xlsx"))));
+    for (const QString& path : {QStringLiteral(LORVAN_TEST_DATA "/office_students_notes.ods"), csv.fileName(),
+                                Path(QStringLiteral("ods.xlsx"))}) {
+        CXArray none(nullptr, true);
+        std::map<const CXItem*, XImportMessages> messages;
+        QString error;
+        EXPECT_FALSE(ReadImportFile(*m_students, path, none, messages, &error)) << path.toStdString();
+        EXPECT_EQ(error, QStringLiteral("只能导入 Excel 工作簿（.xlsx 或 .xls 格式），请在表格软件中将该文件另存为 "
+                                        ".xlsx 或 .xls 格式后再导入"));
+    }
 }

@@ -377,12 +377,38 @@ TEST(XlsxFormats, DatesAndPercentagesAreToldByTheirFormat)
         {164, "[$¥-804]#,##0.00", false, false},
         {164, "m/d", true, false},
         {164, "0.00E+00", false, false},
+        // what an office suite keeps of the export's weekday dates, and the built-in dates of
+        // the Chinese editions, which a book names by number only
+        {165, "[$-804]yyyy\\年m\\月d\\日AAAA", true, false},
+        {31, "", true, false},
+        {57, "", true, false},
+        {37, "", false, false},
     };
     for (const auto& c : cases) {
         const XNumberFormatKind kind = NumberFormatKind(c.id, QString::fromUtf8(c.code));
         EXPECT_EQ(kind.date, c.date) << c.id << " " << c.code;
         EXPECT_EQ(kind.percent, c.percent) << c.id << " " << c.code;
     }
+}
+
+TEST(XlsxFormats, AFormulaOverTheRowsAboveIsATotal)
+{
+    const struct
+    {
+        int row; // from 0
+        const char* formula;
+        bool total;
+    } cases[] = {
+        {5, "SUM(C4:C5)", true},
+        {9, "COUNTA($A$2:$A$9)", true},
+        {9, "'教师'!F2+F3", true},
+        {4, "A4&\"二\"", false}, // filled down: one row above
+        {5, "SUM(C4:C9)", false},  // reaches below itself
+        {5, "\"A1:A3\"", false},  // a text, not a reference
+        {5, "LOG10(2)+1", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(FormulaSumsAbove(c.row, QString::fromUtf8(c.formula)), c.total) << c.formula;
 }
 
 TEST_F(Xlsx, OlderXlsBooksReadThroughTheirOwnReader)

@@ -127,18 +127,24 @@ TEST(CHeads, SpreadsheetFormats)
         const char* excel;
     };
     const Case cases[] = {
-        {XDT, "%Y年%#m月%#d日", "yyyy年m月d日"},
-        {XDT, "%A", "[$-zh-CN]aaaa"},
-        {XDT, "%a", "[$-zh-CN]aaa"},
+        // literal text quoted, a weekday's locale tag at the start: what an office suite keeps
+        {XDT, "%Y年%#m月%#d日", "yyyy\"年\"m\"月\"d\"日\""},
+        {XDT, "%Y年%#m月%#d日%A", "[$-804]yyyy\"年\"m\"月\"d\"日\"aaaa"},
+        {XDT, "%A", "[$-804]aaaa"},
+        {XDT, "%a", "[$-804]aaa"},
         {XDT, "%Y-%m-%d %H:%M:%S", "yyyy-m-d h:mm:ss"},
         {XDT, "%y/%m", "yy/m"},
-        {XNU, "", "¥0.00"},
-        {XNU, "%+1.1f 元", "+0.0;-0.0; 元"},
-        {XIN, "%d 次", "0 次"},
-        {XIN, "%+d", "+0;-0;"},
+        {XNU, "", "\"¥\"0.00"},
+        // the unit and the currency in every section, the zero's too
+        {XNU, "%+1.1f 元", "+0.0\" 元\";-0.0\" 元\";0.0\" 元\""},
+        {XNU, "¥%+1.2f", "\"¥\"+0.00;\"¥\"-0.00;\"¥\"0.00"},
+        {XNU, "≥¥%1.2f /次", "\"≥¥\"0.00\" /次\""},
+        {XIN, "%d 次", "0\" 次\""},
+        {XIN, "%+d 次", "+0\" 次\";-0\" 次\";0\" 次\""},
+        {XIN, "%+d", "+0;-0;0"},
         // a unit's percent sign is its text, not the spreadsheet's "times 100"
-        {XIN, "%d %", "0 \\%"},
-        {XNU, "%1.1f %", "0.0 \\%"},
+        {XIN, "%d %", "0\" %\""},
+        {XNU, "%1.1f %", "0.0\" %\""},
         {XIN, "男|女", ""},
         {XSW, "", ""},
     };

@@ -112,10 +112,30 @@ QString CellRef(int row, int column)
 
 QString NumberText(double value) { return QString::asprintf("%.15g", value); }
 
+bool RowsAbove(int row, int firstRef, int lastRef) { return firstRef >= 0 && lastRef < row && lastRef > firstRef; }
+
+bool FormulaSumsAbove(int row, const QString& formula)
+{
+    // references outside quoted texts; a name that only looks like one ("A1" inside "x_A1")
+    // is not preceded by a letter, digit or underscore
+    static const QRegularExpression ref(QStringLiteral(R"((?<![A-Za-z0-9_.])\$?[A-Za-z]{1,3}\$?(\d{1,7})(?![A-Za-z0-9_(]))"));
+    int first = -1, last = -1;
+    const QStringList parts = formula.split(u'"');
+    for (qsizetype p = 0; p < parts.size(); p += 2) {
+        for (auto it = ref.globalMatch(parts[p]); it.hasNext();) {
+            const int r = it.next().captured(1).toInt() - 1;
+            first = first < 0 ? r : std::min(first, r);
+            last = std::max(last, r);
+        }
+    }
+    return RowsAbove(row, first, last);
+}
+
 XNumberFormatKind NumberFormatKind(int builtinId, const QString& code)
 {
     XNumberFormatKind kind;
-    if ((builtinId >= 14 && builtinId <= 22) || (builtinId >= 45 && builtinId <= 47))
+    if ((builtinId >= 14 && builtinId <= 22) || (builtinId >= 45 && builtinId <= 47) ||
+        (builtinId >= 27 && builtinId <= 36) || (builtinId >= 50 && builtinId <= 58))
         kind.date = true;
     if (builtinId == 9 || builtinId == 10)
         kind.percent = true;
@@ -660,6 +680,10 @@ private:
                     return false;
                 if (cell.kind == XCell::Empty)
                     continue;
+                if (const int f = Child(doc, c, u"f")) {
+                    cell.formula = true;
+                    cell.sumsAbove = FormulaSumsAbove(row, doc.GetText(f));
+                }
                 if (sheet.CellCount() >= m_limits.maxCells)
                     return Fail(QStringLiteral("单元格数超过 %1").arg(m_limits.maxCells));
                 sheet.Set(row, column, std::move(cell));

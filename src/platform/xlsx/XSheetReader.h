@@ -18,6 +18,11 @@ struct XCell
     // A number formatted as a percentage: it holds the fraction (0.95 shows "95%").
     // Both readers tell it from the cell's number format.
     bool percent = false;
+    // The cell holds a formula (the value is its last result, as the book stored it), and
+    // whether every cell it refers to lies in the rows above it, over two rows or more: the
+    // shape of a column's total (=SUM(F2:F9)), not of a value filled down (=A2&"二").
+    bool formula = false;
+    bool sumsAbove = false;
 };
 
 // The number of a cell (none: false): numbers, dates and booleans, and texts that read as a
@@ -90,11 +95,18 @@ bool ReadSpreadsheet(const QString& path, XSheet& sheet, QString* error, const Q
 bool ParseCellRef(QStringView ref, int* row, int* column);
 QString CellRef(int row, int column);
 // Whether a number format (its id, and its code when the book defines one) shows a date or
-// a time: the built-in date and time formats, or a code with day, month, year or hour parts
-// outside quotes and brackets.
+// a time: the built-in date and time formats (with those of the Chinese, Japanese and Korean
+// editions, 27 to 36 and 50 to 58), or a code with day, month, year or hour parts outside
+// quotes and brackets.
 bool IsDateNumberFormat(int id, const QString& code);
 // Serial days of the 1904 date system are this many days behind those of the 1900 system.
 constexpr double kSerialDays1904 = 1462;
+// Whether the rows a formula refers to, its own row given, make it a total of the rows above:
+// all above it, spanning two rows or more. Rows from 0.
+bool RowsAbove(int row, int firstRef, int lastRef);
+// The same for an .xlsx formula's text: its A1 references ("F2:F9", "$F$2"), sheets named or
+// not.
+bool FormulaSumsAbove(int row, const QString& formula);
 // The text form of a number: "%.15g".
 QString NumberText(double value);
 // What a number format code shows a number as, its quoted texts, escaped characters and

@@ -337,6 +337,50 @@ XCell ErrorCell(int code)
     return cell;
 }
 
+// Whether a FORMULA record's expression is a total of the rows above its own: the rows of
+// its cell and area references, walked token by token (a token not known here, or a shared
+// formula's reference, ends the walk with no answer).
+bool BiffFormulaSumsAbove(const XBiffRecords& s, int row)
+{
+    const int end = std::min(s.Length(), 22 + s.U16(20));
+    int first = -1, last = -1;
+    const auto note = [&](int from, int to) {
+        first = first < 0 ? from : std::min(first, from);
+        last = std::max(last, to);
+    };
+    for (int at = 22; at < end;) {
+        const int ptg = s.U8(at);
+        const int base = ptg >= 0x20 ? (ptg & 0x1F) | 0x20 : ptg;
+        int size = 0;
+        switch (base) {
+        case 0x17: size = 3 + s.U8(at + 1) * ((s.U8(at + 2) & 1) ? 2 : 1); break; // a string
+        case 0x19: size = (s.U8(at + 1) & 0x04) ? 4 + 2 * (s.U16(at + 2) + 1) : 4; break;
+        case 0x1C: case 0x1D: size = 2; break;
+        case 0x1E: case 0x21: case 0x29: size = 3; break;
+        case 0x1F: size = 9; break;
+        case 0x20: size = 8; break;
+        case 0x22: size = 4; break;
+        case 0x23: case 0x2A: size = 5; break;
+        case 0x24: size = 5; note(s.U16(at + 1), s.U16(at + 1)); break;
+        case 0x25: size = 9; note(s.U16(at + 1), s.U16(at + 3)); break;
+        case 0x26: case 0x27: case 0x28: size = 7; break;
+        case 0x2B: size = 9; break;
+        case 0x39: case 0x3C: size = 7; break;
+        case 0x3A: size = 7; note(s.U16(at + 3), s.U16(at + 3)); break;
+        case 0x3B: size = 11; note(s.U16(at + 3), s.U16(at + 5)); break;
+        case 0x3D: size = 11; break;
+        default:
+            if (base >= 0x03 && base <= 0x16) { // operators and a missing argument
+                size = 1;
+                break;
+            }
+            return false;
+        }
+        at += size;
+    }
+    return RowsAbove(row, first, last);
+}
+
 struct XPlacedCell
 {
     int row;
@@ -407,6 +451,7 @@ bool ReadStoredResults(const QByteArray& book, const QString& sheetName, unsigne
     // it brings a BOF and an EOF of its own)
     int depth = 0;
     int textRow = -1, textColumn = -1; // a formula whose text result is still to come
+    bool textSumsAbove = false;
     for (XBiffRecords s(book, sheetAt); s.Next();) {
         if (s.Type() == kBof) {
             ++depth;
@@ -423,12 +468,15 @@ bool ReadStoredResults(const QByteArray& book, const QString& sheetName, unsigne
             XCell cell;
             cell.kind = XCell::Text;
             cell.text = ReadLongString(s);
+            cell.formula = true;
+            cell.sumsAbove = textSumsAbove;
             if (!place(textRow, textColumn, std::move(cell)))
                 return false;
             textRow = textColumn = -1;
         } else if (s.Type() == kFormula && s.Length() >= 14) {
             textRow = textColumn = -1;
             const int row = s.U16(0), column = s.U16(2);
+            const bool sumsAbove = BiffFormulaSumsAbove(s, row);
             XCell cell;
             if (s.U16(12) != 0xFFFF) {
                 double value = 0;
@@ -442,6 +490,7 @@ bool ReadStoredResults(const QByteArray& book, const QString& sheetName, unsigne
             } else if (s.U8(6) == 0) {
                 textRow = row;
                 textColumn = column;
+                textSumsAbove = sumsAbove;
                 continue;
             } else if (s.U8(6) == 1) {
                 cell = BoolCell(s.U8(8) != 0);
@@ -450,6 +499,8 @@ bool ReadStoredResults(const QByteArray& book, const QString& sheetName, unsigne
             } else {
                 continue; // an empty text
             }
+            cell.formula = true;
+            cell.sumsAbove = sumsAbove;
             if (!place(row, column, std::move(cell)))
                 return false;
         } else if (s.Type() == kBoolErr && s.Length() >= 8) {
