@@ -362,8 +362,8 @@ bool ReadImportFile(const CModule& module, const QString& path, CXArray& items,
     if (headerRow < 0 || (!naming.empty() && !named)) {
         // a notes sheet first, or a list of something else: say what the import looks for
         if (error)
-            *error = FormatString(u"在工作表 “%s” 中未找到%s的表头，表头应是一行列名，如 %s",
-                                  sheet.m_strName, module.GetName(), CaptionList(naming.empty() ? columns : naming, 6));
+            *error = FormatString(u"在工作表 “%s” 中未找到%s的表头，表头应是一行列名，如 %s", sheet.m_strName,
+                                  module.GetName(), CaptionList(naming.empty() ? columns : naming, 6));
         return false;
     }
     const CHeads* heads = sample->GetHeads();

@@ -167,7 +167,8 @@ namespace {
 // A quote of its own cannot stand inside quotes and is escaped instead.
 QString FormatLiteral(const QString& text)
 {
-    if (text.isEmpty())
+    // a currency sign alone is understood bare everywhere
+    if (text.isEmpty() || text == QStringLiteral("¥") || text == QStringLiteral("$"))
         return text;
     QString out = QStringLiteral("\"");
     for (const QChar c : text)
@@ -217,8 +218,8 @@ QString CHead::GetExcelFormat() const
         const QString text = XDateTime(1999, 11, 27, 23, 44, 55).Format(f);
         // what the sample day's parts turn into, the longer first where one begins another
         const std::pair<const char16_t*, const char16_t*> parts[] = {
-            {u"1999", u"yyyy"}, {u"99", u"yy"},     {u"11", u"m"},     {u"27", u"d"},  {u"23", u"h"},
-            {u"44", u"mm"},     {u"55", u"ss"},     {u"星期六", u"aaaa"}, {u"周六", u"aaa"}, {u"六", u"aaa"}};
+            {u"1999", u"yyyy"}, {u"99", u"yy"}, {u"11", u"m"},        {u"27", u"d"},     {u"23", u"h"},
+            {u"44", u"mm"},     {u"55", u"ss"}, {u"星期六", u"aaaa"}, {u"周六", u"aaa"}, {u"六", u"aaa"}};
         QString out, literal;
         bool weekday = false;
         for (qsizetype i = 0; i < text.size();) {

@@ -182,8 +182,8 @@ TEST_F(ModuleExchange, EveryModulesExportImportsBackIntoAFreshSchoolWithItsLinks
     }
     ASSERT_TRUE(AddFixtureClassRecords(m_school));
     // the order a fresh school takes them in: what a module's records name comes in before them
-    const int order[] = {MDU_COURSE, MDU_CHARGE, MDU_TEACHER, MDU_STUDENT, MDU_RECEIPT,
-                         MDU_COLLECT, MDU_EDUSCH, MDU_EDURCD};
+    const int order[] = {MDU_COURSE,  MDU_CHARGE,  MDU_TEACHER, MDU_STUDENT,
+                         MDU_RECEIPT, MDU_COLLECT, MDU_EDUSCH,  MDU_EDURCD};
     // A receipt's adjustment values are stored only under their switches, which the import
     // does not read yet: they come back as the defaults.
     const QStringList unread = {QStringLiteral("折扣值"), QStringLiteral("价格调整值"), QStringLiteral("课时调整值"),
@@ -313,7 +313,7 @@ TEST_F(ModuleExchange, ALineWhoseLinkIsNotFoundOrEmptyIsLeftOutAndSaid)
     EXPECT_TRUE(left->m_teachers.IsEmpty());
     EXPECT_TRUE(left->m_students.IsEmpty());
     EXPECT_EQ(warnings[left].warnings, QStringList({QStringLiteral("未找到名称包含 “钱老师” 的教师。"),
-                                           QStringLiteral("“学员>学员” 为空，未导入学员。")}));
+                                                    QStringLiteral("“学员>学员” 为空，未导入学员。")}));
     // the preview shows them beside the record's own problems
     EXPECT_TRUE(left->GetStatusText().contains(QStringLiteral("钱老师"))) << left->GetStatusText().toStdString();
 }
@@ -438,9 +438,9 @@ TEST_F(ModuleExchange, CellsAreReadByTheirFieldsType)
                                      QStringLiteral("≥¥%1.2f /次"), none, 0, 0, 0, none);
 
     XSheet sheet;
-    const QStringList header = {QStringLiteral("SEX"),    QStringLiteral("人数"), QStringLiteral("金额"),
-                                QStringLiteral("日期"),   QStringLiteral("时间"), QStringLiteral("备注"),
-                                QStringLiteral("sex"),    QStringLiteral("折扣值"), QStringLiteral("分成"),
+    const QStringList header = {QStringLiteral("SEX"),     QStringLiteral("人数"),   QStringLiteral("金额"),
+                                QStringLiteral("日期"),    QStringLiteral("时间"),   QStringLiteral("备注"),
+                                QStringLiteral("sex"),     QStringLiteral("折扣值"), QStringLiteral("分成"),
                                 QStringLiteral("最低工资")};
     for (int c = 0; c < header.size(); ++c)
         sheet.Set(0, c, XCell{XCell::Text, false, 0, header[c]});
@@ -503,7 +503,8 @@ TEST_F(ModuleExchange, CellsAreReadByTheirFieldsType)
         // a formula's error result is no value, whatever the field
         {money, XCell{XCell::Error, false, 0, QStringLiteral("#DIV/0!")}, "-1", "",
          "“金额” 的值 “#DIV/0!” 是公式的错误结果，未导入。"},
-        {text, XCell{XCell::Error, false, 0, QStringLiteral("#N/A")}, "-1", "“备注” 的值 “#N/A” 是公式的错误结果，未导入。"},
+        {text, XCell{XCell::Error, false, 0, QStringLiteral("#N/A")}, "-1",
+         "“备注” 的值 “#N/A” 是公式的错误结果，未导入。"},
     };
     for (const Case& c : cases) {
         Row row;
@@ -582,7 +583,8 @@ TEST_F(ModuleExchange, PercentagesShowInTheOfficeSuiteAsStoredAndComeBack)
     };
     // the office suite's own save, and what it shows of it (as shown, in UTF-8)
     convert(QStringLiteral("xlsx"), Path(QStringLiteral("saved")), exported);
-    const QStringList saved = {Path(QStringLiteral("saved/receipts.xlsx")), Path(QStringLiteral("saved/teachers.xlsx"))};
+    const QStringList saved = {Path(QStringLiteral("saved/receipts.xlsx")),
+                               Path(QStringLiteral("saved/teachers.xlsx"))};
     convert(QStringLiteral("csv:Text - txt - csv (StarCalc):44,34,76"), Path(QStringLiteral("shown")), saved);
     for (std::size_t b = 0; b < std::size(books); ++b) {
         SCOPED_TRACE(books[b].file);
@@ -646,16 +648,18 @@ TEST_F(ModuleExchange, ListsTypedInTheOfficeSuiteImportAsMeant)
     };
     const char* kNewBirthday = "2020年3月18日"; // a new student's, six years before today
     const Expect expects[] = {
-        {"office_students", MDU_STUDENT, 2, "性别", "男", "“性别” 的值 “女生” 不是可选项（男、女），按 “男” 导入。|"
-                                                        "“登录” 的值 “是” 不是可选项（禁止、允许），按 “禁止” 导入。|"
-                                                        "“简历>年级” 的值 “小学三年级” 不是可选项（托前、托班、小班、"
-                                                        "中班、大班、一年级、二年级、三年级、四年级、五年级、六年级、"
-                                                        "初一、初二、初三、高一、高二、高三、大一、大二、大三、大四、"
-                                                        "社会人士），按 “托前” 导入。"},
+        {"office_students", MDU_STUDENT, 2, "性别", "男",
+         "“性别” 的值 “女生” 不是可选项（男、女），按 “男” 导入。|"
+         "“登录” 的值 “是” 不是可选项（禁止、允许），按 “禁止” 导入。|"
+         "“简历>年级” 的值 “小学三年级” 不是可选项（托前、托班、小班、"
+         "中班、大班、一年级、二年级、三年级、四年级、五年级、六年级、"
+         "初一、初二、初三、高一、高二、高三、大一、大二、大三、大四、"
+         "社会人士），按 “托前” 导入。"},
         {"office_students", MDU_STUDENT, 2, "生日", "2016年9月1日"},
         {"office_students", MDU_STUDENT, 2, "登录", "禁止"},
-        {"office_students", MDU_STUDENT, 3, "性别", "男", "“性别” 的值 “F” 不是可选项（男、女），按 “男” 导入。|"
-                                                        "“生日” 的值 “2016” 不是日期。"},
+        {"office_students", MDU_STUDENT, 3, "性别", "男",
+         "“性别” 的值 “F” 不是可选项（男、女），按 “男” 导入。|"
+         "“生日” 的值 “2016” 不是日期。"},
         {"office_students", MDU_STUDENT, 3, "生日", kNewBirthday},
         {"office_students", MDU_STUDENT, 3, "简历>年级", "三年级"},
         {"office_students", MDU_STUDENT, 4, "性别", "女", ""},
@@ -763,8 +767,8 @@ TEST_F(ModuleExchange, FormulaCellsOfAnOfficeSuiteXlsImportAsItsXlsxDoes)
         std::map<const CXItem*, XImportMessages> warnings;
         QString error;
         Imported out;
-        EXPECT_TRUE(ReadImportFile(*m_students, QStringLiteral(LORVAN_BOOKS "/") + QLatin1String(name), rows,
-                                   warnings, &error))
+        EXPECT_TRUE(
+            ReadImportFile(*m_students, QStringLiteral(LORVAN_BOOKS "/") + QLatin1String(name), rows, warnings, &error))
             << error.toStdString();
         for (const CXItem* row : rows) {
             const auto* s = static_cast<const CDBStudent*>(row);
@@ -824,8 +828,8 @@ TEST_F(ModuleExchange, ExportedFormatsSurviveAPlainSaveInTheOfficeSuite)
         SCOPED_TRACE(suffix);
         CXArray back(nullptr, true);
         std::map<const CXItem*, XImportMessages> read;
-        ASSERT_TRUE(ReadImportFile(*classes, Path(QStringLiteral("saved/classes")) + QLatin1String(suffix), back, read,
-                                   &error))
+        ASSERT_TRUE(
+            ReadImportFile(*classes, Path(QStringLiteral("saved/classes")) + QLatin1String(suffix), back, read, &error))
             << error.toStdString();
         ASSERT_EQ(back.GetSize(), records.GetSize());
         int sameDay = 0;
@@ -850,8 +854,9 @@ TEST_F(ModuleExchange, ExportedFormatsSurviveAPlainSaveInTheOfficeSuite)
     CHeads heads;
     const QString none;
     const auto add = [&](const char* format) {
-        return heads.AddHead({}, QStringLiteral("c"), 0, QString(), QString::fromUtf8(format).contains(u'.') ? XNU : XIN,
-                             8, 0, 0, 0, QString::fromUtf8(format), none, 0, 0, 0, none);
+        return heads.AddHead({}, QStringLiteral("c"), 0, QString(),
+                             QString::fromUtf8(format).contains(u'.') ? XNU : XIN, 8, 0, 0, 0,
+                             QString::fromUtf8(format), none, 0, 0, 0, none);
     };
     const CHead* heads3[] = {add("¥%+1.2f"), add("%+d 次"), add("≥¥%1.2f /次")};
     const QString formats = Path(QStringLiteral("formats.xlsx"));
@@ -883,9 +888,9 @@ TEST_F(ModuleExchange, TotalsTitlesAndNotesOfAnOfficeListAreNoRecords)
     XTestModules rest({MDU_EDURCD});
     struct Row
     {
-        int line;              // in the book
-        const char* title;     // the record's title as read
-        const char* said;      // what reading said, "|" between, "!" before a stop
+        int line;          // in the book
+        const char* title; // the record's title as read
+        const char* said;  // what reading said, "|" between, "!" before a stop
     };
     struct Book
     {
@@ -913,9 +918,10 @@ TEST_F(ModuleExchange, TotalsTitlesAndNotesOfAnOfficeListAreNoRecords)
             CXArray read(nullptr, true);
             std::map<const CXItem*, XImportMessages> messages;
             QString error;
-            ASSERT_TRUE(ReadImportFile(*FindModule(b.module),
-                                       QStringLiteral(LORVAN_TEST_DATA "/") + QLatin1String(b.name) + QLatin1String(suffix),
-                                       read, messages, &error))
+            ASSERT_TRUE(
+                ReadImportFile(*FindModule(b.module),
+                               QStringLiteral(LORVAN_TEST_DATA "/") + QLatin1String(b.name) + QLatin1String(suffix),
+                               read, messages, &error))
                 << error.toStdString();
             ASSERT_EQ(read.GetSize(), static_cast<int>(b.rows.size()));
             for (std::size_t i = 0; i < b.rows.size(); ++i) {
@@ -951,8 +957,8 @@ TEST_F(ModuleExchange, TotalsTitlesAndNotesOfAnOfficeListAreNoRecords)
         // a notes sheet first: the import says which header it looks for
         CXArray none(nullptr, true);
         error.clear();
-        EXPECT_FALSE(ReadImportFile(*m_students, QStringLiteral(LORVAN_TEST_DATA "/office_students_notes") +
-                                                     QLatin1String(suffix),
+        EXPECT_FALSE(ReadImportFile(*m_students,
+                                    QStringLiteral(LORVAN_TEST_DATA "/office_students_notes") + QLatin1String(suffix),
                                     none, messages, &error));
         EXPECT_EQ(error, QStringLiteral("在工作表 “说明” 中未找到学员的表头，表头应是一行列名，如 “姓名”、“身份证号”"));
         EXPECT_TRUE(none.IsEmpty());
@@ -963,7 +969,8 @@ TEST_F(ModuleExchange, TotalsTitlesAndNotesOfAnOfficeListAreNoRecords)
     ASSERT_TRUE(csv.open(QIODevice::WriteOnly));
     csv.write("姓名,性别\n新同学,女\n");
     csv.close();
-    ASSERT_TRUE(QFile::copy(QStringLiteral(LORVAN_TEST_DATA "/office_students_notes.ods"), Path(QStringLiteral("ods.xlsx"))));
+    ASSERT_TRUE(
+        QFile::copy(QStringLiteral(LORVAN_TEST_DATA "/office_students_notes.ods"), Path(QStringLiteral("ods.xlsx"))));
     for (const QString& path : {QStringLiteral(LORVAN_TEST_DATA "/office_students_notes.ods"), csv.fileName(),
                                 Path(QStringLiteral("ods.xlsx"))}) {
         CXArray none(nullptr, true);

@@ -399,12 +399,10 @@ TEST(XlsxFormats, AFormulaOverTheRowsAboveIsATotal)
         const char* formula;
         bool total;
     } cases[] = {
-        {5, "SUM(C4:C5)", true},
-        {9, "COUNTA($A$2:$A$9)", true},
-        {9, "'教师'!F2+F3", true},
-        {4, "A4&\"二\"", false}, // filled down: one row above
-        {5, "SUM(C4:C9)", false},  // reaches below itself
-        {5, "\"A1:A3\"", false},  // a text, not a reference
+        {5, "SUM(C4:C5)", true},   {9, "COUNTA($A$2:$A$9)", true},
+        {9, "'教师'!F2+F3", true}, {4, "A4&\"二\"", false}, // filled down: one row above
+        {5, "SUM(C4:C9)", false},                           // reaches below itself
+        {5, "\"A1:A3\"", false},                            // a text, not a reference
         {5, "LOG10(2)+1", false},
     };
     for (const auto& c : cases)
@@ -641,13 +639,10 @@ TEST(XlsBook, FormulaCellsReadAsTheirStoredResultsAlikeInBothFormats)
         {"B2", XCell::Number, "300"},    // =150*2
         {"C2", XCell::Number, "4"},      // =2*2
         {"D2", XCell::Number, "1200"},   // =B2*C2, filled down
-        {"D3", XCell::Number, "1202"},
-        {"D4", XCell::Number, "300"},
-        {"B3", XCell::Number, "300.5"},
-        {"E2", XCell::Text, "周六上午"},
-        {"E3", XCell::Empty, ""},        // =""
-        {"F2", XCell::Bool, "TRUE"},
-        {"F3", XCell::Bool, "FALSE"},
+        {"D3", XCell::Number, "1202"},   {"D4", XCell::Number, "300"},
+        {"B3", XCell::Number, "300.5"},  {"E2", XCell::Text, "周六上午"},
+        {"E3", XCell::Empty, ""}, // =""
+        {"F2", XCell::Bool, "TRUE"},     {"F3", XCell::Bool, "FALSE"},
         {"G3", XCell::Number, "42615"},  // =G2+1 as a date: 2016-09-02
         {"H2", XCell::Error, "#DIV/0!"}, // =1/0
         {"H3", XCell::Error, "#N/A"},    // =NA()

@@ -134,10 +134,10 @@ TEST(CHeads, SpreadsheetFormats)
         {XDT, "%a", "[$-804]aaa"},
         {XDT, "%Y-%m-%d %H:%M:%S", "yyyy-m-d h:mm:ss"},
         {XDT, "%y/%m", "yy/m"},
-        {XNU, "", "\"¥\"0.00"},
+        {XNU, "", "¥0.00"},
         // the unit and the currency in every section, the zero's too
         {XNU, "%+1.1f 元", "+0.0\" 元\";-0.0\" 元\";0.0\" 元\""},
-        {XNU, "¥%+1.2f", "\"¥\"+0.00;\"¥\"-0.00;\"¥\"0.00"},
+        {XNU, "¥%+1.2f", "¥+0.00;¥-0.00;¥0.00"},
         {XNU, "≥¥%1.2f /次", "\"≥¥\"0.00\" /次\""},
         {XIN, "%d 次", "0\" 次\""},
         {XIN, "%+d 次", "+0\" 次\";-0\" 次\";0\" 次\""},

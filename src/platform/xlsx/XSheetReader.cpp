@@ -118,7 +118,8 @@ bool FormulaSumsAbove(int row, const QString& formula)
 {
     // references outside quoted texts; a name that only looks like one ("A1" inside "x_A1")
     // is not preceded by a letter, digit or underscore
-    static const QRegularExpression ref(QStringLiteral(R"((?<![A-Za-z0-9_.])\$?[A-Za-z]{1,3}\$?(\d{1,7})(?![A-Za-z0-9_(]))"));
+    static const QRegularExpression ref(
+        QStringLiteral(R"((?<![A-Za-z0-9_.])\$?[A-Za-z]{1,3}\$?(\d{1,7})(?![A-Za-z0-9_(]))"));
     int first = -1, last = -1;
     const QStringList parts = formula.split(u'"');
     for (qsizetype p = 0; p < parts.size(); p += 2) {

@@ -353,22 +353,65 @@ bool BiffFormulaSumsAbove(const XBiffRecords& s, int row)
         const int base = ptg >= 0x20 ? (ptg & 0x1F) | 0x20 : ptg;
         int size = 0;
         switch (base) {
-        case 0x17: size = 3 + s.U8(at + 1) * ((s.U8(at + 2) & 1) ? 2 : 1); break; // a string
-        case 0x19: size = (s.U8(at + 1) & 0x04) ? 4 + 2 * (s.U16(at + 2) + 1) : 4; break;
-        case 0x1C: case 0x1D: size = 2; break;
-        case 0x1E: case 0x21: case 0x29: size = 3; break;
-        case 0x1F: size = 9; break;
-        case 0x20: size = 8; break;
-        case 0x22: size = 4; break;
-        case 0x23: case 0x2A: size = 5; break;
-        case 0x24: size = 5; note(s.U16(at + 1), s.U16(at + 1)); break;
-        case 0x25: size = 9; note(s.U16(at + 1), s.U16(at + 3)); break;
-        case 0x26: case 0x27: case 0x28: size = 7; break;
-        case 0x2B: size = 9; break;
-        case 0x39: case 0x3C: size = 7; break;
-        case 0x3A: size = 7; note(s.U16(at + 3), s.U16(at + 3)); break;
-        case 0x3B: size = 11; note(s.U16(at + 3), s.U16(at + 5)); break;
-        case 0x3D: size = 11; break;
+        case 0x17:
+            size = 3 + s.U8(at + 1) * ((s.U8(at + 2) & 1) ? 2 : 1);
+            break; // a string
+        case 0x19:
+            size = (s.U8(at + 1) & 0x04) ? 4 + 2 * (s.U16(at + 2) + 1) : 4;
+            break;
+        case 0x1C:
+        case 0x1D:
+            size = 2;
+            break;
+        case 0x1E:
+        case 0x21:
+        case 0x29:
+            size = 3;
+            break;
+        case 0x1F:
+            size = 9;
+            break;
+        case 0x20:
+            size = 8;
+            break;
+        case 0x22:
+            size = 4;
+            break;
+        case 0x23:
+        case 0x2A:
+            size = 5;
+            break;
+        case 0x24:
+            size = 5;
+            note(s.U16(at + 1), s.U16(at + 1));
+            break;
+        case 0x25:
+            size = 9;
+            note(s.U16(at + 1), s.U16(at + 3));
+            break;
+        case 0x26:
+        case 0x27:
+        case 0x28:
+            size = 7;
+            break;
+        case 0x2B:
+            size = 9;
+            break;
+        case 0x39:
+        case 0x3C:
+            size = 7;
+            break;
+        case 0x3A:
+            size = 7;
+            note(s.U16(at + 3), s.U16(at + 3));
+            break;
+        case 0x3B:
+            size = 11;
+            note(s.U16(at + 3), s.U16(at + 5));
+            break;
+        case 0x3D:
+            size = 11;
+            break;
         default:
             if (base >= 0x03 && base <= 0x16) { // operators and a missing argument
                 size = 1;
