@@ -51,6 +51,10 @@ void CLorvanApp::RunLogin(bool bHide)
     if (result == QDialog::Accepted && User()) {
         m_pMainWnd->SwitchUser(false);
         m_bFrameShown = true;
+        // the log alone is read by nobody: whoever sits at the desktop hears of it
+        if (const XBackupFailure failure = ReadBackupFailure(); failure.day > 0)
+            XUi::MessageBox(m_pMainWnd.get(), BackupFailureNotice(failure), QStringLiteral("数据库备份"),
+                            MB_ICONWARNING);
         return;
     }
     // exit chosen (or the user list unreadable): the hidden frame closes without asking

@@ -316,6 +316,28 @@ TEST_F(Login, EveryRefusalStaysShownByKeyAndByButton)
     XBalloonTip::ShowUnderTestHooks(false);
 }
 
+// A failed automatic backup is told at the next login (the folder, the reason and where to
+// change it) until a backup succeeds.
+TEST_F(Login, ALoginIsToldThatTheLastAutomaticBackupFailed)
+{
+    const XBackupFailure failure{static_cast<int>(XDateTime(2026, 3, 17).Day()), QStringLiteral("/home/old/backup"),
+                                 QStringLiteral("Permission denied(0xD)")};
+    StoreBackupFailure(failure);
+    m_script = {{{"刘芳", "583920"}}};
+    m_app.OnAppCommand(ID_APP_LOGOUT);
+    const auto boxes = m_ui.Calls(QStringLiteral("MessageBox"));
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, BackupFailureNotice(failure));
+    for (const char* part : {"2026年3月17日", "/home/old/backup", "Permission denied(0xD)", "[数据库备份]"})
+        EXPECT_TRUE(boxes[0].text.contains(QString::fromUtf8(part))) << part;
+
+    StoreBackupFailure({});
+    m_ui.Clear();
+    m_script = {{{"刘芳", "583920"}}};
+    m_app.OnAppCommand(ID_APP_LOGOUT);
+    EXPECT_TRUE(m_ui.Calls(QStringLiteral("MessageBox")).empty());
+}
+
 // Exit in the login window's exit question ends the program: the hidden frame closes
 // without asking and logs the exit.
 TEST_F(Login, ExitFromTheLoginWindowClosesTheProgram)
