@@ -318,6 +318,7 @@ IDS = {
         ("IDC_SETUP_BACKUP_HOLD", 1164),
         ("IDC_SETUP_BACKUP_PATH", 1165),
         ("IDC_SETUP_BACKUP_FOLDER", 1166),
+        ("IDC_SETUP_BACKUP_FAILED", 1197),  # what the last automatic backup's failure was
         ("IDC_SETUP_BIG_LOGO_CHANGE", 1167),
         ("IDC_SETUP_DEFAULT_PWD0", 1168),
         ("IDC_SETUP_DEFAULT_PWD1", 1169),

@@ -59,6 +59,7 @@ inline constexpr int IDC_SETUP_WX_SECRET = 1193;
 inline constexpr int IDC_SETUP_WX_VERIFY = 1194;
 inline constexpr int IDC_SETUP_WX_DOMAIN = 1195;
 inline constexpr int IDC_SETUP_WX_LOGIN_URL = 1196;
+inline constexpr int IDC_SETUP_BACKUP_FAILED = 1197;
 inline constexpr int IDC_SETUP_WX_WHITELIST = 1198;
 inline constexpr int IDC_SETUP_WX_HOWTO = 1224;
 inline constexpr int IDC_RELEASE_NOTES = 1233;

@@ -29,7 +29,42 @@ QString DayText(int day) { return XDateTime(day).Format(QStringLiteral("%Y%m%d")
 
 void LogRun(const QString& memo) { WriteOperLog(OPER_RUN, BuiltInAdmin(), 0, 0, memo, QString()); }
 
+const QString kBackupFailedKey = QStringLiteral("BackupFailed");
+
 } // namespace
+
+XBackupFailure ReadBackupFailure()
+{
+    // "<day>\n<folder>\n<reason>"; the reason may hold line breaks of its own
+    const QString text = ReadSetting(QStringLiteral("Global"), kBackupFailedKey, QString());
+    XBackupFailure f;
+    const qsizetype first = text.indexOf(u'\n');
+    const qsizetype second = first < 0 ? -1 : text.indexOf(u'\n', first + 1);
+    if (second < 0)
+        return f;
+    f.day = text.left(first).toInt();
+    f.folder = text.mid(first + 1, second - first - 1);
+    f.reason = text.mid(second + 1);
+    if (f.day <= 0)
+        return {};
+    return f;
+}
+
+void StoreBackupFailure(const XBackupFailure& failure)
+{
+    const QString text = failure.day > 0 ? FormatString(u"%d\n%s\n%s", failure.day, failure.folder, failure.reason)
+                                         : QString();
+    WriteSetting(QStringLiteral("Global"), kBackupFailedKey, text);
+}
+
+QString BackupFailureNotice(const XBackupFailure& failure)
+{
+    return FormatString(u"%s的自动备份数据库失败，数据库没有备份！\r\n\r\n备份路径：%s\r\n原因：%s\r\n\r\n"
+                        u"请管理员在 [文件] > [首选项] > [数据库备份] 中检查或修改备份路径，"
+                        u"修改后程序会随即再次备份。",
+                        XDateTime(failure.day).Format(QStringLiteral("%Y年%#m月%#d日")),
+                        QDir::toNativeSeparators(failure.folder), failure.reason);
+}
 
 bool IsBackupDue(int today, int lastBackupDay, int backupDays)
 {
@@ -110,7 +145,9 @@ void XBackgroundJob::PeriodicBackup(const XJobSettings& settings)
 {
     const int today = static_cast<int>(XClock::Today().Day());
     const QString folder = ToExeAbsolutePath(settings.backupPath);
-    const bool due = IsBackupDue(today, m_nLastBackup, settings.backupDays);
+    // a backup that failed is made again as soon as its folder has been changed
+    const bool due = IsBackupDue(today, m_nLastBackup, settings.backupDays) ||
+                     (!m_strFailedFolder.isEmpty() && m_strFailedFolder != folder);
     // a copy cut short (the program was ended during it) leaves its temporary file, which
     // may be as large as the database: cleared at the first pass and before each backup
     if (!m_bPartsCleared || due) {
@@ -121,12 +158,10 @@ void XBackgroundJob::PeriodicBackup(const XJobSettings& settings)
     if (!due)
         return;
     // Taken as done for this run at once, so a failing copy is not retried at every pass; the
-    // stored day is written only once the copy has ended (checked, or failed and logged): a
-    // copy cut short by the end of the program is made again at the next start.
+    // stored day is written only once a copy has been made and checked: a copy that failed, or
+    // was cut short by the end of the program, is made again at the next start.
     m_nLastBackup = today;
-    const auto storeDay = [today] {
-        WriteSetting(QStringLiteral("Global"), QStringLiteral("LastBackup"), QString::number(today));
-    };
+    m_strFailedFolder.clear();
 
     const QString source = GetConnectionString();
     const QString target = AutoBackupName(folder, GetOwnFileVersion(), today);
@@ -135,11 +170,14 @@ void XBackgroundJob::PeriodicBackup(const XJobSettings& settings)
     const bool copied =
         m_hooks.backupCopy ? m_hooks.backupCopy(source, target) : BackupDatabaseFile(source, target, true);
     if (!copied) {
-        LogRun(FormatString(u"备份 “%s” 至 “%s” 失败！\r\n%s", source, target, GetOleDbErrorText()));
-        storeDay();
+        const QString reason = GetOleDbErrorText();
+        LogRun(FormatString(u"备份 “%s” 至 “%s” 失败！\r\n%s", source, target, reason));
+        m_strFailedFolder = folder;
+        StoreBackupFailure({today, folder, reason});
         return;
     }
-    storeDay();
+    WriteSetting(QStringLiteral("Global"), QStringLiteral("LastBackup"), QString::number(today));
+    StoreBackupFailure({});
     LogRun(FormatString(u"已备份 “%s” 至 “%s”。", source, target));
 
     // old copies go only now that a newer one has been made and checked

@@ -52,6 +52,20 @@ private:
     bool m_bIdle = false;
 };
 
+// The last automatic backup, when it failed: its day, the folder it was to go to and why it
+// failed. Kept in the settings until an automatic backup succeeds, so that whoever is at the
+// desktop learns of it (at the login and in the preferences), not only the log.
+struct XBackupFailure
+{
+    int day = 0; // 0: the last backup did not fail
+    QString folder;
+    QString reason;
+};
+XBackupFailure ReadBackupFailure();
+void StoreBackupFailure(const XBackupFailure& failure); // day 0 clears it
+// The login's message about it: the day, the folder, the reason and where to change the folder.
+QString BackupFailureNotice(const XBackupFailure& failure);
+
 // --- the thread -------------------------------------------------------------------------------
 
 struct XJobSettings
@@ -97,6 +111,7 @@ private:
     XJobHooks m_hooks;
     const XEvent& m_stop;
     int m_nLastBackup = 0;
+    QString m_strFailedFolder; // the folder of this run's last backup when it failed
     bool m_bPartsCleared = false; // stale temporary files of cut-short backups looked for
     std::uint32_t m_nLastPoll = 0;
     XIdleEdge m_idle;

@@ -52,6 +52,12 @@ bool FindTeachers(const QString& text, CXArray& found)
     return !teachers || teachers->ReadLoginUsers(found, text); // no teacher module: nobody found
 }
 
+bool FindPhoneOnlyTeachers(const QString& text, CXArray& found)
+{
+    auto* teachers = dynamic_cast<CModuleTeacher*>(FindModule(MDU_TEACHER));
+    return teachers && teachers->ReadLoginUsers(found, text, true);
+}
+
 } // namespace
 
 // clang-format off
@@ -189,6 +195,22 @@ CDlgAppLogin::~CDlgAppLogin()
         m_pTray->hide();
 }
 
+void CDlgAppLogin::SelectUser(int id, const QString& name)
+{
+    if (name.isEmpty())
+        return;
+    int index = -1;
+    if (id == m_admin.m_nID && name.compare(m_admin.m_strName, Qt::CaseInsensitive) == 0)
+        index = m_pUser->count() - 1; // the administrator comes last
+    for (int i = 0; index < 0 && i < m_users.GetSize(); ++i)
+        if (m_users.GetAt(i)->m_nID == id)
+            index = i;
+    if (index >= 0)
+        m_pUser->setCurrentIndex(index);
+    else
+        m_pUser->setEditText(name);
+}
+
 void CDlgAppLogin::UpdateState()
 {
     const std::uint32_t own = GetOwnFileVersion();
@@ -304,13 +326,15 @@ void CDlgAppLogin::accept()
     m_strUser = m_pUser->currentText().trimmed();
     m_strPassword = m_pPassword->text();
     CXArray found(nullptr, true);
-    const XLoginDecision d = DecideLogin(m_strUser, m_strPassword, m_admin, FindTeachers, found);
+    const XLoginDecision d = DecideLogin(m_strUser, m_strPassword, m_admin, FindTeachers, found, FindPhoneOnlyTeachers);
     if (d.outcome == XLoginDecision::Failed)
         return;
     if (d.outcome != XLoginDecision::LoggedIn) {
         QWidget* at = d.atPassword ? static_cast<QWidget*>(m_pPassword) : m_pUser;
-        XUi::ShowBalloon(at, at->rect(), QString(), d.message, 2);
+        // the focus first: the balloon closes on a focus change, so moved after it the
+        // focus would take the balloon away before anyone saw it
         at->setFocus();
+        XUi::ShowBalloon(at, at->rect(), QString(), d.message, 2);
         return;
     }
     if (m_setUser)

@@ -30,6 +30,9 @@ public:
     ~CDlgAppLogin() override;
 
     bool HasUserList() const { return m_bUsersRead; }
+    // Chooses the user who logged out last (teacher ID, 0 for the administrator) instead of
+    // the first one; one who may no longer log in here is put in as typed.
+    void SelectUser(int id, const QString& name);
 
     // One update of the window state: link line, tray icon and tip, hiding when idle.
     void UpdateState();

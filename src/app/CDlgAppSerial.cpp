@@ -58,8 +58,8 @@ void CDlgAppSerial::accept()
         QLineEdit* at = check.field == XPasswordCheck::Old       ? m_pOld
                         : check.field == XPasswordCheck::Confirm ? m_pConfirm
                                                                  : m_pNew;
+        at->setFocus(); // before the balloon, which a later focus change would close
         XUi::ShowBalloon(at, at->rect(), QString(), check.message, check.error ? 3 : 2);
-        at->setFocus();
         return;
     }
     if (!ChangePassword(m_user, m_pNew->text(), m_admin))

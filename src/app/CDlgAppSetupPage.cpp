@@ -121,6 +121,7 @@ const XDlgTemplate& PageTemplate()
             edit(IDC_SETUP_BACKUP_PATH, 29),
             {IDC_SETUP_BACKUP_FOLDER, K::Static, QString(), 0, 30, 1},
             button(IDC_SETUP_BACKUP_NOW, "立即备份 ...", 30),
+            {IDC_SETUP_BACKUP_FAILED, K::Static, QString(), 0, 31, 1},
             button(IDC_SETUP_RESET_BACKUP, "重置", 31),
 
             group("集成微信公众号", 32),
@@ -269,6 +270,18 @@ bool CDlgAppSetupPage::OnInitDialog()
             link->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
             connect(link, &QLabel::linkActivated, this, [](const QString& target) { XUi::ShellOpen(target); });
         }
+    }
+    // the last automatic backup, when it failed: the folder and the reason, beside the path
+    // to change
+    if (auto* failed = qobject_cast<QLabel*>(GetDlgItem(IDC_SETUP_BACKUP_FAILED))) {
+        const XBackupFailure f = ReadBackupFailure();
+        failed->setWordWrap(true);
+        failed->setStyleSheet(QStringLiteral("color: #c00000;"));
+        failed->setText(f.day > 0 ? FormatString(u"上次自动备份（%s）失败！\n备份路径：%s\n原因：%s",
+                                                 XDateTime(f.day).Format(QStringLiteral("%Y年%#m月%#d日")),
+                                                 QDir::toNativeSeparators(f.folder), f.reason)
+                                  : QString());
+        failed->setVisible(f.day > 0);
     }
     if (auto* howTo = qobject_cast<QLabel*>(GetDlgItem(IDC_SETUP_WX_HOWTO)))
         howTo->setText(QStringLiteral("<a href=\"https://mp.weixin.qq.com/\">如何申请微信公众号？</a>"

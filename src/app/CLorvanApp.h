@@ -118,6 +118,9 @@ private:
 
     std::atomic<int> m_nLoginGeneration{0};
     bool m_bInLogin = false;
+    // who logged out last: the login window offers him again, not the first user
+    int m_nLastUserID = 0;
+    QString m_strLastUser;
 
     // key: the id, plus 0x10000 for the 32-pixel size; and the tint (0: untinted)
     std::map<std::pair<int, QRgb>, QImage> m_mapIcons;

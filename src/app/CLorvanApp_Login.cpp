@@ -30,14 +30,18 @@ void CLorvanApp::RunLogin(bool bHide)
     // one login window at a time: a second logout (the idle job's) while it is up changes nothing
     if (!m_pMainWnd || m_bInLogin)
         return;
-    if (User())
+    if (const CXItem* user = User()) {
+        m_nLastUserID = user->m_nID;
+        m_strLastUser = user->m_strName;
         m_pMainWnd->SwitchUser(true);
+    }
     m_bFrameShown = false;
     int result = QDialog::Rejected;
     {
         m_bInLogin = true;
         CDlgAppLogin login(m_pMainWnd.get(), m_admin, bHide);
         if (login.HasUserList()) {
+            login.SelectUser(m_nLastUserID, m_strLastUser);
             login.m_setUser = [this](const CXItem& user) { SetUser(user); };
             login.m_appCommand = [this](int id) { OnAppCommand(id); };
             result = XUi::RunModal(&login);
@@ -47,6 +51,10 @@ void CLorvanApp::RunLogin(bool bHide)
     if (result == QDialog::Accepted && User()) {
         m_pMainWnd->SwitchUser(false);
         m_bFrameShown = true;
+        // the log alone is read by nobody: whoever sits at the desktop hears of it
+        if (const XBackupFailure failure = ReadBackupFailure(); failure.day > 0)
+            XUi::MessageBox(m_pMainWnd.get(), BackupFailureNotice(failure), QStringLiteral("数据库备份"),
+                            MB_ICONWARNING);
         return;
     }
     // exit chosen (or the user list unreadable): the hidden frame closes without asking

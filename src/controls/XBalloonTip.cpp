@@ -47,6 +47,8 @@ void XBalloonTip::CloseCurrent()
         s_current->close();
 }
 
+QString XBalloonTip::CurrentText() { return s_current && s_current->isVisible() ? s_current->m_strText : QString(); }
+
 void XBalloonTip::paintEvent(QPaintEvent*)
 {
     QPainter p(this);

@@ -14,6 +14,12 @@ class XBalloonTip : public QWidget
 public:
     static void ShowAt(QWidget* control, const QRect& anchor, const QString& title, const QString& text, int type);
     static void CloseCurrent();
+    // The text of the balloon showing now; empty when none is.
+    static QString CurrentText();
+    // Under the prompt hooks of tests a balloon is only recorded; a test of what closes a
+    // balloon has it shown as well.
+    static void ShowUnderTestHooks(bool show) { s_bShowUnderTestHooks = show; }
+    static bool IsShownUnderTestHooks() { return s_bShowUnderTestHooks; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -27,4 +33,5 @@ private:
     int m_nType;
     QTimer m_timer;
     static QPointer<XBalloonTip> s_current;
+    static inline bool s_bShowUnderTestHooks = false;
 };

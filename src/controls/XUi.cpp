@@ -146,7 +146,8 @@ void XUi::ShowBalloon(QWidget* control, const QRect& anchor, const QString& titl
 {
     if (g_hooks) {
         Record(QStringLiteral("Balloon"), text, title, type, control, anchor);
-        return;
+        if (!XBalloonTip::IsShownUnderTestHooks())
+            return;
     }
     XBalloonTip::ShowAt(control, anchor, title, text, type);
 }

@@ -489,6 +489,14 @@ bool CDlgEdit::NeedsSave() const
 
 void CDlgEdit::OnOK()
 {
+    // A frame opened only to look, for someone who may not store it (wages and the log are
+    // stored by nobody), holds nothing to save: Enter or OK there closes it, rather than
+    // answer with a right the frame never offered.
+    const CModule* module = Module();
+    if (IsWndReadOnly(this) && module && !module->IsHidden() && User() && !module->HasRight(*User(), m_nSaveRight)) {
+        EndDialog(IDCANCEL);
+        return;
+    }
     if (SaveAndRefresh())
         EndDialog(IDOK);
 }

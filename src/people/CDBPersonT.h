@@ -17,7 +17,7 @@ public:
     {
         if (head &&
             (head->m_nOffset == XOFFSET(Derived, m_nSex) || head->m_nOffset == XOFFSET(Derived, m_dtBirthday)) &&
-            CheckIdCardNumber(Self().m_strIDCard))
+            IsCardNumber(Self().m_strIDCard))
             return 0;
         return CXItem::GetAccess(head, user);
     }
@@ -65,7 +65,7 @@ protected:
         Derived& p = static_cast<Derived&>(*this);
         int sex = 0;
         XDateTime birthday;
-        const bool validCard = CheckIdCardNumber(p.m_strIDCard, &sex, &birthday);
+        const bool validCard = IsCardNumber(p.m_strIDCard, &sex, &birthday);
         if (validCard) {
             p.m_nSex = sex;
             p.m_dtBirthday = birthday;
@@ -85,4 +85,15 @@ protected:
 
 private:
     const Derived& Self() const { return static_cast<const Derived&>(*this); }
+    // A number whose check character fits is still no person's when its birth date does not
+    // exist (2001-02-29): it would give a birthday of day 0, an age of 127 years.
+    static bool IsCardNumber(const QString& card, int* sex = nullptr, XDateTime* birthday = nullptr)
+    {
+        XDateTime date(0.0);
+        if (!CheckIdCardNumber(card, sex, &date) || date.Day() == 0)
+            return false;
+        if (birthday)
+            *birthday = date;
+        return true;
+    }
 };

@@ -178,10 +178,11 @@ QString CModuleTeacher::GetItemTitleSql() const
                           "ELSE T.RealName END AS ItemTitle FROM TB_TEACHER AS T");
 }
 
-CXMap CModuleTeacher::LoginQuery(const QString& userText)
+CXMap CModuleTeacher::LoginQuery(const QString& userText, bool phoneOnly)
 {
     CXMap query;
-    query.SetText(IDC_ROLE_USER, QStringLiteral("1,2"));
+    query.SetText(IDC_ROLE_USER, phoneOnly ? QString::number(ROLE_USER)
+                                           : QStringLiteral("%1,%2").arg(ROLE_OPERATOR).arg(ROLE_ADMIN));
     query.SetText(IDC_LOGIN, QStringLiteral("1"));
     query.SetDate(QKEY_END_FROM, XDateTime(DayOf(XDateTime::Today()) + 1));
     if (!userText.isEmpty())
@@ -189,9 +190,9 @@ CXMap CModuleTeacher::LoginQuery(const QString& userText)
     return query;
 }
 
-bool CModuleTeacher::ReadLoginUsers(CXArray& users, const QString& userText)
+bool CModuleTeacher::ReadLoginUsers(CXArray& users, const QString& userText, bool phoneOnly)
 {
-    return QueryItems(users, LoginQuery(userText), true, false);
+    return QueryItems(users, LoginQuery(userText, phoneOnly), true, false);
 }
 
 bool CModuleTeacher::CanLogIn(const CDBTeacher& teacher)

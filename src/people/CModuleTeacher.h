@@ -24,10 +24,11 @@ public:
 
     // The query of the users who may log in on the desktop: operators and administrators,
     // enabled, still employed here tomorrow; with a text, only the one it names (phone
-    // number, identity-card number or exact name).
-    static CXMap LoginQuery(const QString& userText = QString());
+    // number, identity-card number or exact name). With phoneOnly, the ordinary users who
+    // may log in on a phone alone, otherwise alike.
+    static CXMap LoginQuery(const QString& userText = QString(), bool phoneOnly = false);
     // Reads the login users (LoginQuery) into the array; false after a reported failure.
-    bool ReadLoginUsers(CXArray& users, const QString& userText = QString());
+    bool ReadLoginUsers(CXArray& users, const QString& userText = QString(), bool phoneOnly = false);
     // Whether the teacher as read may log in on the desktop: role operator or administrator,
     // enabled, and an employment here that is open or ends after today.
     static bool CanLogIn(const CDBTeacher& teacher);

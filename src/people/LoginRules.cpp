@@ -16,7 +16,8 @@ bool IsPasswordOf(const QString& password, CXItem& user)
 }
 
 XLoginDecision DecideLogin(const QString& userText, const QString& password, CXItem& admin,
-                           const std::function<bool(const QString&, CXArray&)>& findUsers, CXArray& found)
+                           const std::function<bool(const QString&, CXArray&)>& findUsers, CXArray& found,
+                           const std::function<bool(const QString&, CXArray&)>& findPhoneOnly)
 {
     XLoginDecision d;
     if (userText.isEmpty()) {
@@ -35,6 +36,15 @@ XLoginDecision DecideLogin(const QString& userText, const QString& password, CXI
         if (found.GetSize() == 0) {
             d.outcome = XLoginDecision::NotFound;
             d.message = FormatString(u"未找到 “%s” ！", kind);
+            CXArray phoneOnly(nullptr, true);
+            if (findPhoneOnly && findPhoneOnly(userText, phoneOnly))
+                for (CXItem* person : phoneOnly)
+                    if (IsPasswordOf(password, *person)) {
+                        d.outcome = XLoginDecision::PhoneOnly;
+                        d.message = FormatString(u"“%s” 是普通用户，只能在手机上登录！\r\n请用手机扫描右侧的二维码登录。",
+                                                 person->m_strName);
+                        break;
+                    }
             return d;
         }
         if (found.GetSize() > 1) {

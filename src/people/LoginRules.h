@@ -13,7 +13,7 @@ class CXItem;
 
 struct XLoginDecision
 {
-    enum Outcome { LoggedIn, NoUser, NotFound, Several, WrongPassword, Failed };
+    enum Outcome { LoggedIn, NoUser, NotFound, Several, WrongPassword, PhoneOnly, Failed };
     Outcome outcome = Failed;
     QString message;         // the warning for the user; empty on success and on Failed
     bool atPassword = false; // the warning belongs to the password field, else the user field
@@ -23,9 +23,12 @@ struct XLoginDecision
 // Decides a login. The administrator's name ("Admin", any letter case) selects the built-in
 // administrator; any other text is looked up with findUsers (phone number, identity card or
 // exact name of a teacher who may log in), whose matches land in `found`. Failed: the
-// lookup failed and has been reported.
+// lookup failed and has been reported. When nobody is found, findPhoneOnly (when given)
+// looks for the people the text names who may log in on a phone alone: one of them whose
+// password fits is told so (PhoneOnly); without the password the answer stays NotFound.
 XLoginDecision DecideLogin(const QString& userText, const QString& password, CXItem& admin,
-                           const std::function<bool(const QString&, CXArray&)>& findUsers, CXArray& found);
+                           const std::function<bool(const QString&, CXArray&)>& findUsers, CXArray& found,
+                           const std::function<bool(const QString&, CXArray&)>& findPhoneOnly = {});
 
 // Whether the typed password is the user's: its digest against the stored or default one.
 bool IsPasswordOf(const QString& password, CXItem& user);

@@ -23,6 +23,7 @@
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QRegularExpression>
+#include <QtCore/QUrl>
 
 #include <sqlite3.h>
 
@@ -351,13 +352,53 @@ bool MarkWritableColumns(CXDBSession& session)
     return logMarked || MarkWritableColumns(session, *logHeads);
 }
 
+namespace {
+
+// The school's backup folder as the file's own settings name it, read from the file alone:
+// opened immutable, its journal is left out, which may be what makes it unreadable. The
+// default folder when the file cannot tell.
+QString BackupFolderOf(const QString& path)
+{
+    QString folder = QStringLiteral("backup");
+    PrepareSqliteLibrary();
+    const QByteArray uri = "file:" + QUrl::toPercentEncoding(QFileInfo(path).absoluteFilePath(), "/") + "?immutable=1";
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(uri.constData(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* stmt = nullptr;
+        if (sqlite3_prepare_v2(db, "SELECT KeyValue FROM TB_PROFILE WHERE SecName='Global' AND KeyName='BackupPath'",
+                               -1, &stmt, nullptr) == SQLITE_OK &&
+            sqlite3_step(stmt) == SQLITE_ROW)
+            folder = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)));
+        sqlite3_finalize(stmt);
+    }
+    sqlite3_close_v2(db);
+    return ToExeAbsolutePath(folder);
+}
+
+} // namespace
+
 QString DatabaseFileAdvice(const QString& path)
 {
-    return FormatString(u"\r\n\r\n数据库文件：%s\r\n程序没有写入该文件。请先结束程序，然后：\r\n"
-                        u"如果该文件或其所在的文件夹不允许本程序读写，请允许后再启动程序；\r\n"
-                        u"如果该文件已损坏，请把它移到别处保存，再把备份文件夹 “%s” 中最近的备份文件"
-                        u"（Lorvan<版本>_<日期>.mdb）复制为 “%s”，然后启动程序，较旧的备份会被升级到当前版本。",
-                        path, ToExeAbsolutePath(QStringLiteral("backup")), path);
+    const QString wal = path + QStringLiteral("-wal");
+    const QString shm = path + QStringLiteral("-shm");
+    QString advice = FormatString(
+        u"\r\n\r\n数据库文件：%s\r\n程序没有写入该文件。请先结束程序，然后：\r\n"
+        u"如果该文件或其所在的文件夹不允许本程序读写，请允许后再启动程序；\r\n"
+        u"如果该文件已损坏，请把它连同旁边的 “%s” 和 “%s” 文件（如有）一起移到别处保存（不要删除），"
+        u"再把备份文件夹 “%s” 中最近的备份文件（Lorvan<版本>_<日期>.mdb）复制为 “%s”，然后启动程序，"
+        u"较旧的备份会被升级到当前版本。",
+        path, QFileInfo(wal).fileName(), QFileInfo(shm).fileName(), BackupFolderOf(path), path);
+    // A journal beside the file is read as part of it. After a crash it holds the last saves
+    // of the file it belongs to; beside a backup copied over that file it is another file's.
+    if (QFileInfo::exists(wal) || QFileInfo::exists(shm))
+        advice += FormatString(u"\r\n\r\n该文件旁有日志文件 “%s”%s。如果刚把备份文件复制为 “%s”，"
+                               u"这些日志文件可能属于被替换的旧文件：请把它们和旧文件一起移到别处保存"
+                               u"（不要删除，其中可能有旧文件最后保存的数据），然后再启动程序。",
+                               QFileInfo::exists(wal) ? wal : shm,
+                               QFileInfo::exists(wal) && QFileInfo::exists(shm) ? FormatString(u" 和 “%s”", shm)
+                                                                                 : QString(),
+                               path);
+    return advice;
 }
 
 bool CheckDatabaseBeforeOpen(const QString& path)

@@ -4,10 +4,12 @@
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
+#include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 
 #include <cerrno>
 #include <cstring>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -82,8 +84,29 @@ bool CreateDirectoryPath(const QString& path)
         folder.truncate(slash + 1);
     if (folder.isEmpty())
         return false;
-    QDir().mkpath(folder);
-    return QFileInfo(folder).isDir();
+    // One folder at a time, so that a failure leaves errno as the failing mkdir set it: a
+    // folder that may not be made is "Permission denied", not the "No such file or directory"
+    // of a look at it afterwards.
+    const QByteArray native = QFile::encodeName(QDir::cleanPath(QDir(folder).absolutePath()));
+    for (qsizetype end = native.indexOf('/', 1);; end = native.indexOf('/', end + 1)) {
+        const QByteArray step = end < 0 ? native : native.left(end);
+        struct stat st = {};
+        const bool made = ::stat(step.constData(), &st) != 0 && errno == ENOENT && ::mkdir(step.constData(), 0777) == 0;
+        if (!made) {
+            // there already (or made meanwhile by someone else), else errno says why not
+            const int why = errno;
+            if (::stat(step.constData(), &st) != 0) {
+                errno = why;
+                return false;
+            }
+            if (!S_ISDIR(st.st_mode)) {
+                errno = ENOTDIR;
+                return false;
+            }
+        }
+        if (end < 0)
+            return true;
+    }
 }
 
 QString GetErrorText(int error)

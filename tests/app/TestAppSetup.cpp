@@ -237,6 +237,28 @@ TEST_F(AppSetup, ManualBackupWritesTheProposedFileAndAsksBeforeReplacing)
     EXPECT_EQ(LogRows(), logRows);
 }
 
+// The last automatic backup's failure shows beside the backup path, with the folder and the
+// reason, to whoever opens the page (an operator too); no failure, no line.
+TEST_F(AppSetup, TheBackupGroupSaysTheLastAutomaticBackupFailed)
+{
+    Open();
+    EXPECT_TRUE(Ctrl(IDC_SETUP_BACKUP_FAILED)->isHidden());
+    m_dlg.reset();
+    BecomeOperator();
+    StoreBackupFailure({static_cast<int>(XDateTime(2026, 3, 17).Day()), QStringLiteral("/home/old/backup"),
+                        QStringLiteral("Permission denied(0xD)")});
+    Open();
+    auto* failed = qobject_cast<QLabel*>(Ctrl(IDC_SETUP_BACKUP_FAILED));
+    ASSERT_NE(failed, nullptr);
+    EXPECT_FALSE(failed->isHidden());
+    EXPECT_EQ(failed->text(), QString::fromUtf8("上次自动备份（2026年3月17日）失败！\n备份路径：/home/old/backup\n"
+                                                "原因：Permission denied(0xD)"));
+    m_dlg->GroupList()->setCurrentRow(3); // the group 数据库备份
+    Pump();
+    if (const QByteArray shots = qgetenv("LORVAN_SHOTS"); !shots.isEmpty())
+        m_dlg->grab().save(QString::fromUtf8(shots) + QStringLiteral("/setup_backup_failed.png"));
+}
+
 // Backing up onto the database in use would replace it under the program's own
 // connections: refused with the error message, the database untouched.
 TEST_F(AppSetup, ManualBackupRefusesTheDatabaseItself)

@@ -18,6 +18,10 @@
 
 #include <sqlite3.h>
 
+#include <cerrno>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 int DayNo(int y, int m, int d) { return static_cast<int>(XDateTime(y, m, d).Day()); }
@@ -237,18 +241,63 @@ TEST_F(BackgroundJob, TheFirstPassRemovesTheTemporaryFileOfACopyCutShort)
     EXPECT_EQ(LogRows(QString::fromUtf8("上次备份未完成%")), 1);
 }
 
-// A backup that cannot be written is logged, and the day is still taken as done.
-TEST_F(BackgroundJob, AFailedBackupIsLoggedAndNotRetriedThatDay)
+// A backup that cannot be written is logged and kept for the desktop with its folder and
+// reason, but not taken as made: this run does not retry it at every pass, the next start
+// does (the day is not stored), and so does this run as soon as the folder is changed. A
+// backup made then clears it.
+TEST_F(BackgroundJob, AFailedBackupIsKeptForTheDesktopAndTriedAgain)
 {
     Touch(GetExeFolder() + QStringLiteral("/blocker"), QDateTime::currentDateTime());
     m_settings.backupPath = QStringLiteral("blocker/backup");
+    const QString failedLike = QString::fromUtf8("备份 “%” 至 “%” 失败！%");
     XBackgroundJob job(m_hooks, m_stop);
     job.RunPass();
     EXPECT_EQ(ReadSetting(QStringLiteral("Global"), QStringLiteral("LastBackup"), QStringLiteral("0")),
-              QString::number(DayNo(2026, 3, 18)));
-    EXPECT_EQ(LogRows(QString::fromUtf8("备份 “%” 至 “%” 失败！%")), 1);
+              QStringLiteral("0"));
+    EXPECT_EQ(LogRows(failedLike), 1);
+    const XBackupFailure failure = ReadBackupFailure();
+    EXPECT_EQ(failure.day, DayNo(2026, 3, 18));
+    EXPECT_EQ(failure.folder, GetExeFolder() + QStringLiteral("/blocker/backup"));
+    EXPECT_EQ(failure.reason, GetErrorText(ENOTDIR));
     job.RunPass();
-    EXPECT_EQ(LogRows(QString::fromUtf8("备份 “%” 至 “%” 失败！%")), 1);
+    EXPECT_EQ(LogRows(failedLike), 1);
+
+    XBackgroundJob restarted(m_hooks, m_stop);
+    restarted.RunPass();
+    EXPECT_EQ(LogRows(failedLike), 2);
+    m_settings.backupPath = QStringLiteral("backup");
+    restarted.RunPass();
+    EXPECT_TRUE(QFile::exists(AutoBackupName(Folder(), GetOwnFileVersion(), DayNo(2026, 3, 18))));
+    EXPECT_EQ(ReadSetting(QStringLiteral("Global"), QStringLiteral("LastBackup"), QStringLiteral("0")),
+              QString::number(DayNo(2026, 3, 18)));
+    EXPECT_EQ(ReadBackupFailure().day, 0);
+    EXPECT_EQ(LogRows(failedLike), 2);
+}
+
+// The reason kept is the one of the step that failed: a folder that may not be made is not
+// "No such file or directory".
+TEST_F(BackgroundJob, AFailedBackupKeepsTheRealReason)
+{
+    // the first folder of the path that may not be made: in a read-only folder, or for root
+    // (who may write anywhere) in the kernel's own
+    const QString locked = GetExeFolder() + QStringLiteral("/locked");
+    QString probe = QStringLiteral("/sys/lorvan-%1").arg(::getpid());
+    if (::geteuid() != 0) {
+        ASSERT_TRUE(QDir().mkpath(locked));
+        ASSERT_TRUE(QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+        probe = locked + QStringLiteral("/backup");
+    }
+    errno = 0;
+    if (::mkdir(QFile::encodeName(probe).constData(), 0777) == 0 || errno == ENOENT) {
+        ::rmdir(QFile::encodeName(probe).constData());
+        GTEST_SKIP() << "no folder here that may not be made";
+    }
+    const int expected = errno;
+    m_settings.backupPath = probe + QStringLiteral("/daily");
+    XBackgroundJob job(m_hooks, m_stop);
+    job.RunPass();
+    EXPECT_EQ(ReadBackupFailure().reason, GetErrorText(expected));
+    QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 }
 
 // The day is stored only once the copy has ended: a program ended during the copy (the

@@ -19,10 +19,15 @@
 #include "UpdateServer.h"
 #include "Version.h"
 #include "VersionDocument.h"
+#include "XBalloonTip.h"
+#include "XDateTime.h"
 #include "XUi.h"
 
 #include <QtCore/QCoreApplication>
+#include <QtTest/QTest>
 #include <QtWidgets/QComboBox>
+#include <QtWidgets/QAbstractButton>
+#include <QtWidgets/QDialogButtonBox>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPlainTextEdit>
@@ -38,6 +43,7 @@ struct XAttempt
 {
     const char* user; // nullptr: choose exit
     const char* password;
+    bool keepUser = false; // the user as the window offers it, only the password typed
 };
 
 // Saves an offscreen picture of a window when LORVAN_SHOTS names a folder.
@@ -80,6 +86,7 @@ protected:
             m_listed.clear();
             for (int i = 0; i < login->m_pUser->count(); ++i)
                 m_listed << login->m_pUser->itemText(i);
+            m_offered << login->m_pUser->currentText();
             if (m_script.empty()) {
                 ADD_FAILURE() << "unscripted login window";
                 return QDialog::Rejected;
@@ -91,7 +98,8 @@ protected:
                     login->reject();
                     continue;
                 }
-                login->m_pUser->setEditText(QString::fromUtf8(a.user));
+                if (!a.keepUser)
+                    login->m_pUser->setEditText(QString::fromUtf8(a.user));
                 login->m_pPassword->setText(QString::fromUtf8(a.password));
                 login->accept();
                 if (login->result() == QDialog::Accepted)
@@ -126,6 +134,7 @@ protected:
     std::deque<std::vector<XAttempt>> m_script;
     std::function<int(CDlgAppSerial&)> m_onSerial;
     QStringList m_listed;
+    QStringList m_offered; // the user each login window came up with
 };
 
 // A wrong password keeps the window; the login shows the frame and writes the login row; a
@@ -194,6 +203,139 @@ TEST_F(Login, IdleLogoutDuringAPasswordChangeDropsTheChange)
     m_app.OnAppCommand(ID_APP_LOGOUT);
     EXPECT_EQ(UserName(), QString::fromUtf8("郑强"));
     EXPECT_EQ(Balloons(), std::vector<QString>{QString::fromUtf8("密码不正确！")});
+}
+
+// After a logout the window offers the user who logged out, not the first teacher: the
+// administrator's password alone logs the administrator in again. One who may no longer log
+// in here is offered as typed, and told why.
+TEST_F(Login, TheWindowOffersTheUserWhoLoggedOut)
+{
+    m_script = {{{"Admin", "583920"}}};
+    m_app.OnAppCommand(ID_APP_LOGOUT);
+    ASSERT_EQ(UserName(), QStringLiteral("Admin"));
+    m_script = {{{"", "583920", true}}};
+    m_app.OnAppCommand(ID_APP_LOGOUT);
+    EXPECT_EQ(m_offered.last(), QStringLiteral("Admin"));
+    EXPECT_EQ(UserName(), QStringLiteral("Admin"));
+
+    m_script = {{{"郑强", "583920"}}};
+    m_app.OnAppCommand(ID_APP_LOGOUT);
+    ASSERT_EQ(UserName(), QString::fromUtf8("郑强"));
+    m_script = {{{"", "583920", true}}};
+    m_app.OnAppCommand(ID_APP_LOGOUT);
+    EXPECT_EQ(m_offered.last(), QString::fromUtf8("郑强"));
+    EXPECT_EQ(UserName(), QString::fromUtf8("郑强"));
+
+    // made an ordinary user while logged in
+    ASSERT_TRUE(Exec(QStringLiteral("UPDATE TB_TEACHER SET RightRole=0 WHERE ID=%1").arg(m_school.t5)));
+    m_script = {{{"", "583920", true}, {nullptr, nullptr}}};
+    m_app.OnAppCommand(ID_APP_LOGOUT);
+    EXPECT_EQ(m_offered.last(), QString::fromUtf8("郑强"));
+    EXPECT_EQ(m_app.User(), nullptr);
+    EXPECT_EQ(Balloons(), std::vector<QString>{QString::fromUtf8(
+                              "“郑强” 是普通用户，只能在手机上登录！\r\n请用手机扫描右侧的二维码登录。")});
+}
+
+// Every refusal stays on the screen for the user to read, by Enter in either field and by
+// the button: the balloon is shown, and the focus moved to its field does not close it.
+TEST_F(Login, EveryRefusalStaysShownByKeyAndByButton)
+{
+    XBalloonTip::ShowUnderTestHooks(true);
+    const QString phoneOnly = QString::fromUtf8("“周杰” 是普通用户，只能在手机上登录！\r\n请用手机扫描右侧的二维码登录。");
+    enum How { Button, EnterInPassword, EnterInUser };
+    const struct
+    {
+        const char* user;
+        const char* password;
+        How how;
+        QString text;
+    } cases[] = {
+        {"刘芳", "x", Button, QString::fromUtf8("密码不正确！")},
+        {"刘芳", "x", EnterInUser, QString::fromUtf8("密码不正确！")},
+        {"刘芳", "x", EnterInPassword, QString::fromUtf8("密码不正确！")},
+        {"刘芳芳", "583920", Button, QString::fromUtf8("未找到 “姓名” ！")},
+        {"刘芳芳", "583920", EnterInPassword, QString::fromUtf8("未找到 “姓名” ！")},
+        {"", "583920", Button, QString::fromUtf8("输入或下拉选择一个用户！")},
+        {"", "583920", EnterInPassword, QString::fromUtf8("输入或下拉选择一个用户！")},
+        {"周杰", "583920", Button, phoneOnly},
+        {"周杰", "583920", EnterInPassword, phoneOnly},
+    };
+    CDlgAppLogin login(nullptr, m_app.m_admin, false);
+    login.show();
+    login.activateWindow();
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::processEvents();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.user << " " << c.how);
+        login.m_pUser->setEditText(QString::fromUtf8(c.user));
+        login.m_pPassword->setText(QString::fromUtf8(c.password));
+        switch (c.how) {
+        case Button:
+            login.m_pPassword->setFocus();
+            QTest::mouseClick(login.m_pLogin, Qt::LeftButton);
+            break;
+        case EnterInPassword:
+            login.m_pPassword->setFocus();
+            QTest::keyClick(login.m_pPassword, Qt::Key_Return);
+            break;
+        case EnterInUser:
+            login.m_pUser->setFocus();
+            QTest::keyClick(login.m_pUser, Qt::Key_Return);
+            break;
+        }
+        QCoreApplication::processEvents();
+        EXPECT_EQ(XBalloonTip::CurrentText(), c.text);
+        EXPECT_EQ(login.result(), 0);
+        XBalloonTip::CloseCurrent();
+        QCoreApplication::processEvents();
+    }
+
+    // the password change's refusal at its old password, by its 确定 button
+    CXItem user;
+    user.m_nMduID = MDU_TEACHER;
+    user.m_nID = m_school.t1;
+    user.m_strName = QString::fromUtf8("刘芳");
+    CDlgAppSerial serial(nullptr, user, m_app.m_admin);
+    serial.show();
+    serial.activateWindow();
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::processEvents();
+    serial.m_pOld->setText(QStringLiteral("wrong"));
+    serial.m_pNew->setText(QStringLiteral("n1"));
+    serial.m_pConfirm->setText(QStringLiteral("n1"));
+    serial.m_pConfirm->setFocus();
+    QAbstractButton* ok = nullptr;
+    for (QAbstractButton* b : serial.findChild<QDialogButtonBox*>()->buttons())
+        if (b->text() == QString::fromUtf8("确定"))
+            ok = b;
+    ASSERT_NE(ok, nullptr);
+    QTest::mouseClick(ok, Qt::LeftButton);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(XBalloonTip::CurrentText(), QString::fromUtf8("旧密码不正确！"));
+    XBalloonTip::CloseCurrent();
+    XBalloonTip::ShowUnderTestHooks(false);
+}
+
+// A failed automatic backup is told at the next login (the folder, the reason and where to
+// change it) until a backup succeeds.
+TEST_F(Login, ALoginIsToldThatTheLastAutomaticBackupFailed)
+{
+    const XBackupFailure failure{static_cast<int>(XDateTime(2026, 3, 17).Day()), QStringLiteral("/home/old/backup"),
+                                 QStringLiteral("Permission denied(0xD)")};
+    StoreBackupFailure(failure);
+    m_script = {{{"刘芳", "583920"}}};
+    m_app.OnAppCommand(ID_APP_LOGOUT);
+    const auto boxes = m_ui.Calls(QStringLiteral("MessageBox"));
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, BackupFailureNotice(failure));
+    for (const char* part : {"2026年3月17日", "/home/old/backup", "Permission denied(0xD)", "[数据库备份]"})
+        EXPECT_TRUE(boxes[0].text.contains(QString::fromUtf8(part))) << part;
+
+    StoreBackupFailure({});
+    m_ui.Clear();
+    m_script = {{{"刘芳", "583920"}}};
+    m_app.OnAppCommand(ID_APP_LOGOUT);
+    EXPECT_TRUE(m_ui.Calls(QStringLiteral("MessageBox")).empty());
 }
 
 // Exit in the login window's exit question ends the program: the hidden frame closes

@@ -3,19 +3,28 @@
 // it whole: its number, its lines and its log rows all there, or the receipt not there at
 // all; and every save the child saw return must still be there. The child's payer mark
 // "whole-<lines>-<alterations>" says what whole means.
+#include "CXDBSession.h"
+#include "DatabaseBackup.h"
 #include "DbTestSupport.h"
+#include "OpenDatabase.h"
 #include "RecordConsts.h"
+#include "Settings.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <QtCore/QDir>
 #include <QtCore/QElapsedTimer>
+#include <QtCore/QFile>
+#include <QtCore/QFileInfo>
 #include <QtCore/QProcess>
 #include <QtCore/QThread>
 
 #include <functional>
 #include <map>
 #include <random>
+
+#include <sqlite3.h>
 
 #include <signal.h>
 #include <sys/types.h>
@@ -165,6 +174,107 @@ TEST(CrashSafety, ReceiptsSurviveAKillAtAnyMomentWhole)
             << c.kind;
     }
     EXPECT_GE(issued, kKills / 2); // the loop really wrote
+}
+
+QByteArray FileBytes(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// One statement on a connection of its own to the file, closed again; the first column of
+// the first row ("" for none).
+QString OnFile(const QString& path, const char* sql)
+{
+    sqlite3* db = nullptr;
+    QString answer = QStringLiteral("<error>");
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {
+        sqlite3_busy_timeout(db, 10000);
+        sqlite3_stmt* stmt = nullptr;
+        if (sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr) == SQLITE_OK) {
+            const int rc = sqlite3_step(stmt);
+            if (rc == SQLITE_ROW)
+                answer = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)));
+            else if (rc == SQLITE_DONE)
+                answer.clear();
+        }
+        sqlite3_finalize(stmt);
+    }
+    sqlite3_close_v2(db);
+    return answer;
+}
+
+// A kill in the middle of the work leaves the file's journal (-wal, -shm) beside it, holding
+// its last saves. A backup copied over the file alone is read with that journal: the start's
+// check refuses it, saying the journal may be the replaced file's and naming the school's own
+// backup folder, and leaves the journal as it is. Moved away with the old file, the backup
+// opens, and the old file with its journal still holds every save acknowledged.
+TEST(CrashSafety, ABackupRestoredOverAKilledFileNeedsTheJournalMovedWithIt)
+{
+    TempDatabase db;
+    const QString path = db.Path();
+    const QString schoolBackups = db.Home() + QStringLiteral("/school-backups");
+    ASSERT_TRUE(WriteSetting(QStringLiteral("Global"), QStringLiteral("BackupPath"), schoolBackups));
+    CXDBSession::CloseShared(); // this test holds no connection: the kill leaves what a crash leaves
+
+    QProcess writer;
+    writer.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    writer.start(QStringLiteral(LORVAN_CRASH_WRITER), {});
+    ASSERT_TRUE(writer.waitForStarted(10000));
+    writer.write("go 20260318\n");
+    XWorker w;
+    ASSERT_TRUE(ReadUntil(writer, w, [&] { return w.pid > 0 && w.saves >= 3; }));
+    const QString backup = schoolBackups + QStringLiteral("/Lorvan_restore.mdb");
+    ASSERT_TRUE(BackupDatabaseFile(path, backup)) << GetOleDbErrorText().toStdString();
+    // the day's work after the backup: more receipts, and the term's new students
+    ASSERT_TRUE(ReadUntil(writer, w, [&] { return w.saves >= 20; }));
+    ASSERT_EQ(OnFile(path, "INSERT INTO TB_STUDENT (RealName) WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL "
+                           "SELECT i + 1 FROM n WHERE i < 3000) SELECT '新生' || i FROM n"),
+              QString());
+    // goes into the file itself, as the program's own checkpoints put it there; the journal
+    // then holds only the saves after it
+    ASSERT_EQ(OnFile(path, "PRAGMA wal_checkpoint(TRUNCATE)"), QStringLiteral("0"));
+    const int checkpointed = w.saves;
+    ASSERT_TRUE(ReadUntil(writer, w, [&] { return w.saves >= checkpointed + 10; }));
+    ASSERT_EQ(::kill(w.pid, SIGKILL), 0);
+    ASSERT_TRUE(ReadUntil(writer, w, [&] { return !w.end.isEmpty(); }));
+    writer.closeWriteChannel();
+    EXPECT_TRUE(writer.waitForFinished(10000));
+    ASSERT_GT(QFileInfo(path + QStringLiteral("-wal")).size(), 0) << "the kill left no journal";
+
+    // the old file kept aside, the backup copied in its place, the journal left behind
+    const QString aside = db.Home() + QStringLiteral("/aside/Lorvan.mdb");
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(aside).path()));
+    ASSERT_TRUE(QFile::rename(path, aside));
+    ASSERT_TRUE(QFile::copy(backup, path));
+    const QByteArray journal = FileBytes(path + QStringLiteral("-wal"));
+    {
+        ErrorCapture capture;
+        EXPECT_FALSE(CheckDatabaseBeforeOpen(path));
+        ASSERT_EQ(capture.reports.size(), 1u);
+        const QString& message = capture.reports[0].message;
+        EXPECT_TRUE(message.contains(path + QStringLiteral("-wal"))) << message.toStdString();
+        EXPECT_TRUE(message.contains(QString::fromUtf8("可能属于被替换的旧文件"))) << message.toStdString();
+        EXPECT_TRUE(message.contains(schoolBackups)) << message.toStdString();
+        EXPECT_FALSE(message.contains(db.Home() + QStringLiteral("/backup"))) << message.toStdString();
+    }
+    EXPECT_EQ(FileBytes(path + QStringLiteral("-wal")), journal);
+
+    // as the advice says: the journal goes with the old file
+    for (const char* suffix : {"-wal", "-shm"})
+        ASSERT_TRUE(QFile::rename(path + QLatin1String(suffix), aside + QLatin1String(suffix))) << suffix;
+    EXPECT_TRUE(CheckDatabaseBeforeOpen(path));
+    EXPECT_EQ(OnFile(path, "PRAGMA integrity_check"), QStringLiteral("ok"));
+    EXPECT_EQ(OnFile(aside, "PRAGMA integrity_check"), QStringLiteral("ok"));
+    for (const XKind& k : kKinds) {
+        QStringList ids;
+        for (int id : w.issued[QString::fromLatin1(k.kind)])
+            ids << QString::number(id);
+        const QByteArray sql = QStringLiteral("SELECT COUNT(*) FROM %1 WHERE ID IN (%2)")
+                                   .arg(QString::fromLatin1(k.table), ids.join(u','))
+                                   .toUtf8();
+        EXPECT_EQ(OnFile(aside, sql.constData()), QString::number(ids.size())) << k.kind;
+    }
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include "ModuleHooks.h"
 #include "ProgramSeams.h"
 #include "QueryKeys.h"
+#include "XReadOnly.h"
 #include "XRecordPickers.h"
 #include "XMainWindow.h"
 #include "Resources.h"
@@ -22,6 +23,8 @@
 #include "XDrawing.h"
 #include "XWinStyles.h"
 
+#include <QtGui/QKeyEvent>
+#include <QtWidgets/QApplication>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QTabBar>
@@ -323,6 +326,48 @@ TEST_F(EditFrame, SavingNeedsTheUsersRightOnTheModule)
                   c.refusal.isEmpty() ? 1 : 0);
     }
     EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM TB_TEST_COURSE")), 2); // the stored one and 课5
+}
+
+// A frame opened only to look holds nothing to store: Enter in it closes it, with no word
+// about rights, for whoever may not store the record, an administrator too where nobody stores
+// the module's records (wages, the log). A read-only frame the user may store (a printed
+// receipt) still saves on Enter.
+TEST_F(EditFrame, EnterInALookOnlyFrameClosesItAndAsksNoRight)
+{
+    CFrameCourse stored;
+    stored.m_strName = QStringLiteral("钢琴");
+    ASSERT_TRUE(SaveItem(nullptr, &stored, nullptr, m_user));
+    const struct
+    {
+        const char* who;
+        int role;
+        int teacherRights;
+        int caps; // of the module
+        int result;
+    } cases[] = {
+        {"a teacher who may only look", ROLE_USER, RIGHT_QRY, 0x1e, IDCANCEL},
+        {"the administrator, where nobody stores", ROLE_ADMIN, 0, RIGHT_QRY, IDCANCEL},
+        {"a teacher who may store it", ROLE_USER, RIGHT_QRY | RIGHT_MDF, 0x1e, IDOK},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.who);
+        m_user.RightRole() = c.role;
+        m_course.m_nTeacherRights = c.teacherRights;
+        m_course.m_nCaps = c.caps;
+        m_ui.Clear();
+        auto frame = Open(false, &stored);
+        SetWndReadOnly(frame.get(), true);
+        SetWndReadOnly(frame->m_pages[0], true);
+        QLineEdit* name = Edit(*frame, 0, IDC_COURSE_NAME);
+        name->setFocus();
+        QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+        QApplication::sendEvent(name, &enter);
+        QApplication::processEvents();
+        QApplication::processEvents();
+        EXPECT_EQ(frame->result(), c.result);
+        EXPECT_TRUE(m_ui.Calls(QStringLiteral("MessageBox")).empty());
+    }
+    m_course.m_nCaps = 0x1e;
 }
 
 // The places Tab reaches, in order, from a control of the window round to it again.

@@ -34,7 +34,10 @@ protected:
         auto find = [](const QString& text, CXArray& found) {
             return static_cast<CModuleTeacher*>(FindModule(MDU_TEACHER))->ReadLoginUsers(found, text);
         };
-        return DecideLogin(QString::fromUtf8(user), QString::fromUtf8(password), m_admin, find, m_found);
+        auto phoneOnly = [](const QString& text, CXArray& found) {
+            return static_cast<CModuleTeacher*>(FindModule(MDU_TEACHER))->ReadLoginUsers(found, text, true);
+        };
+        return DecideLogin(QString::fromUtf8(user), QString::fromUtf8(password), m_admin, find, m_found, phoneOnly);
     }
     CXItem m_admin;
     CXArray m_found{nullptr, true};
@@ -54,6 +57,12 @@ TEST_F(LoginRules, TheTextNamesOneUserWhosePasswordMustFit)
     job->m_period = {XDateTime(2025, 1, 1), XDateTime(0.0)};
     twin.m_resumes.Add(job);
     ASSERT_TRUE(SaveItem(nullptr, &twin, nullptr, m_admin));
+    // an ordinary user whose login is 禁止 may not log in on a phone either
+    CDBTeacher barred;
+    barred.m_strRealName = QString::fromUtf8("王五");
+    barred.RightRole() = ROLE_USER;
+    barred.m_bEnabled = 0;
+    ASSERT_TRUE(SaveItem(nullptr, &barred, nullptr, m_admin));
     // 孙丽 disabled
     ASSERT_TRUE(Exec(QStringLiteral("UPDATE TB_TEACHER SET IsEnabled=0 WHERE ID=%1").arg(m_school.t2)));
 
@@ -73,7 +82,10 @@ TEST_F(LoginRules, TheTextNamesOneUserWhosePasswordMustFit)
         {"郑强", "583920", D::LoggedIn, "", "郑强"},
         {"郑强", "", D::WrongPassword, "密码不正确！", ""},
         {"13700137000", "583920", D::Several, "存在多个用户登记了该手机号 ，请尝试使用其它登录方式！", ""},
-        {"周杰", "583920", D::NotFound, "未找到 “姓名” ！", ""}, // role 0
+        // role 0: told to use a phone, but only with the password
+        {"周杰", "583920", D::PhoneOnly, "“周杰” 是普通用户，只能在手机上登录！\r\n请用手机扫描右侧的二维码登录。", ""},
+        {"周杰", "58392", D::NotFound, "未找到 “姓名” ！", ""},
+        {"王五", "583920", D::NotFound, "未找到 “姓名” ！", ""},
         {"孙丽", "583920", D::NotFound, "未找到 “姓名” ！", ""}, // disabled
         {"吴敏", "583920", D::NotFound, "未找到 “姓名” ！", ""}, // left
         {"13600136000", "583920", D::NotFound, "未找到 “手机号” ！", ""},

@@ -104,6 +104,22 @@ TEST_F(StudentRecord, IdentityCardSetsSexAndBirthdayAndLocksThem)
                            QStringLiteral("身份证号无效，请与身份证上的实际号码仔细核对！如果不知道，可以暂不填写。")));
     EXPECT_NE(s.GetAccess(Head(QStringLiteral("性别")), nullptr), 0);
     EXPECT_NE(s.GetAccess(Head(QStringLiteral("生日")), nullptr), 0);
+
+    // the check character fits, but no one is born on a day that does not exist: refused
+    // the same, and the birthday typed stays (no day 0, no age of 127 years)
+    for (const char* noSuchDay : {"110105200102290029", "110105201513150025"}) {
+        SCOPED_TRACE(noSuchDay);
+        s.m_strIDCard.clear();
+        s.m_dtBirthday = XDateTime(2015, 3, 15);
+        ASSERT_LT(s.Validate(nullptr, false), ST_STOP);
+        s.m_strIDCard = QString::fromLatin1(noSuchDay);
+        EXPECT_EQ(s.Validate(nullptr, false), ST_STOP);
+        EXPECT_TRUE(HasMessage(
+            s, ST_STOP, QStringLiteral("身份证号无效，请与身份证上的实际号码仔细核对！如果不知道，可以暂不填写。")));
+        EXPECT_EQ(s.m_dtBirthday.Day(), XDateTime(2015, 3, 15).Day());
+        EXPECT_LT(s.GetAge(), 12.0);
+        EXPECT_NE(s.GetAccess(Head(QStringLiteral("生日")), nullptr), 0);
+    }
 }
 
 TEST_F(StudentRecord, PhoneNumbersMustBeElevenDigitMobiles)

@@ -126,8 +126,9 @@ protected:
 };
 
 // 周校长's case: the administrator 刘芳 and the student 张三 opened by an operator who may only
-// look. Every write of their frames is refused with the rights message, the pages take no
-// typing, and neither password, login, field nor the duplicate student changes.
+// look. Every write of their frames is refused with the rights message (Enter, which stores
+// nothing in a frame opened to look, closes it), the pages take no typing, and neither
+// password, login, field nor the duplicate student changes.
 TEST_F(PersonFrameRights, AViewerIsRefusedEveryWriteOfThePersonFrames)
 {
     CXItem viewer;
@@ -149,17 +150,17 @@ TEST_F(PersonFrameRights, AViewerIsRefusedEveryWriteOfThePersonFrames)
     {
         int mdu;
         int command;     // sent to the first page, or IDOK to the frame (Enter in a field)
-        QString text;    // the refusal
+        QString text;    // the refusal; none: the frame, opened to look, just closes
         QString caption; // the command's
     };
     const Write writes[] = {
         {MDU_TEACHER, IDC_RESET_PASSWORD, teacherText, QStringLiteral("重置密码")},
         {MDU_TEACHER, IDC_LOGOUT_ALL, teacherText, QStringLiteral("注销登录")},
-        {MDU_TEACHER, IDOK, teacherText, QStringLiteral("保存")},
+        {MDU_TEACHER, IDOK, QString(), QString()},
         {MDU_STUDENT, IDC_RESET_PASSWORD, studentText, QStringLiteral("重置密码")},
         {MDU_STUDENT, IDC_LOGOUT_ALL, studentText, QStringLiteral("注销登录")},
         {MDU_STUDENT, ID_EDIT_MERGE, QStringLiteral("您没有修改、删除学员的权限！"), QStringLiteral("合并重名")},
-        {MDU_STUDENT, IDOK, studentText, QStringLiteral("保存")},
+        {MDU_STUDENT, IDOK, QString(), QString()},
     };
     for (const Write& w : writes) {
         SCOPED_TRACE(testing::Message() << w.mdu << " command " << w.command);
@@ -179,6 +180,11 @@ TEST_F(PersonFrameRights, AViewerIsRefusedEveryWriteOfThePersonFrames)
             // a value that reached the field all the same is still not the viewer's to store
             memo->setText(QStringLiteral("改"));
             const auto boxes = Run(w.command == IDOK ? static_cast<QObject*>(&frame) : &page, w.command);
+            if (w.text.isEmpty()) {
+                EXPECT_TRUE(boxes.empty());
+                EXPECT_EQ(frame.result(), IDCANCEL);
+                return;
+            }
             ASSERT_EQ(boxes.size(), 1u);
             EXPECT_EQ(boxes[0].text, w.text);
             EXPECT_EQ(boxes[0].caption, w.caption);
