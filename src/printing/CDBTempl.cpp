@@ -333,7 +333,8 @@ int CDBTempl::Validate(const CXItem* user, bool bCheckDuplicates)
         AddStatus(ST_STOP, &m_strName, "请输入名称！");
     // a paper of no size prints blank sheets (a template some earlier check clamped to 0 x 0)
     if (m_fPaperWidth <= 0 || m_fPaperLength <= 0)
-        AddStatus(ST_STOP, m_fPaperWidth <= 0 ? &m_fPaperWidth : &m_fPaperLength, "请选择纸张规格或输入页面宽度和高度！");
+        AddStatus(ST_STOP, m_fPaperWidth <= 0 ? &m_fPaperWidth : &m_fPaperLength,
+                  "请选择纸张规格或输入页面宽度和高度！");
     if (m_templ.isEmpty())
         AddStatus(ST_STOP, &m_templ, "打印模板内容无效！");
     else if (const QStringList unknown = UnknownKeywords(user); !unknown.isEmpty())

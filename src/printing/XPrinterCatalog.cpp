@@ -70,11 +70,11 @@ QStringList PrinterStateTexts(const XPrinterState& printer)
     };
     // what a device's connection says while it cannot reach a printer that is switched off
     // or unplugged: the queue is "processing" but nothing is printed
-    static const char* const kUnreachable[] = {"may not exist or is unavailable", "is unreachable",
-                                               "not responding", "unable to connect"};
+    static const char* const kUnreachable[] = {"may not exist or is unavailable", "is unreachable", "not responding",
+                                               "unable to connect"};
     // the texts in the order of the printer state table
-    static const char16_t* const kOrder[] = {u"忙碌",   u"机盖打开", u"错误",     u"缺墨",   u"不可用",
-                                             u"脱机",   u"联机超限", u"卡纸",     u"缺纸",   u"暂停",
+    static const char16_t* const kOrder[] = {u"忙碌",     u"机盖打开", u"错误",      u"缺墨", u"不可用",
+                                             u"脱机",     u"联机超限", u"卡纸",      u"缺纸", u"暂停",
                                              u"正在打印", u"墨不足",   u"需人工干预"};
     QStringList found;
     const auto add = [&found](const QString& text) {

@@ -88,20 +88,19 @@ public:
         return AddQueue(QStringLiteral("OfficePDF"), ppd, QStringLiteral("cups-pdf:/"));
     }
     // A queue with the driver of one of the test's PPDs (a name in the data folder, or a path).
-    QString AddQueue(const QString& name, const QString& ppd, const QString& device = QStringLiteral("file:///dev/null"))
+    QString AddQueue(const QString& name, const QString& ppd,
+                     const QString& device = QStringLiteral("file:///dev/null"))
     {
         const QString path = ppd.contains(u'/') ? ppd : QStringLiteral(LORVAN_PRINT_DATA "/") + ppd;
-        if (QProcess::execute(m_lpadmin,
-                              {QStringLiteral("-p"), name, QStringLiteral("-E"), QStringLiteral("-v"), device,
-                               QStringLiteral("-P"), path}) != 0)
+        if (QProcess::execute(m_lpadmin, {QStringLiteral("-p"), name, QStringLiteral("-E"), QStringLiteral("-v"),
+                                          device, QStringLiteral("-P"), path}) != 0)
             return QStringLiteral("lpadmin could not add ") + name;
         return QString();
     }
     // Runs one of CUPS's queue commands (cupsreject, cupsdisable...) on a queue.
     bool Command(const char* command, const QString& queue)
     {
-        const QString program =
-            QStandardPaths::findExecutable(QLatin1String(command), {QStringLiteral("/usr/sbin")});
+        const QString program = QStandardPaths::findExecutable(QLatin1String(command), {QStringLiteral("/usr/sbin")});
         return !program.isEmpty() && QProcess::execute(program, {queue}) == 0;
     }
     ~CupsScheduler()
@@ -209,7 +208,8 @@ TEST(CupsPrinting, QueuesAPdfOnARealScheduler)
 TEST(CupsPrinting, DriverWithoutCustomPaperRangeHasItsListedPapersAsLargest)
 {
     CupsScheduler cups;
-    if (QString why = cups.Start(); !why.isEmpty() || !(why = cups.AddQueue("OfficeLaser", "office-laser.ppd")).isEmpty())
+    if (QString why = cups.Start();
+        !why.isEmpty() || !(why = cups.AddQueue("OfficeLaser", "office-laser.ppd")).isEmpty())
         GTEST_SKIP() << why.toStdString();
     XCupsPrinterCatalog catalog;
     XPrinterCaps caps;
@@ -225,7 +225,8 @@ TEST(CupsPrinting, DriverWithoutCustomPaperRangeHasItsListedPapersAsLargest)
         int paper;
         double width, length;
         bool warned;
-    } cases[] = {{kPaperA4, 210, 297, false}, {(2100 << 16) | 1480, 148, 210, false}, {(4200 << 16) | 2970, 216, 356, true}};
+    } cases[] = {
+        {kPaperA4, 210, 297, false}, {(2100 << 16) | 1480, 148, 210, false}, {(4200 << 16) | 2970, 216, 356, true}};
     for (const auto& c : cases) {
         CDBTempl t;
         t.m_strName = QStringLiteral("收据");
@@ -256,7 +257,8 @@ TEST(CupsPrinting, FollowsTheJobAndShowsTheQueuesRealState)
 {
     CupsScheduler cups;
     QString why = cups.Start();
-    for (const auto& [queue, ppd] : {std::pair{"OfficeLaser", "office-laser.ppd"}, {"FailingLaser", "failing-laser.ppd"}})
+    for (const auto& [queue, ppd] :
+         {std::pair{"OfficeLaser", "office-laser.ppd"}, {"FailingLaser", "failing-laser.ppd"}})
         if (why.isEmpty())
             why = cups.AddQueue(queue, ppd);
     if (why.isEmpty())
@@ -271,7 +273,8 @@ TEST(CupsPrinting, FollowsTheJobAndShowsTheQueuesRealState)
     QString error;
 
     EXPECT_FALSE(catalog.Submit(QStringLiteral("FailingLaser"), pdf, settings, error));
-    EXPECT_TRUE(error.startsWith(QStringLiteral("打印机 “FailingLaser” 未能打印：打印机驱动程序出错，打印任务已被停止")))
+    EXPECT_TRUE(
+        error.startsWith(QStringLiteral("打印机 “FailingLaser” 未能打印：打印机驱动程序出错，打印任务已被停止")))
         << error.toStdString();
     EXPECT_TRUE(error.contains(QStringLiteral("Filter failed"))) << error.toStdString();
     int jobs = 0;
@@ -298,8 +301,9 @@ TEST(CupsPrinting, FollowsTheJobAndShowsTheQueuesRealState)
     // the switched-off printer's job waits for it; its queue says it is not reached
     catalog.m_follow = std::chrono::milliseconds(500);
     EXPECT_TRUE(catalog.Submit(QStringLiteral("Off"), pdf, settings, error)) << error.toStdString();
-    EXPECT_TRUE(WaitUntil([&] { return StatesOf(catalog, QStringLiteral("Off")) == QStringList{QStringLiteral("脱机")}; }))
-        << StatesOf(catalog, QStringLiteral("Off")).join(u',').toStdString();
+    EXPECT_TRUE(WaitUntil([&] {
+        return StatesOf(catalog, QStringLiteral("Off")) == QStringList{QStringLiteral("脱机")};
+    })) << StatesOf(catalog, QStringLiteral("Off")).join(u',').toStdString();
 }
 
 TEST(CupsPrinting, PrinterStateTexts)
@@ -312,7 +316,8 @@ TEST(CupsPrinting, PrinterStateTexts)
         {{3, {QStringLiteral("none")}, {}, true, 0}, {}},
         {{3, {}, {}, false, 0}, {QStringLiteral("不可用")}},
         {{3, {}, {}, true, 2}, {QStringLiteral("错误")}},
-        {{5, {QStringLiteral("paused")}, {}, false, 1}, {QStringLiteral("错误"), QStringLiteral("不可用"), QStringLiteral("暂停")}},
+        {{5, {QStringLiteral("paused")}, {}, false, 1},
+         {QStringLiteral("错误"), QStringLiteral("不可用"), QStringLiteral("暂停")}},
         {{4, {QStringLiteral("toner-low-report")}, QStringLiteral("Printing page 1"), true, 0},
          {QStringLiteral("正在打印"), QStringLiteral("墨不足")}},
         {{4, {}, QStringLiteral("The printer may not exist or is unavailable at this time."), true, 0},

@@ -29,9 +29,8 @@ void QueuedJobs(const char* printer, int& queued, int& stopped)
     cups_job_t* jobs = nullptr;
     const int n = cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs, printer, 0, CUPS_WHICHJOBS_ACTIVE);
     queued = std::max(0, n);
-    stopped = static_cast<int>(std::count_if(jobs, jobs + queued, [](const cups_job_t& j) {
-        return j.state == IPP_JSTATE_STOPPED;
-    }));
+    stopped = static_cast<int>(
+        std::count_if(jobs, jobs + queued, [](const cups_job_t& j) { return j.state == IPP_JSTATE_STOPPED; }));
     cupsFreeJobs(n, jobs);
 }
 
@@ -125,9 +124,9 @@ bool FollowJob(const QString& printer, int job, std::chrono::milliseconds follow
         const QString message = TextOf(response, "job-printer-state-message");
         ippDelete(response);
         switch (state) {
-        case 0:                     // CUPS no longer answers for it: it took the job
+        case 0: // CUPS no longer answers for it: it took the job
         case IPP_JSTATE_COMPLETED:
-        case IPP_JSTATE_HELD:       // waits to be released
+        case IPP_JSTATE_HELD: // waits to be released
             return true;
         case IPP_JSTATE_STOPPED:
         case IPP_JSTATE_CANCELED:
@@ -219,8 +218,7 @@ QString CupsJobFailureText(const QString& printer, int jobState, const QString& 
     default:
         return {};
     }
-    const QString detail =
-        cupsMessage.trimmed().isEmpty() ? QString() : FormatString(u"（%s）", cupsMessage.trimmed());
+    const QString detail = cupsMessage.trimmed().isEmpty() ? QString() : FormatString(u"（%s）", cupsMessage.trimmed());
     return FormatString(u"打印机 “%s” 未能打印：%s%s，没有打印出任何内容！", printer, reason, detail);
 }
 
