@@ -63,17 +63,29 @@ void HttpListenThread(int listener)
         g_placeFd = placeFd;
     }
     // kept for a connection that comes when no file is free: it is let go to accept the
-    // connection and answer it 503, rather than find the same connection waiting again at once
+    // connection and turn it away (503 only when its request has come: one that has sent
+    // nothing is closed without a word), rather than find the same connection waiting again at
+    // once
     int spare = open("/dev/null", O_RDONLY | O_CLOEXEC);
-    long long deafUntil = 0; // no spare either: the listener stops listening for a moment
+    // no spare either, or a full waiting room: the listener stops listening for a moment, and
+    // the system keeps the newcomers meanwhile
+    long long deafUntil = 0;
+    bool deafForRoom = false; // (listening again as soon as the waiting room has room)
+    auto deafen = [&](long long ms) {
+        epoll_event deaf{};
+        deaf.data.fd = listener;
+        epoll_ctl(events, EPOLL_CTL_MOD, listener, &deaf);
+        deafUntil = SteadyMs() + ms;
+    };
     {
         XConnectionTable table(events);
         while (!StopRequested()) {
             long long timeout = table.Tend();
-            if (deafUntil && SteadyMs() >= deafUntil) {
+            if (deafUntil && (SteadyMs() >= deafUntil || (deafForRoom && table.RoomToWait()))) {
                 watch.data.fd = listener;
                 epoll_ctl(events, EPOLL_CTL_MOD, listener, &watch);
                 deafUntil = 0;
+                deafForRoom = false;
             }
             if (deafUntil)
                 timeout = std::min(timeout, std::max(0LL, deafUntil - SteadyMs()));
@@ -110,7 +122,7 @@ void HttpListenThread(int listener)
                         close(spare);
                         const int turned = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
                         if (turned >= 0)
-                            TurnAway(turned);
+                            TurnAwayIfAsked(turned);
                         spare = open("/dev/null", O_RDONLY | O_CLOEXEC);
                     }
                     if (spare >= 0)
@@ -119,10 +131,7 @@ void HttpListenThread(int listener)
                     continue; // that connection's own trouble
                 }
                 // nothing to accept with until something is let go
-                epoll_event deaf{};
-                deaf.data.fd = listener;
-                epoll_ctl(events, EPOLL_CTL_MOD, listener, &deaf);
-                deafUntil = SteadyMs() + 100;
+                deafen(100);
                 continue;
             }
             const int one = 1;
@@ -130,7 +139,11 @@ void HttpListenThread(int listener)
             // A client that stops reading its answers would otherwise hold its thread for good.
             const timeval sendLimit{kHeadDeadlineMs / 1000, 0};
             setsockopt(socket, SOL_SOCKET, SO_SNDTIMEO, &sendLimit, sizeof sendLimit);
-            table.Admit(socket, peer.sin_family == AF_INET ? peer.sin_addr.s_addr : 0);
+            const long long untilRoom = table.Admit(socket, peer.sin_family == AF_INET ? peer.sin_addr.s_addr : 0);
+            if (untilRoom > 0) {
+                deafen(untilRoom);
+                deafForRoom = true;
+            }
         }
     }
     // every connection thread has ended with the table

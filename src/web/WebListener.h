@@ -25,6 +25,13 @@ void Refuse(int socket, int status);
 // it. What its client sent and the listener only peeked at is read first, or the close would
 // answer it with a reset that can overtake the answer.
 void TurnAway(int socket, int status = 503);
+// Whether bytes of a request wait to be read on the socket (peeked, never waited for): its
+// client has sent something.
+bool BytesWaiting(int socket);
+// Turns away a connection whose client has sent something; one that has sent nothing is no
+// request and is closed without an answer: a browser keeps such a connection as a spare and
+// would show a 503 written on it at a later page, whose request never reached the service.
+void TurnAwayIfAsked(int socket);
 // Lets requests that wait for an upload's room see at once that their connection was taken.
 void WakeUploadWaiters();
 

@@ -815,6 +815,20 @@ void TurnAway(int socket, int status)
     close(socket);
 }
 
+bool BytesWaiting(int socket)
+{
+    char byte;
+    return recv(socket, &byte, 1, MSG_PEEK | MSG_DONTWAIT) > 0;
+}
+
+void TurnAwayIfAsked(int socket)
+{
+    if (BytesWaiting(socket))
+        TurnAway(socket);
+    else
+        close(socket);
+}
+
 void WakeUploadWaiters() { UploadBudget().Wake(); }
 
 XEvent& MoreRelayEvent()

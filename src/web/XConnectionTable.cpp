@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <optional>
 #include <system_error>
@@ -30,6 +31,10 @@ constexpr int kFilesForTheProgram = 64;
 // that. A head's second piece is seen within a tenth of a second; a trickle of single bytes,
 // each look going over all it sent, does not keep the listener busy.
 constexpr long long kLookAgainMs = 100;
+// The least time the listener leaves newcomers in the system's queue while the waiting room
+// is full: the queue keeps them at no cost, and whatever they send meanwhile is there to peek
+// at when they are accepted.
+constexpr long long kLeastDeafMs = 10;
 // A connection that has shown nothing of a request for this long may give its place among
 // the waiting to a newcomer, or its place in the table to a newcomer when its address holds
 // more than one: a phone on a slow link has sent its request by then. A request in whole that
@@ -63,14 +68,6 @@ std::pair<int, int> ConnectionRoom()
 // browser, a proxy in front of the service) all come from 127.0.0.1, and a connection of no
 // IPv4 address has none.
 bool CountedAddress(in_addr_t address) { return address != 0 && address != htonl(INADDR_LOOPBACK); }
-
-// Whether bytes of a request wait to be read on the socket: its request is on its way, though
-// its thread has not read them yet.
-bool BytesWaiting(int socket)
-{
-    char byte;
-    return recv(socket, &byte, 1, MSG_PEEK | MSG_DONTWAIT) > 0;
-}
 
 // Whether an answer is still on its way to the client: the system holds bytes of it the client
 // has not taken yet (a phone on a slow link reads a photo for seconds after it was written).
@@ -212,7 +209,7 @@ void XConnectionTable::Look(int socket)
     w.lookAgain = now + w.lookEvery;
 }
 
-void XConnectionTable::Admit(int socket, in_addr_t address)
+long long XConnectionTable::Admit(int socket, in_addr_t address)
 {
     Reap();
     Census();
@@ -224,7 +221,8 @@ void XConnectionTable::Admit(int socket, in_addr_t address)
     // nothing is no request); when none is silent it waits to be answered 503 once it sends
     // something, and is closed without a word if it never does. Kept-alive connections between
     // requests count for nothing: a classroom whose browsers keep two or three open each is
-    // served while the table has room.
+    // served while the table has room. One that may not wait either is turned away, 503 only
+    // when it has sent something.
     int active = Active(address);
     if (active >= Bound(address) && CloseSilentLongest(address))
         active = Active(address);
@@ -232,19 +230,32 @@ void XConnectionTable::Admit(int socket, in_addr_t address)
     const bool atCap = active >= Cap(address);
     if (atCap || (TableFull() && !TakePlace({XClaim::Newcomer, address}))) {
         if (Wait(socket, address, atCap, beyondBound))
-            return;
-        // (a silent one beyond its bound is no request to answer)
-        if (beyondBound && !BytesWaiting(socket))
-            close(socket);
-        else
-            TurnAway(socket);
-        return;
+            return 0;
+        TurnAwayIfAsked(socket);
+        return atCap || CutLately(address) ? 0 : UntilRoomToWait();
     }
     if (!Start(socket, address)) {
-        TurnAway(socket);
-        return;
+        TurnAwayIfAsked(socket);
+        return 0;
     }
     ++m_perAddress[address];
+    return 0;
+}
+
+bool XConnectionTable::RoomToWait() const { return static_cast<int>(m_waiting.size()) < m_queueRoom; }
+
+// The waiting room is full and none in it gives way to a newcomer: until one has shown nothing
+// for kNewcomerGraceMs, or a moment while they are all requests in whole (places free soon).
+long long XConnectionTable::UntilRoomToWait() const
+{
+    if (RoomToWait())
+        return 0;
+    long long quiet = LLONG_MAX; // since when the one quiet longest has shown nothing more
+    for (const XWaitingConnection& w : m_waiting)
+        if (!w.ready)
+            quiet = std::min(quiet, w.progress);
+    const long long until = quiet == LLONG_MAX ? kLookAgainMs : quiet + kNewcomerGraceMs - SteadyMs();
+    return std::clamp(until, kLeastDeafMs, kNewcomerGraceMs);
 }
 
 int XConnectionTable::Holding(in_addr_t address) const
@@ -525,6 +536,13 @@ bool XConnectionTable::Wait(int socket, in_addr_t address, bool beyondCap, bool 
                 chosen = it;
         if (chosen != m_waiting.end() && now - chosen->progress < kNewcomerGraceMs)
             chosen = m_waiting.end();
+        // a newcomer that has sent something is a request: it takes the place of the one that
+        // has sent nothing, waiting longest, however new (a connection silent since its accept
+        // is no request, and one on a weak link sends its request in a moment anyway)
+        if (chosen == m_waiting.end() && BytesWaiting(socket))
+            for (auto it = m_waiting.begin(); it != m_waiting.end() && chosen == m_waiting.end(); ++it)
+                if (!it->heard && !BytesWaiting(it->socket))
+                    chosen = it;
         // a room full of requests in whole: the first of a crowd's, one of an address cut for
         // another lately (come back at once) or of an address holding more than the newcomer's
         // would, answered 503
@@ -567,8 +585,8 @@ XConnectionTable::XWaiting::iterator XConnectionTable::Leave(XWaiting::iterator 
     if (serve && Start(it->socket, it->address))
         return m_waiting.erase(it);
     if (serve)
-        status = 503;
-    if (status)
+        TurnAwayIfAsked(it->socket); // no thread: 503 only when it has sent something
+    else if (status)
         TurnAway(it->socket, status);
     else
         close(it->socket);

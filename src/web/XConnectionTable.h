@@ -85,18 +85,26 @@ namespace xInternet {
 //   the order they came;
 // - when as many wait as may, a newcomer whose address had no place taken for another within the
 //   head deadline, nor has its cap on their way, takes the place of the waiting one silent
-//   longest (nothing more of its request seen since), if that is kNewcomerGraceMs
-//   (AFullWaitingRoomMakesRoomForAPhoneButNotForTheOneItCut), else
+//   longest (nothing more of its request seen since), if that is kNewcomerGraceMs; else, when
+//   its own request is there already, of the waiting one that has sent nothing, waiting
+//   longest, however new (AFullWaitingRoomMakesRoomForAPhoneButNotForTheOneItCut); else
 //   of the first request in whole of an address cut lately or holding more than the newcomer's
 //   would, answered 503 (AWaitingRoomFullOfACrowdsRequestsMakesRoomForAPhone): a crowd whose cut
-//   connections come back at once cannot cut the rest in turn, nor keep the room to itself;
-// - one that waits the head deadline is closed, answered 503 only when its request had begun:
-//   503 goes only to a connection that has sent something, since a browser would show it on
-//   its spare at a later page;
+//   connections come back at once cannot cut the rest in turn, nor keep the room to itself.
+//   A newcomer that finds no place there either is turned away, and the listener leaves the
+//   next ones in the system's queue, accepting none, until the room has room or a waiting one
+//   has been silent kNewcomerGraceMs: they cost nothing there, and a phone on a weak link whose
+//   request follows its connection by a moment is accepted with its request there, and takes
+//   the place of a silent one rather than be turned away at once;
+// - one that waits the head deadline is closed, answered 503 only when its request had begun;
 // - an answer from the listener is followed by reading what the client sent, so the close
 //   sends no reset that could overtake the answer;
 // - the table and the waiting room shrink to the files the process may open, and a connection
-//   that comes when none is free is answered 503 (ANewConnectionWithNoFileFreeIsTurnedAway).
+//   that comes when none is free is turned away (ANewConnectionWithNoFileFreeIsTurnedAway).
+// Whatever turns a connection away, 503 goes only to one that has sent something (bytes seen,
+// or waiting to be read when it is turned away); one that has sent nothing is no request and
+// is closed without an answer: a browser keeps a silent connection as a spare and would show a
+// 503 found on it at a later page, whose request never reached the service.
 class XConnectionTable
 {
 public:
@@ -106,8 +114,14 @@ public:
     XConnectionTable(const XConnectionTable&) = delete;
     XConnectionTable& operator=(const XConnectionTable&) = delete;
 
-    // A connection just accepted: served, made to wait, or answered 503 and closed.
-    void Admit(int socket, in_addr_t address);
+    // A connection just accepted: served, made to wait, or turned away (answered 503 when it
+    // has sent something, else closed without a word). How long the listener should leave the
+    // next newcomers in the system's queue, when it found the waiting room full and none there
+    // to give way to it: they cost nothing there, their requests come meanwhile, and one whose
+    // request has come takes the place of a waiting one that has sent nothing. 0: accept on.
+    long long Admit(int socket, in_addr_t address);
+    // Whether a newcomer would find room among the waiting: the listener accepts again at once.
+    bool RoomToWait() const;
     // Looks at what a waiting connection has sent since, without taking it; closes it when it
     // went away.
     void Look(int socket);
@@ -186,6 +200,7 @@ private:
     bool TakePlace(const XClaim& claim);
     bool Start(int socket, in_addr_t address);
     bool Wait(int socket, in_addr_t address, bool beyondCap, bool beyondBound = false);
+    long long UntilRoomToWait() const;
     bool Watch(int socket, int how);
     // A waiting connection leaves: served, or closed, answered `status` first when not 0.
     XWaiting::iterator Leave(XWaiting::iterator it, bool serve, int status);

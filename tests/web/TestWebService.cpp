@@ -1143,9 +1143,12 @@ TEST_F(WebService, ACrowdOfSingleConnectionsCannotCutAPhoneWhoseRequestComesLate
 }
 
 // Addresses that each hold one silent connection fill the table and the connections waiting
-// for a place: a phone from a new address is turned away only while every waiting one is
-// new itself; then it takes the place of the one that has waited silent longest, and that one,
-// come back, cannot take another's in turn.
+// for a place: a phone from a new address whose request is there when it is accepted takes the
+// place of one waiting silent, however new (one accepted before its request came, while every
+// waiting one is new itself, is closed without a word, and the next is left in the system's
+// queue until its request is there); a silent newcomer takes the place only of one that has
+// waited silent the grace, and is closed without a word before; and one cut, come back, cannot
+// take another's in turn: closed without a word, never answered 503 (it has sent nothing).
 TEST_F(WebService, AFullWaitingRoomMakesRoomForAPhoneButNotForTheOneItCut)
 {
     if (!RoomForACrowd())
@@ -1161,7 +1164,8 @@ TEST_F(WebService, AFullWaitingRoomMakesRoomForAPhoneButNotForTheOneItCut)
         const int phone = Connect(m_port, htonl(0x7F000300));
         answer = SendAll(phone, "GET /nothing HTTP/1.1\r\n\r\n") ? ReadResponse(phone) : QByteArray();
         close(phone);
-        return !answer.startsWith("HTTP/1.1 503 ");
+        EXPECT_TRUE(answer.isEmpty() || answer.startsWith("HTTP/1.1 404 ")) << answer.left(40).constData();
+        return !answer.isEmpty();
     });
     ASSERT_TRUE(served);
     EXPECT_TRUE(answer.startsWith("HTTP/1.1 404 ")) << answer.left(40).constData();
@@ -1173,18 +1177,30 @@ TEST_F(WebService, AFullWaitingRoomMakesRoomForAPhoneButNotForTheOneItCut)
         return closed;
     };
     ASSERT_EQ(cut().size(), 1u);
-    // three newcomers from new addresses fill the waiting room again (the phone and the place
-    // it freed when it closed, where one of the waiting went): the last of them takes the place
-    // of one that has waited silent
-    for (in_addr_t newcomer = htonl(0x7F000301); newcomer != htonl(0x7F000304); newcomer = htonl(ntohl(newcomer) + 1)) {
-        ASSERT_GE(Open(newcomer), 0);
+    // two silent newcomers from new addresses fill the waiting room again (the phone's place,
+    // and the place it freed when it closed, where one of the waiting went); then each one that
+    // comes takes the place of one that has waited silent the grace, or is closed without a word
+    in_addr_t newcomer = htonl(0x7F000301);
+    auto next = [&] {
+        const int fd = Open(newcomer);
+        newcomer = htonl(ntohl(newcomer) + 1);
+        return fd;
+    };
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_GE(next(), 0);
         ASSERT_TRUE(WaitUntil([this] { return NotYetAccepted(m_port) == 0; }));
     }
-    ASSERT_TRUE(WaitUntil([&] { return cut().size() == 2; })) << cut().size();
-    // those cut come back to a full room: turned away, and nobody's place taken
+    for (bool placed = false; !placed;) {
+        const int fd = next();
+        ASSERT_GE(fd, 0);
+        ASSERT_TRUE(WaitUntil([&] { return cut().size() == 2 || ClosedAlready(fd); }));
+        placed = !ClosedAlready(fd);
+    }
+    ASSERT_EQ(cut().size(), 2u);
+    // those cut come back to a full room: turned away without a word, and nobody's place taken
     for (int i : cut()) {
         const int back = Open(CrowdMember(kMaxConnections + i));
-        EXPECT_TRUE(ReadResponse(back).startsWith("HTTP/1.1 503 ")) << i;
+        EXPECT_TRUE(ClosedByServer(back)) << i;
     }
     EXPECT_EQ(cut().size(), 2u);
 }
@@ -1880,8 +1896,9 @@ TEST_F(WebService, ABrowsersNextConnectionWaitsForAPlaceRatherThanBeTurnedAway)
     EXPECT_TRUE(ReadResponse(first).startsWith("HTTP/1.1 404 "));
 }
 
-// A connection that comes when no file is free is answered 503 and closed, not left waiting
-// while the listener tries it again and again; once files free, phones are served again.
+// A connection that comes when no file is free is turned away, not left waiting while the
+// listener tries it again and again: one that has sent nothing is closed without a word (its
+// browser would show a 503 at a later page); once files free, phones are served again.
 TEST_F(WebService, ANewConnectionWithNoFileFreeIsTurnedAway)
 {
     // the listener has its files by now
@@ -1905,7 +1922,7 @@ TEST_F(WebService, ANewConnectionWithNoFileFreeIsTurnedAway)
         answers.push_back(ConnectSocket(fd, m_port) ? ReadResponse(fd) : QByteArray("no connect"));
     setrlimit(RLIMIT_NOFILE, &before);
     for (size_t i = 0; i < clients.size(); ++i) {
-        EXPECT_TRUE(answers[i].startsWith("HTTP/1.1 503 ")) << i << ": " << answers[i].left(40).constData();
+        EXPECT_TRUE(answers[i].isEmpty()) << i << ": " << answers[i].left(40).constData();
         EXPECT_TRUE(ClosedByServer(clients[i])) << i;
         close(clients[i]);
     }
