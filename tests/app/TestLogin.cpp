@@ -24,6 +24,7 @@
 #include "XUi.h"
 
 #include <QtCore/QCoreApplication>
+#include <QtGui/QScreen>
 #include <QtTest/QTest>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QAbstractButton>
@@ -286,6 +287,12 @@ TEST_F(Login, EveryRefusalStaysShownByKeyAndByButton)
         QCoreApplication::processEvents();
         EXPECT_EQ(XBalloonTip::CurrentText(), c.text);
         EXPECT_EQ(login.result(), 0);
+        // the screen with the window and its balloon, for someone to look at
+        if (const QByteArray folder = qgetenv("LORVAN_SHOTS"); !folder.isEmpty() && c.how == Button)
+            if (QScreen* screen = QGuiApplication::primaryScreen())
+                screen->grabWindow(0).save(QStringLiteral("%1/login_refused_%2.png")
+                                               .arg(QString::fromUtf8(folder))
+                                               .arg(&c - cases));
         XBalloonTip::CloseCurrent();
         QCoreApplication::processEvents();
     }
