@@ -8,6 +8,7 @@
 #include "ImportCells.h"
 #include "RecordLookups.h"
 #include "RecordWriter.h"
+#include "ViewDerived.h"
 #include "XAppServices.h"
 #include "XSheetReader.h"
 #include "XWriteScope.h"
@@ -297,6 +298,8 @@ bool ReadImportFile(const CModule& module, const QString& path, CXArray& items,
             if (const CXItem* target = !lines ? item : lines->IsEmpty() ? nullptr : lines->GetAt(0))
                 NoteMoneyDefault(*target, column.head, column.caption, messages);
         }
+        // a book holds the values alone: what the module's view derives from them comes first
+        DeriveViewFields(*item);
         item->Validate(user, true);
         messages.AddTo(*item);
         if (!messages.isEmpty())
