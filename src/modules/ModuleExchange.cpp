@@ -9,6 +9,7 @@
 #include "LoginGrant.h"
 #include "RecordLookups.h"
 #include "RecordWriter.h"
+#include "ViewDerived.h"
 #include "XAppServices.h"
 #include "XSheetReader.h"
 #include "XWriteScope.h"
@@ -432,6 +433,8 @@ bool ReadImportFile(const CModule& module, const QString& path, CXArray& items,
             messages = XImportMessages();
             messages.stops << FormatString(u"未填写%s，不是一%s，不导入。", captions.join(u'、'), kind);
         }
+        // a book holds the values alone: what the module's view derives from them comes first
+        DeriveViewFields(*item);
         item->Validate(user, true);
         // a person's role, rights and login are an administrator's to give, by a sheet too
         if (user && !MayStoreLogin(*user, nullptr, *item))

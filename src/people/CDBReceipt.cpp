@@ -23,21 +23,52 @@ const QString kLongDate = QStringLiteral("%Y年%#m月%#d日");
 
 QString DateText(const XDateTime& date) { return date.Day() == 0 ? QString() : date.Format(kLongDate); }
 
-// The three parts of one adjustment: its flag, value and note.
+// The parts of one adjustment: its flag, its value (of the type given) and its note, and the
+// value that stands for no adjustment. The flag is not stored: the receipt view sets it where
+// the value is another one, and validation puts that value back where the flag is off.
 struct XAdjust
 {
     const char16_t* name;
     int flag, value, memo;
+    int type; // XIN, XNU or XDT (its day number)
+    double none;
 };
 
 const XAdjust kAdjusts[] = {
-    {u"折扣", RCP_OFFSET(m_nAdjDcnt), RCP_OFFSET(m_nAdjDcntVal), RCP_OFFSET(m_strAdjDcntMemo)},
-    {u"价格", RCP_OFFSET(m_nAdjPrice), RCP_OFFSET(m_fAdjPriceVal), RCP_OFFSET(m_strAdjPriceMemo)},
-    {u"课时", RCP_OFFSET(m_nAdjLsn), RCP_OFFSET(m_nAdjLsnVal), RCP_OFFSET(m_strAdjLsnMemo)},
-    {u"礼品", RCP_OFFSET(m_nAdjGift), RCP_OFFSET(m_fAdjGiftVal), RCP_OFFSET(m_strAdjGiftMemo)},
-    {u"开课日期", RCP_OFFSET(m_nAdjBgn), RCP_OFFSET(m_dtAdjBgnVal), RCP_OFFSET(m_strAdjBgnMemo)},
-    {u"有效期", RCP_OFFSET(m_nAdjValid), RCP_OFFSET(m_nAdjValidVal), RCP_OFFSET(m_strAdjValidMemo)},
+    {u"折扣", RCP_OFFSET(m_nAdjDcnt), RCP_OFFSET(m_nAdjDcntVal), RCP_OFFSET(m_strAdjDcntMemo), XIN, 100},
+    {u"价格", RCP_OFFSET(m_nAdjPrice), RCP_OFFSET(m_fAdjPriceVal), RCP_OFFSET(m_strAdjPriceMemo), XNU, 0},
+    {u"课时", RCP_OFFSET(m_nAdjLsn), RCP_OFFSET(m_nAdjLsnVal), RCP_OFFSET(m_strAdjLsnMemo), XIN, 0},
+    {u"礼品", RCP_OFFSET(m_nAdjGift), RCP_OFFSET(m_fAdjGiftVal), RCP_OFFSET(m_strAdjGiftMemo), XNU, 0},
+    {u"开课日期", RCP_OFFSET(m_nAdjBgn), RCP_OFFSET(m_dtAdjBgnVal), RCP_OFFSET(m_strAdjBgnMemo), XDT, 0},
+    {u"有效期", RCP_OFFSET(m_nAdjValid), RCP_OFFSET(m_nAdjValidVal), RCP_OFFSET(m_strAdjValidMemo), XIN, 0},
 };
+
+double AdjustValue(const CDBReceipt& r, const XAdjust& a)
+{
+    switch (a.type) {
+    case XNU:
+        return r.Member<double>(a.value);
+    case XDT:
+        return r.Member<XDateTime>(a.value).Day();
+    default:
+        return r.Member<int>(a.value);
+    }
+}
+
+void SetAdjustValue(CDBReceipt& r, const XAdjust& a, double value)
+{
+    switch (a.type) {
+    case XNU:
+        r.Member<double>(a.value) = value;
+        break;
+    case XDT:
+        r.Member<XDateTime>(a.value) = XDateTime(value);
+        break;
+    default:
+        r.Member<int>(a.value) = static_cast<int>(value);
+        break;
+    }
+}
 
 } // namespace
 
@@ -268,6 +299,10 @@ void CDBReceipt::Reset()
     m_validity = CXDateRange();
     m_rcd = CXDateRange();
     m_nChargeRead = 0;
+    // every adjustment is off, so none holds a value: the start's default (the payment date)
+    // is only what its date box offers once it is switched on
+    for (const XAdjust& a : kAdjusts)
+        SetAdjustValue(*this, a, a.none);
 }
 
 CXItem* CDBReceipt::CopyTo(CXItem* target) const
@@ -502,23 +537,20 @@ void CDBReceipt::Calculate()
         m_nItemStatus = RECEIPT_PAUSED;
 }
 
+void CDBReceipt::SetAdjustFlagsFromValues()
+{
+    for (const XAdjust& a : kAdjusts)
+        Member<int>(a.flag) = AdjustValue(*this, a) != a.none ? 1 : 0;
+}
+
 int CDBReceipt::Validate(const CXItem* user, bool bCheckDuplicates)
 {
     m_status.clear();
     ReadPackage();
     // an adjustment that is not set has no value; its note stays
-    if (!m_nAdjDcnt)
-        m_nAdjDcntVal = 100;
-    if (!m_nAdjPrice)
-        m_fAdjPriceVal = 0;
-    if (!m_nAdjLsn)
-        m_nAdjLsnVal = 0;
-    if (!m_nAdjGift)
-        m_fAdjGiftVal = 0;
-    if (!m_nAdjBgn)
-        m_dtAdjBgnVal = XDateTime(0.0);
-    if (!m_nAdjValid)
-        m_nAdjValidVal = 0;
+    for (const XAdjust& a : kAdjusts)
+        if (!Member<int>(a.flag))
+            SetAdjustValue(*this, a, a.none);
     if (!m_strPayer.isEmpty() && m_strPayer == m_student.m_strName)
         m_strPayer.clear();
     if (m_charge.m_nID)

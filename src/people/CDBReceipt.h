@@ -48,6 +48,12 @@ public:
     // "[ID]": the number of rows the sign-in sheet repeats (one per lesson bought).
     void AddRowCountKeyword(XPrintKeywords& keywords) const;
 
+    // Sets each adjustment's flag from its value as the receipt view derives it (on when the
+    // value is not that of no adjustment: 100 % for the discount, none for the others): the
+    // flags of a receipt made from its values alone, as an import makes it, which validation
+    // would otherwise take for adjustments switched off.
+    void SetAdjustFlagsFromValues();
+
     // The receipt of a template preview: a fixed sale of a sample package, validated.
     void MakeDemo(const CXItem* user);
 

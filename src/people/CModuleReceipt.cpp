@@ -6,6 +6,7 @@
 #include "FormatString.h"
 #include "QueryKeys.h"
 #include "TextUtils.h"
+#include "ViewDerived.h"
 #include "XAppServices.h"
 
 #include <QtCore/QVariant>
@@ -55,6 +56,7 @@ CModuleReceipt::CModuleReceipt()
         QStringLiteral("无变更|变更价格|变更课时|变更有效期|退费"));
     add(QUERY_OPTION, IDC_CHOICE_0, 0, QStringLiteral("状态"), QStringLiteral("|停课|超期|上课|超课|结课|退费"));
     add(QUERY_ITEM, MDU_TEACHER, 0, QStringLiteral("经手人"));
+    SetViewDerivation(MDU_RECEIPT, [](CXItem& item) { static_cast<CDBReceipt&>(item).SetAdjustFlagsFromValues(); });
 }
 
 QString CModuleReceipt::GetKeyFormat() const

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <iterator>
 
@@ -224,6 +225,63 @@ TEST_F(Receipts, ValidationClearsWhatDoesNotApply)
     EXPECT_EQ(s->m_validity.m_end.Day(), Date(2026, 8, 31).Day());
     ASSERT_TRUE(SaveItem(nullptr, s.get(), nullptr, FixtureUser()));
     EXPECT_EQ(ReadOne<CDBReceipt>(m_school.r3)->m_nAdjValid, 0); // the view finds no adjustment either
+}
+
+// A receipt made from its values alone (an import's row) has no flags: it takes each from its
+// value as the receipt view does when it reads the stored values, so that validation keeps
+// them. Stored values, each set as the view reads it, against the flags derived in memory.
+TEST_F(Receipts, FlagsFromValuesAreTheViewsFlags)
+{
+    const struct
+    {
+        int discount;
+        double price;
+        int lessons;
+        double gift;
+        XDateTime start;
+        int days;
+    } cases[] = {
+        {100, 0, 0, 0, XDateTime(0.0), 0},          // no adjustment
+        {95, -100, 2, 120, Date(2025, 11, 8), 10},  // every one
+        {10, 0.01, -1, 0.5, Date(2025, 11, 1), -5}, // the smallest and the negative
+        {100, -0.01, 0, 0, XDateTime(0.0), 1},      // a few
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(Exec(FormatString(u"UPDATE TB_RECEIPT SET AdjDcntVal=%d, AdjPriceVal=%s, AdjLsnVal=%d, "
+                                      u"AdjGiftVal=%s, AdjBgnVal=%d, AdjValidVal=%d WHERE ID=%d",
+                                      c.discount, QString::number(c.price), c.lessons, QString::number(c.gift),
+                                      static_cast<int>(c.start.Day()), c.days, m_school.r4)));
+        auto read = ReadOne<CDBReceipt>(m_school.r4);
+        ASSERT_TRUE(read);
+        const int viewFlags[] = {read->m_nAdjDcnt, read->m_nAdjPrice, read->m_nAdjLsn,
+                                 read->m_nAdjGift, read->m_nAdjBgn,   read->m_nAdjValid};
+
+        CDBReceipt made; // the sale's values, as an import reads them
+        made.m_student.m_nID = m_school.s6;
+        made.m_charge.m_nID = m_school.p1;
+        made.m_dtDate = read->m_dtDate;
+        made.m_strPayType = read->m_strPayType;
+        made.m_nAdjDcntVal = c.discount;
+        made.m_fAdjPriceVal = c.price;
+        made.m_nAdjLsnVal = c.lessons;
+        made.m_fAdjGiftVal = c.gift;
+        made.m_dtAdjBgnVal = c.start;
+        made.m_nAdjValidVal = c.days;
+        made.SetAdjustFlagsFromValues();
+        const int derived[] = {made.m_nAdjDcnt, made.m_nAdjPrice, made.m_nAdjLsn,
+                               made.m_nAdjGift, made.m_nAdjBgn,   made.m_nAdjValid};
+        EXPECT_TRUE(std::equal(std::begin(viewFlags), std::end(viewFlags), std::begin(derived))) << c.discount;
+
+        made.Validate(&FixtureUser(), false);
+        EXPECT_EQ(made.m_nAdjDcntVal, c.discount);
+        EXPECT_EQ(made.m_fAdjPriceVal, c.price);
+        EXPECT_EQ(made.m_nAdjLsnVal, c.lessons);
+        EXPECT_EQ(made.m_fAdjGiftVal, c.gift);
+        EXPECT_EQ(made.m_dtAdjBgnVal.Day(), c.start.Day());
+        EXPECT_EQ(made.m_nAdjValidVal, c.days);
+        EXPECT_DOUBLE_EQ(made.m_fPay, read->m_fPay) << c.discount;
+        EXPECT_EQ(made.GetAdjustValues(), read->GetAdjustValues());
+    }
 }
 
 TEST_F(Receipts, ANewReceiptNeedsStudentPackageAndPayType)

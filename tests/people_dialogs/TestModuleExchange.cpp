@@ -3,6 +3,7 @@
 // one transaction, and the cell reader's rules.
 #include "CDBEduRcd.h"
 #include "CDBEduSch.h"
+#include "CDBReceipt.h"
 #include "CDBStudent.h"
 #include "CDBStudentAccount.h"
 #include "CDlgImportInfo.h"
@@ -182,12 +183,8 @@ TEST_F(ModuleExchange, EveryModulesExportImportsBackIntoAFreshSchoolWithItsLinks
     }
     ASSERT_TRUE(AddFixtureClassRecords(m_school));
     // the order a fresh school takes them in: what a module's records name comes in before them
-    const int order[] = {MDU_COURSE,  MDU_CHARGE,  MDU_TEACHER, MDU_STUDENT,
-                         MDU_RECEIPT, MDU_COLLECT, MDU_EDUSCH,  MDU_EDURCD};
-    // A receipt's adjustment values are stored only under their switches, which the import
-    // does not read yet: they come back as the defaults.
-    const QStringList unread = {QStringLiteral("折扣值"), QStringLiteral("价格调整值"), QStringLiteral("课时调整值"),
-                                QStringLiteral("上课日调整至")};
+    const int order[] = {MDU_COURSE, MDU_CHARGE, MDU_TEACHER, MDU_STUDENT, MDU_RECEIPT,
+                         MDU_COLLECT, MDU_EDUSCH, MDU_EDURCD};
     for (const XModuleRow& row : ModuleRows()) {
         const CModule* module = FindModule(row.mduId);
         ASSERT_NE(module, nullptr) << row.symbol;
@@ -258,9 +255,8 @@ TEST_F(ModuleExchange, EveryModulesExportImportsBackIntoAFreshSchoolWithItsLinks
         ASSERT_EQ(saved.size(), book.rows.size()) << name;
         for (std::size_t i = 0; i < saved.size(); ++i)
             for (std::size_t c = 0; c < book.columns.size(); ++c)
-                if (book.module->GetMduID() != MDU_RECEIPT || !unread.contains(book.columns[c].caption))
-                    EXPECT_EQ(Exchanged(*saved[i], book.columns[c]), book.rows[i][c])
-                        << name << " record " << i << " column " << book.columns[c].caption.toStdString();
+                EXPECT_EQ(Exchanged(*saved[i], book.columns[c]), book.rows[i][c])
+                    << name << " record " << i << " column " << book.columns[c].caption.toStdString();
     }
     // no stored line names nothing
     for (const char* sql : {"SELECT COUNT(*) FROM TB_EDUSCH_TEACHER WHERE TeacherID = 0",
@@ -614,9 +610,6 @@ TEST_F(ModuleExchange, PercentagesShowInTheOfficeSuiteAsStoredAndComeBack)
         EXPECT_EQ(field(lines[0], index), QString::fromUtf8(books[b].column));
         EXPECT_EQ(field(lines[1], index), QString::fromUtf8(books[b].shown)) << lines[1].toStdString();
 
-        // a receipt's adjustment comes in only with its flag, which the book has no column of
-        if (books[b].module == MDU_RECEIPT)
-            continue;
         CXArray back(nullptr, true);
         std::map<const CXItem*, XImportMessages> read;
         QString error;
@@ -681,6 +674,14 @@ TEST_F(ModuleExchange, ListsTypedInTheOfficeSuiteImportAsMeant)
         {"office_collects", MDU_COLLECT, 6, "交款项>单价", "100", "“交款项>单价” 未填写，按默认值 ¥100.00 导入。"},
         {"office_collects", MDU_COLLECT, 7, "交款项>单价", "100", "!“交款项>单价” 的值 “三十” 不是金额，不能导入。"},
         {"office_collects", MDU_COLLECT, 8, "交款项>单价", "45.5", ""},
+        // a receipt's adjustments: a book holds their values, not the switches they go with
+        {"office_receipts", MDU_RECEIPT, 2, "折扣值", "95", ""},
+        {"office_receipts", MDU_RECEIPT, 3, "折扣值", "95", ""},
+        {"office_receipts", MDU_RECEIPT, 3, "价格调整值", "-50"},
+        {"office_receipts", MDU_RECEIPT, 3, "课时调整值", "2"},
+        {"office_receipts", MDU_RECEIPT, 3, "礼品价值", "120"},
+        {"office_receipts", MDU_RECEIPT, 3, "上课日调整至", "2026年3月15日"},
+        {"office_receipts", MDU_RECEIPT, 3, "有效期调整值", "10"},
     };
     for (const char* suffix : {".xlsx", ".xls"}) {
         std::map<QString, std::unique_ptr<CXArray>> books;
@@ -718,6 +719,13 @@ TEST_F(ModuleExchange, ListsTypedInTheOfficeSuiteImportAsMeant)
             }
             EXPECT_EQ(said.join(u'|'), QString::fromUtf8(e.messages));
         }
+        // and the receipts are worth what was typed: 95 % of ¥3,000, then less ¥50 too
+        ASSERT_TRUE(books.count(QStringLiteral("office_receipts")));
+        const CXArray& receipts = *books[QStringLiteral("office_receipts")];
+        ASSERT_EQ(receipts.GetSize(), 2) << suffix;
+        EXPECT_DOUBLE_EQ(static_cast<const CDBReceipt*>(receipts.GetAt(0))->m_fPay, 2850) << suffix;
+        EXPECT_DOUBLE_EQ(static_cast<const CDBReceipt*>(receipts.GetAt(1))->m_fPay, 2800) << suffix;
+        EXPECT_EQ(static_cast<const CDBReceipt*>(receipts.GetAt(1))->m_nLesson, 17) << suffix;
     }
 }
 
