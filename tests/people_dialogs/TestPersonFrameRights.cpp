@@ -224,9 +224,10 @@ TEST_F(PersonFrameRights, OnlyAnAdministratorDecidesATeachersLogin)
         bool login; // a change of the login: it ends the person's logins
     };
     const QString changeText = QStringLiteral("只有管理员可以修改教师的角色、权限和登录！");
+    QString memo; // each user's own
     const Act acts[] = {
         {"a memo", IDOK,
-         [](CDlgEdit& f, int) { qobject_cast<QLineEdit*>(f.m_pages.at(0)->GetDlgItem(IDC_MEMO))->setText("前台"); },
+         [&](CDlgEdit& f, int) { qobject_cast<QLineEdit*>(f.m_pages.at(0)->GetDlgItem(IDC_MEMO))->setText(memo); },
          QString(), QStringLiteral("保存"), false},
         // own role to 管理员, the administrator to 普通用户
         {"the role", IDOK,
@@ -272,6 +273,7 @@ TEST_F(PersonFrameRights, OnlyAnAdministratorDecidesATeachersLogin)
     for (CXItem* user : {&clerk, &admin}) {
         CFakeAppServices::Installed().user = user;
         const bool decides = user == &admin;
+        memo = decides ? QStringLiteral("校长室") : QStringLiteral("前台");
         // herself, the administrator and an ordinary teacher
         for (int id : {m_school.t5, t1, m_school.t3}) {
             for (const Act& act : acts) {
@@ -302,13 +304,16 @@ TEST_F(PersonFrameRights, OnlyAnAdministratorDecidesATeachersLogin)
                 } else if (act.command == IDOK) {
                     EXPECT_EQ(login(id) != before, act.login);
                 }
+                // a save that changes no login is anyone's with the modify right, whoever it shows
+                if (!act.login) {
+                    EXPECT_TRUE(boxes.empty()) << boxes.front().text.toStdString();
+                    EXPECT_EQ(QueryText(FormatString(u"SELECT RecordMemo FROM TB_TEACHER WHERE ID=%d", id)), memo);
+                }
                 EXPECT_EQ(openLogins(id), refused || !act.login ? 1 : 0);
                 ASSERT_TRUE(Exec(FormatString(u"UPDATE TB_OPERLOG SET SessionEnd=1 WHERE UserID=%d", id)));
             }
         }
     }
-    EXPECT_EQ(QueryText(FormatString(u"SELECT RecordMemo FROM TB_TEACHER WHERE ID=%d", m_school.t3)),
-              QStringLiteral("前台"));
 }
 
 } // namespace

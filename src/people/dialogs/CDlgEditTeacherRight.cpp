@@ -68,10 +68,12 @@ bool CDlgEditTeacherRight::OnInitDialog()
         m_list->viewport()->installEventFilter(this);
     }
     GiveSpareHeightToRows({{1, 1}}); // the rights grid shows as many modules as the page allows
-    // the role and the rights are an administrator's to give: anyone else only sees them
+    const bool ok = CXDialogEx::OnInitDialog();
+    // the role and the rights are an administrator's to give: anyone else only sees them,
+    // as they were loaded
     if (const CXItem* user = AppServices().User(); user && !MayDecideLogins(*user))
         SetWndReadOnly(this, true);
-    return CXDialogEx::OnInitDialog();
+    return ok;
 }
 
 CDBTeacher* CDlgEditTeacherRight::EditableOperator()
