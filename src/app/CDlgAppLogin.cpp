@@ -331,8 +331,6 @@ void CDlgAppLogin::accept()
         return;
     if (d.outcome != XLoginDecision::LoggedIn) {
         QWidget* at = d.atPassword ? static_cast<QWidget*>(m_pPassword) : m_pUser;
-        // the focus first: the balloon closes on a focus change, so moved after it the
-        // focus would take the balloon away before anyone saw it
         at->setFocus();
         XUi::ShowBalloon(at, at->rect(), QString(), d.message, 2);
         return;

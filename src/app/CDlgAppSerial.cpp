@@ -58,7 +58,7 @@ void CDlgAppSerial::accept()
         QLineEdit* at = check.field == XPasswordCheck::Old       ? m_pOld
                         : check.field == XPasswordCheck::Confirm ? m_pConfirm
                                                                  : m_pNew;
-        at->setFocus(); // before the balloon, which a later focus change would close
+        at->setFocus();
         XUi::ShowBalloon(at, at->rect(), QString(), check.message, check.error ? 3 : 2);
         return;
     }

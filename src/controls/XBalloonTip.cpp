@@ -12,8 +12,9 @@ constexpr int kTail = 10;
 constexpr int kPad = 8;
 } // namespace
 
-XBalloonTip::XBalloonTip(const QString& title, const QString& text, int type)
-    : QWidget(nullptr, Qt::ToolTip | Qt::FramelessWindowHint), m_strTitle(title), m_strText(text), m_nType(type)
+XBalloonTip::XBalloonTip(QWidget* control, const QString& title, const QString& text, int type)
+    : QWidget(nullptr, Qt::ToolTip | Qt::FramelessWindowHint), m_control(control), m_strTitle(title), m_strText(text),
+      m_nType(type)
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setAttribute(Qt::WA_TranslucentBackground);
@@ -28,13 +29,14 @@ XBalloonTip::XBalloonTip(const QString& title, const QString& text, int type)
     m_timer.setSingleShot(true);
     connect(&m_timer, &QTimer::timeout, this, &QWidget::close);
     m_timer.start(10000);
+    connect(control, &QObject::destroyed, this, &QWidget::close);
     qApp->installEventFilter(this);
 }
 
 void XBalloonTip::ShowAt(QWidget* control, const QRect& anchor, const QString& title, const QString& text, int type)
 {
     CloseCurrent();
-    auto* tip = new XBalloonTip(title, text, type);
+    auto* tip = new XBalloonTip(control, title, text, type);
     s_current = tip;
     const QPoint tailAt = control->mapToGlobal(anchor.center());
     tip->move(tailAt.x() - 20, tailAt.y());
@@ -83,12 +85,18 @@ void XBalloonTip::mousePressEvent(QMouseEvent*) { close(); }
 
 bool XBalloonTip::eventFilter(QObject* watched, QEvent* event)
 {
-    Q_UNUSED(watched);
+    // What the user does closes it; the focus alone does not: every focus change of the user
+    // comes with a key or a click, and the one a handler makes after showing the balloon
+    // (to the field it points at) would take it away before anyone saw it.
     switch (event->type()) {
     case QEvent::KeyPress:
     case QEvent::MouseButtonPress:
-    case QEvent::FocusOut:
         close();
+        break;
+    case QEvent::WindowDeactivate:
+    case QEvent::Hide:
+        if (m_control && (watched == m_control->window() || watched == m_control))
+            close();
         break;
     default:
         break;

@@ -6,8 +6,10 @@
 #include <QtWidgets/QWidget>
 
 // A balloon at a control: icon by type (1 information, 2 warning, 3 error), bold title,
-// text, and a tail pointing at the anchor. It closes on a click, a key, a focus change or
-// after ten seconds; a new one replaces the last.
+// text, and a tail pointing at the anchor. It closes when the user clicks or types anywhere,
+// when the control's window is left for another or the control is hidden, or after ten
+// seconds; a new one replaces the last. A focus change the program makes does not close it,
+// so a caller may show it before or after putting the focus where the fault is.
 class XBalloonTip : public QWidget
 {
     Q_OBJECT
@@ -27,7 +29,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    XBalloonTip(const QString& title, const QString& text, int type);
+    XBalloonTip(QWidget* control, const QString& title, const QString& text, int type);
+    QPointer<QWidget> m_control;
     QString m_strTitle;
     QString m_strText;
     int m_nType;

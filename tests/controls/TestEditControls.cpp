@@ -11,11 +11,14 @@
 #include "XCmdRow.h"
 #include "XCtrlProps.h"
 #include "XUi.h"
+#include "XBalloonTip.h"
 #include "XWinStyles.h"
 
 #include <gtest/gtest.h>
 
 #include <QtTest/QTest>
+
+#include <functional>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QToolTip>
@@ -395,4 +398,40 @@ TEST_F(EditControls, EnterRunsTheDefaultCommandOrReachesTheDialog)
     QKeyEvent again(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
     QApplication::sendEvent(&multi, &again);
     EXPECT_EQ(multi.toPlainText(), QStringLiteral("\n"));
+}
+
+// A balloon stays while the program moves the focus (a refusal puts it at the field it names)
+// and goes with the user's next key or click, or when its control is hidden.
+TEST(Balloon, OnlyTheUserOrAHiddenControlClosesIt)
+{
+    QWidget window;
+    auto* first = new QLineEdit(&window);
+    auto* second = new QLineEdit(&window);
+    second->move(0, 40);
+    window.show();
+    window.activateWindow();
+    first->setFocus();
+    QCoreApplication::processEvents();
+
+    const QString text = QStringLiteral("密码不正确！");
+    const std::function<void()> closers[] = {
+        [&] { QTest::keyClick(second, Qt::Key_A); },
+        [&] { QTest::mouseClick(first, Qt::LeftButton); },
+        [&] { second->hide(); },
+    };
+    for (const auto& close : closers) {
+        second->show();
+        first->setFocus();
+        QCoreApplication::processEvents();
+        XBalloonTip::ShowAt(second, second->rect(), QString(), text, 2);
+        second->setFocus();
+        QCoreApplication::processEvents();
+        first->setFocus();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(XBalloonTip::CurrentText(), text);
+        close();
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(XBalloonTip::CurrentText().isEmpty()) << &close - closers;
+    }
+    XBalloonTip::CloseCurrent();
 }
