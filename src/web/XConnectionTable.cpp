@@ -521,17 +521,19 @@ bool XConnectionTable::Start(int socket, in_addr_t address)
 // Puts the socket among the waiting ones. When they are as many as may wait, it takes the place
 // of the one that has been silent longest, if that is kNewcomerGraceMs (so that a phone's
 // request on its way is not cut for a newcomer), else of a crowd's request in whole; never when
-// its own address was cut for another lately (so that a crowd whose cut connections come back
-// at once cannot cut the rest in turn), nor when its address holds its cap. False when it may
-// not wait.
+// its address holds its cap. An address cut for another lately comes back with its request or
+// not at all: then it takes only a place of one that has sent nothing (so a crowd whose cut
+// connections come back at once cannot cut the rest in turn, and a phone whose silent spare gave
+// way is still served). False when it may not wait.
 bool XConnectionTable::Wait(int socket, in_addr_t address, bool beyondCap, bool beyondBound)
 {
     const long long now = SteadyMs();
     if (static_cast<int>(m_waiting.size()) >= m_queueRoom) {
-        if (beyondCap || CutLately(address))
+        const bool cutLately = CutLately(address);
+        if (beyondCap || (cutLately && !BytesWaiting(socket)))
             return false;
         auto chosen = m_waiting.end();
-        for (auto it = m_waiting.begin(); it != m_waiting.end(); ++it)
+        for (auto it = m_waiting.begin(); it != m_waiting.end() && !cutLately; ++it)
             if (!it->ready && (chosen == m_waiting.end() || it->progress < chosen->progress))
                 chosen = it;
         if (chosen != m_waiting.end() && now - chosen->progress < kNewcomerGraceMs)
@@ -547,7 +549,7 @@ bool XConnectionTable::Wait(int socket, in_addr_t address, bool beyondCap, bool 
         // another lately (come back at once) or of an address holding more than the newcomer's
         // would, answered 503
         const int holding = Holding(address);
-        for (auto it = m_waiting.begin(); it != m_waiting.end() && chosen == m_waiting.end(); ++it)
+        for (auto it = m_waiting.begin(); it != m_waiting.end() && chosen == m_waiting.end() && !cutLately; ++it)
             if (it->ready && (CutLately(it->address) || Holding(it->address) > holding + 1))
                 chosen = it;
         if (chosen == m_waiting.end())

@@ -1203,6 +1203,17 @@ TEST_F(WebService, AFullWaitingRoomMakesRoomForAPhoneButNotForTheOneItCut)
         EXPECT_TRUE(ClosedByServer(back)) << i;
     }
     EXPECT_EQ(cut().size(), 2u);
+    // one that comes back with a request (a phone whose spare gave way) is served all the same,
+    // in the place of one that has sent nothing
+    const std::vector<int> before = cut();
+    ASSERT_FALSE(before.empty());
+    ASSERT_TRUE(WaitUntil([&] {
+        const int phone = Connect(m_port, CrowdMember(kMaxConnections + before[0]));
+        answer = SendAll(phone, "GET /nothing HTTP/1.1\r\n\r\n") ? ReadResponse(phone) : QByteArray();
+        close(phone);
+        return !answer.isEmpty();
+    }));
+    EXPECT_TRUE(answer.startsWith("HTTP/1.1 404 ")) << answer.left(40).constData();
 }
 
 // While the table is full, a request in whole that waits for a place takes that of a
