@@ -3,6 +3,7 @@
 
 #include "CModule.h"
 #include "CommandIds.h"
+#include "FieldRange.h"
 #include "FormatString.h"
 #include "QueryKeys.h"
 #include "ResourceIds.h"
@@ -11,6 +12,8 @@
 #include "OperLog.h"
 
 #include <algorithm>
+#include <climits>
+#include <cmath>
 #include <memory>
 
 #define RCP_OFFSET(member) XOFFSET(CDBReceipt, member)
@@ -69,6 +72,22 @@ void SetAdjustValue(CDBReceipt& r, const XAdjust& a, double value)
         break;
     }
 }
+
+// The most lessons a receipt's own adjustment adds, and the most days its validity adjustment
+// adds: far beyond any school's gift, and small enough that no figure built on them overflows.
+constexpr int kMostLessonsAdded = 9999;
+constexpr int kMostDaysAdded = 36500;
+
+// A wide figure as the int member that shows it, held where its negation is one too (the
+// overdrawn lessons are said as a positive count).
+int ClampedInt(long long value) { return static_cast<int>(std::clamp<long long>(value, -INT_MAX, INT_MAX)); }
+
+// The lessons and validity days the periods bought give, before any adjustment; in a wide type,
+// so that a package or quantity from an older file or a book cannot overflow them.
+long long StandardLessons(const CDBReceipt& r) { return static_cast<long long>(r.m_nPayNum) * r.m_charge.m_nLessonNum; }
+long long StandardDays(const CDBReceipt& r) { return static_cast<long long>(r.m_nPayNum) * r.m_charge.m_nValidDays; }
+
+QString LongDateText(double day) { return XDateTime(day).Format(kLongDate); }
 
 } // namespace
 
@@ -421,12 +440,26 @@ int CDBReceipt::GetAccess(const CHead* head, const CXItem* user) const
 void CDBReceipt::GetRange(const CHead* head, int& min, int& max) const
 {
     CXItem::GetRange(head, min, max);
-    if (head->m_pfnGet || head->m_nOffset != RCP_OFFSET(m_dtAdjBgnVal))
+    if (head->m_pfnGet)
         return;
-    // the package's course period; a bound of 0 sets no limit (a long-term package leaves
-    // the adjusted start free)
-    min = TruncatedDay(m_charge.m_dtUsefulBgn);
-    max = TruncatedDay(m_charge.m_dtUsefulEnd);
+    if (head->m_nOffset == RCP_OFFSET(m_dtAdjBgnVal)) {
+        // the package's course period; a bound of 0 sets no limit (a long-term package leaves
+        // the adjusted start free)
+        min = TruncatedDay(m_charge.m_dtUsefulBgn);
+        max = TruncatedDay(m_charge.m_dtUsefulEnd);
+    } else if (head->m_nOffset == RCP_OFFSET(m_nAdjLsnVal)) {
+        // taking lessons off leaves the receipt none at the least, never fewer
+        min = ClampedInt(-StandardLessons(*this));
+        max = kMostLessonsAdded;
+    } else if (head->m_nOffset == RCP_OFFSET(m_nAdjValidVal)) {
+        // shortened, the validity ends on its first day at the earliest; lengthened, it ends
+        // within the calendar
+        const long long days = StandardDays(*this);
+        const long long begin = TruncatedDay(m_dtAdjBgnVal.Day() != 0 ? m_dtAdjBgnVal : m_dtDate);
+        min = ClampedInt(-days);
+        max =
+            ClampedInt(std::max<long long>(min, std::min<long long>(kMostDaysAdded, kLastCalendarDay - begin - days)));
+    }
 }
 
 CXMap CDBReceipt::GetRelateQuery(const CHead* head, const CXMap* base) const
@@ -493,26 +526,32 @@ void CDBReceipt::Calculate()
         m_validity.m_end = m_charge.m_dtUsefulEnd;
     } else {
         m_validity.m_begin = m_dtAdjBgnVal.Day() != 0 ? m_dtAdjBgnVal : m_dtDate;
-        m_validity.m_end = XDateTime(m_validity.m_begin.Day() + m_charge.m_nValidDays * m_nPayNum + m_nAdjValidVal);
+        m_validity.m_end =
+            XDateTime(m_validity.m_begin.Day() + static_cast<double>(StandardDays(*this)) + m_nAdjValidVal);
     }
-    m_nLesson = m_nPayNum * m_charge.m_nLessonNum + m_nAdjLsnVal;
+    // in a wide type: values out of their range (an older file, a book) are refused by the
+    // validation, not overflowed here
+    const long long lesson = StandardLessons(*this) + m_nAdjLsnVal;
+    m_nLesson = ClampedInt(lesson);
     // the view's order of operations, in reals: both must give the same amount
-    m_fPay = m_nPayNum * m_charge.m_nLessonNum * m_charge.m_fUnitPrice * m_nAdjDcntVal / 100.0 + m_fAdjPriceVal;
+    m_fPay =
+        static_cast<double>(StandardLessons(*this)) * m_charge.m_fUnitPrice * m_nAdjDcntVal / 100.0 + m_fAdjPriceVal;
     m_fAltPrice = 0;
-    m_nAltLesson = 0;
-    m_nAltValid = 0;
+    long long altLesson = 0, altValid = 0;
     m_dtAltRtr = XDateTime(0.0);
     for (const CXItem* item : m_alters) {
         const auto* alter = static_cast<const CDBReceiptAlter*>(item);
         m_fAltPrice += alter->m_fAlterPrice;
-        m_nAltLesson += alter->m_nAlterLesson;
-        m_nAltValid += alter->m_nAlterValid;
+        altLesson += alter->m_nAlterLesson;
+        altValid += alter->m_nAlterValid;
         if (alter->m_nAlterType != 0 && alter->m_dtDate.Day() > m_dtAltRtr.Day())
             m_dtAltRtr = alter->m_dtDate;
     }
-    m_nLessonEnd = m_nLesson + m_nAltLesson;
+    m_nAltLesson = ClampedInt(altLesson);
+    m_nAltValid = ClampedInt(altValid);
+    m_nLessonEnd = ClampedInt(lesson + altLesson);
     m_fPayEnd = m_fPay + m_fAltPrice;
-    const double validEnd = m_validity.m_end.Day() + m_nAltValid;
+    const double validEnd = m_validity.m_end.Day() + static_cast<double>(altValid);
     const double refund = m_dtAltRtr.Day();
     m_dtValidEnd = XDateTime(refund == 0 || refund > validEnd ? validEnd : refund);
     const double today = XDateTime::Today().Day();
@@ -520,7 +559,7 @@ void CDBReceipt::Calculate()
         (refund != 0 || ((m_charge.m_nClassType != 0 || m_charge.m_nFixedDate != 0) && m_dtValidEnd.Day() < today)) ? 1
                                                                                                                     : 0;
     // zeroed lessons lapse; lessons taken beyond those bought stay owed, never lapsed below 0
-    const int left = m_nLessonEnd - m_nCountIn;
+    const int left = ClampedInt(static_cast<long long>(m_nLessonEnd) - m_nCountIn);
     m_nRemained = m_nZeroLesson && left > 0 ? 0 : left;
     m_nLsnInvalid = m_nZeroLesson && left > 0 ? left : 0;
     if (refund != 0)
@@ -543,6 +582,45 @@ void CDBReceipt::SetAdjustFlagsFromValues()
         Member<int>(a.flag) = AdjustValue(*this, a) != a.none ? 1 : 0;
 }
 
+namespace {
+
+// Refuses adjustments and figures a receipt cannot hold.
+void CheckFigures(CDBReceipt& r)
+{
+    // the quantity and each adjustment within the range its edit holds it to, wherever the
+    // value came from
+    const CHeads* heads = CDBReceipt::StaticHeads();
+    const auto held = [&](int offset, double value) {
+        const CHead* head = heads->FindByOffset(offset);
+        const QString why = head ? FieldRangeError(r, *head, value) : QString();
+        if (!why.isEmpty())
+            r.AddStatusText(ST_STOP, &r.Member<char>(offset), why);
+    };
+    held(RCP_OFFSET(m_nPayNum), r.m_nPayNum);
+    for (const XAdjust& a : kAdjusts)
+        if (r.Member<int>(a.flag))
+            held(a.value, AdjustValue(r, a));
+    // the figures they make with the package and the alterations: lessons an int holds, and a
+    // validity within the calendar
+    long long lessons = StandardLessons(r) + r.m_nAdjLsnVal;
+    for (const CXItem* item : r.m_alters)
+        lessons += static_cast<const CDBReceiptAlter*>(item)->m_nAlterLesson;
+    if (lessons > INT_MAX)
+        r.AddStatus(ST_STOP, nullptr, "“实际课时”不能大于 %d！", INT_MAX);
+    else if (lessons < -INT_MAX)
+        r.AddStatus(ST_STOP, nullptr, "“实际课时”不能小于 %d！", -INT_MAX);
+    const auto lateDay = [&](int offset, double day) {
+        if (day > kLastCalendarDay)
+            r.AddStatusText(ST_STOP, nullptr,
+                            FormatString(u"“%s”不能晚于%s！", heads->FindByOffset(offset)->m_strName,
+                                         LongDateText(static_cast<double>(kLastCalendarDay))));
+    };
+    lateDay(RCP_OFFSET(m_validity.m_end), r.m_validity.m_end.Day());
+    lateDay(RCP_OFFSET(m_dtValidEnd), r.m_dtValidEnd.Day());
+}
+
+} // namespace
+
 int CDBReceipt::Validate(const CXItem* user, bool bCheckDuplicates)
 {
     m_status.clear();
@@ -562,13 +640,16 @@ int CDBReceipt::Validate(const CXItem* user, bool bCheckDuplicates)
         AddStatus(ST_STOP, &m_charge, "未选择一%s！", LoadCommandText(MDU_CHARGE));
     if (m_strPayType.isEmpty())
         AddStatus(ST_STOP, &m_strPayType, "请输入支付方式！");
+    if (m_charge.m_nID)
+        CheckFigures(*this);
     switch (m_nItemStatus) {
     case RECEIPT_PAUSED:
         AddStatus(ST_WARN, nullptr, "停课中！");
         break;
     case RECEIPT_EXPIRED:
         AddStatus(ST_WARN, nullptr, "课时余 %d 次，超有效期 %d 天", m_nRemained,
-                  TruncatedDay(XDateTime::Today()) - TruncatedDay(m_dtValidEnd));
+                  static_cast<long long>(TruncatedDay(XDateTime::Today())) -
+                      static_cast<long long>(std::floor(m_dtValidEnd.Day())));
         break;
     case RECEIPT_OVERDRAWN:
         AddStatus(ST_STOP, nullptr, "课时超 %d 次", -m_nRemained);

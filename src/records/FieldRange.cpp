@@ -57,23 +57,30 @@ QString DayText(double day) { return XDateTime(day).Format(QStringLiteral("%Y年
 QString FieldRangeError(const CXItem& holder, const CHead& head, double value)
 {
     const XFieldRange range = FieldRangeOf(holder, head);
-    if (head.m_nType == XDT)
-        value = std::floor(value);
-    const bool below = range.hasMin && value < range.min;
-    const bool above = range.hasMax && value > range.max;
-    if (!below && !above)
-        return QString();
     const QString& name = head.m_strName;
-    if (range.options)
-        return FormatString(u"“%s”的值无效！", name);
     if (head.m_nType == XDT) {
+        value = std::floor(value);
+        const bool below = range.hasMin && value < range.min;
+        const bool above = range.hasMax && value > range.max;
+        if (!below && !above)
+            return QString();
         if (range.hasMin && range.hasMax)
             return FormatString(u"“%s”的有效日期范围：%s - %s！", name, DayText(range.min), DayText(range.max));
         return below ? FormatString(u"“%s”不能早于%s！", name, DayText(range.min))
                      : FormatString(u"“%s”不能晚于%s！", name, DayText(range.max));
     }
-    const long long min = static_cast<long long>(range.min), max = static_cast<long long>(range.max);
-    if (range.hasMin && range.hasMax)
-        return FormatString(u"“%s”的有效数值范围：%d - %d！", name, min, max);
-    return below ? FormatString(u"“%s”不能小于 %d！", name, min) : FormatString(u"“%s”不能大于 %d！", name, max);
+    if (head.m_nType != XIN && head.m_nType != XNU)
+        return QString();
+    // the desktop's edit clamps what it is given to the int range where the field sets no bound
+    const double min = range.hasMin ? range.min : INT_MIN, max = range.hasMax ? range.max : INT_MAX;
+    const bool below = !(value >= min), above = !(value <= max); // NaN is neither within
+    if (!below && !above)
+        return QString();
+    if (range.options)
+        return FormatString(u"“%s”的值无效！", name);
+    const long long low = static_cast<long long>(min), high = static_cast<long long>(max);
+    // one bound of the field's own is said alone; both, or none but the int range's, as a range
+    if (range.hasMin == range.hasMax || (below && above))
+        return FormatString(u"“%s”的有效数值范围：%d - %d！", name, low, high);
+    return below ? FormatString(u"“%s”不能小于 %d！", name, low) : FormatString(u"“%s”不能大于 %d！", name, high);
 }

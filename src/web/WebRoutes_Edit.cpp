@@ -446,8 +446,8 @@ bool PostedValuesFit(const CXItem& item, const XParamMap& params, int prefix, co
 std::optional<double> PostedNumber(const CHead& head, const QString& text)
 {
     switch (head.m_nType) {
-    case XIN:
-        return static_cast<double>(static_cast<int>(std::strtol(text.toUtf8().constData(), nullptr, 10)));
+    case XIN: // unwrapped: a number past the int range is judged as such, not as what it wraps to
+        return static_cast<double>(std::strtoll(text.toUtf8().constData(), nullptr, 10));
     case XNU:
         return std::strtod(text.toUtf8().constData(), nullptr);
     case XDT: {
@@ -695,6 +695,12 @@ void CHttpRequest::OnAddNew()
                                 if (!PostedValuesFit(*cached, fields, 0, m_user))
                                     return false;
                                 notHeld = FillPostedForm(*this, *cached, fields, 0);
+                                // a value whose box its switch, posted with it, turned on is
+                                // judged now that the form shows it
+                                if (notHeld.isEmpty() && !PostedValuesFit(*cached, fields, 0, m_user)) {
+                                    before->CopyTo(cached);
+                                    return false;
+                                }
                                 if (notHeld.isEmpty())
                                     notHeld = PostedOutOfRange(*cached, fields, 0, m_user);
                                 if (!notHeld.isEmpty()) {

@@ -8,7 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
+#include <functional>
 #include <iterator>
 
 namespace {
@@ -521,6 +523,98 @@ TEST_F(Receipts, StartRangePickerQueryAndDeleteRefusal)
     EXPECT_EQ(r3->m_nItemStatus, RECEIPT_ATTENDING);
     EXPECT_EQ(r3->GetDeleteError(&FixtureUser()), QStringLiteral("已有关联的课程表。"));
     EXPECT_TRUE(r3->GetRelateQuery(package, nullptr).Has(MDU_COURSE));
+}
+
+// Whatever a receipt's values came from (an edit, an older file, a book), validation holds
+// each to the range its edit holds it to and refuses a figure they would make past what the
+// receipt can show, with no figure overflowing on the way. R1 bought P1 (15 lessons, 183
+// days) twice, 30 lessons; each case changes one thing of it.
+TEST_F(Receipts, ValuesOutOfTheirRangesAreRefusedNotOverflowed)
+{
+    const char* lessons = "“课时调整值”的有效数值范围：-30 - 9999！";
+    const char* days = "“有效期调整值”的有效数值范围：-366 - 36500！";
+    const char* price = "“价格调整值”的有效数值范围：-2147483648 - 2147483647！";
+    const char* pastCalendar = "“失效日期”不能晚于9999年12月31日！";
+    const auto alter = [](CDBReceipt& r, int lessonsAdded, int daysAdded) {
+        auto* line = static_cast<CDBReceiptAlter*>(r.m_alters.CreateItem());
+        line->m_dtDate = Date(2026, 3, 1);
+        line->m_nAlterLesson = lessonsAdded;
+        line->m_nAlterValid = daysAdded;
+        line->m_strInsider = QStringLiteral("家长");
+        r.m_alters.Add(line);
+    };
+    const struct
+    {
+        const char* what;
+        std::function<void(CDBReceipt&)> change;
+        const char* refused; // the error, or none
+    } cases[] = {
+        {"lessons added at most", [](CDBReceipt& r) { r.m_nAdjLsnVal = 9999; }, nullptr},
+        {"lessons added past it", [](CDBReceipt& r) { r.m_nAdjLsnVal = 10000; }, lessons},
+        {"lessons added, int max", [](CDBReceipt& r) { r.m_nAdjLsnVal = INT_MAX; }, lessons},
+        {"lessons taken, int min", [](CDBReceipt& r) { r.m_nAdjLsnVal = INT_MIN; }, lessons},
+        {"more lessons taken than bought", [](CDBReceipt& r) { r.m_nAdjLsnVal = -31; }, lessons},
+        {"days added at most",
+         [](CDBReceipt& r) {
+             r.m_nAdjValid = 1;
+             r.m_nAdjValidVal = 36500;
+         },
+         nullptr},
+        {"days added past it",
+         [](CDBReceipt& r) {
+             r.m_nAdjValid = 1;
+             r.m_nAdjValidVal = 36501;
+         },
+         days},
+        {"days added, int max",
+         [](CDBReceipt& r) {
+             r.m_nAdjValid = 1;
+             r.m_nAdjValidVal = INT_MAX;
+         },
+         days},
+        {"days taken past the start",
+         [](CDBReceipt& r) {
+             r.m_nAdjValid = 1;
+             r.m_nAdjValidVal = -1000;
+         },
+         days},
+        {"price lowered, int min", [](CDBReceipt& r) { r.m_fAdjPriceVal = INT_MIN; }, nullptr},
+        {"price raised 1e300", [](CDBReceipt& r) { r.m_fAdjPriceVal = 1e300; }, price},
+        {"price no number", [](CDBReceipt& r) { r.m_fAdjPriceVal = std::nan(""); }, price},
+        {"gift below nothing",
+         [](CDBReceipt& r) {
+             r.m_nAdjGift = 1;
+             r.m_fAdjGiftVal = -1;
+         },
+         "“礼品价值”不能小于 0！"},
+        {"discount 250 %", [](CDBReceipt& r) { r.m_nAdjDcntVal = 250; }, "“折扣值”的有效数值范围：10 - 100！"},
+        {"100 periods", [](CDBReceipt& r) { r.m_nPayNum = 100; }, "“数量”的有效数值范围：1 - 99！"},
+        {"a package of int max days", [](CDBReceipt& r) { r.m_charge.m_nValidDays = INT_MAX; }, pastCalendar},
+        {"a package of int max lessons", [](CDBReceipt& r) { r.m_charge.m_nLessonNum = INT_MAX; },
+         "“实际课时”不能大于 2147483647！"},
+        {"an alteration of int max lessons", [&](CDBReceipt& r) { alter(r, INT_MAX, 0); },
+         "“实际课时”不能大于 2147483647！"},
+        {"alterations of int min lessons twice",
+         [&](CDBReceipt& r) {
+             alter(r, INT_MIN, 0);
+             alter(r, INT_MIN, 0);
+         },
+         "“实际课时”不能小于 -2147483647！"},
+        {"an alteration of int max days", [&](CDBReceipt& r) { alter(r, 0, INT_MAX); },
+         "“最终有效期”不能晚于9999年12月31日！"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto r = ReadOne<CDBReceipt>(m_school.r1);
+        ASSERT_TRUE(r);
+        c.change(*r);
+        r->Validate(&FixtureUser(), false);
+        if (c.refused)
+            EXPECT_TRUE(StatusTexts(*r).contains(QString::fromUtf8(c.refused)))
+                << StatusTexts(*r).join(u'|').toStdString();
+        else
+            EXPECT_TRUE(r->GetErrorText().isEmpty()) << r->GetErrorText().toStdString();
+    }
 }
 
 TEST_F(Receipts, RemainingLessonsText)

@@ -36,6 +36,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstdlib>
 
 namespace {
@@ -727,6 +728,43 @@ TEST_F(ModuleExchange, ListsTypedInTheOfficeSuiteImportAsMeant)
         EXPECT_DOUBLE_EQ(static_cast<const CDBReceipt*>(receipts.GetAt(1))->m_fPay, 2800) << suffix;
         EXPECT_EQ(static_cast<const CDBReceipt*>(receipts.GetAt(1))->m_nLesson, 17) << suffix;
     }
+}
+
+// A receipt whose adjustments a book gives out of their ranges (what an older file may hold,
+// or what is typed in the office suite) stops its own row with the range named; the row beside
+// it imports, and nothing overflows on the way.
+TEST_F(ModuleExchange, AnAdjustmentOutOfItsRangeStopsItsRowAlone)
+{
+    CModule* module = FindModule(MDU_RECEIPT);
+    CXArray items(nullptr, true);
+    ASSERT_TRUE(module->QueryItems(items, CXMap(), false, false));
+    std::unique_ptr<CXItem> wrong, right;
+    for (const CXItem* i : items) {
+        if (i->m_nID == m_school.r1)
+            wrong.reset(i->CopyTo(nullptr));
+        if (i->m_nID == m_school.r5)
+            right.reset(i->CopyTo(nullptr));
+    }
+    ASSERT_TRUE(wrong && right);
+    wrong->m_strName = QStringLiteral("B990001"); // numbers of their own: no duplicate to say
+    right->m_strName = QStringLiteral("B990002");
+    auto& r = static_cast<CDBReceipt&>(*wrong);
+    r.m_nAdjLsnVal = INT_MAX;
+    r.m_nAdjValidVal = -1000;
+    r.m_fAdjPriceVal = 1e300;
+    QString error;
+    const QString book = Path(QStringLiteral("receipts.xlsx"));
+    ASSERT_TRUE(ExportItems(*module, {wrong.get(), right.get()}, book, &error)) << error.toStdString();
+
+    CXArray back(nullptr, true);
+    std::map<const CXItem*, XImportMessages> read;
+    ASSERT_TRUE(ReadImportFile(*module, book, back, read, &error)) << error.toStdString();
+    ASSERT_EQ(back.GetSize(), 2);
+    const QString stopped = back.GetAt(0)->GetErrorText();
+    for (const char* said : {"“课时调整值”的有效数值范围：-30 - 9999！", "“有效期调整值”的有效数值范围：-366 - 36500！",
+                             "“价格调整值”的有效数值范围：-2147483648 - 2147483647！"})
+        EXPECT_TRUE(stopped.contains(QString::fromUtf8(said))) << said << ": " << stopped.toStdString();
+    EXPECT_EQ(back.GetAt(1)->GetErrorText(), QString());
 }
 
 TEST_F(ModuleExchange, CommandsNeedTheAddRightAndExportAListedRecord)

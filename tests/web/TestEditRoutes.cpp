@@ -694,6 +694,82 @@ TEST_F(EditRoutes, EveryEditingRouteHoldsAValueToItsFieldsRange)
     }
 }
 
+// A number with no bound of its own is held to what the desktop's number edit takes, the int
+// range, and a receipt's lesson and validity adjustments to what keeps its figures whole: the
+// lessons at issue none at the least, the validity ending on its first day at the earliest.
+// Each value is posted with its switch on a new receipt of S4 for P1 (15 lessons, 183 days,
+// once); held, it is stored; refused (101 naming the range, or 400 for a text that is no
+// number), nothing is.
+TEST_F(EditRoutes, ANumberIsHeldToWhatTheDesktopsEditTakes)
+{
+    const CHeads* receipt = FindModule(MDU_RECEIPT)->GetHeads();
+    const auto key = [&](const char* column) { return QStringLiteral("0_0_%1").arg(FieldPos(receipt, column)); };
+    const auto link = [](int mduId, int id) { return QStringLiteral("<a href=\"xl:%1:%2\">x</a>").arg(mduId).arg(id); };
+    const char* lessons = "“课时调整值”的有效数值范围：-15 - 9999！";
+    const char* days = "“有效期调整值”的有效数值范围：-183 - 36500！";
+    const char* price = "“价格调整值”的有效数值范围：-2147483648 - 2147483647！";
+    const struct
+    {
+        const char* flag;
+        const char* column;
+        const char* value;
+        int code;           // ERR_OK, ERR_FailMsg or an HTTP status
+        const char* said;   // the refusal's text
+        const char* stored; // the column's value then, compared as a number
+    } cases[] = {
+        {"AdjLsn", "AdjLsnVal", "9999", ERR_OK, "", "9999"},
+        {"AdjLsn", "AdjLsnVal", "10000", ERR_FailMsg, lessons, ""},
+        {"AdjLsn", "AdjLsnVal", "-15", ERR_OK, "", "-15"},
+        {"AdjLsn", "AdjLsnVal", "-16", ERR_FailMsg, lessons, ""},
+        {"AdjLsn", "AdjLsnVal", "2147483647", ERR_FailMsg, lessons, ""},
+        {"AdjLsn", "AdjLsnVal", "-2147483648", ERR_FailMsg, lessons, ""},
+        {"AdjLsn", "AdjLsnVal", "2147483648", 400, "", ""},
+        {"AdjValid", "AdjValidVal", "36500", ERR_OK, "", "36500"},
+        {"AdjValid", "AdjValidVal", "36501", ERR_FailMsg, days, ""},
+        {"AdjValid", "AdjValidVal", "-183", ERR_OK, "", "-183"},
+        {"AdjValid", "AdjValidVal", "-184", ERR_FailMsg, days, ""},
+        {"AdjValid", "AdjValidVal", "-1000", ERR_FailMsg, days, ""},
+        {"AdjValid", "AdjValidVal", "2147483647", ERR_FailMsg, days, ""},
+        {"AdjPrice", "AdjPriceVal", "2147483647", ERR_OK, "", "2147483647"},
+        {"AdjPrice", "AdjPriceVal", "-2147483648", ERR_OK, "", "-2147483648"},
+        {"AdjPrice", "AdjPriceVal", "2147483647.01", ERR_FailMsg, price, ""},
+        {"AdjPrice", "AdjPriceVal", "-2147483648.5", ERR_FailMsg, price, ""},
+        {"AdjPrice", "AdjPriceVal", "1e300", ERR_FailMsg, price, ""},
+        {"AdjPrice", "AdjPriceVal", "-1e300", ERR_FailMsg, price, ""},
+        {"AdjPrice", "AdjPriceVal", "1e3", ERR_OK, "", "1000"},
+        {"AdjPrice", "AdjPriceVal", " 12", ERR_OK, "", "12"},
+        {"AdjPrice", "AdjPriceVal", "nan", 400, "", ""},
+        {"AdjPrice", "AdjPriceVal", "inf", 400, "", ""},
+        {"AdjPrice", "AdjPriceVal", "0x10", 400, "", ""},
+        {"AdjGift", "AdjGiftVal", "-1", ERR_FailMsg, "“礼品价值”不能小于 0！", ""},
+        {"AdjGift", "AdjGiftVal", "1e300", ERR_FailMsg, "“礼品价值”不能大于 2147483647！", ""},
+    };
+    const QString all = QStringLiteral("SELECT COUNT(*) FROM TB_RECEIPT");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.column) + " " + c.value);
+        LogIn(Who::Admin);
+        const int before = Count(all);
+        const Answer a = Call("addnew", {{"mduid", QString::number(MDU_RECEIPT)},
+                                         {"save", "1"},
+                                         {key("StudentID"), link(MDU_STUDENT, m_school.s4)},
+                                         {key("ChargeID"), link(MDU_CHARGE, m_school.p1)},
+                                         {key("PayType"), QStringLiteral("现金")},
+                                         {key(c.flag), "1"},
+                                         {key(c.column), QString::fromUtf8(c.value)}});
+        EXPECT_EQ(a.Code(), c.code) << a.body.left(300).toStdString();
+        EXPECT_TRUE(a.body.contains(QString::fromUtf8(c.said))) << a.body.toStdString();
+        if (c.code != ERR_OK) {
+            EXPECT_EQ(Count(all), before);
+            continue;
+        }
+        EXPECT_EQ(Count(all), before + 1);
+        EXPECT_EQ(Count(FormatString(u"SELECT COUNT(*) FROM TB_RECEIPT WHERE ID=(SELECT MAX(ID) FROM TB_RECEIPT) "
+                                     u"AND %s=%s",
+                                     QString::fromUtf8(c.column), QString::fromUtf8(c.stored))),
+                  1);
+    }
+}
+
 // A value refused for its range leaves the new-record form as it was: the refresh that
 // follows shows the value posted before, and a save stores that.
 TEST_F(EditRoutes, AValueOutOfRangeLeavesTheNewRecordFormAsItWas)
