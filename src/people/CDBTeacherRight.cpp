@@ -2,6 +2,7 @@
 
 #include "CModule.h"
 #include "CXArray.h"
+#include "FormatString.h"
 #include "LoginGrant.h"
 #include "Resources.h"
 #include "XAppServices.h"
@@ -104,6 +105,13 @@ int CDBTeacherRight::GetTeacherRights() const
 }
 
 QString CDBTeacherRight::GetModuleName() const { return LoadCommandText(m_nMduID); }
+
+// The rows are the modules, kept in the teacher's rights whatever the grid holds: a removed
+// row would change nothing. Its rights are cleared instead.
+QString CDBTeacherRight::GetDeleteError(const CXItem*) const
+{
+    return FormatString(u"“%s” 的权限行不能删除，请清除其权限！", GetModuleName());
+}
 
 QString CDBTeacherRight::GetGroupName() const
 {

@@ -35,6 +35,7 @@ public:
     CXItem* CopyTo(CXItem* target) const override;
     int Validate(const CXItem* user, bool bCheckDuplicates) override;
     int GetAccess(const CHead* head, const CXItem* user) const override;
+    QString GetDeleteError(const CXItem* user) const override;
     bool DrawCell(const CHead* head, XCellDraw* draw) override;
     void AutoReset() override { SetBits(0); }
     bool CanAutoSet() const override { return true; }

@@ -15,6 +15,19 @@ bool IsPasswordOf(const QString& password, CXItem& user)
     return Md5HexW(password).compare(user.GetPassword(false), Qt::CaseInsensitive) == 0;
 }
 
+namespace {
+
+XLoginDecision WrongPassword()
+{
+    XLoginDecision d;
+    d.outcome = XLoginDecision::WrongPassword;
+    d.message = QStringLiteral("密码不正确！");
+    d.atPassword = true;
+    return d;
+}
+
+} // namespace
+
 XLoginDecision DecideLogin(const QString& userText, const QString& password, CXItem& admin,
                            const std::function<bool(const QString&, CXArray&)>& findUsers, CXArray& found,
                            const std::function<bool(const QString&, CXArray&)>& findPhoneOnly)
@@ -37,29 +50,28 @@ XLoginDecision DecideLogin(const QString& userText, const QString& password, CXI
             d.outcome = XLoginDecision::NotFound;
             d.message = FormatString(u"未找到 “%s” ！", kind);
             CXArray phoneOnly(nullptr, true);
-            if (findPhoneOnly && findPhoneOnly(userText, phoneOnly))
-                for (CXItem* person : phoneOnly)
-                    if (IsPasswordOf(password, *person)) {
-                        d.outcome = XLoginDecision::PhoneOnly;
-                        d.message = FormatString(u"“%s” 是普通用户，只能在手机上登录！\r\n请用手机扫描右侧的二维码登录。",
-                                                 person->m_strName);
-                        break;
-                    }
-            return d;
-        }
-        if (found.GetSize() > 1) {
+            if (!findPhoneOnly || !findPhoneOnly(userText, phoneOnly) || phoneOnly.GetSize() == 0)
+                return d;
+            for (CXItem* person : phoneOnly)
+                if (IsPasswordOf(password, *person)) {
+                    d.outcome = XLoginDecision::PhoneOnly;
+                    d.message = FormatString(u"“%s” 是普通用户，只能在手机上登录！\r\n请用手机扫描右侧的二维码登录。",
+                                             person->m_strName);
+                    return d;
+                }
+            // someone who logs in on a phone is meant: his wrong password is answered as
+            // anyone's, saying nothing of his role (his phone answers it alike)
+            return WrongPassword();
+        } else if (found.GetSize() > 1) {
             d.outcome = XLoginDecision::Several;
             d.message = FormatString(u"存在多个用户登记了该%s ，请尝试使用其它登录方式！", kind);
             return d;
+        } else {
+            user = found.GetAt(0);
         }
-        user = found.GetAt(0);
     }
-    if (!IsPasswordOf(password, *user)) {
-        d.outcome = XLoginDecision::WrongPassword;
-        d.message = QStringLiteral("密码不正确！");
-        d.atPassword = true;
-        return d;
-    }
+    if (!IsPasswordOf(password, *user))
+        return WrongPassword();
     d.outcome = XLoginDecision::LoggedIn;
     d.user = user;
     return d;

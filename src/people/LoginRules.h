@@ -25,7 +25,8 @@ struct XLoginDecision
 // exact name of a teacher who may log in), whose matches land in `found`. Failed: the
 // lookup failed and has been reported. When nobody is found, findPhoneOnly (when given)
 // looks for the people the text names who may log in on a phone alone: one of them whose
-// password fits is told so (PhoneOnly); without the password the answer stays NotFound.
+// password fits is told so (PhoneOnly); a wrong password is answered WrongPassword, as for
+// anyone, without telling the role. People whose login is barred stay NotFound.
 XLoginDecision DecideLogin(const QString& userText, const QString& password, CXItem& admin,
                            const std::function<bool(const QString&, CXArray&)>& findUsers, CXArray& found,
                            const std::function<bool(const QString&, CXArray&)>& findPhoneOnly = {});

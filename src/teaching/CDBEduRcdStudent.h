@@ -14,8 +14,9 @@ class CDBEduRcd;
 inline bool IsConsuming(int attence, int lessonType) { return attence >= 2 && attence <= 4 && lessonType == 0; }
 
 // Whether a lesson of the class date may be charged to the receipt, whenever it is marked: not
-// to one refunded before that day, nor to a period-billed or short-term one whose period ended
-// before it. A long-term per-lesson receipt keeps its lessons past its validity.
+// to one refunded before that day, nor to a period-billed or short-term one whose period does
+// not hold it (begun after it, or ended before it). A long-term per-lesson receipt keeps its
+// lessons past its validity.
 bool MayCharge(const CDBReceipt& receipt, const XDateTime& classDate);
 // The lessons a receipt had left for a lesson of a day it covered: those its period's end (or
 // a later refund) has since zeroed still count for the days it covered.

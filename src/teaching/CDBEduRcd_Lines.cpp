@@ -64,7 +64,7 @@ bool MayCharge(const CDBReceipt& receipt, const XDateTime& classDate)
     if (receipt.m_dtAltRtr.Day() != 0 && !NotAfter(day, receipt.m_dtAltRtr.DateOnly()))
         return false;
     const bool periodic = receipt.m_charge.m_nClassType != 0 || receipt.m_charge.m_nFixedDate != 0;
-    return !periodic || NotAfter(day, receipt.m_dtValidEnd);
+    return !periodic || (NotAfter(receipt.m_validity.m_begin.DateOnly(), day) && NotAfter(day, receipt.m_dtValidEnd));
 }
 
 int LessonsLeft(const CDBReceipt& receipt)
@@ -470,6 +470,9 @@ int CDBEduRcdStudent::Validate(const CXItem* user, bool bCheckDuplicates)
         if (refunded)
             AddStatus(ST_STOP, &m_receipts, "收据%s已于%s退费，不能消此课！", barred->m_strName,
                       barred->m_dtAltRtr.Format(QStringLiteral("%Y年%#m月%#d日")));
+        else if (owner->m_dtDate.DateOnly() < barred->m_validity.m_begin.DateOnly())
+            AddStatus(ST_STOP, &m_receipts, "收据%s有效期自%s起，不能消此课！", barred->m_strName,
+                      barred->m_validity.m_begin.Format(QStringLiteral("%Y年%#m月%#d日")));
         else
             AddStatus(ST_STOP, &m_receipts, "收据%s有效期至%s，不能消此课！", barred->m_strName,
                       barred->m_dtValidEnd.Format(QStringLiteral("%Y年%#m月%#d日")));

@@ -260,6 +260,7 @@ TEST_F(Login, EveryRefusalStaysShownByKeyAndByButton)
         {"", "583920", EnterInPassword, QString::fromUtf8("输入或下拉选择一个用户！")},
         {"周杰", "583920", Button, phoneOnly},
         {"周杰", "583920", EnterInPassword, phoneOnly},
+        {"周杰", "x", Button, QString::fromUtf8("密码不正确！")},
     };
     CDlgAppLogin login(nullptr, m_app.m_admin, false);
     login.show();

@@ -82,9 +82,10 @@ TEST_F(LoginRules, TheTextNamesOneUserWhosePasswordMustFit)
         {"郑强", "583920", D::LoggedIn, "", "郑强"},
         {"郑强", "", D::WrongPassword, "密码不正确！", ""},
         {"13700137000", "583920", D::Several, "存在多个用户登记了该手机号 ，请尝试使用其它登录方式！", ""},
-        // role 0: told to use a phone, but only with the password
+        // role 0: told to use a phone, but only with the password; a wrong one as anyone's
         {"周杰", "583920", D::PhoneOnly, "“周杰” 是普通用户，只能在手机上登录！\r\n请用手机扫描右侧的二维码登录。", ""},
-        {"周杰", "58392", D::NotFound, "未找到 “姓名” ！", ""},
+        {"周杰", "58392", D::WrongPassword, "密码不正确！", ""},
+        {"王五", "58392", D::NotFound, "未找到 “姓名” ！", ""}, // role 0 and 禁止, as with the password
         {"王五", "583920", D::NotFound, "未找到 “姓名” ！", ""},
         {"孙丽", "583920", D::NotFound, "未找到 “姓名” ！", ""}, // disabled
         {"吴敏", "583920", D::NotFound, "未找到 “姓名” ！", ""}, // left

@@ -6,6 +6,7 @@
 #include "CDBReceipt.h"
 #include "CDBStudent.h"
 #include "CDBStudentAccount.h"
+#include "CDBTeacher.h"
 #include "CDlgImportInfo.h"
 #include "CFakeAppServices.h"
 #include "CModuleCommands.h"
@@ -794,6 +795,67 @@ TEST_F(ModuleExchange, CommandsNeedTheAddRightAndExportAListedRecord)
     rights.SetText(MDU_STUDENT, QString::number(RIGHT_QRY | RIGHT_ADD));
     op->RightData() = rights.ToXml();
     EXPECT_TRUE(state(ID_FILE_IMPORT));
+    CFakeAppServices::Installed().user = &FixtureUser();
+}
+
+// A person's role and login are an administrator's to give, by a book too: an operator allowed
+// to add teachers imports a book whose row makes a new teacher an operator; that row stops in
+// the preview with the rights message and is not stored, the plain row beside it is. The
+// administrator's import of the same book stores both.
+TEST_F(ModuleExchange, ARowGrantingALoginIsImportedByAnAdministratorOnly)
+{
+    CModule* teachers = FindModule(MDU_TEACHER);
+    ASSERT_NE(teachers, nullptr);
+    std::unique_ptr<CXItem> op(FixtureUser().CopyTo(nullptr));
+    op->RightRole() = ROLE_OPERATOR;
+    CXMap rights;
+    rights.SetText(MDU_TEACHER, QString::number(RIGHT_QRY | RIGHT_ADD | RIGHT_MDF));
+    op->RightData() = rights.ToXml();
+
+    for (const CXItem* user : {static_cast<const CXItem*>(op.get()), &FixtureUser()}) {
+        const bool admin = user == &FixtureUser();
+        SCOPED_TRACE(admin ? "administrator" : "operator");
+        // a new front-desk operator and a plain teacher, named apart for each import
+        const QString desk = admin ? QStringLiteral("新前台乙") : QStringLiteral("新前台甲");
+        const QString plain = admin ? QStringLiteral("新老师乙") : QStringLiteral("新老师甲");
+        CXArray rows(nullptr, true);
+        for (const auto& [name, role] : {std::pair{desk, ROLE_OPERATOR}, std::pair{plain, ROLE_USER}}) {
+            auto* t = new CDBTeacher;
+            t->m_strRealName = name;
+            t->RightRole() = role;
+            rows.AddAdopted(t);
+        }
+        const QString path = Path(QStringLiteral("teachers.xlsx"));
+        QString error;
+        ASSERT_TRUE(ExportItems(*teachers, std::vector<const CXItem*>(rows.begin(), rows.end()), path, &error))
+            << error.toStdString();
+
+        CFakeAppServices::Installed().user = user;
+        m_ui.Clear();
+        m_ui.fileName = path;
+        QStringList problems;
+        m_ui.onModal = [&](QDialog* d) -> int {
+            auto* dlg = dynamic_cast<CDlgImportInfo*>(d);
+            if (!dlg)
+                return IDCANCEL;
+            for (const CXItem* item : dlg->m_items)
+                problems << item->GetErrorText();
+            qobject_cast<QAbstractButton*>(dlg->GetDlgItem(IDOK))->click();
+            return dlg->result();
+        };
+        ModuleCommands(*teachers).OnFileImport();
+        ASSERT_EQ(problems.size(), 2);
+        EXPECT_EQ(problems[0].contains(QStringLiteral("只有管理员可以修改教师的角色、权限和登录！")), !admin)
+            << problems[0].toStdString();
+        EXPECT_EQ(problems[1], QString());
+        const auto roleOf = [](const QString& name) {
+            return QueryText(
+                QStringLiteral("SELECT IFNULL(GROUP_CONCAT(RightRole), '') FROM TB_TEACHER WHERE RealName='%1'")
+                    .arg(name));
+        };
+        EXPECT_EQ(roleOf(desk), admin ? QStringLiteral("1") : QString());
+        EXPECT_EQ(roleOf(plain), QStringLiteral("0"));
+    }
     CFakeAppServices::Installed().user = &FixtureUser();
 }
 

@@ -173,6 +173,65 @@ INSTANTIATE_TEST_SUITE_P(
                       XLastDay{"定期, that evening", 1, 0, XDateTime(2026, 3, 17, 21, 30, 0)},
                       XLastDay{"定期, the next morning", 1, 0, XDateTime(2026, 3, 18, 8, 0, 0)}));
 
+// A period-billed or short-term receipt covers the days of its period only, both ends included:
+// a lesson of a day before it began or after it ended is charged to nothing and flagged on the
+// line, and the office choosing that receipt for it is refused with the period's bound.
+struct XPeriodDay
+{
+    XDateTime day;
+    bool charged;
+    const char* refusal; // the hand-pick's refusal when not charged
+};
+
+class ThePeriodOfAReceipt : public LessonCharge, public ::testing::WithParamInterface<int>
+{};
+
+TEST_P(ThePeriodOfAReceipt, HoldsOnlyItsOwnDays)
+{
+    const bool shortTerm = GetParam() == 1;
+    // both run 02-16 .. 03-10: the short-term course's dates, bought before it begins; the
+    // period card 22 days from its payment
+    const int package = shortTerm ? Package(0, 1, 0, XDateTime(2026, 2, 16), XDateTime(2026, 3, 10))
+                                  : Package(1, 0, 22, XDateTime(0.0), XDateTime(0.0));
+    ASSERT_NE(package, 0);
+    const auto period = Buy("B260104", shortTerm ? XDateTime(2026, 2, 10) : XDateTime(2026, 2, 16), package);
+    ASSERT_EQ(period->m_validity.m_begin.DateOnly(), XDateTime(2026, 2, 16));
+    ASSERT_EQ(period->m_dtValidEnd.DateOnly(), XDateTime(2026, 3, 10));
+
+    const XPeriodDay days[] = {
+        {XDateTime(2026, 2, 15), false, "收据B260104有效期自2026年2月16日起，不能消此课！"},
+        {XDateTime(2026, 2, 16), true, ""},
+        {XDateTime(2026, 3, 10), true, ""},
+        {XDateTime(2026, 3, 11), false, "收据B260104有效期至2026年3月10日，不能消此课！"},
+    };
+    for (const XPeriodDay& d : days) {
+        const QString what =
+            d.day.Format(QStringLiteral("%Y-%m-%d")) + QString::fromUtf8(shortTerm ? " 短期" : " 定期");
+        const int lesson = Mark(d.day, FixtureNow());
+        EXPECT_EQ(StoredReceipt(lesson), d.charged ? period->m_nID : 0) << what.toStdString();
+        if (d.charged)
+            continue;
+        CXArrayT<CDBEduRcd, true> read;
+        CXMap byId;
+        byId.SetText(QKEY_IDS, QString::number(lesson));
+        ASSERT_TRUE(FindModule(MDU_EDURCD)->QueryItems(read, byId, true, true));
+        CDBEduRcdStudent* line = read[0]->m_students[0];
+        EXPECT_TRUE(line->GetStatusText().contains(QStringLiteral("请选择一项报名收据！"))) << what.toStdString();
+        line->ChooseReceipt();
+        ASSERT_EQ(line->m_receipts.GetSize(), 1);
+        line->m_receipts[0]->m_bSelected = 1;
+        line->Validate(&FixtureUser(), true);
+        EXPECT_TRUE(line->GetErrorText().contains(QString::fromUtf8(d.refusal)))
+            << what.toStdString() << ": " << line->GetErrorText().toStdString();
+    }
+    // the two lessons of its period taken, the other two lapsed with it
+    EXPECT_EQ(Figures(period->m_nID), (XFigures{2, 0, 2}));
+    EXPECT_EQ(AuditSchool(), QStringList());
+}
+
+INSTANTIATE_TEST_SUITE_P(Receipts, ThePeriodOfAReceipt, ::testing::Values(0, 1),
+                         [](const auto& info) { return info.param ? "ShortTerm" : "PeriodBilled"; });
+
 // A refund ends what a receipt covers: a lesson of a day before it is charged to the receipt
 // whenever it is marked (overdrawing it rather than lapsing below 0); a lesson after it is
 // charged to nothing, flagged on the line and in the wages, and pays the teacher only his

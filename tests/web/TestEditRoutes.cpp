@@ -830,7 +830,8 @@ TEST_F(EditRoutes, AValueUnderASwitchPostedOffIsIgnored)
 
 // Removing a line is judged as the record is stored without it, as adding one is: the only item
 // of a general receipt, or an alteration whose lessons were taken, is refused with the record's
-// own message and stays; removing a line that leaves the record valid is stored.
+// own message and stays; removing a line that leaves the record valid is stored; a line that
+// cannot be removed is refused, never answered done.
 TEST_F(EditRoutes, RemovingALineThatLeavesItsRecordInvalidIsRefused)
 {
     LogIn(Who::Admin);
@@ -881,6 +882,16 @@ TEST_F(EditRoutes, RemovingALineThatLeavesItsRecordInvalidIsRefused)
     EXPECT_EQ(overdrawn.Code(), ERR_FailMsg);
     EXPECT_TRUE(overdrawn.body.contains(QStringLiteral("课时超 2 次"))) << overdrawn.body.toStdString();
     EXPECT_EQ(lineIds(MDU_RECEIPT, m_school.r4, XOFFSET(CDBReceipt, m_alters)), after);
+
+    // a teacher's rights rows are the modules: removing one would change nothing, so it is
+    // refused, and the rights stay as granted
+    const QString rightsOf = QStringLiteral("SELECT RightData FROM TB_TEACHER WHERE ID=%1").arg(m_school.t2);
+    const QString granted = QueryText(rightsOf);
+    const int rights = FieldPosAt(CDBTeacher::StaticHeads(), XOFFSET(CDBTeacher, m_rights), XAR);
+    const Answer row = remove(MDU_TEACHER, rights, m_school.t2, MDU_RECEIPT);
+    EXPECT_EQ(row.Code(), ERR_FailMsg);
+    EXPECT_TRUE(row.body.contains(QStringLiteral("权限行不能删除"))) << row.body.toStdString();
+    EXPECT_EQ(QueryText(rightsOf), granted);
 }
 
 // The phone's new-record form starts each list with an empty line to choose in: saved with none
