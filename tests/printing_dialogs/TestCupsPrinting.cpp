@@ -358,20 +358,31 @@ TEST(CupsPrinting, FollowsTheJobAndShowsTheQueuesRealState)
     })) << StatesOf(catalog, QStringLiteral("Off")).join(u',').toStdString();
 }
 
+// A scheduler with the slow driver's queue "SlowLaser" and a sign-in sheet to print on it.
+class CupsSlowDriver : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (QString why = cups.Start(); !why.isEmpty() || !(why = cups.AddSlowQueue("SlowLaser")).isEmpty())
+            GTEST_SKIP() << why.toStdString();
+        pdf = WritePdf(dir);
+        settings.title = QStringLiteral("签到表");
+    }
+
+    CupsScheduler cups;
+    XCupsPrinterCatalog catalog;
+    QTemporaryDir dir;
+    QString pdf;
+    XPrintSettings settings;
+};
+
 // A phone's print follows its job on the connection thread for as long as the driver works on
 // it, and answers with what the driver came to: a failure however late is said and not taken
 // as printed, and so is a job still printing when following ends (the driver may yet fail).
-TEST(CupsPrinting, AJobIsFollowedUntilItsDriverIsDone)
+TEST_F(CupsSlowDriver, AJobIsFollowedUntilItsDriverIsDone)
 {
-    CupsScheduler cups;
-    if (QString why = cups.Start(); !why.isEmpty() || !(why = cups.AddSlowQueue("SlowLaser")).isEmpty())
-        GTEST_SKIP() << why.toStdString();
-    XCupsPrinterCatalog catalog;
     const std::chrono::milliseconds patient = catalog.m_follow;
-    QTemporaryDir dir;
-    const QString pdf = WritePdf(dir);
-    XPrintSettings settings;
-    settings.title = QStringLiteral("签到表");
     const struct
     {
         const char* release;
@@ -409,16 +420,8 @@ TEST(CupsPrinting, AJobIsFollowedUntilItsDriverIsDone)
 
 // On the desktop a window shows the followed job while the program keeps answering; its button
 // cancels the job, which is then not taken as printed.
-TEST(CupsPrinting, TheDesktopShowsTheWaitAndMayCancelTheJob)
+TEST_F(CupsSlowDriver, TheDesktopShowsTheWaitAndMayCancelTheJob)
 {
-    CupsScheduler cups;
-    if (QString why = cups.Start(); !why.isEmpty() || !(why = cups.AddSlowQueue("SlowLaser")).isEmpty())
-        GTEST_SKIP() << why.toStdString();
-    XCupsPrinterCatalog catalog;
-    QTemporaryDir dir;
-    const QString pdf = WritePdf(dir);
-    XPrintSettings settings;
-    settings.title = QStringLiteral("签到表");
     const struct
     {
         bool cancel;
