@@ -158,7 +158,7 @@
           }).then(function (result) {
             submit.disabled = false;
             if (result.errid === ERR_NeedConfirm) return;
-            lvShow(result.errid === ERR_OK ? '已送到打印机' : result.errmsg, form, result.errid === ERR_OK);
+            lvShow(result.errid === ERR_OK ? result.errmsg || '已送到打印机' : result.errmsg, form, result.errid === ERR_OK);
           });
         });
       })();

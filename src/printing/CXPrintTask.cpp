@@ -6,6 +6,7 @@
 #include "CommandIds.h"
 #include "OperLog.h"
 #include "Resources.h"
+#include "XAppServices.h"
 #include "XErrorReporter.h"
 #include "XThread.h"
 #include "XPrinterCatalog.h"
@@ -85,6 +86,7 @@ bool CXPrintTask::Run()
         return m_ui->ShowPreview(std::move(view), title);
     }
     m_strError.clear();
+    m_strNote.clear();
     QString error;
     if (IsPdfFilePrinter(m_templ->m_strPrinter)) {
         // only the desktop offers the file printer; a background job never gets here with it
@@ -98,23 +100,27 @@ bool CXPrintTask::Run()
     }
     const CXItem& oper = m_oper ? *m_oper : BuiltInAdmin();
     WriteOperLog(OPER_PRT, oper, 0, *m_record, QString(), QString());
+    // a job that waits in the queue (a paused or switched-off printer) prints later: say so
+    m_strNote = error;
+    if (ui && !m_strNote.isEmpty())
+        AppServices().MessageBox(nullptr, m_strNote, title, MB_ICONINFORMATION);
     return true;
 }
 
-bool CXPrintTask::PrintDirect(CXPrintView& view, const QString& docTitle, QString& error)
+bool CXPrintTask::PrintDirect(CXPrintView& view, const QString& docTitle, QString& message)
 {
     if (!view.BuildRtf(-1, -1)) {
-        error = QStringLiteral("打印模板内容无效！");
+        message = QStringLiteral("打印模板内容无效！");
         return false;
     }
     QTemporaryDir dir;
     if (!dir.isValid()) {
-        error = dir.errorString();
+        message = dir.errorString();
         return false;
     }
     const QString pdf = dir.filePath(QStringLiteral("print.pdf"));
     if (!view.WritePdf(pdf, docTitle)) {
-        error = QStringLiteral("无法生成打印文件");
+        message = QStringLiteral("无法生成打印文件");
         return false;
     }
     const CDBTempl& t = view.m_templ;
@@ -127,5 +133,5 @@ bool CXPrintTask::PrintDirect(CXPrintView& view, const QString& docTitle, QStrin
     settings.paperWidth = t.m_fPaperWidth;
     settings.paperLength = t.m_fPaperLength;
     settings.landscape = t.m_nOrientation != 0;
-    return PrinterCatalog().Submit(t.m_strPrinter, pdf, settings, error);
+    return PrinterCatalog().Submit(t.m_strPrinter, pdf, settings, message);
 }

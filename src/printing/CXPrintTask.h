@@ -41,6 +41,9 @@ public:
     bool Run();
     // Why the last run printed nothing, when a printer failed it; empty otherwise.
     const QString& GetError() const { return m_strError; }
+    // What the last run's print waits for in the printer's queue (a paused or switched-off
+    // printer); empty when it printed straight away.
+    const QString& GetNote() const { return m_strNote; }
 
     // The window title of the job: "打印预览" or "打印".
     QString GetTitle() const;
@@ -49,9 +52,9 @@ public:
 
     // The view, built and filled from the record (kind 1 for a sample).
     std::unique_ptr<CXPrintView> CreateView() const;
-    // Renders the view into a PDF and queues it on the template's printer; false after
-    // reporting why.
-    static bool PrintDirect(CXPrintView& view, const QString& docTitle, QString& error);
+    // Renders the view into a PDF and queues it on the template's printer: true when it printed
+    // or waits in the queue to print (message then says what for); false with the reason.
+    static bool PrintDirect(CXPrintView& view, const QString& docTitle, QString& message);
 
 private:
     CDBTempl* m_templ;
@@ -61,4 +64,5 @@ private:
     const CXItem* m_oper;
     XPrintTaskUi* m_ui;
     QString m_strError;
+    QString m_strNote;
 };

@@ -45,9 +45,11 @@ public:
     virtual QList<XPrinterEntry> List() = 0;
     // False when the printer is unknown or does not answer.
     virtual bool Capabilities(const QString& printer, XPrinterCaps& caps) = 0;
-    // Queues the PDF on the printer; false with the reason when the job was not accepted.
+    // Queues the PDF on the printer: true when it printed or will print, with what it waits for
+    // in `message` when it waits in the queue (a paused or switched-off printer); false with the
+    // reason when it was not accepted, failed, or is not known to print.
     virtual bool Submit(const QString& printer, const QString& pdfPath, const XPrintSettings& settings,
-                        QString& error) = 0;
+                        QString& message) = 0;
 };
 
 // The installed catalog; without one, a catalog with no printers.

@@ -1199,7 +1199,8 @@ void CHttpRequest::OnPrint()
         WriteXmlResult(ERR_FailMsg, why.isEmpty() ? QStringLiteral("打印未能完成，请检查打印机！") : why, 0);
         return;
     }
-    WriteXmlResult(ERR_OK, QString(), record->m_nID);
+    // a job waiting in a paused or switched-off printer's queue prints later: the phone says so
+    WriteXmlResult(ERR_OK, task.GetNote(), record->m_nID);
 }
 
 void CHttpRequest::OnSetup()

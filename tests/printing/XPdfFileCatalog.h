@@ -40,6 +40,7 @@ public:
             return false;
         }
         jobs.append({target, settings});
+        error = m_waits;
         return true;
     }
 
@@ -50,6 +51,7 @@ public:
     };
     QList<Job> jobs;
     bool m_fail = false;
+    QString m_waits; // what a taken job waits for in the queue (a paused printer)
     QList<XPrinterEntry> m_entries;
     QMap<QString, XPrinterCaps> m_caps;
 

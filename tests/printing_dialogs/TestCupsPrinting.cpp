@@ -1,7 +1,8 @@
 // Printing through a real CUPS scheduler: one started for the test in a folder of its own,
 // with queues of the test's own drivers (tests/printing_dialogs/data): a file queue, an office
-// laser whose driver names no custom paper range, and one whose driver fails on every job.
-// Skipped where no scheduler can start.
+// laser whose driver names no custom paper range, one whose driver fails on every job, and a
+// slow one whose driver works on a job until the test lets it print or fail. Skipped where no
+// scheduler can start.
 #include "CDBTempl.h"
 #include "TestSupport.h"
 #include "XCupsPrinterCatalog.h"
@@ -17,8 +18,12 @@
 #include <QtCore/QStandardPaths>
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QThread>
+#include <QtCore/QTimer>
 #include <QtGui/QPainter>
 #include <QtGui/QPdfWriter>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QProgressDialog>
+#include <QtWidgets/QPushButton>
 
 #include <arpa/inet.h>
 #include <cups/cups.h>
@@ -26,6 +31,9 @@
 #include <pwd.h>
 #include <sys/socket.h>
 #include <unistd.h>
+
+#include <atomic>
+#include <thread>
 
 namespace {
 
@@ -97,6 +105,25 @@ public:
             return QStringLiteral("lpadmin could not add ") + name;
         return QString();
     }
+    // A queue of the slow driver (slow-laser.ppd with slow-filter): its jobs wait in the driver
+    // until Release.
+    QString AddSlowQueue(const QString& name)
+    {
+        QFile in(QStringLiteral(LORVAN_PRINT_DATA "/slow-laser.ppd"));
+        const QString ppd = m_dir.filePath(QStringLiteral("slow-laser.ppd"));
+        if (!in.open(QIODevice::ReadOnly) || !WriteFile(ppd, in.readAll().replace("@DATA@", LORVAN_PRINT_DATA)))
+            return QStringLiteral("the slow driver could not be set up");
+        return AddQueue(name, ppd);
+    }
+    // Lets the jobs in the slow driver go on: "print" prints them, "fail" fails them.
+    void Release(const QByteArray& how)
+    {
+        const QString release = m_dir.filePath(QStringLiteral("release"));
+        WriteFile(release + QStringLiteral(".new"), how);
+        QFile::rename(release + QStringLiteral(".new"), release);
+    }
+    // Keeps the next jobs in the slow driver.
+    void Hold() { QFile::remove(m_dir.filePath(QStringLiteral("release"))); }
     // Runs one of CUPS's queue commands (cupsreject, cupsdisable...) on a queue.
     bool Command(const char* command, const QString& queue)
     {
@@ -157,6 +184,30 @@ QStringList StatesOf(XCupsPrinterCatalog& catalog, const QString& printer, int* 
             return e.states;
         }
     return {QStringLiteral("(not listed)")};
+}
+
+// The state of the newest job of a queue (IPP_JSTATE_...); 0 when it has none.
+int LastJobState(const QString& queue)
+{
+    cups_job_t* jobs = nullptr;
+    const int n = cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs, queue.toUtf8().constData(), 0, CUPS_WHICHJOBS_ALL);
+    int id = 0, state = 0;
+    for (int i = 0; i < n; ++i)
+        if (jobs[i].id > id) {
+            id = jobs[i].id;
+            state = jobs[i].state;
+        }
+    cupsFreeJobs(n, jobs);
+    return state;
+}
+
+// The window that shows a followed job on the desktop; null while none is open.
+QProgressDialog* PrintWaitWindow()
+{
+    for (QWidget* w : QApplication::allWidgets())
+        if (auto* wait = qobject_cast<QProgressDialog*>(w); wait && wait->isVisible())
+            return wait;
+    return nullptr;
 }
 
 } // namespace
@@ -295,15 +346,118 @@ TEST(CupsPrinting, FollowsTheJobAndShowsTheQueuesRealState)
     ASSERT_TRUE(cups.Command("cupsaccept", QStringLiteral("OfficeLaser")));
     ASSERT_TRUE(cups.Command("cupsdisable", QStringLiteral("OfficeLaser")));
     EXPECT_TRUE(catalog.Submit(QStringLiteral("OfficeLaser"), pdf, settings, error)) << error.toStdString();
+    EXPECT_TRUE(error.contains(QStringLiteral("已暂停"))) << error.toStdString();
     EXPECT_EQ(StatesOf(catalog, QStringLiteral("OfficeLaser"), &jobs), QStringList{QStringLiteral("暂停")});
     EXPECT_EQ(jobs, 1);
 
     // the switched-off printer's job waits for it; its queue says it is not reached
-    catalog.m_follow = std::chrono::milliseconds(500);
     EXPECT_TRUE(catalog.Submit(QStringLiteral("Off"), pdf, settings, error)) << error.toStdString();
+    EXPECT_TRUE(error.contains(QStringLiteral("脱机"))) << error.toStdString();
     EXPECT_TRUE(WaitUntil([&] {
         return StatesOf(catalog, QStringLiteral("Off")) == QStringList{QStringLiteral("脱机")};
     })) << StatesOf(catalog, QStringLiteral("Off")).join(u',').toStdString();
+}
+
+// A scheduler with the slow driver's queue "SlowLaser" and a sign-in sheet to print on it.
+class CupsSlowDriver : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (QString why = cups.Start(); !why.isEmpty() || !(why = cups.AddSlowQueue("SlowLaser")).isEmpty())
+            GTEST_SKIP() << why.toStdString();
+        pdf = WritePdf(dir);
+        settings.title = QStringLiteral("签到表");
+    }
+
+    CupsScheduler cups;
+    XCupsPrinterCatalog catalog;
+    QTemporaryDir dir;
+    QString pdf;
+    XPrintSettings settings;
+};
+
+// A phone's print follows its job on the connection thread for as long as the driver works on
+// it, and answers with what the driver came to: a failure however late is said and not taken
+// as printed, and so is a job still printing when following ends (the driver may yet fail).
+TEST_F(CupsSlowDriver, AJobIsFollowedUntilItsDriverIsDone)
+{
+    const std::chrono::milliseconds patient = catalog.m_follow;
+    const struct
+    {
+        const char* release;
+        bool whileFollowed; // released while the job is followed, else once following ended
+        std::chrono::milliseconds follow;
+        bool printed;
+        const char16_t* said;
+        int finally;
+    } cases[] = {
+        {"print", true, patient, true, u"", IPP_JSTATE_COMPLETED},
+        {"fail", true, patient, false, u"打印机 “SlowLaser” 未能打印：打印机驱动程序出错，打印任务已被停止",
+         IPP_JSTATE_STOPPED},
+        {"fail", false, std::chrono::seconds(1), false, u"打印机 “SlowLaser” 仍在处理打印任务，尚不知道能否打印出来",
+         IPP_JSTATE_STOPPED},
+    };
+    for (const auto& c : cases) {
+        cups.Hold();
+        catalog.m_follow = c.follow;
+        std::atomic<int> printed{-1};
+        QString message;
+        std::thread connection([&] { printed = catalog.Submit(QStringLiteral("SlowLaser"), pdf, settings, message); });
+        if (c.whileFollowed)
+            EXPECT_TRUE(WaitUntil([] { return LastJobState(QStringLiteral("SlowLaser")) == IPP_JSTATE_PROCESSING; }));
+        else
+            EXPECT_TRUE(WaitUntil([&] { return printed >= 0; }));
+        cups.Release(c.release);
+        connection.join();
+        EXPECT_EQ(printed == 1, c.printed) << c.release << ": " << message.toStdString();
+        const QString said = QString::fromUtf16(c.said);
+        EXPECT_EQ(message.left(said.size()), said) << message.toStdString();
+        EXPECT_TRUE(WaitUntil([&] { return LastJobState(QStringLiteral("SlowLaser")) == c.finally; }))
+            << LastJobState(QStringLiteral("SlowLaser"));
+    }
+}
+
+// On the desktop a window shows the followed job while the program keeps answering; its button
+// cancels the job, which is then not taken as printed.
+TEST_F(CupsSlowDriver, TheDesktopShowsTheWaitAndMayCancelTheJob)
+{
+    const struct
+    {
+        bool cancel;
+        bool printed;
+        const char16_t* said;
+        int finally;
+    } cases[] = {
+        {false, true, u"", IPP_JSTATE_COMPLETED},
+        {true, false, u"已取消打印机 “SlowLaser” 上的打印任务，本次打印未记录。", IPP_JSTATE_CANCELED},
+    };
+    for (const auto& c : cases) {
+        cups.Hold();
+        // the user acts once the window shows the job the driver works on
+        QString shown;
+        QTimer user;
+        QObject::connect(&user, &QTimer::timeout, [&] {
+            QProgressDialog* wait = PrintWaitWindow();
+            if (!shown.isEmpty() || !wait || LastJobState(QStringLiteral("SlowLaser")) != IPP_JSTATE_PROCESSING)
+                return;
+            shown = wait->labelText();
+            if (c.cancel)
+                wait->findChild<QPushButton*>()->click();
+            else
+                cups.Release("print");
+        });
+        user.start(50);
+        QString message;
+        const bool printed = catalog.Submit(QStringLiteral("SlowLaser"), pdf, settings, message);
+        user.stop();
+        EXPECT_TRUE(shown.startsWith(QStringLiteral("正在打印 “签到表”，等待打印机 “SlowLaser” 完成"))) << shown.toStdString();
+        EXPECT_EQ(PrintWaitWindow(), nullptr);
+        EXPECT_EQ(printed, c.printed) << message.toStdString();
+        EXPECT_EQ(message, QString::fromUtf16(c.said));
+        EXPECT_TRUE(WaitUntil([&] { return LastJobState(QStringLiteral("SlowLaser")) == c.finally; }))
+            << LastJobState(QStringLiteral("SlowLaser"));
+    }
 }
 
 TEST(CupsPrinting, PrinterStateTexts)

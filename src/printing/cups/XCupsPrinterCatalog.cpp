@@ -4,17 +4,21 @@
 #include "XThread.h"
 
 #include <QtCore/QDeadlineTimer>
+#include <QtCore/QElapsedTimer>
 #include <QtCore/QEventLoop>
 #include <QtCore/QThread>
 #include <QtCore/QTimer>
 #include <QtGui/QGuiApplication>
 #include <QtPrintSupport/QPrinter>
 #include <QtPrintSupport/QPrinterInfo>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QProgressDialog>
 
 #include <cups/cups.h>
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 namespace {
 
@@ -64,86 +68,168 @@ QString TextOf(ipp_t* response, const char* name)
     return a ? QString::fromUtf8(ippGetString(a, 0, nullptr)).trimmed() : QString();
 }
 
-// The printer's state (3 idle, 4 processing, 5 stopped; 0 unknown) and its state message.
-int PrinterState(const QString& printer, QString* message = nullptr)
+// What CUPS says of a printer's queue; state 0 when it does not answer for the printer.
+XPrinterState QueueState(const QString& printer)
 {
     const QByteArray resource = "/printers/" + printer.toUtf8();
-    ipp_t* response = Ask(IPP_OP_GET_PRINTER_ATTRIBUTES, "printer-uri", resource.constData(),
-                          {"printer-state", "printer-state-message"});
-    const int state = IntOf(response, "printer-state");
-    if (message)
-        *message = TextOf(response, "printer-state-message");
+    ipp_t* response =
+        Ask(IPP_OP_GET_PRINTER_ATTRIBUTES, "printer-uri", resource.constData(),
+            {"printer-state", "printer-state-message", "printer-state-reasons", "printer-is-accepting-jobs"});
+    XPrinterState state;
+    state.state = IntOf(response, "printer-state");
+    state.message = TextOf(response, "printer-state-message");
+    if (ipp_attribute_t* a = response ? ippFindAttribute(response, "printer-state-reasons", IPP_TAG_KEYWORD) : nullptr)
+        for (int i = 0; i < ippGetCount(a); ++i)
+            state.reasons << QString::fromUtf8(ippGetString(a, i, nullptr));
+    if (ipp_attribute_t* a = response ? ippFindAttribute(response, "printer-is-accepting-jobs", IPP_TAG_BOOLEAN) : nullptr)
+        state.accepting = ippGetBoolean(a, 0) != 0;
     ippDelete(response);
     return state;
 }
 
-// Waits a moment. On the desktop the window keeps painting meanwhile; the user's input waits,
-// so the print cannot be started again while it is being followed.
-void Pause(std::chrono::milliseconds pause)
-{
-    if (IsUiThread() && QCoreApplication::instance()) {
-        QEventLoop loop;
-        QTimer::singleShot(pause, &loop, &QEventLoop::quit);
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
-    } else {
-        QThread::msleep(static_cast<unsigned long>(pause.count()));
-    }
-}
-
-// The wait cursor on the desktop while a job is followed.
-class XBusyCursor
+// The desktop's window while a job is followed: what is printed on which printer, how long it
+// has taken, and a button that cancels the job. It opens only when following takes more than
+// a moment; until then the user's input waits, so the print cannot be started again meanwhile.
+// Off the UI thread (a phone's print) the following thread just sleeps between looks.
+class XPrintWait
 {
 public:
-    XBusyCursor() : m_on(IsUiThread() && qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+    XPrintWait(const QString& printer, const QString& title)
+        : m_printer(printer), m_title(title),
+          m_desktop(IsUiThread() && qobject_cast<QApplication*>(QCoreApplication::instance()))
     {
-        if (m_on)
+        m_elapsed.start();
+        if (m_desktop)
             QGuiApplication::setOverrideCursor(Qt::WaitCursor);
     }
-    ~XBusyCursor()
+    ~XPrintWait()
     {
-        if (m_on)
+        if (m_desktop && !m_dialog)
             QGuiApplication::restoreOverrideCursor();
     }
-    XBusyCursor(const XBusyCursor&) = delete;
-    XBusyCursor& operator=(const XBusyCursor&) = delete;
+    XPrintWait(const XPrintWait&) = delete;
+    XPrintWait& operator=(const XPrintWait&) = delete;
+
+    // Waits a moment, the window answering meanwhile; false once the user asked to cancel.
+    bool Pause(std::chrono::milliseconds pause)
+    {
+        if (!IsUiThread() || !QCoreApplication::instance()) {
+            QThread::msleep(static_cast<unsigned long>(pause.count()));
+            return true;
+        }
+        if (m_desktop && !m_dialog && m_elapsed.elapsed() >= 600)
+            Open();
+        QEventLoop loop;
+        QTimer::singleShot(pause, &loop, &QEventLoop::quit);
+        loop.exec(m_dialog ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents);
+        if (m_dialog)
+            m_dialog->setLabelText(FormatString(u"正在打印 “%s”，等待打印机 “%s” 完成…\n已等待 %d 秒", m_title,
+                                                m_printer, static_cast<int>(m_elapsed.elapsed() / 1000)));
+        return !m_canceled;
+    }
 
 private:
-    const bool m_on;
+    void Open()
+    {
+        QGuiApplication::restoreOverrideCursor();
+        m_dialog = std::make_unique<QProgressDialog>(QApplication::activeWindow());
+        m_dialog->setWindowTitle(QStringLiteral("打印"));
+        m_dialog->setWindowModality(Qt::ApplicationModal);
+        m_dialog->setAutoReset(false);
+        m_dialog->setAutoClose(false);
+        m_dialog->setRange(0, 0);
+        m_dialog->setMinimumDuration(0);
+        m_dialog->setMinimumWidth(420);
+        m_dialog->setCancelButtonText(QStringLiteral("取消打印"));
+        QObject::connect(m_dialog.get(), &QProgressDialog::canceled, [this] { m_canceled = true; });
+        m_dialog->setLabelText(FormatString(u"正在打印 “%s”，等待打印机 “%s” 完成…", m_title, m_printer));
+        m_dialog->show();
+    }
+
+    const QString m_printer, m_title;
+    const bool m_desktop;
+    QElapsedTimer m_elapsed;
+    std::unique_ptr<QProgressDialog> m_dialog;
+    bool m_canceled = false;
 };
 
-// Follows a job CUPS took until it printed, failed, or waits for something that takes longer
-// (a paused printer, a held job, a slow device). False with the reason when it failed.
-bool FollowJob(const QString& printer, int job, std::chrono::milliseconds follow, QString& error)
+enum class XJobState { Printing, Printed, Waits, Failed };
+
+// One look at a job CUPS took: printing still, printed, queued to print later (with what it
+// waits for), or failed (with why).
+XJobState LookAtJob(const QString& printer, int job, QString& message)
 {
-    XBusyCursor busy;
     const QByteArray resource = "/jobs/" + QByteArray::number(job);
-    for (const QDeadlineTimer deadline(follow);;) {
-        ipp_t* response =
-            Ask(IPP_OP_GET_JOB_ATTRIBUTES, "job-uri", resource.constData(), {"job-state", "job-printer-state-message"});
-        const int state = IntOf(response, "job-state");
-        const QString message = TextOf(response, "job-printer-state-message");
-        ippDelete(response);
-        switch (state) {
-        case 0: // CUPS no longer answers for it: it took the job
-        case IPP_JSTATE_COMPLETED:
-        case IPP_JSTATE_HELD: // waits to be released
+    ipp_t* response =
+        Ask(IPP_OP_GET_JOB_ATTRIBUTES, "job-uri", resource.constData(), {"job-state", "job-printer-state-message"});
+    const int state = IntOf(response, "job-state");
+    const QString cupsMessage = TextOf(response, "job-printer-state-message");
+    ippDelete(response);
+    switch (state) {
+    case 0: // CUPS no longer answers for it: it took the job and is done with it
+    case IPP_JSTATE_COMPLETED:
+        return XJobState::Printed;
+    case IPP_JSTATE_HELD:
+        message = FormatString(u"打印任务已被挂起，在打印机 “%s” 的队列中等待放行后打印。", printer);
+        return XJobState::Waits;
+    case IPP_JSTATE_STOPPED:
+    case IPP_JSTATE_CANCELED:
+    case IPP_JSTATE_ABORTED:
+        message = CupsJobFailureText(printer, state, cupsMessage);
+        return XJobState::Failed;
+    default:
+        break;
+    }
+    // pending or printing: it waits as long as its printer is paused or cannot be reached, and
+    // prints once the printer is resumed or back
+    const QStringList texts = PrinterStateTexts(QueueState(printer));
+    if (texts.contains(QStringLiteral("暂停"))) {
+        message = FormatString(u"打印机 “%s” 已暂停，打印任务在队列中等待，打印机恢复后打印。", printer);
+        return XJobState::Waits;
+    }
+    if (texts.contains(QStringLiteral("脱机"))) {
+        message = FormatString(u"打印机 “%s” 脱机，打印任务在队列中等待，打印机联机后打印。", printer);
+        return XJobState::Waits;
+    }
+    return XJobState::Printing;
+}
+
+// Follows a job CUPS took until it printed, failed, or waits for its printer; true when it
+// printed or will print (message then says what it waits for), false with the reason when it
+// failed, and false when it is still printing after `limit` or the user cancelled it on the
+// desktop: then nobody knows yet whether it comes out, and it is not taken as printed.
+bool FollowJob(const QString& printer, const QString& title, int job, std::chrono::milliseconds limit,
+               QString& message)
+{
+    message.clear();
+    XPrintWait wait(printer, title);
+    for (const QDeadlineTimer deadline(limit);;) {
+        switch (LookAtJob(printer, job, message)) {
+        case XJobState::Printed:
+        case XJobState::Waits:
             return true;
-        case IPP_JSTATE_STOPPED:
-        case IPP_JSTATE_CANCELED:
-        case IPP_JSTATE_ABORTED:
-            error = CupsJobFailureText(printer, state, message);
+        case XJobState::Failed:
             return false;
-        case IPP_JSTATE_PENDING:
-            // a paused printer prints it once it is resumed
-            if (PrinterState(printer) == IPP_PSTATE_STOPPED)
-                return true;
-            break;
-        default:
+        case XJobState::Printing:
             break;
         }
-        if (deadline.hasExpired())
-            return true;
-        Pause(std::chrono::milliseconds(200));
+        if (deadline.hasExpired()) {
+            message = FormatString(u"打印机 “%s” 仍在处理打印任务，尚不知道能否打印出来，本次打印未记录，"
+                                   u"请检查打印机输出！",
+                                   printer);
+            return false;
+        }
+        if (!wait.Pause(std::chrono::milliseconds(250))) {
+            // the user gave up on it: the job goes, so what is recorded matches what comes out
+            const bool canceled = cupsCancelJob2(CUPS_HTTP_DEFAULT, printer.toUtf8().constData(), job, 0) == IPP_STATUS_OK;
+            if (LookAtJob(printer, job, message) == XJobState::Printed)
+                return true;
+            message = canceled
+                          ? FormatString(u"已取消打印机 “%s” 上的打印任务，本次打印未记录。", printer)
+                          : FormatString(u"打印任务仍在打印机 “%s” 的队列中，尚不知道能否打印出来，本次打印未记录。",
+                                         printer);
+            return false;
+        }
     }
 }
 
@@ -163,63 +249,66 @@ QList<QPair<QByteArray, QByteArray>> CupsJobOptions(const XPrintSettings& s)
     return options;
 }
 
+namespace {
+
+// The texts of a table whose first row that names the code wins; the last row has no codes
+// and is said for any other.
+struct XCodeText
+{
+    std::initializer_list<int> codes;
+    const char16_t* text;
+};
+
+QString TextOfCode(std::initializer_list<XCodeText> table, int code)
+{
+    for (const XCodeText& row : table)
+        if (row.codes.size() == 0 || std::find(row.codes.begin(), row.codes.end(), code) != row.codes.end())
+            return QString::fromUtf16(row.text);
+    return {};
+}
+
+// CUPS's own words, in brackets after the program's, for whoever looks after the printer.
+QString CupsDetail(const QString& cupsText)
+{
+    return cupsText.trimmed().isEmpty() ? QString() : FormatString(u"（%s）", cupsText.trimmed());
+}
+
+} // namespace
+
 QString CupsRefusalText(const QString& printer, int status, const QString& cupsText)
 {
-    QString reason;
-    switch (status) {
-    case IPP_STATUS_ERROR_NOT_ACCEPTING_JOBS:
-        reason = QStringLiteral("打印机拒绝接收新的打印任务");
-        break;
-    case IPP_STATUS_ERROR_NOT_FOUND:
-        reason = QStringLiteral("打印机不存在或已被删除");
-        break;
-    case IPP_STATUS_ERROR_FORBIDDEN:
-    case IPP_STATUS_ERROR_NOT_AUTHENTICATED:
-    case IPP_STATUS_ERROR_NOT_AUTHORIZED:
-    case IPP_STATUS_ERROR_CUPS_AUTHENTICATION_CANCELED:
-        reason = QStringLiteral("没有使用该打印机的权限");
-        break;
-    case IPP_STATUS_ERROR_DOCUMENT_FORMAT_NOT_SUPPORTED:
-        reason = QStringLiteral("打印机驱动程序不能打印该文件");
-        break;
-    case IPP_STATUS_ERROR_BUSY:
-        reason = QStringLiteral("打印机忙碌，请稍后再打印");
-        break;
-    case IPP_STATUS_ERROR_SERVICE_UNAVAILABLE:
-    case IPP_STATUS_ERROR_INTERNAL:
-        reason = QStringLiteral("无法连接打印服务");
-        break;
-    default:
-        reason = QStringLiteral("打印任务未被接受");
-        break;
-    }
-    const QString detail = cupsText.trimmed().isEmpty() ? QString() : FormatString(u"（%s）", cupsText.trimmed());
-    return FormatString(u"打印机 “%s” 未能打印：%s%s！", printer, reason, detail);
+    const QString reason = TextOfCode(
+        {
+            {{IPP_STATUS_ERROR_NOT_ACCEPTING_JOBS}, u"打印机拒绝接收新的打印任务"},
+            {{IPP_STATUS_ERROR_NOT_FOUND}, u"打印机不存在或已被删除"},
+            {{IPP_STATUS_ERROR_FORBIDDEN, IPP_STATUS_ERROR_NOT_AUTHENTICATED, IPP_STATUS_ERROR_NOT_AUTHORIZED,
+              IPP_STATUS_ERROR_CUPS_AUTHENTICATION_CANCELED},
+             u"没有使用该打印机的权限"},
+            {{IPP_STATUS_ERROR_DOCUMENT_FORMAT_NOT_SUPPORTED}, u"打印机驱动程序不能打印该文件"},
+            {{IPP_STATUS_ERROR_BUSY}, u"打印机忙碌，请稍后再打印"},
+            {{IPP_STATUS_ERROR_SERVICE_UNAVAILABLE, IPP_STATUS_ERROR_INTERNAL}, u"无法连接打印服务"},
+            {{}, u"打印任务未被接受"},
+        },
+        status);
+    return FormatString(u"打印机 “%s” 未能打印：%s%s！", printer, reason, CupsDetail(cupsText));
 }
 
 QString CupsJobFailureText(const QString& printer, int jobState, const QString& cupsMessage)
 {
-    QString reason;
+    if (jobState != IPP_JSTATE_STOPPED && jobState != IPP_JSTATE_CANCELED && jobState != IPP_JSTATE_ABORTED)
+        return {};
+    QStringList reason;
     // CUPS names the part of the chain that failed in its message
     if (cupsMessage.contains(QLatin1String("filter"), Qt::CaseInsensitive))
-        reason = QStringLiteral("打印机驱动程序出错");
+        reason << QStringLiteral("打印机驱动程序出错");
     else if (cupsMessage.contains(QLatin1String("backend"), Qt::CaseInsensitive))
-        reason = QStringLiteral("与打印机的连接出错");
-    switch (jobState) {
-    case IPP_JSTATE_STOPPED:
-        reason += reason.isEmpty() ? QStringLiteral("打印任务已被停止") : QStringLiteral("，打印任务已被停止");
-        break;
-    case IPP_JSTATE_CANCELED:
-        reason += reason.isEmpty() ? QStringLiteral("打印任务已被取消") : QStringLiteral("，打印任务已被取消");
-        break;
-    case IPP_JSTATE_ABORTED:
-        reason += reason.isEmpty() ? QStringLiteral("打印任务已被中止") : QStringLiteral("，打印任务已被中止");
-        break;
-    default:
-        return {};
-    }
-    const QString detail = cupsMessage.trimmed().isEmpty() ? QString() : FormatString(u"（%s）", cupsMessage.trimmed());
-    return FormatString(u"打印机 “%s” 未能打印：%s%s，没有打印出任何内容！", printer, reason, detail);
+        reason << QStringLiteral("与打印机的连接出错");
+    reason << TextOfCode({{{IPP_JSTATE_STOPPED}, u"打印任务已被停止"},
+                          {{IPP_JSTATE_CANCELED}, u"打印任务已被取消"},
+                          {{}, u"打印任务已被中止"}},
+                         jobState);
+    return FormatString(u"打印机 “%s” 未能打印：%s%s，没有打印出任何内容！", printer, reason.join(u'，'),
+                        CupsDetail(cupsMessage));
 }
 
 QList<XPrinterEntry> XCupsPrinterCatalog::List()
@@ -240,7 +329,7 @@ QList<XPrinterEntry> XCupsPrinterCatalog::List()
         state.accepting = Option(d, "printer-is-accepting-jobs") != QLatin1String("false");
         // the state message says whether a printing queue reaches its device
         if (state.state == IPP_PSTATE_PROCESSING)
-            PrinterState(e.name, &state.message);
+            state.message = QueueState(e.name).message;
         e.states = PrinterStateTexts(state);
         e.physical = IsPhysicalDeviceUri(Option(d, "device-uri"));
         entries.append(e);
@@ -280,7 +369,7 @@ bool XCupsPrinterCatalog::Capabilities(const QString& printer, XPrinterCaps& cap
 }
 
 bool XCupsPrinterCatalog::Submit(const QString& printer, const QString& pdfPath, const XPrintSettings& settings,
-                                 QString& error)
+                                 QString& message)
 {
     cups_option_t* options = nullptr;
     int count = 0;
@@ -293,13 +382,13 @@ bool XCupsPrinterCatalog::Submit(const QString& printer, const QString& pdfPath,
         int status = cupsLastError();
         QString text = QString::fromUtf8(cupsLastErrorString());
         // a queue that is not there fails before CUPS is asked, with the system's error text
-        if (status != IPP_STATUS_ERROR_NOT_ACCEPTING_JOBS && PrinterState(printer) == 0 &&
+        if (status != IPP_STATUS_ERROR_NOT_ACCEPTING_JOBS && QueueState(printer).state == 0 &&
             cupsLastError() == IPP_STATUS_ERROR_NOT_FOUND) {
             status = IPP_STATUS_ERROR_NOT_FOUND;
             text.clear();
         }
-        error = CupsRefusalText(printer, status, text);
+        message = CupsRefusalText(printer, status, text);
         return false;
     }
-    return FollowJob(printer, job, m_follow, error);
+    return FollowJob(printer, settings.title, job, m_follow, message);
 }

@@ -6,8 +6,10 @@
 
 // The printers CUPS knows: their states and queued jobs from the CUPS server, their
 // largest paper, colour and duplex from Qt's printer information, and jobs submitted as
-// PDF files with the template's options. A submitted job is followed for the few seconds its
-// filters need, so that a driver that fails on it is told rather than taken for a print.
+// PDF files with the template's options. A submitted job is followed until it printed, failed or
+// waits for its printer (paused, held, switched off), so that a driver that fails on it, however
+// late, is told rather than taken for a print. On the desktop a window shows the wait and can
+// cancel the job.
 class XCupsPrinterCatalog : public XPrinterCatalog
 {
 public:
@@ -16,9 +18,9 @@ public:
     bool Submit(const QString& printer, const QString& pdfPath, const XPrintSettings& settings,
                 QString& error) override;
 
-    // How long a submitted job is followed at most; a job still queued or printing then is
-    // taken as printed.
-    std::chrono::milliseconds m_follow{8000};
+    // How long a submitted job is followed at most (a phone's print holds a connection thread
+    // meanwhile); a job still printing then is not taken as printed, and Submit says so.
+    std::chrono::milliseconds m_follow{std::chrono::minutes(3)};
 };
 
 // The CUPS job options of the settings: copies, sides, colour mode, media and orientation.

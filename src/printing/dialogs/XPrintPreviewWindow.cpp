@@ -146,12 +146,12 @@ void XPrintPreviewWindow::OnCommand(int id)
             m_preview->Refresh();
             break;
         }
-        QString error;
-        if (CXPrintTask::PrintDirect(*m_view, m_docTitle, error))
-            XUi::MessageBox(this, QStringLiteral("打印任务已发送，请检查打印机输出！"), windowTitle(),
-                            MB_ICONINFORMATION);
+        QString message;
+        if (CXPrintTask::PrintDirect(*m_view, m_docTitle, message))
+            XUi::MessageBox(this, message.isEmpty() ? QStringLiteral("打印任务已发送，请检查打印机输出！") : message,
+                            windowTitle(), MB_ICONINFORMATION);
         else
-            XUi::MessageBox(this, error, windowTitle(), MB_ICONERROR);
+            XUi::MessageBox(this, message, windowTitle(), MB_ICONERROR);
         m_preview->Refresh();
         break;
     }
