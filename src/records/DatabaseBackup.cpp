@@ -3,15 +3,18 @@
 #include "CXDBSession.h"
 #include "FormatString.h"
 #include "ProgramPaths.h"
+#include "XDateTime.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QSet>
+#include <QtCore/QUrl>
 
 #include <sqlite3.h>
 
 #include <chrono>
+#include <optional>
 #include <mutex>
 #include <cstdio>
 #include <fcntl.h>
@@ -125,6 +128,84 @@ bool QuickCheck(sqlite3* db, bool bFull)
     return true;
 }
 
+// The settings row every copy made here carries, and the rows of the live file's own state
+// that a copy must not carry: restored, the copy would show them as if they were new.
+const char* const kCopyMarkKey = "BackupCopy";
+const char* const kLiveStateKeys = "'BackupFailed'";
+
+bool HasProfileTable(sqlite3* db)
+{
+    sqlite3_stmt* stmt = nullptr;
+    const bool found =
+        sqlite3_prepare_v2(db, "SELECT 1 FROM sqlite_master WHERE type='table' AND name='TB_PROFILE'", -1, &stmt,
+                           nullptr) == SQLITE_OK &&
+        sqlite3_step(stmt) == SQLITE_ROW;
+    sqlite3_finalize(stmt);
+    return found;
+}
+
+// Written into the copy, never into the file copied. A file without the settings table is
+// not one of the program's databases: there is nothing to mark.
+bool MarkCopy(sqlite3* copy)
+{
+    if (!HasProfileTable(copy))
+        return true;
+    const QByteArray stamp = XClock::Now().Format(QStringLiteral("%Y-%m-%d %H:%M:%S")).toUtf8();
+    const QByteArray sql = QByteArray("BEGIN;DELETE FROM TB_PROFILE WHERE SecName='Global' AND KeyName IN ('") +
+                           kCopyMarkKey + "'," + kLiveStateKeys +
+                           ");INSERT INTO TB_PROFILE (SecName,KeyName,KeyValue) VALUES ('Global','" + kCopyMarkKey +
+                           "','" + stamp + "');COMMIT";
+    if (ExecOn(copy, sql.constData()))
+        return true;
+    sqlite3_exec(copy, "ROLLBACK", nullptr, nullptr, nullptr);
+    return false;
+}
+
+// Runs read on a read-only connection to the file with its journal. Such a connection to a
+// file in WAL mode still makes the -wal and -shm files and leaves them behind: those it made
+// are removed again, so that reading leaves no trace. A file that cannot be opened sets the
+// error text only with bReport.
+bool ReadWithJournal(const QString& path, const std::function<bool(sqlite3*)>& read, bool bReport)
+{
+    const QByteArray wal = QFile::encodeName(path + QStringLiteral("-wal"));
+    const QByteArray shm = QFile::encodeName(path + QStringLiteral("-shm"));
+    const bool hadWal = ::access(wal.constData(), F_OK) == 0;
+    const bool hadShm = ::access(shm.constData(), F_OK) == 0;
+    PrepareSqliteLibrary();
+    sqlite3* db = nullptr;
+    bool ok = false;
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_busy_timeout(db, kBusyMs);
+        ok = read(db);
+    } else if (bReport) {
+        SetDbErrorFrom(db);
+    }
+    sqlite3_close_v2(db);
+    struct stat st = {};
+    if (!hadWal && ::stat(wal.constData(), &st) == 0 && st.st_size == 0) {
+        ::unlink(wal.constData());
+        if (!hadShm)
+            ::unlink(shm.constData());
+    }
+    return ok;
+}
+
+// One Global setting read through an open connection: true when the query ran.
+bool ReadGlobal(sqlite3* db, const char* key, std::optional<QString>& value)
+{
+    const QByteArray sql = QByteArray("SELECT KeyValue FROM TB_PROFILE WHERE SecName='Global' AND KeyName='") + key + "'";
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(db, sql.constData(), -1, &stmt, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(stmt);
+        return false;
+    }
+    const int rc = sqlite3_step(stmt);
+    if (rc == SQLITE_ROW)
+        value = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)));
+    sqlite3_finalize(stmt);
+    return rc == SQLITE_ROW || rc == SQLITE_DONE;
+}
+
 // Flushes a file's data to the disk before it is renamed into place.
 bool SyncFile(const QString& path)
 {
@@ -169,7 +250,9 @@ bool BackupDatabaseHandle(sqlite3* source, const QString& target, bool bFull)
     if (sqlite3* dest = OpenExisting(temp, SQLITE_OPEN_READWRITE)) {
         // the copy is a file of its own: out of WAL mode, so opening it later (read-only
         // too) leaves no -wal and -shm files beside it
-        ok = CopyPages(dest, source) && ExecOn(dest, "PRAGMA journal_mode=DELETE") && QuickCheck(dest, bFull);
+        // (the mark is written after the switch, straight into the copy's file)
+        ok = CopyPages(dest, source) && ExecOn(dest, "PRAGMA journal_mode=DELETE") && MarkCopy(dest) &&
+             QuickCheck(dest, bFull);
         sqlite3_close_v2(dest);
     }
     if (ok && !SyncFile(temp)) {
@@ -197,24 +280,51 @@ bool BackupDatabaseFile(const QString& source, const QString& target, bool bFull
 
 bool CheckDatabaseFile(const QString& path, bool bFull)
 {
-    // a read-only connection to a file in WAL mode still makes the -wal and -shm files and
-    // leaves them behind: those it made are removed again, so that a check leaves no trace
-    const QByteArray wal = QFile::encodeName(path + QStringLiteral("-wal"));
-    const QByteArray shm = QFile::encodeName(path + QStringLiteral("-shm"));
-    const bool hadWal = ::access(wal.constData(), F_OK) == 0;
-    const bool hadShm = ::access(shm.constData(), F_OK) == 0;
-    sqlite3* db = OpenExisting(path, SQLITE_OPEN_READONLY);
+    return ReadWithJournal(path, [bFull](sqlite3* db) { return QuickCheck(db, bFull); }, true);
+}
+
+std::optional<QString> ReadFileSetting(const QString& path, const char* key, bool bWithJournal)
+{
+    std::optional<QString> value;
+    if (bWithJournal && ReadWithJournal(path, [&](sqlite3* db) { return ReadGlobal(db, key, value); }, false))
+        return value;
+    value.reset();
+    // immutable: SQLite neither locks the file nor looks for its journal
+    PrepareSqliteLibrary();
+    const QByteArray uri = "file:" + QUrl::toPercentEncoding(QFileInfo(path).absoluteFilePath(), "/") + "?immutable=1";
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(uri.constData(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr) == SQLITE_OK)
+        ReadGlobal(db, key, value);
+    sqlite3_close_v2(db);
+    return value;
+}
+
+bool IsBackupCopy(const QString& path) { return ReadFileSetting(path, kCopyMarkKey, false).has_value(); }
+
+bool ClearBackupCopyMark(const QString& path)
+{
+    sqlite3* db = OpenExisting(path, SQLITE_OPEN_READWRITE);
+    if (!db)
+        return false;
+    // Through a rollback journal, the removal is in the file itself once it is committed,
+    // before the file goes back to WAL and anything is saved into a -wal beside it. Cut short,
+    // SQLite rolls it back at the next open and the mark is removed again then.
+    sqlite3_stmt* stmt = nullptr;
+    bool rollback = false;
+    if (sqlite3_prepare_v2(db, "PRAGMA journal_mode=DELETE", -1, &stmt, nullptr) == SQLITE_OK &&
+        sqlite3_step(stmt) == SQLITE_ROW) {
+        const auto* mode = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
+        rollback = mode && sqlite3_stricmp(mode, "delete") == 0;
+    }
+    sqlite3_finalize(stmt);
+    const QByteArray sql =
+        QByteArray("DELETE FROM TB_PROFILE WHERE SecName='Global' AND KeyName='") + kCopyMarkKey + "'";
     bool ok = false;
-    if (db) {
-        ok = QuickCheck(db, bFull);
-        sqlite3_close_v2(db);
-    }
-    struct stat st = {};
-    if (!hadWal && ::stat(wal.constData(), &st) == 0 && st.st_size == 0) {
-        ::unlink(wal.constData());
-        if (!hadShm)
-            ::unlink(shm.constData());
-    }
+    if (!rollback)
+        SetDbErrorText(QStringLiteral("无法切换日志模式以去除备份标记：") + QString::fromUtf8(sqlite3_errmsg(db)));
+    else
+        ok = ExecOn(db, sql.constData());
+    sqlite3_close_v2(db);
     return ok;
 }
 

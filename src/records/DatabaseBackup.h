@@ -4,11 +4,13 @@
 #include <QtCore/QStringList>
 
 #include <functional>
+#include <optional>
 
 struct sqlite3;
 
 // Copies a live database with SQLite's online backup API into a temporary file beside the
-// target, checks the copy (PRAGMA quick_check, or integrity_check with bFull) and only then
+// target, marks the copy as a backup (a Global/BackupCopy setting in the copy, which also
+// leaves out the live file's own notices such as a failed backup), checks the copy (PRAGMA quick_check, or integrity_check with bFull) and only then
 // renames it over the target, so the target is either what it was before or a whole, checked
 // copy. The folder is created when missing. False with the thread's database error text set;
 // no temporary file is left. The full check also reads every index against its table: slower,
@@ -22,6 +24,19 @@ bool BackupDatabaseFile(const QString& source, const QString& target, bool bFull
 // Runs PRAGMA quick_check (or integrity_check with bFull) on a database file; true when
 // it answers "ok". False with the thread's error text set.
 bool CheckDatabaseFile(const QString& path, bool bFull = false);
+
+// A Global setting as a database file holds it, read without writing to it (nullopt when the
+// file has no such row or cannot be read): with its journal when bWithJournal and that read
+// works, else from the file alone, its journal left out.
+std::optional<QString> ReadFileSetting(const QString& path, const char* key, bool bWithJournal);
+
+// Whether the file is a copy made by BackupDatabaseHandle, read from the file alone: a
+// journal beside it can neither hide nor fake the mark.
+bool IsBackupCopy(const QString& path);
+
+// Removes the copy's mark from a restored file that nothing else has open. The removal is in
+// the file itself when this returns true; false with the thread's error text set.
+bool ClearBackupCopyMark(const QString& path);
 
 // Removes the temporary files ("<name>.part" and its journal files) that a backup cut short
 // by the end of the program left in a folder, for the names isBackupName accepts; a copy

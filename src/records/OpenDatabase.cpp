@@ -28,6 +28,7 @@
 #include <sqlite3.h>
 
 #include <cerrno>
+#include <optional>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -354,30 +355,34 @@ bool MarkWritableColumns(CXDBSession& session)
 
 namespace {
 
-// The school's backup folder as the file's own settings name it, read from the file alone:
-// opened immutable, its journal is left out, which may be what makes it unreadable. The
+// The school's backup folder as the file's own settings name it: read with its journal, which
+// may hold a path saved since the last checkpoint, or from the file alone when that read fails
+// (a journal may be what makes the file unreadable) or the journal is not the file's. The
 // default folder when the file cannot tell.
-QString BackupFolderOf(const QString& path)
+QString BackupFolderOf(const QString& path, bool bWithJournal)
 {
-    QString folder = QStringLiteral("backup");
+    const std::optional<QString> folder = ReadFileSetting(path, "BackupPath", bWithJournal);
+    return ToExeAbsolutePath(folder.value_or(QStringLiteral("backup")));
+}
+
+// A rollback journal beside the file is one of a change cut short; SQLite plays it back at the
+// first open that may write, which a read-only check cannot do: the check would fail on it.
+// The program's files use one only while a restored backup's mark is removed.
+void RollBackCutShortChange(const QString& path)
+{
+    const QFileInfo journal(path + QStringLiteral("-journal"));
+    if (journal.size() <= 0 || QFileInfo(path + QStringLiteral("-wal")).size() > 0)
+        return;
     PrepareSqliteLibrary();
-    const QByteArray uri = "file:" + QUrl::toPercentEncoding(QFileInfo(path).absoluteFilePath(), "/") + "?immutable=1";
     sqlite3* db = nullptr;
-    if (sqlite3_open_v2(uri.constData(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr) == SQLITE_OK) {
-        sqlite3_stmt* stmt = nullptr;
-        if (sqlite3_prepare_v2(db, "SELECT KeyValue FROM TB_PROFILE WHERE SecName='Global' AND KeyName='BackupPath'",
-                               -1, &stmt, nullptr) == SQLITE_OK &&
-            sqlite3_step(stmt) == SQLITE_ROW)
-            folder = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)));
-        sqlite3_finalize(stmt);
-    }
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK)
+        sqlite3_exec(db, "SELECT COUNT(*) FROM sqlite_master", nullptr, nullptr, nullptr);
     sqlite3_close_v2(db);
-    return ToExeAbsolutePath(folder);
 }
 
 } // namespace
 
-QString DatabaseFileAdvice(const QString& path)
+QString DatabaseFileAdvice(const QString& path, bool bJournalIsItsOwn)
 {
     const QString wal = path + QStringLiteral("-wal");
     const QString shm = path + QStringLiteral("-shm");
@@ -387,7 +392,7 @@ QString DatabaseFileAdvice(const QString& path)
         u"如果该文件已损坏，请把它连同旁边的 “%s” 和 “%s” 文件（如有）一起移到别处保存（不要删除），"
         u"再把备份文件夹 “%s” 中最近的备份文件（Lorvan<版本>_<日期>.mdb）复制为 “%s”，然后启动程序，"
         u"较旧的备份会被升级到当前版本。",
-        path, QFileInfo(wal).fileName(), QFileInfo(shm).fileName(), BackupFolderOf(path), path);
+        path, QFileInfo(wal).fileName(), QFileInfo(shm).fileName(), BackupFolderOf(path, bJournalIsItsOwn), path);
     // A journal beside the file is read as part of it. After a crash it holds the last saves
     // of the file it belongs to; beside a backup copied over that file it is another file's.
     if (QFileInfo::exists(wal) || QFileInfo::exists(shm))
@@ -404,13 +409,29 @@ QString DatabaseFileAdvice(const QString& path)
 bool CheckDatabaseBeforeOpen(const QString& path)
 {
     const QFileInfo info(path);
+    const QString wal = path + QStringLiteral("-wal");
     bool ok = false;
-    if (info.exists() && info.size() == 0)
+    bool copy = false;
+    if (info.exists() && info.size() == 0) {
         SetDbErrorText(QStringLiteral("数据库文件是空文件（0 字节），不是本程序的数据库。"));
-    else
-        ok = CheckDatabaseFile(path); // read-only, and fast on a school's file
-    if (!ok)
-        ReportDbError(QStringLiteral("检查数据库"), nullptr, GetOleDbErrorText() + DatabaseFileAdvice(path));
+    } else {
+        RollBackCutShortChange(path);
+        // Nothing in a journal says which file it belongs to: read with a backup copied over the
+        // file it came from, it would silently put that file's last saves into the backup. A
+        // copy the backup made has never had a journal of its own before it is first opened
+        // here, when its mark is removed, so one beside it is the replaced file's.
+        copy = info.exists() && IsBackupCopy(path);
+        if (copy && QFileInfo(wal).size() > 0)
+            SetDbErrorText(FormatString(u"该文件是本程序做的备份，复制到这里后还没有打开过，旁边的日志文件 “%s” 不属于它；"
+                                        u"程序没有把这个日志读入备份。",
+                                        wal));
+        else
+            ok = CheckDatabaseFile(path) && (!copy || ClearBackupCopyMark(path)); // read-only, and fast
+    }
+    if (!ok) {
+        const QString cause = GetOleDbErrorText();
+        ReportDbError(QStringLiteral("检查数据库"), nullptr, cause + DatabaseFileAdvice(path, !copy));
+    }
     return ok;
 }
 

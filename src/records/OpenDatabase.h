@@ -18,13 +18,15 @@ bool CreateDatabase(const QString& path);
 
 // The lines a report about a database file that cannot be used ends with: the file's path,
 // and what to do (give the program the right to write there, or put the latest backup in
-// its place).
-QString DatabaseFileAdvice(const QString& path);
+// its place). The school's backup folder is read from the file with its journal, or from
+// the file alone when the journal is known not to be the file's (bJournalIsItsOwn false).
+QString DatabaseFileAdvice(const QString& path, bool bJournalIsItsOwn = true);
 
 // Start-up's check of an existing database file before anything opens it for writing: a
-// file of zero bytes, one that cannot be opened, and one that fails PRAGMA quick_check are
+// file of zero bytes, one that cannot be opened, one that fails PRAGMA quick_check, and a
+// backup copy with a -wal journal beside it (the journal of the file it replaced) are
 // reported (task "检查数据库", with DatabaseFileAdvice) and give false; the file is never
-// written to.
+// written to. A sound backup copy loses its copy's mark here, before anything is saved in it.
 bool CheckDatabaseBeforeOpen(const QString& path);
 
 // Opens the shared connection at start-up and brings the database up to the program's

@@ -255,6 +255,9 @@ TEST_F(AppSetup, TheBackupGroupSaysTheLastAutomaticBackupFailed)
                                                 "原因：Permission denied(0xD)"));
     m_dlg->GroupList()->setCurrentRow(3); // the group 数据库备份
     Pump();
+    // seen whole as soon as the group is chosen, without scrolling
+    const QRect page(Page().mapTo(m_dlg.get(), QPoint()), Page().size());
+    EXPECT_TRUE(page.contains(QRect(failed->mapTo(m_dlg.get(), QPoint()), failed->size())));
     if (const QByteArray shots = qgetenv("LORVAN_SHOTS"); !shots.isEmpty())
         m_dlg->grab().save(QString::fromUtf8(shots) + QStringLiteral("/setup_backup_failed.png"));
 }

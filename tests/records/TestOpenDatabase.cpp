@@ -5,6 +5,7 @@
 #include "CModule.h"
 #include "CXDBSession.h"
 #include "CodePages.h"
+#include "DatabaseBackup.h"
 #include "DbTestSupport.h"
 #include "FormatString.h"
 #include "OpenDatabase.h"
@@ -22,6 +23,7 @@
 #include <QtCore/QFile>
 
 #include <functional>
+#include <sqlite3.h>
 #include <memory>
 #include <sys/stat.h>
 
@@ -425,5 +427,123 @@ TEST(DamagedDatabase, IsCheckedAtStartReportedWithWhatToDoAndNeverWritten)
     EXPECT_EQ(capture.reports[0].task, QStringLiteral("连接数据库"));
     EXPECT_TRUE(capture.reports[0].message.contains(FormatString(u"数据库文件：%s\r\n", path)))
         << capture.reports[0].message.toStdString();
+    CXDBSession::CloseShared();
+}
+
+namespace {
+
+void PutFile(const QString& path, const QByteArray& bytes)
+{
+    QFile::remove(path);
+    if (bytes.isNull())
+        return;
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    ASSERT_EQ(f.write(bytes), bytes.size());
+}
+
+} // namespace
+
+// A crash leaves the day's last saves in the file's journal (-wal). A backup copied over the
+// file with that journal left beside it would be read with it: where the backup's pages still
+// match the journal's (a backup of the same day), silently, the restored school taking the
+// saves the restore was meant to undo. Start-up refuses that and touches neither file; without
+// the journal the backup opens as it was taken, also after a start cut short while it did so,
+// and is upgraded like any older file; the crashed file with its own journal opens with every
+// save.
+TEST_F(OpenDatabaseTest, ARestoredBackupIsNeverReadWithTheReplacedFilesJournal)
+{
+    const QString path = m_db.Path();
+    const QString wal = path + QStringLiteral("-wal");
+    ASSERT_TRUE(Exec(QStringLiteral("CREATE TABLE T_ROWS (Name TEXT)")));
+    ASSERT_TRUE(Exec(QStringLiteral("INSERT INTO T_ROWS VALUES ('kept')")));
+    ASSERT_TRUE(WriteSetting(QStringLiteral("Global"), QStringLiteral("BackupFailed"),
+                             QStringLiteral("45720\n/gone\nPermission denied")));
+    SetStoredVersion(QStringLiteral("4.5.5.0"));
+    const QString backup = m_db.Home() + QStringLiteral("/school/Lorvan_4.6_M_20250305.mdb");
+    ASSERT_TRUE(BackupDatabaseFile(path, backup)) << GetOleDbErrorText().toStdString();
+    const QByteArray backupBytes = FileBytes(backup);
+    EXPECT_TRUE(IsBackupCopy(backup));
+    EXPECT_FALSE(IsBackupCopy(path));
+    // the saves after the backup, in the journal only, as a crash leaves them
+    ASSERT_TRUE(Exec(QStringLiteral("INSERT INTO T_ROWS VALUES ('new')")));
+    ASSERT_TRUE(Exec(QStringLiteral("UPDATE T_ROWS SET Name='changed' WHERE Name='kept'")));
+    const QByteArray crashedFile = FileBytes(path);
+    const QByteArray crashedWal = FileBytes(wal);
+    ASSERT_FALSE(crashedWal.isEmpty());
+    CXDBSession::CloseShared();
+    QFile::remove(path + QStringLiteral("-shm"));
+    auto rows = [] {
+        const QString names = QueryText(QStringLiteral("SELECT group_concat(Name, ',') FROM T_ROWS"));
+        CXDBSession::CloseShared();
+        return names;
+    };
+
+    // the backup copied over the file, the old journal left beside it
+    PutFile(path, backupBytes);
+    PutFile(wal, crashedWal);
+    {
+        ErrorCapture capture;
+        EXPECT_FALSE(CheckDatabaseBeforeOpen(path));
+        ASSERT_EQ(capture.reports.size(), 1u);
+        const QString& message = capture.reports[0].message;
+        EXPECT_TRUE(message.contains(wal)) << message.toStdString();
+        EXPECT_TRUE(message.contains(QString::fromUtf8("可能属于被替换的旧文件"))) << message.toStdString();
+    }
+    EXPECT_EQ(FileBytes(path), backupBytes);
+    EXPECT_EQ(FileBytes(wal), crashedWal);
+
+    // the crashed file with its own journal
+    PutFile(path, crashedFile);
+    EXPECT_TRUE(CheckDatabaseBeforeOpen(path));
+    EXPECT_EQ(rows(), QStringLiteral("changed,new"));
+
+    // a start cut short while it removed the copy's mark: the change's rollback journal beside it
+    const QString journal = path + QStringLiteral("-journal");
+    PutFile(path, backupBytes);
+    PutFile(wal, QByteArray());
+    QByteArray cutShort;
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(QFile::encodeName(path).constData(), &db), SQLITE_OK);
+        // unsynced, the journal's header is complete at once, as it is by the time the change
+        // reaches the file
+        ASSERT_EQ(sqlite3_exec(db, "PRAGMA synchronous=OFF; BEGIN; DELETE FROM TB_PROFILE WHERE KeyName='BackupCopy'",
+                               nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        cutShort = FileBytes(journal);
+        sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3_close(db);
+    }
+    ASSERT_FALSE(cutShort.isEmpty());
+    PutFile(journal, cutShort);
+
+    // the backup alone: as it was taken, with no notice of the live file's state
+    EXPECT_TRUE(CheckDatabaseBeforeOpen(path)) << GetOleDbErrorText().toStdString();
+    EXPECT_FALSE(QFile::exists(journal));
+    EXPECT_FALSE(IsBackupCopy(path));
+    EXPECT_EQ(rows(), QStringLiteral("kept"));
+    EXPECT_EQ(ReadSetting(QStringLiteral("Global"), QStringLiteral("BackupFailed"), QStringLiteral("none")),
+              QStringLiteral("none"));
+    // an older backup is upgraded: its safety copy is a backup, the file it came from is not
+    CFakeAppServices::Installed().expectPrompts = true;
+    ASSERT_TRUE(OpenDatabaseWithScript(QString::fromUtf8(kScript)));
+    EXPECT_EQ(StoredVersion(), GetProgramVersionText());
+    CXDBSession::CloseShared();
+    EXPECT_TRUE(IsBackupCopy(m_db.Home() + QStringLiteral("/backup/Lorvan4.5.5.0_20250305.mdb")));
+    EXPECT_FALSE(IsBackupCopy(path));
+    EXPECT_TRUE(CheckDatabaseBeforeOpen(path));
+    EXPECT_EQ(rows(), QStringLiteral("kept"));
+}
+
+// The advice names the school's backup folder also when it was saved after the journal's last
+// checkpoint, so that only the journal holds it.
+TEST_F(OpenDatabaseTest, TheAdviceReadsTheBackupFolderWithTheJournal)
+{
+    const QString folder = m_db.Home() + QStringLiteral("/school-backups");
+    ASSERT_TRUE(WriteSetting(QStringLiteral("Global"), QStringLiteral("BackupPath"), folder));
+    ASSERT_FALSE(ReadFileSetting(m_db.Path(), "BackupPath", false).has_value()); // not in the file itself
+    const QString advice = DatabaseFileAdvice(m_db.Path());
+    EXPECT_TRUE(advice.contains(FormatString(u"备份文件夹 “%s”", folder))) << advice.toStdString();
     CXDBSession::CloseShared();
 }
