@@ -617,6 +617,13 @@ void CheckFigures(CDBReceipt& r)
     };
     lateDay(RCP_OFFSET(m_validity.m_end), r.m_validity.m_end.Day());
     lateDay(RCP_OFFSET(m_dtValidEnd), r.m_dtValidEnd.Day());
+    // alterations may shorten the validity, down to its first day (a refund ends it earlier
+    // by its own date)
+    const double lastDay = r.m_validity.m_end.Day() + static_cast<double>(r.m_nAltValid);
+    if (r.m_validity.m_begin.Day() != 0 && lastDay < r.m_validity.m_begin.DateOnly().Day())
+        r.AddStatusText(ST_STOP, &r.m_alters,
+                        FormatString(u"“%s”不能早于%s！", heads->FindByOffset(RCP_OFFSET(m_dtValidEnd))->m_strName,
+                                     LongDateText(r.m_validity.m_begin.Day())));
 }
 
 } // namespace

@@ -27,6 +27,7 @@ namespace {
 constexpr int kBusyMs = 10000;
 const QString kPartSuffix = QStringLiteral(".part");
 const char* const kSideSuffixes[] = {"-wal", "-shm", "-journal"};
+const QString kUnmarkingSuffix = QStringLiteral(".unmarking");
 
 // The temporary files this process is writing now: a folder's clean-up leaves them alone.
 std::mutex g_partsMutex;
@@ -301,30 +302,45 @@ std::optional<QString> ReadFileSetting(const QString& path, const char* key, boo
 
 bool IsBackupCopy(const QString& path) { return ReadFileSetting(path, kCopyMarkKey, false).has_value(); }
 
+void RemoveUnmarkingLeftovers(const QString& path)
+{
+    const QByteArray temp = QFile::encodeName(path + kUnmarkingSuffix);
+    ::unlink(temp.constData());
+    for (const char* suffix : kSideSuffixes)
+        ::unlink((temp + suffix).constData());
+}
+
 bool ClearBackupCopyMark(const QString& path)
 {
-    sqlite3* db = OpenExisting(path, SQLITE_OPEN_READWRITE);
-    if (!db)
-        return false;
-    // Through a rollback journal, the removal is in the file itself once it is committed,
-    // before the file goes back to WAL and anything is saved into a -wal beside it. Cut short,
-    // SQLite rolls it back at the next open and the mark is removed again then.
-    sqlite3_stmt* stmt = nullptr;
-    bool rollback = false;
-    if (sqlite3_prepare_v2(db, "PRAGMA journal_mode=DELETE", -1, &stmt, nullptr) == SQLITE_OK &&
-        sqlite3_step(stmt) == SQLITE_ROW) {
-        const auto* mode = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
-        rollback = mode && sqlite3_stricmp(mode, "delete") == 0;
+    // The mark is removed in a copy that then takes the file's place in one step: cut short
+    // anywhere, the file is the restored backup as it was or the one without its mark, and no
+    // journal of the change is ever left beside the school's file, where a backup restored
+    // later over it would meet it and be played into.
+    RemoveUnmarkingLeftovers(path);
+    const QString temp = path + kUnmarkingSuffix;
+    bool ok = QFile::copy(path, temp);
+    if (!ok)
+        SetDbErrorText(QStringLiteral("无法复制数据库文件以去除备份标记：") + GetLastErrorText());
+    if (ok) {
+        ok = false;
+        if (sqlite3* db = OpenExisting(temp, SQLITE_OPEN_READWRITE)) {
+            const QByteArray sql =
+                QByteArray("DELETE FROM TB_PROFILE WHERE SecName='Global' AND KeyName='") + kCopyMarkKey + "'";
+            ok = ExecOn(db, "PRAGMA journal_mode=DELETE") && ExecOn(db, sql.constData());
+            sqlite3_close_v2(db);
+        }
     }
-    sqlite3_finalize(stmt);
-    const QByteArray sql =
-        QByteArray("DELETE FROM TB_PROFILE WHERE SecName='Global' AND KeyName='") + kCopyMarkKey + "'";
-    bool ok = false;
-    if (!rollback)
-        SetDbErrorText(QStringLiteral("无法切换日志模式以去除备份标记：") + QString::fromUtf8(sqlite3_errmsg(db)));
-    else
-        ok = ExecOn(db, sql.constData());
-    sqlite3_close_v2(db);
+    if (ok && !SyncFile(temp)) {
+        SetDbErrorText(GetLastErrorText());
+        ok = false;
+    }
+    if (ok && std::rename(QFile::encodeName(temp).constData(), QFile::encodeName(path).constData()) != 0) {
+        SetDbErrorText(GetLastErrorText());
+        ok = false;
+    }
+    if (ok)
+        SyncFile(QFileInfo(path).absolutePath()); // the new name itself survives a power cut
+    RemoveUnmarkingLeftovers(path);
     return ok;
 }
 

@@ -37,6 +37,8 @@ bool IsBackupCopy(const QString& path);
 // Removes the copy's mark from a restored file that nothing else has open. The removal is in
 // the file itself when this returns true; false with the thread's error text set.
 bool ClearBackupCopyMark(const QString& path);
+// Removes what a removal of the mark cut short by the end of the program left beside the file.
+void RemoveUnmarkingLeftovers(const QString& path);
 
 // Removes the temporary files ("<name>.part" and its journal files) that a backup cut short
 // by the end of the program left in a folder, for the names isBackupName accepts; a copy

@@ -365,21 +365,6 @@ QString BackupFolderOf(const QString& path, bool bWithJournal)
     return ToExeAbsolutePath(folder.value_or(QStringLiteral("backup")));
 }
 
-// A rollback journal beside the file is one of a change cut short; SQLite plays it back at the
-// first open that may write, which a read-only check cannot do: the check would fail on it.
-// The program's files use one only while a restored backup's mark is removed.
-void RollBackCutShortChange(const QString& path)
-{
-    const QFileInfo journal(path + QStringLiteral("-journal"));
-    if (journal.size() <= 0 || QFileInfo(path + QStringLiteral("-wal")).size() > 0)
-        return;
-    PrepareSqliteLibrary();
-    sqlite3* db = nullptr;
-    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK)
-        sqlite3_exec(db, "SELECT COUNT(*) FROM sqlite_master", nullptr, nullptr, nullptr);
-    sqlite3_close_v2(db);
-}
-
 } // namespace
 
 QString DatabaseFileAdvice(const QString& path, bool bJournalIsItsOwn)
@@ -395,14 +380,15 @@ QString DatabaseFileAdvice(const QString& path, bool bJournalIsItsOwn)
         path, QFileInfo(wal).fileName(), QFileInfo(shm).fileName(), BackupFolderOf(path, bJournalIsItsOwn), path);
     // A journal beside the file is read as part of it. After a crash it holds the last saves
     // of the file it belongs to; beside a backup copied over that file it is another file's.
-    if (QFileInfo::exists(wal) || QFileInfo::exists(shm))
-        advice += FormatString(u"\r\n\r\n该文件旁有日志文件 “%s”%s。如果刚把备份文件复制为 “%s”，"
+    QStringList journals;
+    for (const QString& j : {wal, shm, path + QStringLiteral("-journal")})
+        if (QFileInfo::exists(j))
+            journals << FormatString(u"“%s”", j);
+    if (!journals.isEmpty())
+        advice += FormatString(u"\r\n\r\n该文件旁有日志文件 %s。如果刚把备份文件复制为 “%s”，"
                                u"这些日志文件可能属于被替换的旧文件：请把它们和旧文件一起移到别处保存"
                                u"（不要删除，其中可能有旧文件最后保存的数据），然后再启动程序。",
-                               QFileInfo::exists(wal) ? wal : shm,
-                               QFileInfo::exists(wal) && QFileInfo::exists(shm) ? FormatString(u" 和 “%s”", shm)
-                                                                                 : QString(),
-                               path);
+                               journals.join(QStringLiteral(" 和 ")), path);
     return advice;
 }
 
@@ -415,16 +401,22 @@ bool CheckDatabaseBeforeOpen(const QString& path)
     if (info.exists() && info.size() == 0) {
         SetDbErrorText(QStringLiteral("数据库文件是空文件（0 字节），不是本程序的数据库。"));
     } else {
-        RollBackCutShortChange(path);
+        RemoveUnmarkingLeftovers(path);
         // Nothing in a journal says which file it belongs to: read with a backup copied over the
         // file it came from, it would silently put that file's last saves into the backup. A
         // copy the backup made has never had a journal of its own before it is first opened
         // here, when its mark is removed, so one beside it is the replaced file's.
+        // The mark is removed without a journal beside the file, so a rollback journal beside
+        // a copy is another file's as well.
         copy = info.exists() && IsBackupCopy(path);
-        if (copy && QFileInfo(wal).size() > 0)
+        const QString rollback = path + QStringLiteral("-journal");
+        const QString foreign = QFileInfo(wal).size() > 0        ? wal
+                                : QFileInfo(rollback).size() > 0 ? rollback
+                                                                 : QString();
+        if (copy && !foreign.isEmpty())
             SetDbErrorText(FormatString(u"该文件是本程序做的备份，复制到这里后还没有打开过，旁边的日志文件 “%s” 不属于它；"
                                         u"程序没有把这个日志读入备份。",
-                                        wal));
+                                        foreign));
         else
             ok = CheckDatabaseFile(path) && (!copy || ClearBackupCopyMark(path)); // read-only, and fast
     }

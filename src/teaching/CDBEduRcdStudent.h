@@ -95,6 +95,7 @@ public:
     int m_nLessonType = 0;
     CXBase m_receipt;        // the consumed receipt; written as ReceiptID
     int m_nOrgReceiptID = 0; // ReceiptID as read, never written
+    XDateTime m_dtOrgClassDate; // the class's date as the line was read, never written
     // The student's receipts for the course, loaded by ChooseReceipt. Not a field of the
     // table: the line's save would write them as its own child rows.
     CXArrayT<CDBReceipt, true> m_receipts{this};

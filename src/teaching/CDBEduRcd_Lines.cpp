@@ -58,13 +58,22 @@ void AddAttenceStatus(CXItem& line, const int& attence, const CDBEduRcd* owner)
 
 } // namespace
 
+namespace {
+// Whether the receipt's period holds the day, its first and last day whole whatever time of
+// day they were stored with.
+bool PeriodHolds(const CDBReceipt& receipt, const XDateTime& day)
+{
+    return NotAfter(receipt.m_validity.m_begin.DateOnly(), day) && NotAfter(day, receipt.m_dtValidEnd.DateOnly());
+}
+} // namespace
+
 bool MayCharge(const CDBReceipt& receipt, const XDateTime& classDate)
 {
     const XDateTime day = classDate.DateOnly();
     if (receipt.m_dtAltRtr.Day() != 0 && !NotAfter(day, receipt.m_dtAltRtr.DateOnly()))
         return false;
     const bool periodic = receipt.m_charge.m_nClassType != 0 || receipt.m_charge.m_nFixedDate != 0;
-    return !periodic || (NotAfter(receipt.m_validity.m_begin.DateOnly(), day) && NotAfter(day, receipt.m_dtValidEnd));
+    return !periodic || PeriodHolds(receipt, day);
 }
 
 int LessonsLeft(const CDBReceipt& receipt)
@@ -77,7 +86,7 @@ int PickReceipt(const CXArray& receipts, const XDateTime& classDate)
     const XDateTime day = classDate.DateOnly();
     for (int i = 0; i < receipts.GetSize(); ++i) {
         const auto* r = static_cast<const CDBReceipt*>(receipts.GetAt(i));
-        const bool covers = NotAfter(r->m_validity.m_begin, day) && NotAfter(day, r->m_dtValidEnd);
+        const bool covers = PeriodHolds(*r, day);
         // a period-billed receipt counts no lessons; a short-term one needs lessons left
         const bool kind = r->m_charge.m_nClassType == 1 || (r->m_charge.m_nFixedDate == 1 && LessonsLeft(*r) > 0);
         if (covers && kind)
@@ -154,6 +163,8 @@ CHeads* CDBEduRcdStudent::StaticHeads()
         // the stored choice comes under a name of its own, so it is never written back
         heads.AddViewColumnHead({}, QStringLiteral("原消课收据"), QStringLiteral("OrgReceiptID"), XIN,
                                 STU_OFFSET(m_nOrgReceiptID), none, none, 0, 0, 0, none);
+        heads.AddViewColumnHead({}, QStringLiteral("原上课日期"), QStringLiteral("OrgClassDate"), XDT,
+                                STU_OFFSET(m_dtOrgClassDate), none, none, 0, 0, 0, none);
         heads.AddViewColumnHead({}, QStringLiteral("消课收入"), QStringLiteral("fIncome"), XNU, STU_OFFSET(m_fIncome),
                                 none, nothing, 0, 0, 0,
                                 QStringLiteral("按累计消课课时数和课时包中 “单价” 折算的消课金额"));
@@ -422,7 +433,10 @@ int CDBEduRcdStudent::Validate(const CXItem* user, bool bCheckDuplicates)
 {
     m_status.clear();
     const CDBEduRcd* owner = GetOwner();
-    if (bCheckDuplicates && m_nSubID == 0)
+    // a stored line whose class moved to another day: its receipt is judged again below
+    const bool moved = owner && m_nOrgReceiptID != 0 && m_dtOrgClassDate.Day() != 0 &&
+                       !(m_dtOrgClassDate.DateOnly() == owner->m_dtDate.DateOnly());
+    if (bCheckDuplicates && (m_nSubID == 0 || moved))
         ChooseReceipt();
     // a cancelled class comes first, so that the receipt choice below sees the attendance
     // that remains
@@ -459,9 +473,10 @@ int CDBEduRcdStudent::Validate(const CXItem* user, bool bCheckDuplicates)
         }
     }
     // A receipt the office chose that did not cover the class date is refused; a choice stored
-    // before is kept as it was.
+    // before is kept as it was while the class keeps its day (a receipt changed since does not
+    // stop an edit of the class), and judged again once the class moves to another day.
     const CDBReceipt* barred = nullptr;
-    if (Consumes() && m_receipt.m_nID != m_nOrgReceiptID)
+    if (Consumes() && (m_receipt.m_nID != m_nOrgReceiptID || moved))
         if (const CDBReceipt* r = FindOffered(m_receipt.m_nID); r && owner && !MayCharge(*r, owner->m_dtDate))
             barred = r;
     if (barred) {

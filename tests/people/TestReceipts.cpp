@@ -535,6 +535,7 @@ TEST_F(Receipts, ValuesOutOfTheirRangesAreRefusedNotOverflowed)
     const char* days = "“有效期调整值”的有效数值范围：-366 - 36500！";
     const char* price = "“价格调整值”的有效数值范围：-2147483648 - 2147483647！";
     const char* pastCalendar = "“失效日期”不能晚于9999年12月31日！";
+    const char* beforeStart = "“最终有效期”不能早于2025年9月10日！";
     const auto alter = [](CDBReceipt& r, int lessonsAdded, int daysAdded) {
         auto* line = static_cast<CDBReceiptAlter*>(r.m_alters.CreateItem());
         line->m_dtDate = Date(2026, 3, 1);
@@ -602,6 +603,9 @@ TEST_F(Receipts, ValuesOutOfTheirRangesAreRefusedNotOverflowed)
          "“实际课时”不能小于 -2147483647！"},
         {"an alteration of int max days", [&](CDBReceipt& r) { alter(r, 0, INT_MAX); },
          "“最终有效期”不能晚于9999年12月31日！"},
+        {"alterations down to the first day", [&](CDBReceipt& r) { alter(r, 0, -366); }, nullptr},
+        {"alterations past the first day", [&](CDBReceipt& r) { alter(r, 0, -367); }, beforeStart},
+        {"an alteration of int min days", [&](CDBReceipt& r) { alter(r, 0, INT_MIN); }, beforeStart},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -448,7 +448,8 @@ void PutFile(const QString& path, const QByteArray& bytes)
 // file with that journal left beside it would be read with it: where the backup's pages still
 // match the journal's (a backup of the same day), silently, the restored school taking the
 // saves the restore was meant to undo. Start-up refuses that and touches neither file; without
-// the journal the backup opens as it was taken, also after a start cut short while it did so,
+// the journal the backup opens as it was taken, also after a start cut short while it did so
+// (a rollback journal of another file beside it is refused as well),
 // and is upgraded like any older file; the crashed file with its own journal opens with every
 // save.
 TEST_F(OpenDatabaseTest, ARestoredBackupIsNeverReadWithTheReplacedFilesJournal)
@@ -498,28 +499,43 @@ TEST_F(OpenDatabaseTest, ARestoredBackupIsNeverReadWithTheReplacedFilesJournal)
     EXPECT_TRUE(CheckDatabaseBeforeOpen(path));
     EXPECT_EQ(rows(), QStringLiteral("changed,new"));
 
-    // a start cut short while it removed the copy's mark: the change's rollback journal beside it
+    // a rollback journal of another file beside the copy (one a crash of any change left): refused,
+    // never played into the backup
     const QString journal = path + QStringLiteral("-journal");
-    PutFile(path, backupBytes);
+    PutFile(path, crashedFile);
     PutFile(wal, QByteArray());
-    QByteArray cutShort;
+    QByteArray foreignJournal;
     {
         sqlite3* db = nullptr;
         ASSERT_EQ(sqlite3_open(QFile::encodeName(path).constData(), &db), SQLITE_OK);
-        // unsynced, the journal's header is complete at once, as it is by the time the change
+        // unsynced, the journal's header is complete at once, as it is by the time a change
         // reaches the file
-        ASSERT_EQ(sqlite3_exec(db, "PRAGMA synchronous=OFF; BEGIN; DELETE FROM TB_PROFILE WHERE KeyName='BackupCopy'",
+        ASSERT_EQ(sqlite3_exec(db, "PRAGMA journal_mode=DELETE; PRAGMA synchronous=OFF; BEGIN; DELETE FROM TB_PROFILE",
                                nullptr, nullptr, nullptr),
                   SQLITE_OK);
-        cutShort = FileBytes(journal);
+        foreignJournal = FileBytes(journal);
         sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
         sqlite3_close(db);
     }
-    ASSERT_FALSE(cutShort.isEmpty());
-    PutFile(journal, cutShort);
+    ASSERT_FALSE(foreignJournal.isEmpty());
+    PutFile(path, backupBytes);
+    PutFile(journal, foreignJournal);
+    {
+        ErrorCapture capture;
+        EXPECT_FALSE(CheckDatabaseBeforeOpen(path));
+        ASSERT_EQ(capture.reports.size(), 1u);
+        EXPECT_TRUE(capture.reports[0].message.contains(journal)) << capture.reports[0].message.toStdString();
+    }
+    EXPECT_EQ(FileBytes(path), backupBytes);
+    EXPECT_EQ(FileBytes(journal), foreignJournal);
+    QFile::remove(journal);
+
+    // a start cut short while it removed the copy's mark leaves the half-made copy beside it
+    PutFile(path + QStringLiteral(".unmarking"), backupBytes.left(backupBytes.size() / 2));
 
     // the backup alone: as it was taken, with no notice of the live file's state
     EXPECT_TRUE(CheckDatabaseBeforeOpen(path)) << GetOleDbErrorText().toStdString();
+    EXPECT_FALSE(QFile::exists(path + QStringLiteral(".unmarking")));
     EXPECT_FALSE(QFile::exists(journal));
     EXPECT_FALSE(IsBackupCopy(path));
     EXPECT_EQ(rows(), QStringLiteral("kept"));

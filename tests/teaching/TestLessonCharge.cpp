@@ -232,6 +232,43 @@ TEST_P(ThePeriodOfAReceipt, HoldsOnlyItsOwnDays)
 INSTANTIATE_TEST_SUITE_P(Receipts, ThePeriodOfAReceipt, ::testing::Values(0, 1),
                          [](const auto& info) { return info.param ? "ShortTerm" : "PeriodBilled"; });
 
+// A period paid in the afternoon holds its first day whole, though a per-lesson receipt stands
+// beside it; a class charged to the period and moved to a day before it is judged again and
+// refused, moved within it kept.
+TEST_F(LessonCharge, APeriodHoldsItsFirstDayWholeAndAClassMovedOutOfItIsRefused)
+{
+    const int perLesson = Package(0, 0, 0, XDateTime(0.0), XDateTime(0.0));
+    const int card = Package(1, 0, 22, XDateTime(0.0), XDateTime(0.0));
+    ASSERT_NE(perLesson, 0);
+    ASSERT_NE(card, 0);
+    Buy("B260201", XDateTime(2026, 2, 1), perLesson);
+    const auto period = Buy("B260202", XDateTime(2026, 2, 16, 14, 30, 0), card);
+    const int lesson = Mark(XDateTime(2026, 2, 16), XDateTime(2026, 2, 16, 20, 0, 0));
+    EXPECT_EQ(StoredReceipt(lesson), period->m_nID);
+
+    struct XMove
+    {
+        XDateTime to;
+        const char* refusal; // empty: kept
+    } moves[] = {
+        {XDateTime(2026, 2, 20), ""},
+        {XDateTime(2026, 2, 12), "收据B260202有效期自2026年2月16日起，不能消此课！"},
+    };
+    for (const XMove& m : moves) {
+        CXArrayT<CDBEduRcd, true> read;
+        CXMap byId;
+        byId.SetText(QKEY_IDS, QString::number(lesson));
+        ASSERT_TRUE(FindModule(MDU_EDURCD)->QueryItems(read, byId, true, true));
+        read[0]->m_dtDate = m.to;
+        read[0]->Validate(&FixtureUser(), true);
+        const QString errors = read[0]->GetErrorText() + read[0]->m_students[0]->GetErrorText();
+        if (*m.refusal)
+            EXPECT_TRUE(errors.contains(QString::fromUtf8(m.refusal))) << errors.toStdString();
+        else
+            EXPECT_TRUE(errors.isEmpty()) << errors.toStdString();
+    }
+}
+
 // A refund ends what a receipt covers: a lesson of a day before it is charged to the receipt
 // whenever it is marked (overdrawing it rather than lapsing below 0); a lesson after it is
 // charged to nothing, flagged on the line and in the wages, and pays the teacher only his

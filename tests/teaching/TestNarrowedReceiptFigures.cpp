@@ -141,7 +141,7 @@ const char* const kOldClassRecordStudents =
 -- student a query is about; the lines themselves are never narrowed: a class record read
 -- without its other students' lines and then saved would delete their attendance.
 SELECT S.ID, S.EduRcdID, S.StudentID, S.SchSubID, S.TimeSpan, S.LessonType, S.Attence, S.ReceiptID,
-    S.ReceiptID AS OrgReceiptID, S.RecordMemo, R.CourseID,
+    S.ReceiptID AS OrgReceiptID, R.ClassDate AS OrgClassDate, S.RecordMemo, R.CourseID,
     CASE WHEN S.Attence > 1 AND S.LessonType = 0 AND S.ReceiptID <> 0 THEN IFNULL(CHG.UnitPrice, 0.0)
          ELSE 0.0 END AS fIncome,
     IFNULL(ST.rcpPayTimes, 0) AS rcpPayTimes, IFNULL(ST.rcpEndMax, 0) AS rcpEndMax,
