@@ -165,6 +165,13 @@ void XBackgroundJob::PeriodicBackup(const XJobSettings& settings)
 
     const QString source = GetConnectionString();
     const QString target = AutoBackupName(folder, GetOwnFileVersion(), today);
+    // Today's copy, made already, is never replaced: after an older backup is restored it holds
+    // the day's saves the restore set aside (the restored file's own day lies before it).
+    if (QFileInfo::exists(target)) {
+        WriteSetting(QStringLiteral("Global"), QStringLiteral("LastBackup"), QString::number(today));
+        LogRun(FormatString(u"今天的备份 “%s” 已存在，未覆盖。", target));
+        return;
+    }
     // the full check: nobody waits for this copy, and a damaged index must not pass as a
     // good copy that the expiry rule then counts on
     const bool copied =

@@ -300,6 +300,30 @@ TEST_F(BackgroundJob, AFailedBackupKeepsTheRealReason)
     QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 }
 
+// A school restores an older backup the day a backup was made: the restored file's day of
+// its last backup lies before today, yet today's copy, holding the saves the restore set
+// aside, is kept as it is and taken as the day's backup.
+TEST_F(BackgroundJob, TodaysBackupIsNeverReplaced)
+{
+    XBackgroundJob job(m_hooks, m_stop);
+    job.RunPass();
+    const QString today = AutoBackupName(Folder(), GetOwnFileVersion(), DayNo(2026, 3, 18));
+    QFile made(today);
+    ASSERT_TRUE(made.open(QIODevice::ReadOnly));
+    const QByteArray before = made.readAll();
+    made.close();
+    // the restored file: another content, an older day of its last backup
+    ASSERT_TRUE(WriteSetting(QStringLiteral("Global"), QStringLiteral("RestoredMark"), QStringLiteral("x")));
+    WriteSetting(QStringLiteral("Global"), QStringLiteral("LastBackup"), QString::number(DayNo(2026, 3, 15)));
+    XBackgroundJob restored(m_hooks, m_stop);
+    restored.RunPass();
+    ASSERT_TRUE(made.open(QIODevice::ReadOnly));
+    EXPECT_EQ(made.readAll(), before);
+    EXPECT_EQ(ReadSetting(QStringLiteral("Global"), QStringLiteral("LastBackup"), QStringLiteral("0")),
+              QString::number(DayNo(2026, 3, 18)));
+    EXPECT_EQ(LogRows(QString::fromUtf8("今天的备份 %已存在，未覆盖。")), 1);
+}
+
 // The day is stored only once the copy has ended: a program ended during the copy (the
 // copy hook sees what it would leave behind) backs up again at its next start that day.
 TEST_F(BackgroundJob, TheBackupDayIsStoredOnlyAfterTheCopy)
