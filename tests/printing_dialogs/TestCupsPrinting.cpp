@@ -130,12 +130,17 @@ public:
         const QString program = QStandardPaths::findExecutable(QLatin1String(command), {QStringLiteral("/usr/sbin")});
         return !program.isEmpty() && QProcess::execute(program, {queue}) == 0;
     }
-    ~CupsScheduler()
+    // Ends the scheduler, as a restart or a crash of it does.
+    void Stop()
     {
         if (m_cupsd.state() != QProcess::NotRunning) {
             m_cupsd.terminate();
             m_cupsd.waitForFinished(5000);
         }
+    }
+    ~CupsScheduler()
+    {
+        Stop();
         qunsetenv("CUPS_SERVER");
         cupsSetServer(nullptr);
     }
@@ -416,6 +421,18 @@ TEST_F(CupsSlowDriver, AJobIsFollowedUntilItsDriverIsDone)
         EXPECT_TRUE(WaitUntil([&] { return LastJobState(QStringLiteral("SlowLaser")) == c.finally; }))
             << LastJobState(QStringLiteral("SlowLaser"));
     }
+
+    // a scheduler gone while the job is followed tells nothing of it: not taken as printed
+    cups.Hold();
+    catalog.m_follow = std::chrono::seconds(10);
+    std::atomic<int> printed{-1};
+    QString message;
+    std::thread connection([&] { printed = catalog.Submit(QStringLiteral("SlowLaser"), pdf, settings, message); });
+    EXPECT_TRUE(WaitUntil([] { return LastJobState(QStringLiteral("SlowLaser")) == IPP_JSTATE_PROCESSING; }));
+    cups.Stop();
+    connection.join();
+    EXPECT_EQ(printed, 0) << message.toStdString();
+    EXPECT_TRUE(message.startsWith(QStringLiteral("打印机 “SlowLaser” 仍在处理打印任务"))) << message.toStdString();
 }
 
 // On the desktop a window shows the followed job while the program keeps answering; its button

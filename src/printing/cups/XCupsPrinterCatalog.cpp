@@ -162,11 +162,15 @@ XJobState LookAtJob(const QString& printer, int job, QString& message)
     const QByteArray resource = "/jobs/" + QByteArray::number(job);
     ipp_t* response =
         Ask(IPP_OP_GET_JOB_ATTRIBUTES, "job-uri", resource.constData(), {"job-state", "job-printer-state-message"});
+    // a scheduler that does not answer (restarting, stopped) tells nothing of the job: it is
+    // followed on, and counts as printed only once the scheduler says so
+    if (!response && cupsLastError() != IPP_STATUS_ERROR_NOT_FOUND)
+        return XJobState::Printing;
     const int state = IntOf(response, "job-state");
     const QString cupsMessage = TextOf(response, "job-printer-state-message");
     ippDelete(response);
     switch (state) {
-    case 0: // CUPS no longer answers for it: it took the job and is done with it
+    case 0: // CUPS no longer knows the job: it took it and is done with it
     case IPP_JSTATE_COMPLETED:
         return XJobState::Printed;
     case IPP_JSTATE_HELD:
