@@ -14,6 +14,7 @@
 #include <sqlite3.h>
 
 #include <chrono>
+#include <filesystem>
 #include <optional>
 #include <mutex>
 #include <cstdio>
@@ -318,9 +319,17 @@ bool ClearBackupCopyMark(const QString& path)
     // later over it would meet it and be played into.
     RemoveUnmarkingLeftovers(path);
     const QString temp = path + kUnmarkingSuffix;
-    bool ok = QFile::copy(path, temp);
+    // written under its own name (a copy through an unnamed temporary file may fall back to
+    // one named elsewhere, which a kill would leave behind), readable by its owner only, as
+    // the database is
+    std::error_code error;
+    std::filesystem::copy_file(QFile::encodeName(path).toStdString(), QFile::encodeName(temp).toStdString(), error);
+    if (!error)
+        std::filesystem::permissions(QFile::encodeName(temp).toStdString(),
+                                     std::filesystem::perms::owner_read | std::filesystem::perms::owner_write, error);
+    bool ok = !error;
     if (!ok)
-        SetDbErrorText(QStringLiteral("无法复制数据库文件以去除备份标记：") + GetLastErrorText());
+        SetDbErrorText(QStringLiteral("无法复制数据库文件以去除备份标记：") + QString::fromStdString(error.message()));
     if (ok) {
         ok = false;
         if (sqlite3* db = OpenExisting(temp, SQLITE_OPEN_READWRITE)) {

@@ -304,6 +304,12 @@ int CDBEduRcd::Validate(const CXItem* user, bool bCheckDuplicates)
                     AddStatusText(st.m_nLevel, nullptr, st.m_strText);
         }
     }
+    // a class moved to a day its students' kept receipts do not cover is not saved so: each
+    // line says why, and the office chooses another receipt or keeps the day
+    if (bCheckDuplicates)
+        for (auto* s : Typed(m_students))
+            if (const QString why = s->RefusalOfTheMove(); !why.isEmpty())
+                AddStatusText(ST_STOP, &m_dtDate, FormatString(u"%s：%s", s->m_strName, why));
     if (m_nTeacher && GetLessonWage() == 0)
         AddStatusText(ST_GRAY, nullptr, QString());
     return CXItem::Validate(user, bCheckDuplicates);

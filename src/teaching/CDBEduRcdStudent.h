@@ -63,6 +63,12 @@ public:
     // Loads the student's receipts for the class course once, then picks the consumed one
     // when the line consumes and has none.
     void ChooseReceipt();
+    // For a save of a stored line whose class moved to another day: why the receipt it keeps
+    // may not be charged for the new day; empty when it may (or another is chosen, or nothing
+    // moved). The class record refuses its save with it.
+    QString RefusalOfTheMove();
+    // Whether this stored, charged line's class is now on another day than it was read with.
+    bool ClassMoved() const;
     // The remaining lessons after the edit in hand: the stored figure, with this record's
     // stored consumption of the student given back and its current consumption taken.
     int GetRemained() const;

@@ -67,6 +67,22 @@ bool PeriodHolds(const CDBReceipt& receipt, const XDateTime& day)
 }
 } // namespace
 
+namespace {
+// Why the receipt may not be charged for the class day (MayCharge said so).
+QString BarredText(const CDBReceipt& barred, const XDateTime& classDate)
+{
+    const XDateTime day = classDate.DateOnly();
+    if (barred.m_dtAltRtr.Day() != 0 && !NotAfter(day, barred.m_dtAltRtr.DateOnly()))
+        return FormatString(u"收据%s已于%s退费，不能消此课！", barred.m_strName,
+                            barred.m_dtAltRtr.Format(QStringLiteral("%Y年%#m月%#d日")));
+    if (day < barred.m_validity.m_begin.DateOnly())
+        return FormatString(u"收据%s有效期自%s起，不能消此课！", barred.m_strName,
+                            barred.m_validity.m_begin.Format(QStringLiteral("%Y年%#m月%#d日")));
+    return FormatString(u"收据%s有效期至%s，不能消此课！", barred.m_strName,
+                        barred.m_dtValidEnd.Format(QStringLiteral("%Y年%#m月%#d日")));
+}
+} // namespace
+
 bool MayCharge(const CDBReceipt& receipt, const XDateTime& classDate)
 {
     const XDateTime day = classDate.DateOnly();
@@ -338,6 +354,32 @@ void CDBEduRcdStudent::ChooseReceipt()
     }
 }
 
+bool CDBEduRcdStudent::ClassMoved() const
+{
+    const CDBEduRcd* owner = GetOwner();
+    return owner && m_nOrgReceiptID != 0 && m_dtOrgClassDate.Day() != 0 &&
+           !(m_dtOrgClassDate.DateOnly() == owner->m_dtDate.DateOnly());
+}
+
+QString CDBEduRcdStudent::RefusalOfTheMove()
+{
+    const CDBEduRcd* owner = GetOwner();
+    if (!ClassMoved() || !Consumes() || owner->IsCancelled())
+        return QString();
+    ChooseReceipt();
+    // the receipt the save will charge: one the office selected, else the one kept
+    int chosen = m_receipt.m_nID;
+    for (const auto* r : Typed(m_receipts))
+        if (r->m_bSelected) {
+            chosen = r->m_nID;
+            break;
+        }
+    if (chosen != m_nOrgReceiptID)
+        return QString();
+    const CDBReceipt* r = FindOffered(chosen);
+    return r && !MayCharge(*r, owner->m_dtDate) ? BarredText(*r, owner->m_dtDate) : QString();
+}
+
 const CDBReceipt* CDBEduRcdStudent::FindOffered(int receiptId) const
 {
     if (receiptId == 0)
@@ -434,8 +476,7 @@ int CDBEduRcdStudent::Validate(const CXItem* user, bool bCheckDuplicates)
     m_status.clear();
     const CDBEduRcd* owner = GetOwner();
     // a stored line whose class moved to another day: its receipt is judged again below
-    const bool moved = owner && m_nOrgReceiptID != 0 && m_dtOrgClassDate.Day() != 0 &&
-                       !(m_dtOrgClassDate.DateOnly() == owner->m_dtDate.DateOnly());
+    const bool moved = ClassMoved();
     if (bCheckDuplicates && (m_nSubID == 0 || moved))
         ChooseReceipt();
     // a cancelled class comes first, so that the receipt choice below sees the attendance
@@ -480,17 +521,7 @@ int CDBEduRcdStudent::Validate(const CXItem* user, bool bCheckDuplicates)
         if (const CDBReceipt* r = FindOffered(m_receipt.m_nID); r && owner && !MayCharge(*r, owner->m_dtDate))
             barred = r;
     if (barred) {
-        const bool refunded =
-            barred->m_dtAltRtr.Day() != 0 && !NotAfter(owner->m_dtDate.DateOnly(), barred->m_dtAltRtr.DateOnly());
-        if (refunded)
-            AddStatus(ST_STOP, &m_receipts, "收据%s已于%s退费，不能消此课！", barred->m_strName,
-                      barred->m_dtAltRtr.Format(QStringLiteral("%Y年%#m月%#d日")));
-        else if (owner->m_dtDate.DateOnly() < barred->m_validity.m_begin.DateOnly())
-            AddStatus(ST_STOP, &m_receipts, "收据%s有效期自%s起，不能消此课！", barred->m_strName,
-                      barred->m_validity.m_begin.Format(QStringLiteral("%Y年%#m月%#d日")));
-        else
-            AddStatus(ST_STOP, &m_receipts, "收据%s有效期至%s，不能消此课！", barred->m_strName,
-                      barred->m_dtValidEnd.Format(QStringLiteral("%Y年%#m月%#d日")));
+        AddStatusText(ST_STOP, &m_receipts, BarredText(*barred, owner->m_dtDate));
     } else if (Consumes()) {
         if (m_receipt.m_nID) {
             const int remained = GetRemained();

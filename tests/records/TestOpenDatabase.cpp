@@ -532,12 +532,18 @@ TEST_F(OpenDatabaseTest, ARestoredBackupIsNeverReadWithTheReplacedFilesJournal)
 
     // a start cut short while it removed the copy's mark leaves the half-made copy beside it
     PutFile(path + QStringLiteral(".unmarking"), backupBytes.left(backupBytes.size() / 2));
+    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
+                                    QFileDevice::ReadOther);
 
     // the backup alone: as it was taken, with no notice of the live file's state
     EXPECT_TRUE(CheckDatabaseBeforeOpen(path)) << GetOleDbErrorText().toStdString();
     EXPECT_FALSE(QFile::exists(path + QStringLiteral(".unmarking")));
     EXPECT_FALSE(QFile::exists(journal));
     EXPECT_FALSE(IsBackupCopy(path));
+    // however the office copied it in, the school's file is its owner's alone again
+    EXPECT_EQ(QFileInfo(path).permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther |
+                                               QFileDevice::WriteGroup | QFileDevice::WriteOther),
+              QFileDevice::Permissions());
     EXPECT_EQ(rows(), QStringLiteral("kept"));
     EXPECT_EQ(ReadSetting(QStringLiteral("Global"), QStringLiteral("BackupFailed"), QStringLiteral("none")),
               QStringLiteral("none"));

@@ -260,12 +260,16 @@ TEST_F(LessonCharge, APeriodHoldsItsFirstDayWholeAndAClassMovedOutOfItIsRefused)
         byId.SetText(QKEY_IDS, QString::number(lesson));
         ASSERT_TRUE(FindModule(MDU_EDURCD)->QueryItems(read, byId, true, true));
         read[0]->m_dtDate = m.to;
-        read[0]->Validate(&FixtureUser(), true);
-        const QString errors = read[0]->GetErrorText() + read[0]->m_students[0]->GetErrorText();
-        if (*m.refusal)
+        // the record's own check decides its save, on the desktop and a phone alike
+        const int level = read[0]->Validate(&FixtureUser(), true);
+        const QString errors = read[0]->GetErrorText();
+        if (*m.refusal) {
+            EXPECT_GE(level, ST_STOP);
             EXPECT_TRUE(errors.contains(QString::fromUtf8(m.refusal))) << errors.toStdString();
-        else
+        } else {
+            EXPECT_LT(level, ST_STOP);
             EXPECT_TRUE(errors.isEmpty()) << errors.toStdString();
+        }
     }
 }
 
