@@ -235,7 +235,11 @@ TEST(CrashSafety, ABackupRestoredOverAKilledFileNeedsTheJournalMovedWithIt)
     // then holds only the saves after it
     ASSERT_EQ(OnFile(path, "PRAGMA wal_checkpoint(TRUNCATE)"), QStringLiteral("0"));
     const int checkpointed = w.saves;
-    ASSERT_TRUE(ReadUntil(writer, w, [&] { return w.saves >= checkpointed + 10; }));
+    // (saves told before the checkpoint may still wait in the pipe: the journal itself shows
+    // that saves came after it)
+    ASSERT_TRUE(ReadUntil(writer, w, [&] {
+        return w.saves >= checkpointed + 10 && QFileInfo(path + QStringLiteral("-wal")).size() > 0;
+    }));
     ASSERT_EQ(::kill(w.pid, SIGKILL), 0);
     ASSERT_TRUE(ReadUntil(writer, w, [&] { return !w.end.isEmpty(); }));
     writer.closeWriteChannel();
