@@ -311,8 +311,61 @@ void RemoveUnmarkingLeftovers(const QString& path)
         ::unlink((temp + suffix).constData());
 }
 
+bool HeaderSaysRollbackMode(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray header = file.read(100);
+    // bytes 18 and 19: the file format's write and read versions, 1 for rollback, 2 for WAL
+    return header.size() == 100 && header.startsWith(QByteArrayLiteral("SQLite format 3\0")) && header[18] == 1 &&
+           header[19] == 1;
+}
+
+namespace {
+
+// Opens the file held by this connection alone until it is closed, with what its own -wal
+// journal holds played into the file and the journal emptied. Null, with the error text set,
+// while another connection (of this or another program) has the file open.
+sqlite3* HoldAlone(const QString& path)
+{
+    const bool journal = QFileInfo(path + QStringLiteral("-wal")).size() > 0;
+    sqlite3* db = OpenExisting(path, SQLITE_OPEN_READWRITE);
+    if (!db)
+        return nullptr;
+    // a program that has the file open keeps it open: no use waiting long
+    sqlite3_busy_timeout(db, 2000);
+    // exclusive locking keeps the write lock after the commit; in WAL mode it is taken at the
+    // first read already, and not while any other connection has the file open, idle or not
+    int rc = sqlite3_exec(db, "PRAGMA locking_mode=EXCLUSIVE; BEGIN EXCLUSIVE; COMMIT", nullptr, nullptr, nullptr);
+    int frames = -1;
+    int played = -1;
+    if (rc == SQLITE_OK && journal)
+        rc = sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_TRUNCATE, &frames, &played);
+    if ((rc & 0xFF) == SQLITE_BUSY || (rc & 0xFF) == SQLITE_LOCKED) {
+        SetDbErrorText(FormatString(u"数据库文件 “%s” 正被另一个程序使用。请结束使用它的程序后再启动本程序。", path));
+    } else if (rc != SQLITE_OK) {
+        SetDbErrorFrom(db);
+    } else if (journal && (frames < 0 || frames != played)) {
+        SetDbErrorText(FormatString(u"无法把日志文件 “%s-wal” 读入数据库文件。", path));
+        rc = SQLITE_ERROR;
+    }
+    if (rc == SQLITE_OK)
+        return db;
+    sqlite3_close_v2(db);
+    return nullptr;
+}
+
+} // namespace
+
 bool ClearBackupCopyMark(const QString& path)
 {
+    // Held alone throughout: a program that still had the file open (an earlier version on
+    // the same folder, which keeps the mark) would go on saving into the file replaced below.
+    // The copy is of the file alone, so what its journal holds goes into it first.
+    sqlite3* const alone = HoldAlone(path);
+    if (!alone)
+        return false;
     // The mark is removed in a copy that then takes the file's place in one step: cut short
     // anywhere, the file is the restored backup as it was or the one without its mark, and no
     // journal of the change is ever left beside the school's file, where a backup restored
@@ -350,6 +403,8 @@ bool ClearBackupCopyMark(const QString& path)
     if (ok)
         SyncFile(QFileInfo(path).absolutePath()); // the new name itself survives a power cut
     RemoveUnmarkingLeftovers(path);
+    // (its journal is empty, and the file it holds is the one replaced)
+    sqlite3_close_v2(alone);
     return ok;
 }
 

@@ -34,8 +34,18 @@ std::optional<QString> ReadFileSetting(const QString& path, const char* key, boo
 // journal beside it can neither hide nor fake the mark.
 bool IsBackupCopy(const QString& path);
 
-// Removes the copy's mark from a restored file that nothing else has open. The removal is in
-// the file itself when this returns true; false with the thread's error text set.
+// Whether the file's own header, read from the file alone, says it was last written in rollback
+// journal mode. Every connection of the program switches its file to WAL mode, and SQLite
+// writes that into the header before any -wal journal is written for the file; every copy the
+// backup writes (also in earlier versions of the program) is switched back. So a file in
+// rollback mode has had no -wal journal of its own since it was written whole: a -wal beside it
+// belongs to another file. False for a file in WAL mode and for one that cannot be read.
+bool HeaderSaysRollbackMode(const QString& path);
+
+// Removes the copy's mark from a restored file that nothing else has open, after playing the
+// saves its own -wal journal holds into it (a backup an earlier version of the program opened
+// keeps its mark, and after a crash there its journal holds that version's last saves). The
+// removal is in the file itself when this returns true; false with the thread's error text set.
 bool ClearBackupCopyMark(const QString& path);
 // Removes what a removal of the mark cut short by the end of the program left beside the file.
 void RemoveUnmarkingLeftovers(const QString& path);

@@ -398,31 +398,37 @@ bool CheckDatabaseBeforeOpen(const QString& path)
     const QString wal = path + QStringLiteral("-wal");
     bool ok = false;
     bool copy = false;
+    bool journalIsItsOwn = true;
     if (info.exists() && info.size() == 0) {
         SetDbErrorText(QStringLiteral("数据库文件是空文件（0 字节），不是本程序的数据库。"));
     } else {
         RemoveUnmarkingLeftovers(path);
         // Nothing in a journal says which file it belongs to: read with a backup copied over the
-        // file it came from, it would silently put that file's last saves into the backup. A
-        // copy the backup made has never had a journal of its own before it is first opened
-        // here, when its mark is removed, so one beside it is the replaced file's.
-        // The mark is removed without a journal beside the file, so a rollback journal beside
-        // a copy is another file's as well.
+        // file it came from, it would silently put that file's last saves into the backup. A file
+        // whose header still says rollback mode (every backup the program writes, and any file
+        // no version of it has opened since it was written whole) has had no -wal of its own, so
+        // one beside it is another file's. A backup an earlier version opened is in WAL mode and
+        // its journal holds that version's saves, whether or not the version removed the mark.
+        // The mark is removed here without a journal beside the file, so a rollback journal
+        // beside a copy still marked is another file's as well.
         copy = info.exists() && IsBackupCopy(path);
         const QString rollback = path + QStringLiteral("-journal");
-        const QString foreign = QFileInfo(wal).size() > 0        ? wal
-                                : QFileInfo(rollback).size() > 0 ? rollback
-                                                                 : QString();
-        if (copy && !foreign.isEmpty())
-            SetDbErrorText(FormatString(u"该文件是本程序做的备份，复制到这里后还没有打开过，旁边的日志文件 “%s” 不属于它；"
-                                        u"程序没有把这个日志读入备份。",
+        const QString foreign = QFileInfo(wal).size() > 0 && HeaderSaysRollbackMode(path) ? wal
+                                : copy && QFileInfo(rollback).size() > 0                ? rollback
+                                                                                          : QString();
+        journalIsItsOwn = foreign.isEmpty();
+        if (!journalIsItsOwn)
+            SetDbErrorText(FormatString(copy ? u"该文件是本程序做的备份，复制到这里后还没有打开过，旁边的日志文件 “%s” "
+                                               u"不属于它；程序没有把这个日志读入备份。"
+                                             : u"该文件复制到这里后还没有被本程序打开过，旁边的日志文件 “%s” "
+                                               u"不属于它；程序没有把这个日志读入该文件。",
                                         foreign));
         else
             ok = CheckDatabaseFile(path) && (!copy || ClearBackupCopyMark(path)); // read-only, and fast
     }
     if (!ok) {
         const QString cause = GetOleDbErrorText();
-        ReportDbError(QStringLiteral("检查数据库"), nullptr, cause + DatabaseFileAdvice(path, !copy));
+        ReportDbError(QStringLiteral("检查数据库"), nullptr, cause + DatabaseFileAdvice(path, journalIsItsOwn));
     }
     return ok;
 }

@@ -447,7 +447,8 @@ void PutFile(const QString& path, const QByteArray& bytes)
 // A crash leaves the day's last saves in the file's journal (-wal). A backup copied over the
 // file with that journal left beside it would be read with it: where the backup's pages still
 // match the journal's (a backup of the same day), silently, the restored school taking the
-// saves the restore was meant to undo. Start-up refuses that and touches neither file; without
+// saves the restore was meant to undo. Start-up refuses that, for the backups of earlier versions
+// too, which carry no mark, and touches neither file; without
 // the journal the backup opens as it was taken, also after a start cut short while it did so
 // (a rollback journal of another file beside it is refused as well),
 // and is upgraded like any older file; the crashed file with its own journal opens with every
@@ -480,19 +481,30 @@ TEST_F(OpenDatabaseTest, ARestoredBackupIsNeverReadWithTheReplacedFilesJournal)
         return names;
     };
 
-    // the backup copied over the file, the old journal left beside it
-    PutFile(path, backupBytes);
-    PutFile(wal, crashedWal);
+    // the backup copied over the file, the old journal left beside it; also a backup as earlier
+    // versions wrote them, without the mark
+    const QString unmarked = m_db.Home() + QStringLiteral("/school/unmarked.mdb");
+    PutFile(unmarked, backupBytes);
     {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(QFile::encodeName(unmarked).constData(), &db), SQLITE_OK);
+        EXPECT_EQ(sqlite3_exec(db, "DELETE FROM TB_PROFILE WHERE KeyName='BackupCopy'", nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        sqlite3_close(db);
+    }
+    ASSERT_FALSE(IsBackupCopy(unmarked));
+    for (const QByteArray& copied : {backupBytes, FileBytes(unmarked)}) {
+        PutFile(path, copied);
+        PutFile(wal, crashedWal);
         ErrorCapture capture;
         EXPECT_FALSE(CheckDatabaseBeforeOpen(path));
         ASSERT_EQ(capture.reports.size(), 1u);
         const QString& message = capture.reports[0].message;
-        EXPECT_TRUE(message.contains(wal)) << message.toStdString();
+        EXPECT_TRUE(message.contains(FormatString(u"旁边的日志文件 “%s” 不属于它", wal))) << message.toStdString();
         EXPECT_TRUE(message.contains(QString::fromUtf8("可能属于被替换的旧文件"))) << message.toStdString();
+        EXPECT_EQ(FileBytes(path), copied);
+        EXPECT_EQ(FileBytes(wal), crashedWal);
     }
-    EXPECT_EQ(FileBytes(path), backupBytes);
-    EXPECT_EQ(FileBytes(wal), crashedWal);
 
     // the crashed file with its own journal
     PutFile(path, crashedFile);
@@ -556,6 +568,66 @@ TEST_F(OpenDatabaseTest, ARestoredBackupIsNeverReadWithTheReplacedFilesJournal)
     EXPECT_FALSE(IsBackupCopy(path));
     EXPECT_TRUE(CheckDatabaseBeforeOpen(path));
     EXPECT_EQ(rows(), QStringLiteral("kept"));
+}
+
+// A marked backup that an earlier version (which kept the mark) opened and crashed in has a
+// journal of its own, holding that version's last saves: it opens with them, but not while that
+// version still has the file open.
+TEST_F(OpenDatabaseTest, ABackupAnEarlierVersionCrashedInOpensWithItsSaves)
+{
+    const QString path = m_db.Path();
+    const QString wal = path + QStringLiteral("-wal");
+    ASSERT_TRUE(Exec(QStringLiteral("CREATE TABLE T_ROWS (Name TEXT)")));
+    ASSERT_TRUE(Exec(QStringLiteral("INSERT INTO T_ROWS VALUES ('kept')")));
+    const QString marked = m_db.Home() + QStringLiteral("/backup/marked.mdb");
+    ASSERT_TRUE(BackupDatabaseFile(path, marked)) << GetOleDbErrorText().toStdString();
+    ASSERT_TRUE(IsBackupCopy(marked));
+    ASSERT_TRUE(HeaderSaysRollbackMode(marked));
+    ASSERT_FALSE(HeaderSaysRollbackMode(path));
+    CXDBSession::CloseShared();
+    auto rows = [] {
+        const QString names = QueryText(QStringLiteral("SELECT group_concat(Name, ',') FROM T_ROWS"));
+        CXDBSession::CloseShared();
+        return names;
+    };
+
+    // restored and opened by an earlier version, which switches it to WAL mode, keeps the mark
+    // and saves; then it crashes
+    PutFile(wal, QByteArray());
+    PutFile(path + QStringLiteral("-shm"), QByteArray());
+    PutFile(path, FileBytes(marked));
+    QByteArray olderFile;
+    QByteArray olderWal;
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(QFile::encodeName(path).constData(), &db), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(db, "PRAGMA journal_mode=WAL; INSERT INTO T_ROWS VALUES ('by the older version')",
+                               nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        // this version started while the older one still has the file open: it would go on
+        // saving into a file replaced under it, so the mark stays and nothing is replaced
+        {
+            ErrorCapture capture;
+            EXPECT_FALSE(CheckDatabaseBeforeOpen(path));
+            ASSERT_EQ(capture.reports.size(), 1u);
+            EXPECT_TRUE(capture.reports[0].message.contains(QString::fromUtf8("正被另一个程序使用")))
+                << capture.reports[0].message.toStdString();
+        }
+        EXPECT_TRUE(IsBackupCopy(path));
+        EXPECT_EQ(sqlite3_exec(db, "INSERT INTO T_ROWS VALUES ('still saved')", nullptr, nullptr, nullptr), SQLITE_OK);
+        olderFile = FileBytes(path);
+        olderWal = FileBytes(wal);
+        sqlite3_close(db);
+    }
+    ASSERT_FALSE(olderWal.isEmpty());
+    PutFile(path + QStringLiteral("-shm"), QByteArray());
+    PutFile(path, olderFile);
+    PutFile(wal, olderWal);
+    ASSERT_TRUE(IsBackupCopy(path));
+    EXPECT_TRUE(CheckDatabaseBeforeOpen(path)) << GetOleDbErrorText().toStdString();
+    EXPECT_FALSE(IsBackupCopy(path));
+    EXPECT_EQ(QFileInfo(wal).size(), 0);
+    EXPECT_EQ(rows(), QStringLiteral("kept,by the older version,still saved"));
 }
 
 // The advice names the school's backup folder also when it was saved after the journal's last
