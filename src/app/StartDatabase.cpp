@@ -1,6 +1,7 @@
 #include "StartDatabase.h"
 
 #include "CXDBSession.h"
+#include "DatabaseBackup.h"
 #include "FormatString.h"
 #include "OpenDatabase.h"
 #include "OperLog.h"
@@ -8,6 +9,15 @@
 
 #include <QtCore/QDebug>
 #include <QtCore/QFileInfo>
+
+#include <utility>
+
+namespace {
+// Whether this run opened the database. Only then is the file left in rollback mode at the end:
+// a file refused at the start stays exactly as it was, and a journal beside it may be another
+// file's, which opening the file would play into it.
+bool g_opened = false;
+} // namespace
 
 bool StartDatabase()
 {
@@ -27,7 +37,13 @@ bool StartDatabase()
         qCritical().noquote() << FormatString(u"无法打开数据库 “%s”，程序退出。", path);
         return false;
     }
+    g_opened = true;
     return true;
 }
 
-void StopDatabase() { CXDBSession::CloseShared(); }
+void StopDatabase()
+{
+    CXDBSession::CloseShared();
+    if (std::exchange(g_opened, false))
+        LeaveWalMode(GetConnectionString());
+}

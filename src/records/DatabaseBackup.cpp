@@ -301,7 +301,14 @@ std::optional<QString> ReadFileSetting(const QString& path, const char* key, boo
     return value;
 }
 
-bool IsBackupCopy(const QString& path) { return ReadFileSetting(path, kCopyMarkKey, false).has_value(); }
+bool IsBackupCopy(const QString& path)
+{
+    // Beside a file in WAL mode the journal is the file's own, and a start cut short while it
+    // played it in leaves a file that cannot be read without it (its header already counting
+    // pages still in the journal); beside a file in rollback mode it is another file's, which
+    // could hide or fake the mark.
+    return ReadFileSetting(path, kCopyMarkKey, !HeaderSaysRollbackMode(path)).has_value();
+}
 
 void RemoveUnmarkingLeftovers(const QString& path)
 {
@@ -322,12 +329,23 @@ bool HeaderSaysRollbackMode(const QString& path)
            header[19] == 1;
 }
 
+void LeaveWalMode(const QString& path)
+{
+    sqlite3* db = OpenExisting(path, SQLITE_OPEN_READWRITE);
+    if (!db)
+        return;
+    // the program's own connections are closed by now: one still open is another program's
+    sqlite3_busy_timeout(db, 1000);
+    sqlite3_exec(db, "PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr);
+    sqlite3_close_v2(db);
+}
+
 namespace {
 
 // Opens the file held by this connection alone until it is closed, with what its own -wal
 // journal holds played into the file and the journal emptied. Null, with the error text set,
 // while another connection (of this or another program) has the file open.
-sqlite3* HoldAlone(const QString& path)
+sqlite3* HoldAlone(const QString& path, bool* inUse)
 {
     const bool journal = QFileInfo(path + QStringLiteral("-wal")).size() > 0;
     sqlite3* db = OpenExisting(path, SQLITE_OPEN_READWRITE);
@@ -343,6 +361,8 @@ sqlite3* HoldAlone(const QString& path)
     if (rc == SQLITE_OK && journal)
         rc = sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_TRUNCATE, &frames, &played);
     if ((rc & 0xFF) == SQLITE_BUSY || (rc & 0xFF) == SQLITE_LOCKED) {
+        if (inUse)
+            *inUse = true;
         SetDbErrorText(FormatString(u"数据库文件 “%s” 正被另一个程序使用。请结束使用它的程序后再启动本程序。", path));
     } else if (rc != SQLITE_OK) {
         SetDbErrorFrom(db);
@@ -358,12 +378,12 @@ sqlite3* HoldAlone(const QString& path)
 
 } // namespace
 
-bool ClearBackupCopyMark(const QString& path)
+bool ClearBackupCopyMark(const QString& path, bool* inUse)
 {
     // Held alone throughout: a program that still had the file open (an earlier version on
     // the same folder, which keeps the mark) would go on saving into the file replaced below.
     // The copy is of the file alone, so what its journal holds goes into it first.
-    sqlite3* const alone = HoldAlone(path);
+    sqlite3* const alone = HoldAlone(path, inUse);
     if (!alone)
         return false;
     // The mark is removed in a copy that then takes the file's place in one step: cut short

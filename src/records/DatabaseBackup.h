@@ -30,8 +30,9 @@ bool CheckDatabaseFile(const QString& path, bool bFull = false);
 // works, else from the file alone, its journal left out.
 std::optional<QString> ReadFileSetting(const QString& path, const char* key, bool bWithJournal);
 
-// Whether the file is a copy made by BackupDatabaseHandle, read from the file alone: a
-// journal beside it can neither hide nor fake the mark.
+// Whether the file is a copy made by BackupDatabaseHandle: read with its -wal journal when the
+// file is in WAL mode, where the journal is its own, else from the file alone, so that another
+// file's journal can neither hide nor fake the mark.
 bool IsBackupCopy(const QString& path);
 
 // Whether the file's own header, read from the file alone, says it was last written in rollback
@@ -42,11 +43,18 @@ bool IsBackupCopy(const QString& path);
 // belongs to another file. False for a file in WAL mode and for one that cannot be read.
 bool HeaderSaysRollbackMode(const QString& path);
 
+// Leaves a file the program has ended its work on in rollback journal mode, its -wal journal
+// played in and removed, as the backup leaves its copies: a copy the office then makes of it by
+// hand is told apart from the file's journal in the same way. Nothing changes while another
+// connection still has the file open; the program's next connection switches it back to WAL.
+void LeaveWalMode(const QString& path);
+
 // Removes the copy's mark from a restored file that nothing else has open, after playing the
 // saves its own -wal journal holds into it (a backup an earlier version of the program opened
 // keeps its mark, and after a crash there its journal holds that version's last saves). The
-// removal is in the file itself when this returns true; false with the thread's error text set.
-bool ClearBackupCopyMark(const QString& path);
+// removal is in the file itself when this returns true; false with the thread's error text set,
+// and inUse set when the reason is another connection that has the file open.
+bool ClearBackupCopyMark(const QString& path, bool* inUse = nullptr);
 // Removes what a removal of the mark cut short by the end of the program left beside the file.
 void RemoveUnmarkingLeftovers(const QString& path);
 

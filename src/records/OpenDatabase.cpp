@@ -399,6 +399,7 @@ bool CheckDatabaseBeforeOpen(const QString& path)
     bool ok = false;
     bool copy = false;
     bool journalIsItsOwn = true;
+    bool inUse = false;
     if (info.exists() && info.size() == 0) {
         SetDbErrorText(QStringLiteral("数据库文件是空文件（0 字节），不是本程序的数据库。"));
     } else {
@@ -424,11 +425,14 @@ bool CheckDatabaseBeforeOpen(const QString& path)
                                                u"不属于它；程序没有把这个日志读入该文件。",
                                         foreign));
         else
-            ok = CheckDatabaseFile(path) && (!copy || ClearBackupCopyMark(path)); // read-only, and fast
+            ok = CheckDatabaseFile(path) && (!copy || ClearBackupCopyMark(path, &inUse)); // read-only, and fast
     }
     if (!ok) {
+        // a file another program is using is sound, and its journal holds that program's saves:
+        // the advice on damaged files and journals of replaced files would only mislead
         const QString cause = GetOleDbErrorText();
-        ReportDbError(QStringLiteral("检查数据库"), nullptr, cause + DatabaseFileAdvice(path, journalIsItsOwn));
+        ReportDbError(QStringLiteral("检查数据库"), nullptr,
+                      inUse ? cause : cause + DatabaseFileAdvice(path, journalIsItsOwn));
     }
     return ok;
 }

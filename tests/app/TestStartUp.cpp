@@ -1,5 +1,6 @@
 #include "CXAccessor.h"
 #include "CXDBSession.h"
+#include "DatabaseBackup.h"
 #include "OpenDatabase.h"
 #include "TestSupport.h"
 #include "LorvanProcess.h"
@@ -12,6 +13,7 @@
 #include <QtCore/QThread>
 
 #include <csignal>
+#include <functional>
 #include <sys/stat.h>
 
 namespace {
@@ -51,6 +53,11 @@ TEST(Lorvan, CreatesAndOpensItsDatabaseInAFreshHome)
     struct stat st = {};
     ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
+    // ended properly, the file stands alone as a backup's copy does: a copy the office makes of it
+    // now is known as one when it is restored
+    EXPECT_TRUE(HeaderSaysRollbackMode(path));
+    EXPECT_FALSE(QFile::exists(path + QStringLiteral("-wal")));
+    EXPECT_FALSE(QFile::exists(path + QStringLiteral("-shm")));
     CXDBSession s;
     CXAccessor cmd;
     ASSERT_TRUE(s.Open(path));
@@ -121,39 +128,76 @@ TEST(Lorvan, LoadsThePreferencesAndEndsOnAnInterrupt)
     EXPECT_EQ(cmd.GetNumber(1), 0);
 }
 
-// A file that is no database: the version document is written before the database is
-// looked at, the error box names the file, and SIGTERM ends the program while the box waits
-// for a click, without touching the file.
+QByteArray Bytes(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void Put(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ASSERT_EQ(f.write(bytes), bytes.size());
+}
+
+// A file that is no database, and a backup copied over a file that crashed, its journal left
+// beside it: the version document is written before the database is looked at, the error box
+// names the file, and SIGTERM ends the program while the box waits for a click, without
+// touching either file.
 TEST(Lorvan, EndsOnATerminateWhileTheDatabaseErrorShows)
 {
-    ScopedHome home;
-    const QString path = home.Path() + QStringLiteral("/Lorvan.mdb");
-    const QByteArray garbage(8192, 'L');
+    const struct
     {
-        QFile f(path);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(garbage);
+        const char* name;
+        std::function<void(const QString& path)> make;
+    } cases[] = {
+        {"not a database", [](const QString& path) { Put(path, QByteArray(8192, 'L')); }},
+        {"a backup beside another file's journal",
+         [](const QString& path) {
+             ASSERT_TRUE(CreateDatabase(path));
+             const QString backup = path + QStringLiteral(".backup");
+             QByteArray journal;
+             {
+                 CXDBSession s;
+                 ASSERT_TRUE(s.Open(path));
+                 ASSERT_TRUE(BackupDatabaseFile(path, backup));
+                 CXAccessor cmd;
+                 ASSERT_TRUE(cmd.Open(s, QStringLiteral("INSERT INTO TB_PROFILE (SecName, KeyName, KeyValue) "
+                                                        "VALUES ('Global', 'RcdAdvance', '180')")));
+                 journal = Bytes(path + QStringLiteral("-wal")); // as a crash leaves it
+             }
+             ASSERT_FALSE(journal.isEmpty());
+             Put(path, Bytes(backup));
+             Put(path + QStringLiteral("-wal"), journal);
+         }},
+    };
+    for (const auto& c : cases) {
+        ScopedHome home;
+        const QString path = home.Path() + QStringLiteral("/Lorvan.mdb");
+        c.make(path);
+        const QByteArray file = Bytes(path);
+        const QByteArray journal = Bytes(path + QStringLiteral("-wal"));
+        QProcess lorvan;
+        ASSERT_TRUE(StartLorvan(lorvan, home.Path()));
+        QByteArray err;
+        QElapsedTimer timer;
+        timer.start();
+        while (!err.contains("检查数据库") && timer.elapsed() < 60000 && lorvan.state() == QProcess::Running) {
+            lorvan.waitForReadyRead(200);
+            err += lorvan.readAllStandardError();
+        }
+        ASSERT_TRUE(err.contains("检查数据库")) << c.name << ": " << err.toStdString();
+        EXPECT_TRUE(err.contains(path.toUtf8())) << c.name << ": " << err.toStdString();
+        EXPECT_TRUE(QFile::exists(home.Path() + QStringLiteral("/lorvan.xml"))) << c.name;
+        ASSERT_EQ(lorvan.state(), QProcess::Running) << c.name; // the box waits
+        lorvan.terminate();
+        ASSERT_TRUE(lorvan.waitForFinished(30000)) << c.name;
+        EXPECT_EQ(lorvan.exitStatus(), QProcess::NormalExit) << c.name;
+        EXPECT_EQ(Bytes(path), file) << c.name;
+        EXPECT_EQ(Bytes(path + QStringLiteral("-wal")), journal) << c.name;
+        EXPECT_EQ(QFile::exists(path + QStringLiteral("-wal")), !journal.isEmpty()) << c.name;
     }
-    QProcess lorvan;
-    ASSERT_TRUE(StartLorvan(lorvan, home.Path()));
-    QByteArray err;
-    QElapsedTimer timer;
-    timer.start();
-    while (!err.contains("检查数据库") && timer.elapsed() < 60000 && lorvan.state() == QProcess::Running) {
-        lorvan.waitForReadyRead(200);
-        err += lorvan.readAllStandardError();
-    }
-    ASSERT_TRUE(err.contains("检查数据库")) << err.toStdString();
-    EXPECT_TRUE(err.contains(path.toUtf8())) << err.toStdString();
-    EXPECT_TRUE(QFile::exists(home.Path() + QStringLiteral("/lorvan.xml")));
-    ASSERT_EQ(lorvan.state(), QProcess::Running); // the box waits
-    lorvan.terminate();
-    ASSERT_TRUE(lorvan.waitForFinished(30000));
-    EXPECT_EQ(lorvan.exitStatus(), QProcess::NormalExit);
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    EXPECT_EQ(f.readAll(), garbage);
-    EXPECT_FALSE(QFile::exists(path + QStringLiteral("-wal")));
 }
 
 } // namespace

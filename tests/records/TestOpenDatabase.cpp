@@ -21,6 +21,7 @@
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
+#include <QtCore/QtEndian>
 
 #include <functional>
 #include <sqlite3.h>
@@ -442,6 +443,24 @@ void PutFile(const QString& path, const QByteArray& bytes)
     ASSERT_EQ(f.write(bytes), bytes.size());
 }
 
+// The newest copy a -wal journal holds of a page, as its checkpoint would write it into the
+// file; empty when the journal holds none.
+QByteArray NewestPageInJournal(const QByteArray& wal, quint32 page)
+{
+    auto word = [&](qsizetype at) { return qFromBigEndian<quint32>(wal.constData() + at); };
+    if (wal.size() < 32)
+        return {};
+    const qsizetype size = word(8);
+    QByteArray newest;
+    for (qsizetype at = 32; at + 24 + size <= wal.size(); at += 24 + size) {
+        if (wal.mid(at + 8, 8) != wal.mid(16, 8)) // a frame of an earlier round of the journal
+            break;
+        if (word(at) == page)
+            newest = wal.mid(at + 24, size);
+    }
+    return newest;
+}
+
 } // namespace
 
 // A crash leaves the day's last saves in the file's journal (-wal). A backup copied over the
@@ -585,11 +604,6 @@ TEST_F(OpenDatabaseTest, ABackupAnEarlierVersionCrashedInOpensWithItsSaves)
     ASSERT_TRUE(HeaderSaysRollbackMode(marked));
     ASSERT_FALSE(HeaderSaysRollbackMode(path));
     CXDBSession::CloseShared();
-    auto rows = [] {
-        const QString names = QueryText(QStringLiteral("SELECT group_concat(Name, ',') FROM T_ROWS"));
-        CXDBSession::CloseShared();
-        return names;
-    };
 
     // restored and opened by an earlier version, which switches it to WAL mode, keeps the mark
     // and saves; then it crashes
@@ -601,7 +615,11 @@ TEST_F(OpenDatabaseTest, ABackupAnEarlierVersionCrashedInOpensWithItsSaves)
     {
         sqlite3* db = nullptr;
         ASSERT_EQ(sqlite3_open(QFile::encodeName(path).constData(), &db), SQLITE_OK);
-        ASSERT_EQ(sqlite3_exec(db, "PRAGMA journal_mode=WAL; INSERT INTO T_ROWS VALUES ('by the older version')",
+        // enough saves for the file to grow
+        ASSERT_EQ(sqlite3_exec(db,
+                               "PRAGMA journal_mode=WAL; INSERT INTO T_ROWS VALUES ('by the older version'); "
+                               "INSERT INTO T_ROWS WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 200) "
+                               "SELECT printf('%0500d', i) FROM n",
                                nullptr, nullptr, nullptr),
                   SQLITE_OK);
         // this version started while the older one still has the file open: it would go on
@@ -610,8 +628,10 @@ TEST_F(OpenDatabaseTest, ABackupAnEarlierVersionCrashedInOpensWithItsSaves)
             ErrorCapture capture;
             EXPECT_FALSE(CheckDatabaseBeforeOpen(path));
             ASSERT_EQ(capture.reports.size(), 1u);
-            EXPECT_TRUE(capture.reports[0].message.contains(QString::fromUtf8("正被另一个程序使用")))
-                << capture.reports[0].message.toStdString();
+            const QString& message = capture.reports[0].message;
+            EXPECT_TRUE(message.contains(QString::fromUtf8("正被另一个程序使用"))) << message.toStdString();
+            // nor is the office told to move that program's journal away
+            EXPECT_FALSE(message.contains(QString::fromUtf8("日志文件"))) << message.toStdString();
         }
         EXPECT_TRUE(IsBackupCopy(path));
         EXPECT_EQ(sqlite3_exec(db, "INSERT INTO T_ROWS VALUES ('still saved')", nullptr, nullptr, nullptr), SQLITE_OK);
@@ -624,10 +644,30 @@ TEST_F(OpenDatabaseTest, ABackupAnEarlierVersionCrashedInOpensWithItsSaves)
     PutFile(path, olderFile);
     PutFile(wal, olderWal);
     ASSERT_TRUE(IsBackupCopy(path));
-    EXPECT_TRUE(CheckDatabaseBeforeOpen(path)) << GetOleDbErrorText().toStdString();
-    EXPECT_FALSE(IsBackupCopy(path));
-    EXPECT_EQ(QFileInfo(wal).size(), 0);
-    EXPECT_EQ(rows(), QStringLiteral("kept,by the older version,still saved"));
+    auto opensWithEverySave = [&](const char* state) {
+        EXPECT_TRUE(CheckDatabaseBeforeOpen(path)) << state << ": " << GetOleDbErrorText().toStdString();
+        EXPECT_FALSE(ReadFileSetting(path, "BackupCopy", true).has_value()) << state;
+        EXPECT_EQ(QFileInfo(wal).size(), 0) << state;
+        EXPECT_EQ(QueryText(QStringLiteral("SELECT count(*) || ' ' || sum(Name IN ('kept', 'by the older version', "
+                                           "'still saved')) FROM T_ROWS")),
+                  QStringLiteral("203 3"))
+            << state;
+        CXDBSession::CloseShared();
+    };
+    opensWithEverySave("crashed");
+
+    // this version killed while it played that journal in, after the first page it wrote (the
+    // file's first page, whose count of pages now takes in pages still only in the journal)
+    QByteArray torn = olderFile;
+    const QByteArray first = NewestPageInJournal(olderWal, 1);
+    ASSERT_FALSE(first.isEmpty());
+    torn.replace(0, first.size(), first);
+    PutFile(path + QStringLiteral("-shm"), QByteArray());
+    PutFile(path, torn);
+    PutFile(wal, olderWal);
+    ASSERT_FALSE(ReadFileSetting(path, "BackupCopy", false).has_value()); // the file alone cannot be read
+    ASSERT_TRUE(ReadFileSetting(path, "BackupCopy", true).has_value());
+    opensWithEverySave("cut short while the journal was played in");
 }
 
 // The advice names the school's backup folder also when it was saved after the journal's last
