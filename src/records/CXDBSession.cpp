@@ -92,6 +92,18 @@ bool Exec(sqlite3* db, const char* sql)
     return false;
 }
 
+// The journal mode the file is in, as the connection reads it from the file's header; empty
+// when it cannot be read.
+QByteArray QueryJournalMode(sqlite3* db)
+{
+    sqlite3_stmt* st = nullptr;
+    QByteArray mode;
+    if (sqlite3_prepare_v2(db, "PRAGMA journal_mode", -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
+        mode = QByteArray(reinterpret_cast<const char*>(sqlite3_column_text(st, 0))).toLower();
+    sqlite3_finalize(st);
+    return mode;
+}
+
 } // namespace
 
 QString GetConnectionString() { return GetExePath(u'\\', QStringLiteral("\\Lorvan.mdb")); }
@@ -254,6 +266,12 @@ bool XDBConnection::Open(const QString& path)
     }
     sqlite3_extended_result_codes(db, 1);
     sqlite3_busy_timeout(db, kBusyTimeoutMs);
+    // A file in rollback mode (a restored copy, or the school's file after a proper end) is
+    // switched with the switch's own journal in memory: it changes only bytes of the header, which
+    // one sector holds, and a journal file for it, left by a kill in that moment, would stop the
+    // next start (a journal beside a file is judged before the file is opened, read-only).
+    if (QueryJournalMode(db) != "wal")
+        Exec(db, "PRAGMA journal_mode=MEMORY");
     // The journal mode is read back: a file that cannot switch to WAL would otherwise fail
     // later under concurrent writers with no hint why.
     sqlite3_stmt* st = nullptr;

@@ -336,7 +336,10 @@ void LeaveWalMode(const QString& path)
         return;
     // the program's own connections are closed by now: one still open is another program's
     sqlite3_busy_timeout(db, 1000);
-    sqlite3_exec(db, "PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr);
+    // The switch's own journal is kept in memory: it changes only bytes of the header, which one
+    // sector holds, and a journal file for it, left by a kill in that moment, would stop the next
+    // start (a journal beside a file is judged before the file is opened, read-only).
+    sqlite3_exec(db, "PRAGMA journal_mode=MEMORY", nullptr, nullptr, nullptr);
     sqlite3_close_v2(db);
 }
 

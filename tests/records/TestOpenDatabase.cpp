@@ -670,6 +670,63 @@ TEST_F(OpenDatabaseTest, ABackupAnEarlierVersionCrashedInOpensWithItsSaves)
     opensWithEverySave("cut short while the journal was played in");
 }
 
+namespace {
+
+// Counts the rollback journals SQLite opens, through a VFS that passes everything else on to the
+// default one; the default again when it ends.
+class JournalWatch
+{
+public:
+    JournalWatch()
+    {
+        s_real = sqlite3_vfs_find(nullptr);
+        m_vfs = *s_real;
+        m_vfs.zName = "journal-watch";
+        m_vfs.xOpen = [](sqlite3_vfs*, sqlite3_filename name, sqlite3_file* file, int flags, int* out) {
+            if (flags & SQLITE_OPEN_MAIN_JOURNAL)
+                ++s_journals;
+            return s_real->xOpen(s_real, name, file, flags, out);
+        };
+        s_journals = 0;
+        sqlite3_vfs_register(&m_vfs, 1);
+    }
+    ~JournalWatch()
+    {
+        sqlite3_vfs_unregister(&m_vfs);
+        sqlite3_vfs_register(s_real, 1);
+    }
+    JournalWatch(const JournalWatch&) = delete;
+    JournalWatch& operator=(const JournalWatch&) = delete;
+    int Journals() const { return s_journals; }
+
+private:
+    sqlite3_vfs m_vfs;
+    static inline sqlite3_vfs* s_real = nullptr;
+    static inline int s_journals = 0;
+};
+
+} // namespace
+
+// The school's file is switched out of WAL mode at a proper end and back at the next start. A
+// journal file of either switch, left by a kill at that moment, would stop the start after it:
+// the switches keep their journal in memory and leave no file to find.
+TEST_F(OpenDatabaseTest, SwitchingJournalModesLeavesNoJournalFile)
+{
+    const QString path = m_db.Path();
+    ASSERT_TRUE(Exec(QStringLiteral("CREATE TABLE T_ROWS (Name TEXT)")));
+    ASSERT_TRUE(Exec(QStringLiteral("INSERT INTO T_ROWS VALUES ('saved')")));
+    CXDBSession::CloseShared();
+    ASSERT_FALSE(HeaderSaysRollbackMode(path));
+    JournalWatch watch;
+    LeaveWalMode(path);
+    EXPECT_TRUE(HeaderSaysRollbackMode(path));
+    EXPECT_FALSE(QFile::exists(path + QStringLiteral("-wal")));
+    EXPECT_EQ(QueryText(QStringLiteral("SELECT Name FROM T_ROWS")), QStringLiteral("saved"));
+    EXPECT_FALSE(HeaderSaysRollbackMode(path)); // the next connection switched it back
+    CXDBSession::CloseShared();
+    EXPECT_EQ(watch.Journals(), 0);
+}
+
 // The advice names the school's backup folder also when it was saved after the journal's last
 // checkpoint, so that only the journal holds it.
 TEST_F(OpenDatabaseTest, TheAdviceReadsTheBackupFolderWithTheJournal)
