@@ -1783,8 +1783,22 @@ TEST_F(WebService, AnAddressThatReadsNothingHoldsNoMoreThanHalfTheTable)
         }
         return count;
     };
-    ASSERT_TRUE(WaitUntil([&] { return holding("HTTP/1.1 200") == bound && holding("HTTP/1.1 503") == asks - bound; }))
-        << holding("HTTP/1.1 200") << " answered, " << holding("HTTP/1.1 503") << " refused";
+    // (an ask whose request had not arrived when it was turned away is closed without a word, as
+    // any connection that has sent nothing is: on a busy machine that happens to a few)
+    auto closedUnanswered = [&asked] {
+        int count = 0;
+        for (int fd : asked) {
+            char c = 0;
+            // a close with the request still unread in the service's buffer arrives as a reset
+            const ssize_t n = recv(fd, &c, 1, MSG_PEEK | MSG_DONTWAIT);
+            count += n == 0 || (n < 0 && errno == ECONNRESET);
+        }
+        return count;
+    };
+    ASSERT_TRUE(WaitUntil([&] {
+        return holding("HTTP/1.1 200") == bound && holding("HTTP/1.1 503") + closedUnanswered() == asks - bound;
+    })) << holding("HTTP/1.1 200") << " answered, " << holding("HTTP/1.1 503") << " refused, " << closedUnanswered()
+        << " closed";
     EXPECT_EQ(LiveWebConnections(), bound);
     const int other = Open(htonl(0x7F000015));
     ASSERT_TRUE(SendAll(other, "GET /nothing HTTP/1.1\r\n\r\n"));
