@@ -92,13 +92,13 @@ bool Exec(sqlite3* db, const char* sql)
     return false;
 }
 
-// The journal mode the file is in, as the connection reads it from the file's header; empty
-// when it cannot be read.
-QByteArray QueryJournalMode(sqlite3* db)
+// The journal mode a journal_mode pragma answers (the file's, read from its header, or the one
+// it switched to), in lower case; empty when it gave no answer.
+QByteArray JournalModeAfter(sqlite3* db, const char* pragma)
 {
     sqlite3_stmt* st = nullptr;
     QByteArray mode;
-    if (sqlite3_prepare_v2(db, "PRAGMA journal_mode", -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
+    if (sqlite3_prepare_v2(db, pragma, -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
         mode = QByteArray(reinterpret_cast<const char*>(sqlite3_column_text(st, 0))).toLower();
     sqlite3_finalize(st);
     return mode;
@@ -270,20 +270,13 @@ bool XDBConnection::Open(const QString& path)
     // switched with the switch's own journal in memory: it changes only bytes of the header, which
     // one sector holds, and a journal file for it, left by a kill in that moment, would stop the
     // next start (a journal beside a file is judged before the file is opened, read-only).
-    if (QueryJournalMode(db) != "wal")
+    if (JournalModeAfter(db, "PRAGMA journal_mode") != "wal")
         Exec(db, "PRAGMA journal_mode=MEMORY");
     // The journal mode is read back: a file that cannot switch to WAL would otherwise fail
     // later under concurrent writers with no hint why.
-    sqlite3_stmt* st = nullptr;
-    bool wal = false;
-    if (sqlite3_prepare_v2(db, "PRAGMA journal_mode=WAL", -1, &st, nullptr) == SQLITE_OK &&
-        sqlite3_step(st) == SQLITE_ROW) {
-        const auto* mode = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
-        wal = mode && sqlite3_stricmp(mode, "wal") == 0;
-    }
+    const bool wal = JournalModeAfter(db, "PRAGMA journal_mode=WAL") == "wal";
     if (!wal)
         SetDbErrorFrom(db);
-    sqlite3_finalize(st);
     const QByteArray cache = "PRAGMA cache_size=-" + QByteArray::number(kCacheKiB);
     if (!wal || !Exec(db, "PRAGMA foreign_keys=OFF") || !Exec(db, cache.constData()) || !RegisterJetFunctions(db)) {
         if (wal)

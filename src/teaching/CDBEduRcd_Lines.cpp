@@ -65,9 +65,7 @@ bool PeriodHolds(const CDBReceipt& receipt, const XDateTime& day)
 {
     return NotAfter(receipt.m_validity.m_begin.DateOnly(), day) && NotAfter(day, receipt.m_dtValidEnd.DateOnly());
 }
-} // namespace
 
-namespace {
 // Why the receipt may not be charged for the class day (MayCharge said so).
 QString BarredText(const CDBReceipt& barred, const XDateTime& classDate)
 {
