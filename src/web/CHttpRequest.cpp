@@ -143,6 +143,8 @@ QByteArray CHttpRequest::BuildResponseHead(int code, qint64 length, const QByteA
     if ((code == 302 || cache == CACHE_NONE || cache == CACHE_NO) && !session.isEmpty() &&
         (IsGeneratedSessionId(session) || IsWeChatSessionIdForm(session)))
         head += "\r\n" + MakeSessionCookie(session, static_cast<long long>(time(nullptr)), m_bHttps);
+    if (m_bLastAnswer)
+        head += "\r\nConnection: close";
     head += "\r\n\r\n";
     return head;
 }

@@ -165,6 +165,9 @@ public:
     XParamMap m_params;
     // The request came through an HTTPS relay: the cookie may then be marked Secure.
     bool m_bHttps = false;
+    // The connection ends with this answer: its head says so ("Connection: close"), so a relay
+    // that pools connections never sends another browser's request down it.
+    bool m_bLastAnswer = false;
     // While set, what the request sends is kept here, and its connection thread sends it once
     // the page's turn is over: a client slow to read never holds up the pages of others.
     QByteArray* m_pHeldOutput = nullptr;

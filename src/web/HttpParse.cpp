@@ -142,7 +142,11 @@ const char* GetReasonPhrase(int code)
     }
 }
 
-QByteArray GetHeaderValue(const QByteArray& head, const char* name)
+namespace {
+
+// A header's value as GetHeaderValue reads it; `last` takes the last line of the name instead
+// of the first.
+QByteArray HeaderValue(const QByteArray& head, const char* name, bool last)
 {
     const qsizetype nameLen = static_cast<qsizetype>(std::strlen(name));
     if (nameLen < 2)
@@ -160,7 +164,7 @@ QByteArray GetHeaderValue(const QByteArray& head, const char* name)
                 if (eq >= 0 && pair.left(eq) == cookie) {
                     value = pair.mid(eq + 1);
                     found = true;
-                    return false;
+                    return last;
                 }
             }
             return true;
@@ -171,7 +175,7 @@ QByteArray GetHeaderValue(const QByteArray& head, const char* name)
                 return true;
             value = line.mid(nameLen);
             found = true;
-            return false;
+            return last;
         });
     }
     if (!found)
@@ -181,6 +185,12 @@ QByteArray GetHeaderValue(const QByteArray& head, const char* name)
         ++b;
     return UrlDecode(value.mid(b));
 }
+
+} // namespace
+
+QByteArray GetHeaderValue(const QByteArray& head, const char* name) { return HeaderValue(head, name, false); }
+
+QByteArray GetLastHeaderValue(const QByteArray& head, const char* name) { return HeaderValue(head, name, true); }
 
 int GetHeaderInt(const QByteArray& head, const char* name, int defaultValue)
 {

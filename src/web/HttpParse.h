@@ -46,6 +46,9 @@ const char* GetReasonPhrase(int code);
 // cookie "xsessionid". Leading white space is dropped and the value is URL-decoded; empty
 // when absent.
 QByteArray GetHeaderValue(const QByteArray& head, const char* name);
+// The same, from the last line of that name: what a forwarder adds after the client's own
+// lines (the relay's "REMOTE_ADDR:") is the one to believe.
+QByteArray GetLastHeaderValue(const QByteArray& head, const char* name);
 // The value read as a decimal integer (leading digits with an optional sign), or the
 // default when the value is empty.
 int GetHeaderInt(const QByteArray& head, const char* name, int defaultValue);

@@ -10,6 +10,7 @@
 #include "RecordConsts.h"
 #include "Settings.h"
 #include "Version.h"
+#include "WebListener.h"
 #include "WebService.h"
 #include "WebState.h"
 #include "XAppServices.h"
@@ -185,6 +186,8 @@ struct XPooled
     int socket = -1;
     std::thread thread;
     std::atomic<bool> done{false};
+    // the relay's close line ended it: the relay wants one connection fewer
+    std::atomic<bool> toldToClose{false};
 };
 
 // How the pool's wait ended: the more-relay event, the program's clock passing the retry
@@ -438,6 +441,13 @@ void RunRelayPool()
     std::list<std::unique_ptr<XPooled>> pool;
     int failures = 0;
     bool joined = false; // a join of this run has succeeded (the token thread runs)
+    // The connections the relay wants: one more for each ask (the start asks for the first),
+    // one fewer for each it closes with its close line, and at least one once a wait finds the
+    // pool empty. A connection that ends otherwise (a request refused, a client's nonsense
+    // answered, silence, a read error) is replaced at once, so no client of the relay can empty
+    // the pool or leave it short until the relay asks again.
+    int wanted = 0;
+    bool lastTryFailed = false;
 
     auto publish = [&pool] {
         std::lock_guard guard(WebStateLock());
@@ -451,7 +461,7 @@ void RunRelayPool()
     };
     // Once the stop is set the count stays as it was: the stop tells the relay to forget
     // the installation's connections when there were any.
-    auto reap = [&pool, &publish, &stop] {
+    auto reap = [&pool, &publish, &stop, &wanted] {
         if (stop.IsSet())
             return;
         for (auto it = pool.begin(); it != pool.end();) {
@@ -459,6 +469,8 @@ void RunRelayPool()
                 ++it;
                 continue;
             }
+            if ((*it)->toldToClose)
+                wanted = std::max(0, wanted - 1);
             (*it)->thread.join();
             close((*it)->socket);
             it = pool.erase(it);
@@ -469,37 +481,48 @@ void RunRelayPool()
 
     for (;;) {
         reap();
-        // The wait runs on the program's clock, so the back-off can be tested without waiting.
-        const int waitMs = failures < 3 ? 10000 : 60000;
-        const double began = XClock::Now().Day();
-        const double deadline = began + waitMs / 86400000.0;
-        g_relayWaits.fetch_add(1);
         XWaitEnd end = XWaitEnd::TimedOut;
-        for (;;) {
-            if (stop.IsSet()) {
-                end = XWaitEnd::Stop;
-                break;
+        // A connection the relay wants is made at once, unless the last try failed: then the
+        // next waits its turn, or an ask.
+        if (static_cast<int>(pool.size()) >= wanted || lastTryFailed) {
+            // The wait runs on the program's clock, so the back-off can be tested without waiting.
+            const int waitMs = failures < 3 ? 10000 : 60000;
+            const double began = XClock::Now().Day();
+            const double deadline = began + waitMs / 86400000.0;
+            g_relayWaits.fetch_add(1);
+            for (;;) {
+                if (stop.IsSet()) {
+                    end = XWaitEnd::Stop;
+                    break;
+                }
+                if (MoreRelayEvent().Wait(std::chrono::milliseconds(kSliceMs))) {
+                    end = XWaitEnd::More;
+                    break;
+                }
+                // the clock is local time: set back (or a change of summer time) it ends the wait
+                // rather than stretch it by the hour
+                const double now = XClock::Now().Day();
+                g_relayClockReads.fetch_add(1);
+                if (now >= deadline || now < began)
+                    break;
+                if (anyDone()) {
+                    reap();
+                    if (static_cast<int>(pool.size()) < wanted && !lastTryFailed)
+                        break;
+                }
             }
-            if (MoreRelayEvent().Wait(std::chrono::milliseconds(kSliceMs))) {
-                end = XWaitEnd::More;
+            if (end == XWaitEnd::Stop || stop.IsSet())
                 break;
-            }
-            // the clock is local time: set back (or a change of summer time) it ends the wait
-            // rather than stretch it by the hour
-            const double now = XClock::Now().Day();
-            g_relayClockReads.fetch_add(1);
-            if (now >= deadline || now < began)
-                break;
-            if (anyDone())
-                reap();
+            // A relay (or anyone who can reach a connection) may ask for more connections
+            // without end; the pool stays within its cap.
+            if (end == XWaitEnd::More)
+                wanted = std::min(kMaxRelayPool, std::max(wanted, static_cast<int>(pool.size()) + 1));
+            else if (pool.empty())
+                wanted = std::max(wanted, 1);
         }
-        if (end == XWaitEnd::Stop || stop.IsSet())
+        if (stop.IsSet())
             break;
-        if (end == XWaitEnd::TimedOut && !pool.empty())
-            continue;
-        // A relay (or anyone who can reach a connection) may ask for more connections
-        // without end; the pool stays within its cap.
-        if (static_cast<int>(pool.size()) >= kMaxRelayPool)
+        if (static_cast<int>(pool.size()) >= wanted)
             continue;
 
         const int number = static_cast<int>(pool.size()) + 1;
@@ -540,7 +563,10 @@ void RunRelayPool()
                 XPooled* raw = entry.get();
                 try {
                     entry->thread = std::thread([raw] {
-                        HttpConnThread(raw->socket, XConnKind::Relay);
+                        raw->toldToClose = HttpConnThread(raw->socket, XConnKind::Relay) == XConnEnd::ToldToClose;
+                        // what the relay sent after a refused request is read before the close, so
+                        // no reset overtakes the refusal
+                        EndAnswered(raw->socket);
                         raw->done = true;
                     });
                 } catch (const std::system_error&) {
@@ -552,6 +578,7 @@ void RunRelayPool()
                     publish();
                     LogRelay(QStringLiteral("建立第 %1 个代理连接。").arg(pool.size()));
                     failures = 0;
+                    lastTryFailed = false;
                     if (!joined) {
                         joined = true;
                         RelayFirstJoinHook()();
@@ -562,6 +589,7 @@ void RunRelayPool()
                 close(socket);
             }
         }
+        lastTryFailed = true;
         // a run of failures is logged by its first only
         if (failures++ == 0)
             LogRelay(QStringLiteral("未能建立第 %1 个代理连接：%2").arg(number).arg(failure));

@@ -19,8 +19,12 @@ int StopSignal();
 // Waits `ms`, or less when the service stops meanwhile.
 void WaitForStop(int ms);
 
-// Answers a refused request; the socket stays open.
+// Answers a refused request, saying that the connection ends with it; the caller closes it.
 void Refuse(int socket, int status);
+// Ends the sending side after the last answer and reads what the client sent meanwhile (a
+// bounded amount, without waiting), so that the close that follows sends no reset that could
+// overtake the answer.
+void EndAnswered(int socket);
 // Answers a connection the listener will not serve (503: it has no place for it) and closes
 // it. What its client sent and the listener only peeked at is read first, or the close would
 // answer it with a reset that can overtake the answer.

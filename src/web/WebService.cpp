@@ -63,7 +63,6 @@ std::atomic<int> g_liveConnections{0};
 std::atomic<int> g_headDeadlineMs{kHeadDeadlineMs};
 std::atomic<int> g_minBodyRate{kMinBodyBytesPerSecond};
 
-
 // How long a request whose head began at `start` may wait for its upload's room: as long as
 // its head and its body at the least rate could take.
 Clock::time_point RequestDeadline(Clock::time_point start, qint64 bodyBytes)
@@ -387,7 +386,6 @@ void LogProxy(const QString& memo)
     else
         WriteOperLog(OPER_PROXY, BuiltInAdmin(), 0, 0, memo, QString());
 }
-
 
 // Reads requests off one socket into a buffer, so a head costs a few receives rather than
 // one per byte.
@@ -802,16 +800,21 @@ void WaitForStop(int ms)
 void Refuse(int socket, int status)
 {
     CHttpRequest answer(socket);
+    answer.m_bLastAnswer = true;
     answer.AnswerStatus(status);
+}
+
+void EndAnswered(int socket)
+{
+    shutdown(socket, SHUT_WR);
+    char drained[16384];
+    for (int i = 0; i < 16 && recv(socket, drained, sizeof drained, MSG_DONTWAIT) > 0; ++i) {}
 }
 
 void TurnAway(int socket, int status)
 {
     Refuse(socket, status);
-    shutdown(socket, SHUT_WR);
-    char drained[16384];
-    for (int i = 0; i < 16 && recv(socket, drained, sizeof drained, MSG_DONTWAIT) > 0; ++i) {
-    }
+    EndAnswered(socket);
     close(socket);
 }
 
@@ -951,8 +954,8 @@ int UploadsWaiting() { return UploadBudget().Waiting(); }
 namespace {
 
 // What a connection does after a step of a request: go on with it, read the next request, or
-// end.
-enum class XConnStep { Proceed, NextRequest, Close };
+// end (ToldToClose: the relay's close line ended it).
+enum class XConnStep { Proceed, NextRequest, Close, ToldToClose };
 
 // Offers the connection to the listener while it waits for its next request: the listener
 // may close it to make room for a new one. Idle from now, when its answer has gone out: an
@@ -972,6 +975,13 @@ bool StartAnswering(XConnWatch* watch)
     return !watch || watch->stage.compare_exchange_strong(unanswered, XConnWatch::Answering);
 }
 
+// The browser's address on a relayed request: the relay adds its header after the browser's
+// own lines, so a browser that writes one itself is still known by the relay's.
+QString RelayedClientAddress(const QByteArray& head)
+{
+    return QString::fromUtf8(GetLastHeaderValue(head, "REMOTE_ADDR:"));
+}
+
 // Who sends an upload, each party of it held to its part of the room: the session its cookie
 // names, the identity signed in to it, and the address it comes from (the relay's header for
 // a browser it carries; this computer's own programs are not told apart).
@@ -983,8 +993,7 @@ QStringList UploadParties(int socket, XConnKind kind, const QByteArray& head, co
         parties << QStringLiteral("session ") + QString::fromUtf8(session);
     if (user)
         parties << QStringLiteral("identity %1 %2").arg(user->m_nMduID).arg(user->m_nID);
-    const QString address =
-        kind == XConnKind::Relay ? QString::fromUtf8(GetHeaderValue(head, "REMOTE_ADDR:")) : PeerAddress(socket);
+    const QString address = kind == XConnKind::Relay ? RelayedClientAddress(head) : PeerAddress(socket);
     if (!address.isEmpty() && address != QLatin1String("127.0.0.1"))
         parties << QStringLiteral("address ") + address;
     return parties;
@@ -1018,7 +1027,7 @@ XConnStep TakeRelayControl(int socket, const QByteArray& head)
         return XConnStep::NextRequest;
     }
     if (head.compare("xPrOxYeEd\r\n\r\n", Qt::CaseInsensitive) == 0)
-        return XConnStep::Close;
+        return XConnStep::ToldToClose;
     if (GetHeaderInt(head, "NEEDMORECONNECTS:", 0) != 0)
         MoreRelayEvent().Set();
     return XConnStep::Proceed;
@@ -1033,6 +1042,12 @@ XConnStep ReadRequest(XConnReader& reader, int socket, XConnKind kind, XConnWatc
     const XHeadVerdict verdict = ParseRequestHead(head, parsed, status);
     if (verdict == XHeadVerdict::RejectClose) {
         Refuse(socket, status);
+        return XConnStep::Close;
+    }
+    // The relay waits for an answer to every request it forwards: one left unanswered would
+    // hold its pooled connection until the relay gave up on it.
+    if (verdict == XHeadVerdict::Drop && kind == XConnKind::Relay) {
+        Refuse(socket, 400);
         return XConnStep::Close;
     }
     // Refused before a byte of it is read: the body is held whole until the request ends,
@@ -1176,7 +1191,7 @@ bool FillRequest(CHttpRequest& request, XConnKind kind, const QByteArray& head, 
     body = QByteArray();
     ParseQueryParams(parsed.rawQuery, request.m_params);
     if (kind == XConnKind::Relay) {
-        request.m_user.LoginAddress() = QString::fromUtf8(GetHeaderValue(head, "REMOTE_ADDR:"));
+        request.m_user.LoginAddress() = RelayedClientAddress(head);
         // the browser reached the relay over HTTPS: its session cookie may be Secure
         request.m_bHttps = GetWebServiceState().relayHttps != 0;
     }
@@ -1226,11 +1241,11 @@ XHook<void()>& HeapGiveBackProbe()
     return probe;
 }
 
-void HttpConnThread(int socket, XConnKind kind, XConnWatch* watch)
+XConnEnd HttpConnThread(int socket, XConnKind kind, XConnWatch* watch)
 {
     const XLiveCount live;
     if (StopRequested())
-        return;
+        return XConnEnd::Ended;
     XConnReader reader(socket, watch);
     Clock::time_point lastActivity = Clock::now();
     // A connection from the network that has sent nothing yet gets no longer than a half-sent
@@ -1241,7 +1256,7 @@ void HttpConnThread(int socket, XConnKind kind, XConnWatch* watch)
         if (watch && answered) {
             if (!reader.HasBuffered()) {
                 if (!OfferAsIdle(*watch))
-                    return;
+                    return XConnEnd::Ended;
                 PlaceMayBeFree();
             } else {
                 // the next request has begun already (the listener leaves one being answered
@@ -1254,7 +1269,7 @@ void HttpConnThread(int socket, XConnKind kind, XConnWatch* watch)
         }
         QByteArray head;
         if (!ReadNextHead(reader, socket, head, lastActivity, idleLimit))
-            return;
+            return XConnEnd::Ended;
         idleLimit = std::chrono::milliseconds(kIdleLimitMs);
         lastActivity = Clock::now();
         XRequestInHand inHand;
@@ -1267,8 +1282,10 @@ void HttpConnThread(int socket, XConnKind kind, XConnWatch* watch)
             step = ReadRequest(reader, socket, kind, watch, head, parsed, room, body, lastActivity);
         if (body.size() >= kLargeBodyBytes)
             inHand.CarriesLargeBody();
+        if (step == XConnStep::ToldToClose)
+            return XConnEnd::ToldToClose;
         if (step == XConnStep::Close || !StartAnswering(watch))
-            return;
+            return XConnEnd::Ended;
         if (step == XConnStep::NextRequest)
             continue;
 
@@ -1279,11 +1296,11 @@ void HttpConnThread(int socket, XConnKind kind, XConnWatch* watch)
         // a method refused and the WeChat part of a request from the Internet are answered here
         if (!FillRequest(request, kind, head, parsed, body) || HandleWeChat(request)) {
             if (lastRequest)
-                return;
+                return XConnEnd::Ended;
             continue;
         }
         if (!AnswerRequest(request) || StopRequested() || lastRequest)
-            return;
+            return XConnEnd::Ended;
     }
 }
 

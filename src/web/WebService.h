@@ -56,8 +56,10 @@ struct XConnWatch
 // Serves the requests of one connected socket until the peer closes it, it stays silent too
 // long, it breaks the protocol, asks to close after an answer, or the service stops. The
 // socket stays open; its owner closes it. The relay pool runs relay sockets through this
-// too. `watch`, when given, is kept current for the listener.
-void HttpConnThread(int socket, XConnKind kind, XConnWatch* watch = nullptr);
+// too. `watch`, when given, is kept current for the listener. ToldToClose when the relay's
+// close line ended it (the relay wants one connection fewer), else Ended.
+enum class XConnEnd { Ended, ToldToClose };
+XConnEnd HttpConnThread(int socket, XConnKind kind, XConnWatch* watch = nullptr);
 
 // Connection threads serving at the moment (relay ones included).
 int LiveWebConnections();

@@ -247,6 +247,9 @@ TEST_F(Relay, JoinsAndServesPushedRequestsWithTheClientsAddress)
     EXPECT_EQ(m_relay.Push(0, "XpInGpOnG\r\n\r\n", 13), "XpInGpOnG\r\n\r\n");
     answer = m_relay.Push(0, RelayedGet());
     EXPECT_TRUE(answer.endsWith("\r\n\r\n127.0.0.1")) << answer.constData(); // no header: the peer
+    // a browser that writes the header itself is known by the one the relay adds after it
+    answer = m_relay.Push(0, RelayedGet("REMOTE_ADDR: 10.1.2.3\r\nREMOTE_ADDR: 203.0.113.8\r\n"));
+    EXPECT_TRUE(answer.endsWith("\r\n\r\n203.0.113.8")) << answer.constData();
 
     // a request asking for more connections brings a second join, marked as a reconnect
     m_relay.Push(0, RelayedGet("NEEDMORECONNECTS: 1\r\n"));
@@ -263,6 +266,40 @@ TEST_F(Relay, JoinsAndServesPushedRequestsWithTheClientsAddress)
     EXPECT_TRUE(WaitUntil([] { return PublishedRelays() == 1; }));
     EXPECT_TRUE(WaitUntil([] { return OperLogRows(QStringLiteral("1 个代理连接断开，余 1 个。")) == 1; }));
     EXPECT_EQ(OperLogRows(QStringLiteral("建立第 _ 个代理连接。")), 2);
+}
+
+// A request the program will not serve is answered on its pooled connection and says the
+// connection ends; the pool makes up for it at once, without the relay asking and without the
+// program's clock moving on, so a client sending nonsense can neither stall nor empty it.
+TEST_F(Relay, ARefusedRequestIsAnsweredAndItsConnectionReplacedAtOnce)
+{
+    XClock::SetFixed(XDateTime(2026, 3, 2, 9, 0, 0));
+    StartAndJoin();
+    const struct
+    {
+        const char* what;
+        QByteArray request;
+        const char* status;
+    } cases[] = {
+        {"no target", "GET/\r\nHost: x\r\n\r\n", "400"},
+        {"one word", "GARBAGE\r\n\r\n", "400"},
+        {"a long address", "GET /" + QByteArray(9 * 1024, 'a') + " HTTP/1.1\r\nHost: x\r\n\r\n", "414"},
+        {"a large head", "GET /whoami HTTP/1.1\r\nX-Pad: " + QByteArray(70 * 1024, 'b') + "\r\n\r\n", "431"},
+        {"a large form", "POST /login HTTP/1.1\r\nHost: x\r\nContent-Length: 300000\r\n\r\n", "413"},
+    };
+    int index = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QByteArray answer = m_relay.Push(index, c.request);
+        EXPECT_TRUE(answer.startsWith(QByteArray("HTTP/1.1 ") + c.status + ' ')) << answer.constData();
+        EXPECT_TRUE(answer.contains("\r\nConnection: close\r\n")) << answer.constData();
+        EXPECT_TRUE(m_relay.PoolClosed(index));
+        ++index;
+        ASSERT_TRUE(m_relay.WaitUntil([&] { return m_relay.PoolSize() == index + 1; }));
+        EXPECT_TRUE(m_relay.Push(index, RelayedGet("REMOTE_ADDR: 203.0.113.9\r\n")).endsWith("203.0.113.9"));
+    }
+    EXPECT_TRUE(WaitUntil([] { return PublishedRelays() == 1; }));
+    EXPECT_EQ(OperLogRows(QStringLiteral("未能建立%")), 0);
 }
 
 TEST_F(Relay, ControlLinesMeanNothingOnALocalConnection)
