@@ -2,6 +2,7 @@
 
 #include "CXDBSession.h"
 #include "DatabaseBackup.h"
+#include "DatabaseIdentity.h"
 #include "FormatString.h"
 #include "OperLog.h"
 #include "ProgramPaths.h"
@@ -59,6 +60,16 @@ void StoreBackupFailure(const XBackupFailure& failure)
 
 QString BackupFailureNotice(const XBackupFailure& failure)
 {
+    // the folder is not at fault: the school's own file is, and a backup folder changed would
+    // fail the same way
+    if (IsDamagedDatabaseReason(failure.reason))
+        return FormatString(u"%s的自动备份数据库失败，数据库没有备份！\r\n\r\n原因：%s\r\n\r\n"
+                            u"备份路径没有问题。请尽快退出程序，把数据库文件 “%s” 连同旁边的 “-wal”、“-shm” 文件"
+                            u"（如有）一起移到别处保存（不要删除），再把备份文件夹 “%s” 中最近的备份文件复制为 “%s”，"
+                            u"然后启动程序。",
+                            XDateTime(failure.day).Format(QStringLiteral("%Y年%#m月%#d日")), failure.reason,
+                            QDir::toNativeSeparators(GetConnectionString()), QDir::toNativeSeparators(failure.folder),
+                            QDir::toNativeSeparators(GetConnectionString()));
     return FormatString(u"%s的自动备份数据库失败，数据库没有备份！\r\n\r\n备份路径：%s\r\n原因：%s\r\n\r\n"
                         u"请管理员在 [文件] > [首选项] > [数据库备份] 中检查或修改备份路径，"
                         u"修改后程序会随即再次备份。",
@@ -164,10 +175,14 @@ void XBackgroundJob::PeriodicBackup(const XJobSettings& settings)
     m_strFailedFolder.clear();
 
     const QString source = GetConnectionString();
+    // a file put under the name while the program runs is not the school it works on: nothing is
+    // copied from it, and the desktop has been told to start the program again
+    if (!IsTheOpenedDatabaseFile(source))
+        return;
     const QString target = AutoBackupName(folder, GetOwnFileVersion(), today);
     // Today's copy, made already, is never replaced: after an older backup is restored it holds
     // the day's saves the restore set aside (the restored file's own day lies before it).
-    if (QFileInfo::exists(target)) {
+    if (QFileInfo(target).isFile()) {
         WriteSetting(QStringLiteral("Global"), QStringLiteral("LastBackup"), QString::number(today));
         LogRun(FormatString(u"今天的备份 “%s” 已存在，未覆盖。", target));
         return;

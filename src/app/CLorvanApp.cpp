@@ -12,6 +12,7 @@
 #include "CXMap.h"
 #include "CommandIds.h"
 #include "OperLog.h"
+#include "ProgramPaths.h"
 #include "ProgramSeams.h"
 #include "CWxTmpl.h"
 #include "QueryKeys.h"
@@ -22,6 +23,7 @@
 #include "XUi.h"
 #include "WebUpdate.h"
 
+#include <QtCore/QFileInfo>
 #include <QtGui/QPainter>
 #include <QtGui/QPixmap>
 #include <QtWidgets/QApplication>
@@ -80,9 +82,10 @@ bool CLorvanApp::InitInstance()
     m_modules.Create();
     LoadWxTemplates();
     // the document beside the program says which version and build this is, also when the
-    // database then cannot be opened
+    // database then cannot be opened; found there already, it says the school has run here
+    const bool versionDocumentWasThere = QFileInfo::exists(GetExePath(QChar(0), QStringLiteral(".xml")));
     WriteVersionDocument();
-    if (!StartDatabase())
+    if (!StartDatabase(versionDocumentWasThere))
         return false;
 
     // no other thread runs yet, but the seam's readers expect the lock
@@ -126,6 +129,8 @@ bool CLorvanApp::InitInstance()
 
 int CLorvanApp::ExitInstance()
 {
+    // a start from now on waits for this end instead of handing over to it
+    StopInstanceRequests();
     m_hStopEvent.Set();
     StopWeb();
     if (m_jobThread.joinable())
@@ -145,6 +150,8 @@ int CLorvanApp::ExitInstance()
         m_pMainWnd.reset();
     }
     StopDatabase();
+    // the database is left alone: a start that waits goes on
+    ReleaseInstanceGuard();
     m_modules.Destroy();
     SetCurrentSetup(nullptr);
     RemoveProgramSeams();

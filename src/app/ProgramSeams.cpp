@@ -6,6 +6,10 @@
 #include "CommandIds.h"
 #include "CXLinkCtrl.h"
 #include "CXListCtrl.h"
+#include "CXDBSession.h"
+#include "DatabaseIdentity.h"
+#include "FormatString.h"
+#include "XUi.h"
 #include "CDialogPickers.h"
 #include "EditFrame.h"
 #include "ModuleHooks.h"
@@ -27,6 +31,9 @@
 #include "XErrorReporter.h"
 #include "WebResources.h"
 #include "XMainWindow.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QDir>
 
 #include <cstdio>
 
@@ -70,6 +77,19 @@ void InstallProgramSeams(XAppServices& app)
 {
     SetAppServices(&app);
     SetErrorSink(ShowOrLogError);
+    // whichever thread finds the school's file replaced, the desktop says so once
+    DatabaseFileReplacedHook() = [] {
+        const QString text =
+            FormatString(u"数据库文件 “%s” 已被替换或移走（例如程序还在运行时恢复了备份），不再是程序打开的文件。"
+                         u"为了不损坏任何一个文件，程序不再保存任何数据，手机上的保存也会失败。\r\n\r\n"
+                         u"请退出程序（程序在系统托盘中时，也要在登录窗口中退出），然后重新启动程序。",
+                         QDir::toNativeSeparators(GetConnectionString()));
+        std::fprintf(stderr, "lorvan: %s\n", text.toLocal8Bit().constData());
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [text] { XUi::MessageBox(nullptr, text, QStringLiteral("数据库文件"), MB_ICONERROR); },
+            Qt::QueuedConnection);
+    };
     // a later start of the program asks this one to come forward
     SetActivateRequestHandler([](quint32 dataWord) {
         if (dataWord == ACTIVATE_DATA_WORD)
@@ -117,6 +137,7 @@ void RemoveProgramSeams()
     RemoveModuleLayerSeams();
     WebCommandIcons() = nullptr;
     SetErrorSink(nullptr);
+    DatabaseFileReplacedHook() = nullptr;
     SetActivateRequestHandler(nullptr);
     SetAppServices(nullptr);
 }

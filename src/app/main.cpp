@@ -18,12 +18,12 @@
 namespace {
 
 int g_signalPipe[2] = {-1, -1};
-bool g_startingUp = true; // until start-up has returned to main
 bool g_ending = false;    // a signal asked the program to end
 
-// Before the main loop runs, quitting has no loop to end: a box that start-up shows (the
-// database error) would keep the program waiting for a click nobody may be there to give.
-// Once a signal came during start-up, every dialog ends as it opens.
+// Before the main loop runs, quitting has no loop to end, and after it the end's own work (the
+// user's layout, the exit row) may show a box (the disk full): either would keep the program
+// waiting for a click nobody may be there to give. Once a signal came, every dialog ends as it
+// opens.
 class XEndDialogs : public QObject
 {
 public:
@@ -64,12 +64,10 @@ void QuitOnSignals(QApplication& app)
         notifier->setEnabled(false);
         g_ending = true;
         CMainFrame::EndWithoutAsking();
-        if (g_startingUp) {
-            qApp->installEventFilter(new XEndDialogs(qApp));
-            for (QWidget* widget : QApplication::topLevelWidgets())
-                if (auto* dialog = qobject_cast<QDialog*>(widget); dialog && dialog->isVisible())
-                    XEndDialogs::EndNow(dialog);
-        }
+        qApp->installEventFilter(new XEndDialogs(qApp));
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (auto* dialog = qobject_cast<QDialog*>(widget); dialog && dialog->isVisible())
+                XEndDialogs::EndNow(dialog);
         QApplication::quit();
     });
     struct sigaction sa = {};
@@ -92,7 +90,6 @@ int main(int argc, char* argv[])
 
     CLorvanApp lorvan;
     const bool started = lorvan.InitInstance();
-    g_startingUp = false;
     if (!started) {
         lorvan.ExitInstance();
         if (!lorvan.m_bSecondStart)

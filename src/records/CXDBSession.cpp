@@ -1,5 +1,6 @@
 #include "CXDBSession.h"
 
+#include "DatabaseIdentity.h"
 #include "FormatString.h"
 #include "JetFunctions.h"
 #include "OperLog.h"
@@ -24,6 +25,11 @@ constexpr int kBusyTimeoutMs = 10000;
 constexpr int kCacheKiB = 16 * 1024;
 
 thread_local QString t_lastError;
+// Whether the thread's last error is one the user is told in plain words: the disk is full, or
+// the database file was replaced. Neither is helped by the statement that met it.
+thread_local bool t_plainError = false;
+// Set when a write found the disk full, cleared by the next commit that holds.
+std::atomic<bool> g_diskFull{false};
 // The snapshot whose connection the thread's handles share, if any.
 thread_local XReadSnapshot* t_snapshot = nullptr;
 thread_local std::shared_ptr<XDBConnection> t_snapshotConn;
@@ -110,16 +116,61 @@ QString GetConnectionString() { return GetExePath(u'\\', QStringLiteral("\\Lorva
 
 QString GetOleDbErrorText() { return t_lastError; }
 
-void SetDbErrorText(const QString& text) { t_lastError = text; }
+void SetDbErrorText(const QString& text)
+{
+    t_lastError = text;
+    t_plainError = false;
+}
+
+namespace {
+
+void SetPlainError(const QString& text)
+{
+    t_lastError = text;
+    t_plainError = true;
+}
+
+// A write refused because the file under the program's name is not the one it opened.
+bool RefuseIfReplaced(const QString& path)
+{
+    if (IsTheOpenedDatabaseFile(path))
+        return false;
+    SetPlainError(DatabaseFileReplacedText());
+    return true;
+}
+
+} // namespace
 
 void SetDbErrorFrom(sqlite3* db)
 {
     if (!db) {
-        t_lastError.clear();
+        SetDbErrorText(QString());
         return;
     }
-    t_lastError = FormatString(u"%s (0x%X)", QString::fromUtf8(sqlite3_errmsg(db)),
-                               static_cast<unsigned>(sqlite3_extended_errcode(db)));
+    const int code = sqlite3_extended_errcode(db);
+    if ((code & 0xFF) == SQLITE_FULL) {
+        g_diskFull = true;
+        SetPlainError(DiskFullText());
+        return;
+    }
+    // the commit gate refused the write: the file was replaced
+    if (code == SQLITE_CONSTRAINT_COMMITHOOK && DatabaseFileReplaced()) {
+        SetPlainError(DatabaseFileReplacedText());
+        return;
+    }
+    SetDbErrorText(FormatString(u"%s (0x%X)", QString::fromUtf8(sqlite3_errmsg(db)), static_cast<unsigned>(code)));
+}
+
+QString DiskFullText() { return QStringLiteral("磁盘已满，数据没有保存。请删除不需要的文件、腾出磁盘空间后再试。"); }
+
+QString PlainDbErrorText()
+{
+    if (!t_plainError)
+        return QString();
+    // a full disk said by an earlier write of this thread, since freed: no longer the reason
+    if (t_lastError == DiskFullText() && !g_diskFull)
+        return QString();
+    return t_lastError;
 }
 
 // ---------------------------------------------------------------------------------------
@@ -168,6 +219,10 @@ XDBConnection::~XDBConnection()
             std::lock_guard lock(open.lock);
             open.handles.erase(m_db);
         }
+        // the last connection's checkpoint would write into the file set aside (or the copy over
+        // it) and remove the journal under the name
+        if (DatabaseFileReplaced())
+            sqlite3_db_config(m_db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
         sqlite3_close_v2(m_db);
     }
 }
@@ -251,6 +306,9 @@ bool XDBConnection::Open(const QString& path)
 {
     PrepareSqliteLibrary();
     m_path = path;
+    // (opening switches a file in rollback mode to WAL: a write of its own)
+    if (RefuseIfReplaced(path))
+        return false;
     const QByteArray file = path.toUtf8();
     sqlite3* db = nullptr;
     const int rc = sqlite3_open_v2(file.constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
@@ -284,6 +342,11 @@ bool XDBConnection::Open(const QString& path)
         sqlite3_close_v2(db);
         return false;
     }
+    // Every write commits through this gate, statements run alone too: a write into a file
+    // that is no longer the one opened is rolled back.
+    sqlite3_commit_hook(
+        db, [](void* self) { return IsTheOpenedDatabaseFile(static_cast<XDBConnection*>(self)->m_path) ? 0 : 1; },
+        this);
     m_db = db;
     m_statements = std::make_shared<XStatementCache>();
     XOpenConnections& open = OpenConnections();
@@ -363,11 +426,13 @@ void CXDBSession::CloseShared()
 bool CXDBSession::BeginTransaction()
 {
     if (!IsConnected()) {
-        SetDbErrorText(QStringLiteral("没有连接数据库"));
+        // (a connection refused because the file was replaced says why)
+        if (!RefuseIfReplaced(GetConnectionString()))
+            SetDbErrorText(QStringLiteral("没有连接数据库"));
         return false;
     }
     XReadSnapshot::EndOn(Handle()); // a write is not part of a read transaction
-    if (!Exec(Handle(), "BEGIN IMMEDIATE"))
+    if (RefuseIfReplaced(GetPath()) || !Exec(Handle(), "BEGIN IMMEDIATE"))
         return false;
     m_conn->HoldReports(true);
     return true;
@@ -384,6 +449,8 @@ bool CXDBSession::Commit(bool dataChanged)
     if (!IsConnected())
         return false;
     const bool ok = Exec(Handle(), "COMMIT");
+    if (ok)
+        g_diskFull = false;
     if (ok && dataChanged)
         ++g_commits;
     if (ok || sqlite3_get_autocommit(Handle()))
@@ -459,5 +526,7 @@ bool CXDBSession::ExecuteSql(const QString& sql)
         return false;
     }
     XReadSnapshot::EndOn(Handle()); // (a write outside a transaction of its own)
+    if (RefuseIfReplaced(GetPath()))
+        return false;
     return Exec(Handle(), RewriteJetSql(sql).toUtf8().constData());
 }

@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <optional>
 #include <mutex>
+#include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -253,8 +254,12 @@ bool BackupDatabaseHandle(sqlite3* source, const QString& target, bool bFull)
         // the copy is a file of its own: out of WAL mode, so opening it later (read-only
         // too) leaves no -wal and -shm files beside it
         // (the mark is written after the switch, straight into the copy's file)
-        ok = CopyPages(dest, source) && ExecOn(dest, "PRAGMA journal_mode=DELETE") && MarkCopy(dest) &&
-             QuickCheck(dest, bFull);
+        const bool copied = CopyPages(dest, source) && ExecOn(dest, "PRAGMA journal_mode=DELETE") && MarkCopy(dest);
+        ok = copied && QuickCheck(dest, bFull);
+        // A copy page for page fails its check for a reason of its own (its disk) or because the
+        // file copied is damaged: the office is to look at the backup folder only in the first case.
+        if (copied && !ok && !QuickCheck(source, bFull))
+            SetDbErrorText(DamagedDatabaseText() + GetOleDbErrorText());
         sqlite3_close_v2(dest);
     }
     if (ok && !SyncFile(temp)) {
@@ -269,6 +274,10 @@ bool BackupDatabaseHandle(sqlite3* source, const QString& target, bool bFull)
         removeTemp();
     return ok;
 }
+
+QString DamagedDatabaseText() { return QStringLiteral("学校的数据库文件本身已损坏，备份的检查没有通过："); }
+
+bool IsDamagedDatabaseReason(const QString& reason) { return reason.startsWith(DamagedDatabaseText()); }
 
 bool BackupDatabaseFile(const QString& source, const QString& target, bool bFull)
 {
@@ -329,20 +338,6 @@ bool HeaderSaysRollbackMode(const QString& path)
            header[19] == 1;
 }
 
-void LeaveWalMode(const QString& path)
-{
-    sqlite3* db = OpenExisting(path, SQLITE_OPEN_READWRITE);
-    if (!db)
-        return;
-    // the program's own connections are closed by now: one still open is another program's
-    sqlite3_busy_timeout(db, 1000);
-    // The switch's own journal is kept in memory: it changes only bytes of the header, which one
-    // sector holds, and a journal file for it, left by a kill in that moment, would stop the next
-    // start (a journal beside a file is judged before the file is opened, read-only).
-    sqlite3_exec(db, "PRAGMA journal_mode=MEMORY", nullptr, nullptr, nullptr);
-    sqlite3_close_v2(db);
-}
-
 namespace {
 
 // Opens the file held by this connection alone until it is closed, with what its own -wal
@@ -380,6 +375,28 @@ sqlite3* HoldAlone(const QString& path, bool* inUse)
 }
 
 } // namespace
+
+void LeaveWalMode(const QString& path)
+{
+    // the program's own connections are closed by now: one still open is another program's,
+    // and the file stays as it is
+    sqlite3* db = HoldAlone(path, nullptr);
+    if (!db)
+        return;
+    // Only a file whose -wal is gone may say rollback mode: a -wal beside a file in rollback mode
+    // is taken for another file's at the next start. Held alone, with its journal played in and
+    // emptied, the journal is removed here first; where that is not allowed (a folder that lost
+    // its write right) the file stays in WAL mode, and the next start reads its own journal.
+    const QByteArray wal = QFile::encodeName(path + QStringLiteral("-wal"));
+    if (::unlink(wal.constData()) == 0 || errno == ENOENT) {
+        // The switch's own journal is kept in memory: it changes only bytes of the header, which
+        // one sector holds, and a journal file for it, left by a kill in that moment, would stop
+        // the next start (a journal beside a file is judged before the file is opened, read-only).
+        if (ExecOn(db, "PRAGMA journal_mode=MEMORY"))
+            ::unlink(QFile::encodeName(path + QStringLiteral("-shm")).constData());
+    }
+    sqlite3_close_v2(db);
+}
 
 bool ClearBackupCopyMark(const QString& path, bool* inUse)
 {

@@ -17,6 +17,11 @@ struct sqlite3;
 // for copies made where nobody waits for them.
 bool BackupDatabaseHandle(sqlite3* source, const QString& target, bool bFull = false);
 
+// How a backup refused because the file copied fails the same check as its copy begins its
+// error text, and whether a reason says so: the fault is then the school's file, not the folder.
+QString DamagedDatabaseText();
+bool IsDamagedDatabaseReason(const QString& reason);
+
 // The same from the database file, read through a private connection of its own, so the
 // copy neither waits for nor disturbs the program's connections.
 bool BackupDatabaseFile(const QString& source, const QString& target, bool bFull = false);

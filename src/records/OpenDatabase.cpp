@@ -202,6 +202,19 @@ void AppendUpgradeLog(const QStringList& lines)
 
 } // namespace
 
+namespace {
+
+void RefuseNewerDatabase(const QString& path, const QString& storedText)
+{
+    AppServices().MessageBox(
+        nullptr,
+        FormatString(u"数据库 “%s” 的版本 %s 高于程序的版本 %s，不能打开。\r\n\r\n请使用新版程序。", path, storedText,
+                     GetProgramVersionText()),
+        QStringLiteral("打开数据库"), MB_ICONERROR);
+}
+
+} // namespace
+
 QString GetProgramVersionText()
 {
     const std::uint32_t v = GetOwnFileVersion();
@@ -418,6 +431,15 @@ bool CheckDatabaseBeforeOpen(const QString& path)
                                 : copy && QFileInfo(rollback).size() > 0                ? rollback
                                                                                           : QString();
         journalIsItsOwn = foreign.isEmpty();
+        // A newer version's file is refused before anything here writes to it (the mark's removal,
+        // the switch to WAL): its version as the file itself holds it, with its journal when that
+        // is its own. The version's row of a file that cannot be read is left to the check below.
+        const std::optional<QString> version =
+            journalIsItsOwn ? ReadFileSetting(path, "DatabaseVersion", !HeaderSaysRollbackMode(path)) : std::nullopt;
+        if (version && ParseVersion(*version) > GetOwnFileVersion()) {
+            RefuseNewerDatabase(path, *version);
+            return false;
+        }
         if (!journalIsItsOwn)
             SetDbErrorText(FormatString(copy ? u"该文件是本程序做的备份，复制到这里后还没有打开过，旁边的日志文件 “%s” "
                                                u"不属于它；程序没有把这个日志读入备份。"
@@ -456,11 +478,7 @@ bool OpenDatabaseWithScript(const QString& script)
     // Older code on a newer schema would lose data, and stamping the older version would run
     // the newer upgrades a second time at the newer program's next start.
     if (stored > program) {
-        AppServices().MessageBox(
-            nullptr,
-            FormatString(u"数据库 “%s” 的版本 %s 高于程序的版本 %s，不能打开。\r\n\r\n请使用新版程序。",
-                         session.GetPath(), storedText, programText),
-            QStringLiteral("打开数据库"), MB_ICONERROR);
+        RefuseNewerDatabase(session.GetPath(), storedText);
         return false;
     }
 

@@ -6,6 +6,7 @@
 #include "CHead.h"
 #include "CXAccessor.h"
 #include "CXDBSession.h"
+#include "DatabaseIdentity.h"
 #include "FormatString.h"
 #include "SqlPrepare.h"
 #include "TextUtils.h"
@@ -21,7 +22,10 @@ thread_local XDeferredReports* t_deferred = nullptr;
 void ReportDbError(const QString& task, const CXAccessor* command, const QString& message)
 {
     const QString text = message.isEmpty() ? GetOleDbErrorText() : message;
-    const QString detail = command ? command->GetSql() : QString();
+    // a full disk or a replaced file is said in plain words: the statement that met it says
+    // nothing to the user and would show the database error dialog
+    const bool plain = message.isEmpty() && !PlainDbErrorText().isEmpty();
+    const QString detail = command && !plain ? command->GetSql() : QString();
     if (t_deferred) {
         t_deferred->m_reports.push_back(XErrorReport{task, detail, text});
         return;

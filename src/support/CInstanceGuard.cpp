@@ -15,6 +15,10 @@
 #include <QtNetwork/QLocalServer>
 #include <QtNetwork/QLocalSocket>
 
+#include <algorithm>
+#include <cstdio>
+#include <utility>
+
 namespace {
 
 constexpr int REQUEST_BYTES = 4;
@@ -43,26 +47,55 @@ QString CInstanceGuard::LockFilePath() const
 
 bool CInstanceGuard::ActivateOtherInstance(int waitMs)
 {
-    if (m_server)
+    if (m_server && m_server->isListening())
         return false;
-    m_lock = std::make_unique<QLockFile>(LockFilePath());
-    // The lock is held for the life of the instance: it is stale only when its process has
-    // gone, never because it is old.
-    m_lock->setStaleLockTime(0);
-    if (!m_lock->tryLock(0) && m_lock->error() == QLockFile::LockFailedError) {
-        m_lock.reset();
-        SendRequest(ServerName(), ACTIVATE_DATA_WORD, waitMs);
-        return true;
+    if (!m_lock || !m_lock->isLocked()) {
+        m_lock = std::make_unique<QLockFile>(LockFilePath());
+        // The lock is held for the life of the instance: it is stale only when its process has
+        // gone, never because it is old.
+        m_lock->setStaleLockTime(0);
+        // The holder listens while it runs (from a moment after it took the lock); one that is
+        // ending has stopped listening and lets the lock go once its database is left alone. A
+        // start handed to an ending instance would end with it and leave nobody running.
+        const QDeadlineTimer deadline(waitMs);
+        bool told = false;
+        while (!m_lock->tryLock(0) && m_lock->error() == QLockFile::LockFailedError) {
+            if (SendRequest(ServerName(), ACTIVATE_DATA_WORD,
+                            static_cast<int>(std::clamp<qint64>(deadline.remainingTime(), 1, 500))) ||
+                deadline.hasExpired()) {
+                m_lock.reset();
+                return true;
+            }
+            if (!std::exchange(told, true)) {
+                std::fputs("lorvan: waiting for the running instance to end\n", stderr);
+                emit waitingForEnd();
+            }
+        }
     }
     // First instance (or the lock cannot be made at all, when running beats refusing to).
     // A socket file left by a killed instance would make listen() fail.
     QLocalServer::removeServer(ServerName());
-    m_server = new QLocalServer(this);
-    m_server->setSocketOptions(QLocalServer::UserAccessOption);
-    connect(m_server, &QLocalServer::newConnection, this, &CInstanceGuard::OnNewConnection);
+    if (!m_server) {
+        m_server = new QLocalServer(this);
+        m_server->setSocketOptions(QLocalServer::UserAccessOption);
+        connect(m_server, &QLocalServer::newConnection, this, &CInstanceGuard::OnNewConnection);
+    }
     if (!m_server->listen(ServerName()))
         qWarning("lorvan: cannot listen for later starts: %s", qPrintable(m_server->errorString()));
     return false;
+}
+
+void CInstanceGuard::StopListening()
+{
+    if (m_server)
+        m_server->close();
+}
+
+void CInstanceGuard::Release()
+{
+    StopListening();
+    if (m_lock)
+        m_lock->unlock();
 }
 
 void CInstanceGuard::OnNewConnection()
@@ -136,6 +169,18 @@ bool ActivateOtherInstance()
         });
     }
     return g_guard->ActivateOtherInstance();
+}
+
+void StopInstanceRequests()
+{
+    if (g_guard)
+        g_guard->StopListening();
+}
+
+void ReleaseInstanceGuard()
+{
+    if (g_guard)
+        g_guard->Release();
 }
 
 void SetActivateRequestHandler(std::function<void(quint32)> handler) { g_handler = std::move(handler); }

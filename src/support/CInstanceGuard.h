@@ -27,9 +27,18 @@ public:
     ~CInstanceGuard() override;
 
     // True when another instance holds the key; it has then been sent the activation
-    // request (waiting up to waitMs for it to listen). False: this is the first instance,
-    // and it now receives the requests of later starts.
-    bool ActivateOtherInstance(int waitMs = 5000);
+    // request. False: this is the first instance, and it now receives the requests of later
+    // starts. An instance that is ending no longer listens but still holds the key until its
+    // database is left alone: this waits up to waitMs for it to listen or let the key go.
+    bool ActivateOtherInstance(int waitMs = kEndingWaitMs);
+    // How long a start waits for an instance that is ending (its last backup may be running).
+    static constexpr int kEndingWaitMs = 60000;
+
+    // The instance is ending: later starts are no longer handed over to it (they would end
+    // with it) but wait for Release.
+    void StopListening();
+    // Lets the key go: a start waiting for it goes on as the first instance.
+    void Release();
 
     QString ServerName() const;
     QString LockFilePath() const;
@@ -39,6 +48,8 @@ public:
 
 signals:
     void activateRequested(quint32 dataWord);
+    // A start found the key held by an instance that no longer listens (it is ending), and waits.
+    void waitingForEnd();
 
 private:
     void OnNewConnection();
@@ -58,6 +69,10 @@ QString GetInstanceKey(const QString& programPath, const QString& programFolder)
 // The process-wide guard with GetInstanceKey(): true means another instance runs and has
 // been asked to come forward, so start-up must end. Needs the application object.
 bool ActivateOtherInstance();
+
+// The process-wide guard's StopListening and Release (nothing when there is none).
+void StopInstanceRequests();
+void ReleaseInstanceGuard();
 
 // What the first instance does with a request (on the UI thread).
 void SetActivateRequestHandler(std::function<void(quint32)> handler);

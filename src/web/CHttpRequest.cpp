@@ -3,6 +3,7 @@
 #include "CHead.h"
 #include "CHttpSession.h"
 #include "CXArray.h"
+#include "DatabaseIdentity.h"
 #include "CXTimeSpan.h"
 #include "CXXmlDoc.h"
 #include "Version.h"
@@ -174,7 +175,15 @@ int CHttpRequest::WriteHttpResponse(int code, qint64 length, const QByteArray& t
     return SendBytes(head) ? static_cast<int>(head.size()) : -1;
 }
 
-void CHttpRequest::AnswerStatus(int code) { WriteHttpResponse(code, 0, QByteArray(), CACHE_NONE, QString()); }
+void CHttpRequest::AnswerStatus(int code)
+{
+    // A write the disk had no room for, or one refused because the school's file was replaced, is
+    // said in plain words: the page shows an answer's text, where a bare 500 only says it failed.
+    if (code == 500)
+        if (const QString plain = PlainDbErrorText(); !plain.isEmpty())
+            return WriteXmlResult(ERR_FailMsg, plain, 0);
+    WriteHttpResponse(code, 0, QByteArray(), CACHE_NONE, QString());
+}
 
 void CHttpRequest::WriteXmlPage(CXXmlDoc& doc)
 {

@@ -324,6 +324,21 @@ TEST_F(BackgroundJob, TodaysBackupIsNeverReplaced)
     EXPECT_EQ(LogRows(QString::fromUtf8("今天的备份 %已存在，未覆盖。")), 1);
 }
 
+// Only a backup file is today's backup: a folder of its name is none, and the day's backup is
+// not taken as made.
+TEST_F(BackgroundJob, AFolderWithTodaysBackupsNameIsNoBackup)
+{
+    const QString today = AutoBackupName(Folder(), GetOwnFileVersion(), DayNo(2026, 3, 18));
+    ASSERT_TRUE(QDir().mkpath(today));
+    XBackgroundJob job(m_hooks, m_stop);
+    job.RunPass();
+    EXPECT_EQ(LogRows(QString::fromUtf8("今天的备份 %已存在，未覆盖。")), 0);
+    EXPECT_EQ(LogRows(QString::fromUtf8("备份 “%” 至 “%” 失败！%")), 1);
+    EXPECT_EQ(ReadBackupFailure().day, DayNo(2026, 3, 18));
+    EXPECT_EQ(ReadSetting(QStringLiteral("Global"), QStringLiteral("LastBackup"), QStringLiteral("0")),
+              QStringLiteral("0"));
+}
+
 // The day is stored only once the copy has ended: a program ended during the copy (the
 // copy hook sees what it would leave behind) backs up again at its next start that day.
 TEST_F(BackgroundJob, TheBackupDayIsStoredOnlyAfterTheCopy)
@@ -369,6 +384,13 @@ TEST_F(BackgroundJob, ABackupOfADatabaseWithADamagedIndexFails)
     job.RunPass();
     EXPECT_FALSE(QFile::exists(AutoBackupName(Folder(), GetOwnFileVersion(), DayNo(2026, 3, 18))));
     EXPECT_EQ(LogRows(QString::fromUtf8("备份 “%” 至 “%” 失败！%integrity_check%")), 1);
+    // the fault is the school's file, not the folder: the desktop is told so, and not sent to
+    // change the backup folder
+    const XBackupFailure failure = ReadBackupFailure();
+    EXPECT_TRUE(IsDamagedDatabaseReason(failure.reason)) << failure.reason.toStdString();
+    const QString notice = BackupFailureNotice(failure);
+    EXPECT_TRUE(notice.contains(QString::fromUtf8("学校的数据库文件本身已损坏"))) << notice.toStdString();
+    EXPECT_FALSE(notice.contains(QString::fromUtf8("检查或修改备份路径"))) << notice.toStdString();
 }
 
 // With no backup folder set the copies go beside the database, which is never pruned; a

@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QtCore/QDir>
 #include <QtCore/QElapsedTimer>
+#include <QtCore/QFileInfo>
 #include <QtCore/QFile>
 #include <QtCore/QProcess>
 #include <QtCore/QThread>
@@ -197,6 +199,107 @@ TEST(Lorvan, EndsOnATerminateWhileTheDatabaseErrorShows)
         EXPECT_EQ(Bytes(path), file) << c.name;
         EXPECT_EQ(Bytes(path + QStringLiteral("-wal")), journal) << c.name;
         EXPECT_EQ(QFile::exists(path + QStringLiteral("-wal")), !journal.isEmpty()) << c.name;
+    }
+}
+
+// Reads the program's standard error until it holds the text, the program ends or the time is
+// up; what was read is added to err.
+bool ReadErrorUntil(QProcess& lorvan, QByteArray& err, const QByteArray& text)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!err.contains(text) && timer.elapsed() < 60000 && lorvan.state() == QProcess::Running) {
+        lorvan.waitForReadyRead(200);
+        err += lorvan.readAllStandardError();
+    }
+    err += lorvan.readAllStandardError();
+    return err.contains(text);
+}
+
+// A backup restored while the program still runs (in the tray, serving the phones): the program
+// notices at its next write that the file under the name is not the one it opened, says so, and
+// writes nothing more into the restored file or the one set aside, not even at its end, which a
+// terminate brings about without waiting on the boxes of the refused writes.
+TEST(Lorvan, WritesNothingOnceItsFileIsReplacedWhileItRuns)
+{
+    const struct
+    {
+        const char* name;
+        std::function<void(const QString& path, const QString& backup)> restore;
+    } cases[] = {
+        {"a copy over the file", [](const QString& path, const QString& backup) { Put(path, Bytes(backup)); }},
+        {"a file manager's replace",
+         [](const QString& path, const QString& backup) {
+             Put(path + QStringLiteral(".new"), Bytes(backup));
+             ASSERT_EQ(::rename(QFile::encodeName(path + QStringLiteral(".new")).constData(),
+                                QFile::encodeName(path).constData()),
+                       0);
+         }},
+        {"the file and its journal moved aside, the backup copied in",
+         [](const QString& path, const QString& backup) {
+             for (const char* suffix : {"", "-wal", "-shm"})
+                 if (QFile::exists(path + QLatin1String(suffix)))
+                     ASSERT_TRUE(QFile::rename(path + QLatin1String(suffix),
+                                               path + QStringLiteral(".aside") + QLatin1String(suffix)));
+             Put(path, Bytes(backup));
+         }},
+    };
+    for (const auto& c : cases) {
+        ScopedHome home;
+        const QString path = home.Path() + QStringLiteral("/Lorvan.mdb");
+        QProcess lorvan;
+        ASSERT_TRUE(StartAndWait(lorvan, home.Path(), 1)) << c.name << lorvan.readAllStandardError().toStdString();
+        const QString backup = home.Path() + QStringLiteral("/restored.mdb");
+        ASSERT_TRUE(BackupDatabaseFile(path, backup)) << c.name;
+        c.restore(path, backup);
+        auto files = [&path] {
+            QList<QByteArray> all;
+            // (the -shm index is no file of the school's: readers mark their reads in it)
+            for (const char* name : {"", "-wal", ".aside", ".aside-wal"})
+                all << Bytes(path + QLatin1String(name));
+            return all;
+        };
+        const QList<QByteArray> restored = files();
+        QByteArray err;
+        // the background job's first pass writes (the day's backup)
+        EXPECT_TRUE(ReadErrorUntil(lorvan, err, "已被替换或移走")) << c.name << ": " << err.toStdString();
+        lorvan.terminate();
+        ASSERT_TRUE(lorvan.waitForFinished(60000)) << c.name;
+        EXPECT_EQ(lorvan.exitStatus(), QProcess::NormalExit) << c.name;
+        EXPECT_EQ(files(), restored) << c.name;
+        EXPECT_EQ(Bytes(path), Bytes(backup)) << c.name;
+    }
+}
+
+// No database where the school has run before: the start says so and names the latest backup
+// before it makes a new, empty school; ended meanwhile it makes none.
+TEST(Lorvan, AsksBeforeMakingANewSchoolWhereOneHasRun)
+{
+    const struct
+    {
+        const char* name;
+        const char* file; // what the school left in its folder
+        bool named;       // the message names it as the latest backup
+    } cases[] = {
+        {"a daily backup", "backup/Lorvan1.2.3.4_20260310.mdb", true},
+        {"a manual backup beside the program", "Lorvan_1.2.3.4_M_20260301.mdb", true},
+        {"the version document", "lorvan.xml", false},
+    };
+    for (const auto& c : cases) {
+        ScopedHome home;
+        const QString left = home.Path() + u'/' + QString::fromUtf8(c.file);
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(left).absolutePath()));
+        Put(left, "left by the school");
+        QProcess lorvan;
+        ASSERT_TRUE(StartLorvan(lorvan, home.Path()));
+        QByteArray err;
+        ASSERT_TRUE(ReadErrorUntil(lorvan, err, "没有找到数据库文件")) << c.name << ": " << err.toStdString();
+        EXPECT_EQ(err.contains(QDir::toNativeSeparators(left).toUtf8()), c.named)
+            << c.name << ": " << err.toStdString();
+        lorvan.terminate();
+        ASSERT_TRUE(lorvan.waitForFinished(60000)) << c.name;
+        EXPECT_EQ(lorvan.exitStatus(), QProcess::NormalExit) << c.name;
+        EXPECT_FALSE(QFile::exists(home.Path() + QStringLiteral("/Lorvan.mdb"))) << c.name;
     }
 }
 

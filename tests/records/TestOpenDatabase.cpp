@@ -26,7 +26,11 @@
 #include <functional>
 #include <sqlite3.h>
 #include <memory>
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -737,4 +741,91 @@ TEST_F(OpenDatabaseTest, TheAdviceReadsTheBackupFolderWithTheJournal)
     const QString advice = DatabaseFileAdvice(m_db.Path());
     EXPECT_TRUE(advice.contains(FormatString(u"备份文件夹 “%s”", folder))) << advice.toStdString();
     CXDBSession::CloseShared();
+}
+
+namespace {
+
+// A folder whose entries may not change (no file made, removed or renamed in it), for root too,
+// while its files may still be written: as a folder that lost its write right. Not every file
+// system allows it: Done() says whether it was made so.
+class XFrozenFolder
+{
+public:
+    explicit XFrozenFolder(const QString& folder)
+        : m_fd(::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY))
+    {
+        Set(true);
+    }
+    ~XFrozenFolder()
+    {
+        Set(false);
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    XFrozenFolder(const XFrozenFolder&) = delete;
+    XFrozenFolder& operator=(const XFrozenFolder&) = delete;
+    bool Done() const { return m_bDone; }
+
+private:
+    void Set(bool frozen)
+    {
+        int flags = 0;
+        if (m_fd < 0 || frozen == m_bDone || ::ioctl(m_fd, FS_IOC_GETFLAGS, &flags) != 0)
+            return;
+        flags = frozen ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
+        if (::ioctl(m_fd, FS_IOC_SETFLAGS, &flags) == 0)
+            m_bDone = frozen;
+    }
+    int m_fd = -1;
+    bool m_bDone = false;
+};
+
+} // namespace
+
+// The folder lost its write right while the program ran: the end cannot remove the journal, so
+// the file stays in WAL mode, and once the folder is writable again the next start reads its own
+// journal and finds every save (in rollback mode the journal would be taken for another file's).
+TEST_F(OpenDatabaseTest, AnEndThatCannotRemoveTheJournalLeavesTheFileInWalMode)
+{
+    const QString path = m_db.Path();
+    ASSERT_TRUE(Exec(QStringLiteral("CREATE TABLE T_ROWS (Name TEXT)")));
+    for (int i = 0; i < 40; ++i)
+        ASSERT_TRUE(Exec(QStringLiteral("INSERT INTO T_ROWS VALUES ('save %1')").arg(i)));
+    {
+        XFrozenFolder frozen(m_db.Home());
+        if (!frozen.Done())
+            GTEST_SKIP() << "no folder here can be made unwritable";
+        CXDBSession::CloseShared(); // the last connection: its journal stays
+        ASSERT_TRUE(QFile::exists(path + QStringLiteral("-wal")));
+        LeaveWalMode(path);
+        EXPECT_FALSE(HeaderSaysRollbackMode(path));
+    }
+    EXPECT_TRUE(CheckDatabaseBeforeOpen(path));
+    EXPECT_TRUE(reports.empty()) << (reports.empty() ? std::string() : reports[0].message.toStdString());
+    EXPECT_EQ(QueryText(QStringLiteral("SELECT COUNT(*) FROM T_ROWS")), QStringLiteral("40"));
+    CXDBSession::CloseShared();
+}
+
+// A newer version's file is refused by the version it holds before anything here writes to it:
+// its backup keeps its mark, and a file the newer version ended properly its rollback mode.
+TEST_F(OpenDatabaseTest, ANewerVersionsFileIsRefusedBeforeAnythingWritesToIt)
+{
+    SetStoredVersion(QStringLiteral("99.1.0.0"));
+    const QString backup = m_db.Home() + QStringLiteral("/newer-backup.mdb");
+    ASSERT_TRUE(BackupDatabaseFile(m_db.Path(), backup));
+    CXDBSession::CloseShared();
+    LeaveWalMode(m_db.Path());
+    for (const QString& path : {backup, m_db.Path()}) {
+        SCOPED_TRACE(path.toStdString());
+        ASSERT_TRUE(HeaderSaysRollbackMode(path));
+        const QByteArray before = FileBytes(path);
+        CFakeAppServices::Installed().Clear();
+        CFakeAppServices::Installed().expectPrompts = true;
+        EXPECT_FALSE(CheckDatabaseBeforeOpen(path));
+        ASSERT_EQ(CFakeAppServices::Installed().messages.size(), 1u);
+        EXPECT_TRUE(CFakeAppServices::Installed().messages[0].text.contains(QLatin1String("99.1.0.0")));
+        EXPECT_EQ(FileBytes(path), before);
+        EXPECT_FALSE(QFile::exists(path + QStringLiteral("-wal")));
+    }
+    EXPECT_TRUE(IsBackupCopy(backup));
 }

@@ -10,7 +10,9 @@
 #include <QtCore/QFileInfo>
 #include <QtCore/QUuid>
 
+#include <atomic>
 #include <cstring>
+#include <thread>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -80,6 +82,33 @@ TEST(CInstanceGuard, StaleSocketFileDoesNotBlockANewFirstInstance)
     CInstanceGuard second(key);
     EXPECT_TRUE(second.ActivateOtherInstance(2000));
     EXPECT_EQ(Collect(first, 1), std::vector<quint32>{ACTIVATE_DATA_WORD});
+}
+
+// An instance that is ending stops listening but keeps the key until its database is left
+// alone: a start meanwhile waits for it and then runs, where handing over to it would leave
+// nobody running.
+TEST(CInstanceGuard, AStartWaitsForAnInstanceThatIsEnding)
+{
+    const QString key = UniqueKey();
+    CInstanceGuard first(key);
+    ASSERT_FALSE(first.ActivateOtherInstance());
+    first.StopListening();
+
+    std::atomic<bool> waiting{false};
+    std::atomic<int> handedOver{-1};
+    std::thread start([&] {
+        CInstanceGuard second(key);
+        QObject::connect(&second, &CInstanceGuard::waitingForEnd, [&] { waiting = true; });
+        handedOver = second.ActivateOtherInstance(static_cast<int>(std::chrono::milliseconds(kPatience).count()));
+        if (handedOver == 0) { // it listens now, for later starts
+            EXPECT_TRUE(CInstanceGuard::SendRequest(second.ServerName(), ACTIVATE_DATA_WORD, 2000));
+        }
+    });
+    EXPECT_TRUE(WaitUntil([&] { return waiting.load() || handedOver >= 0; }));
+    EXPECT_EQ(handedOver, -1); // still waiting while the first holds the key
+    first.Release();
+    start.join();
+    EXPECT_EQ(handedOver, 0);
 }
 
 TEST(CInstanceGuard, KeyIsCaseSensitiveAndIncludesTheFolder)

@@ -21,6 +21,8 @@
 #include "ServeOnSocketPair.h"
 #include "CHttpSession.h"
 #include "CXDBSession.h"
+#include "DatabaseBackup.h"
+#include "DatabaseIdentity.h"
 #include "FixtureSchool.h"
 #include "FormatString.h"
 #include "OpenDatabase.h"
@@ -398,6 +400,39 @@ TEST_F(EditRoutes, SetColChangesOneFieldAndKeepsWhatItDidNotRead)
 // A value the field cannot hold is refused as bad input and nothing is stored: a receipt
 // line's quantity, a package's valid days, a timetable's start date. The same fields take
 // a proper value.
+// A phone's save after the school's file was replaced under the program (a backup restored while
+// it runs) is answered with the reason the page shows, not a bare failure, and writes nothing.
+TEST_F(EditRoutes, ASaveIntoAReplacedFileIsAnsweredWithTheReason)
+{
+    LogIn(Who::Admin);
+    const int templ = SavedTemplate(MDU_COLLECT, QString());
+    const XParamMap params{{"mduid", QString::number(MDU_TEMPL)},
+                           {"query", QString::fromUtf8(IdQuery(templ))},
+                           {"key", QStringLiteral("0_0_%1").arg(FieldPos(CDBTempl::StaticHeads(), "RecordName"))}};
+    const QString path = GetConnectionString();
+    RememberDatabaseFile(path);
+    const QString backup = path + QStringLiteral(".restored");
+    ASSERT_TRUE(BackupDatabaseFile(path, backup));
+    QFile restored(backup);
+    ASSERT_TRUE(restored.open(QIODevice::ReadOnly));
+    const QByteArray bytes = restored.readAll();
+    ASSERT_TRUE(QFile::rename(backup, path + QStringLiteral(".new")) &&
+                ::rename(QFile::encodeName(path + QStringLiteral(".new")).constData(),
+                         QFile::encodeName(path).constData()) == 0);
+    Answer answer;
+    {
+        ErrorCapture errors;
+        answer = Call("setcol", params, QStringLiteral("收费收据 二联").toUtf8());
+    }
+    EXPECT_EQ(answer.status, 200);
+    EXPECT_EQ(answer.Code(), ERR_FailMsg);
+    EXPECT_TRUE(answer.body.contains(DatabaseFileReplacedText())) << answer.body.toStdString();
+    QFile now(path);
+    ASSERT_TRUE(now.open(QIODevice::ReadOnly));
+    EXPECT_EQ(now.readAll(), bytes);
+    ForgetDatabaseFile();
+}
+
 TEST_F(EditRoutes, SetColRefusesAValueTheFieldCannotHold)
 {
     LogIn(Who::Admin);
