@@ -264,13 +264,19 @@ bool CDlgEdit::SaveAndRefresh()
     const CXItem* user = User();
     if (!module || !item || !user)
         return false;
-    // A person's role, rights and login are an administrator's, whatever the pages let through;
-    // when they change, the person's open logins end with the save.
-    if (!MayStoreLogin(*user, m_pOrgItem, *item)) {
-        XUi::MessageBox(this, LoginRefusalText(*item, XLoginAct::Change), QStringLiteral("保存"),
+    // A person's role, rights and login, and the keys to the login of staff with rights, are
+    // an administrator's, whatever the pages let through; when they change, the person's open
+    // logins end with the save.
+    if (const std::optional<XLoginAct> refusal = LoginRefusal(*user, m_pOrgItem, *item)) {
+        XUi::MessageBox(this, LoginRefusalText(m_pOrgItem ? *m_pOrgItem : *item, *refusal), QStringLiteral("保存"),
                         MB_OK | MB_ICONWARNING);
         return false;
     }
+    // an administrator giving up her own administration cannot take it back herself
+    if (GivesUpOwnAdministration(*user, m_pOrgItem, *item) &&
+        XUi::MessageBox(this, OwnAdministrationQuestion(), QStringLiteral("保存"), MB_OKCANCEL | MB_ICONWARNING) !=
+            IDOK)
+        return false;
     XWaitCursor wait;
     const std::optional<XLoginGrant> granted = m_pOrgItem ? LoginGrantOf(*m_pOrgItem, user) : std::nullopt;
     // A record can be shown before it is ever stored (a class generated from its timetable):

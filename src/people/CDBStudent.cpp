@@ -5,6 +5,7 @@
 #include "CommandIds.h"
 #include "FormatString.h"
 #include "IdentityChecks.h"
+#include "LoginGrant.h"
 #include "ReferenceTables.h"
 #include "ResourceIds.h"
 
@@ -22,12 +23,19 @@ QString DateText(const XDateTime& date)
     return date.Day() == 0 ? QString() : date.Format(QStringLiteral("%Y年%#m月%#d日"));
 }
 
+// What opens a student's login besides the grant: the numbers.
+XLoginKeys StudentLoginKeys(const CXItem& person)
+{
+    return {LoginPhonesOf(static_cast<const CDBStudent&>(person).m_accounts), 0};
+}
+
 } // namespace
 
 CHeads* CDBStudent::StaticHeads()
 {
     return BuildHeadsOnce<CDBStudent>([](CHeads& heads) {
         using C = CDBStudent;
+        SetLoginKeysReader(heads, StudentLoginKeys);
         using K = CDBStudentCourse;
         heads.m_strItemType = QStringLiteral("学员");
         heads.m_strItemUnit = QStringLiteral("名");

@@ -5,6 +5,7 @@
 #include "RecordCopy.h"
 #include "CDBStudentAccount.h"
 #include "CModule.h"
+#include "CModuleTeacher.h"
 #include "FormatString.h"
 #include "IdentityChecks.h"
 #include "LoginGrant.h"
@@ -34,12 +35,34 @@ template <class T> std::vector<T*> Lines(const CXArrayT<T>& array)
     return lines;
 }
 
+// What opens a teacher's login besides the grant: the numbers, and the employment here.
+XLoginKeys TeacherLoginKeys(const CXItem& person)
+{
+    const auto& teacher = static_cast<const CDBTeacher&>(person);
+    return {LoginPhonesOf(teacher.m_accounts), teacher.GetEmploymentEnd()};
+}
+
+// Whether another teacher the desktop login finds by the teacher's name exists (none after a
+// reported failure).
+bool DeskLoginNameTaken(const CDBTeacher& teacher)
+{
+    auto* module = dynamic_cast<CModuleTeacher*>(FindModule(MDU_TEACHER));
+    CXArray users(nullptr, true);
+    if (!module || !module->ReadLoginUsers(users, teacher.m_strRealName))
+        return false;
+    for (const CXItem* other : users)
+        if (other->m_nID != teacher.m_nID)
+            return true;
+    return false;
+}
+
 } // namespace
 
 CHeads* CDBTeacher::StaticHeads()
 {
     return BuildHeadsOnce<CDBTeacher>([](CHeads& heads) {
         using C = CDBTeacher;
+        SetLoginKeysReader(heads, TeacherLoginKeys);
         heads.m_strItemType = QStringLiteral("教师");
         heads.m_strItemUnit = QStringLiteral("名");
         heads.m_strTable = QStringLiteral("TB_TEACHER");
@@ -361,6 +384,10 @@ int CDBTeacher::Validate(const CXItem* user, bool bCheckDuplicates)
     if (bCheckDuplicates && !m_strRealName.isEmpty() &&
         FindDuplicate(m_nID, m_strFullName, QStringLiteral("TB_TEACHER"), QStringLiteral("RealName||Petname")))
         AddStatusText(ST_STOP, &m_strRealName, QStringLiteral("姓名和别名存在重复项。"));
+    // the desktop login by name must find one user: a second desk user of a name would lock
+    // the first out
+    if (bCheckDuplicates && !m_strRealName.isEmpty() && CModuleTeacher::CanLogIn(*this) && DeskLoginNameTaken(*this))
+        AddStatusText(ST_STOP, &m_strRealName, QStringLiteral("已有可登录的用户使用该姓名，请使用其它姓名！"));
     switch (GetEmployed()) {
     case 1:
         AddStatusText(ST_GOOD, nullptr, QStringLiteral("在职"));
@@ -374,6 +401,8 @@ int CDBTeacher::Validate(const CXItem* user, bool bCheckDuplicates)
                       m_resumes.IsEmpty()
                           ? QStringLiteral("未填写工作简历！")
                           : QStringLiteral("简历中没有在本单位任职的全职或兼职记录（单位留空即为本单位）！"));
+        // and what follows from it, which whoever saves him so is asked to accept
+        AddStatusText(ST_WARN, nullptr, QStringLiteral("该教师不列为在职，不能排课，也不能登录。"));
         break;
     }
     return CXItem::Validate(user, bCheckDuplicates);
@@ -384,6 +413,9 @@ int CDBTeacher::GetAccess(const CHead* head, const CXItem* user) const
     // an operator's rights, and by an administrator only
     if (head && head->m_nOffset == T_OFFSET(m_rights) &&
         (RightRole() != ROLE_OPERATOR || (user && !MayDecideLogins(*user))))
+        return 0;
+    // the numbers of staff with rights are keys to their login
+    if (head && head->m_nOffset == T_OFFSET(m_accounts) && GrantsRights(*this) && user && !MayDecideLogins(*user))
         return 0;
     return CDBPersonT::GetAccess(head, user);
 }
@@ -410,6 +442,9 @@ QString CDBTeacher::GetDeleteError(const CXItem* user) const
         names << QStringLiteral("课堂记录");
     if (!names.isEmpty())
         return FormatString(u"已有关联的%s。", names.join(QStringLiteral("、")));
+    // deleting staff with rights ends their login, which is an administrator's to end
+    if (user && GrantsRights(*this) && !MayDecideLogins(*user))
+        return LoginRefusalText(*this, XLoginAct::Delete);
     return CXItem::GetDeleteError(user);
 }
 

@@ -127,6 +127,7 @@ void CDBTeacherRight::AutoSet()
 
 int CDBTeacherRight::Validate(const CXItem* user, bool bCheckDuplicates)
 {
+    m_status.clear();
     m_nID = m_nMduID;
     const int role = GetRole();
     // what an operator was granted, ticked since the last validation included
@@ -142,7 +143,14 @@ int CDBTeacherRight::Validate(const CXItem* user, bool bCheckDuplicates)
     if (role == ROLE_OPERATOR)
         m_nGranted = GetBits();
     m_nShapedRole = role;
-    return CXItem::Validate(user, bCheckDuplicates);
+    const int level = CXItem::Validate(user, bCheckDuplicates);
+    // the rows are the program's modules, one each: a row of no module (one added as a line)
+    // grants nothing and is refused, as the removal of a row is
+    if (!FindModule(m_nMduID)) {
+        AddStatusText(ST_STOP, nullptr, QStringLiteral("权限行即程序的各个模块，不能添加，请设置已有模块的权限！"));
+        return ST_STOP;
+    }
+    return level;
 }
 
 CXItem* CDBTeacherRight::CopyTo(CXItem* target) const

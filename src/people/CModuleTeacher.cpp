@@ -5,6 +5,7 @@
 #include "CommandIds.h"
 #include "DialogIds.h"
 #include "FormatString.h"
+#include "LoginGrant.h"
 #include "PersonLookups.h"
 #include "QueryKeys.h"
 #include "ResourceIds.h"
@@ -195,10 +196,4 @@ bool CModuleTeacher::ReadLoginUsers(CXArray& users, const QString& userText, boo
     return QueryItems(users, LoginQuery(userText, phoneOnly), true, false);
 }
 
-bool CModuleTeacher::CanLogIn(const CDBTeacher& teacher)
-{
-    if ((teacher.RightRole() != ROLE_OPERATOR && teacher.RightRole() != ROLE_ADMIN) || !teacher.m_bEnabled)
-        return false;
-    const double end = teacher.GetEmploymentEnd();
-    return end == 0 || (end > 0 && DayOf(XDateTime(end)) > DayOf(XDateTime::Today()));
-}
+bool CModuleTeacher::CanLogIn(const CDBTeacher& teacher) { return GrantsRights(teacher) && MayLogIn(teacher); }

@@ -237,6 +237,22 @@ struct XEdit
     bool validate = true;
 };
 
+// Answers why the poster may not store the version of a person over the earlier one, if she
+// may not: 400 for a change of the role, rights, password or 登录, which no form of hers
+// offers; the rights message for the numbers or employment of staff with rights, which she
+// may see on the form as she does another person's. False when the change may be stored.
+bool AnsweredLoginRefusal(CHttpRequest& request, const CXItem& earlier, const CXItem& record)
+{
+    const std::optional<XLoginAct> refusal = LoginRefusal(request.m_user, &earlier, record);
+    if (!refusal)
+        return false;
+    if (*refusal == XLoginAct::Change)
+        request.AnswerStatus(400);
+    else
+        request.WriteXmlResult(ERR_FailMsg, LoginRefusalText(earlier, *refusal), record.m_nID);
+    return true;
+}
+
 // Stores a record a route changed: validated as the desktop validates a save (a stop answers
 // 101 with its reason, a change the validation undid says why); an account's login, role and
 // rights only as before unless an administrator changes them (400 otherwise); 500 when the
@@ -257,10 +273,8 @@ XStore ValidateAndStore(CHttpRequest& request, CXItem& record, CXItem& earlier, 
         }
     }
     // an account's login, role and rights stay as they were unless an administrator changes them
-    if (validate && !MayStoreLogin(user, &earlier, record)) {
-        request.AnswerStatus(400);
+    if (validate && AnsweredLoginRefusal(request, earlier, record))
         return XStore::Answered;
-    }
     if (level >= ST_STOP) {
         request.WriteXmlResult(ERR_FailMsg, record.GetErrorText(), 0);
         return XStore::Answered;
@@ -1083,11 +1097,7 @@ void CHttpRequest::OnDelSub()
         std::unique_ptr<CXItem> baseline(record.CopyTo(nullptr));
         lines.RemoveAt(index);
         // a teacher's rights follow their rights lines
-        if (!MayStoreLogin(m_user, baseline.get(), record)) {
-            AnswerStatus(400);
-            return false;
-        }
-        return true;
+        return !AnsweredLoginRefusal(*this, *baseline, record);
     };
     // a line someone else changed meanwhile is not deleted unseen
     edit.clashes = [&](const CXItem& was, const CXItem& now) {

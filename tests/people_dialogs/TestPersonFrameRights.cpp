@@ -30,6 +30,7 @@
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLineEdit>
 
+#include <algorithm>
 #include <functional>
 #include <tuple>
 
@@ -312,6 +313,159 @@ TEST_F(PersonFrameRights, OnlyAnAdministratorDecidesATeachersLogin)
                 EXPECT_EQ(openLogins(id), refused || !act.login ? 1 : 0);
                 ASSERT_TRUE(Exec(FormatString(u"UPDATE TB_OPERLOG SET SessionEnd=1 WHERE UserID=%d", id)));
             }
+        }
+    }
+}
+
+// The 登录 box of a student's and a teacher's page shows the login to an operator but takes
+// neither her click nor her key: the login is not hers to decide.
+TEST_F(PersonFrameRights, TheLoginBoxTakesNoClickOfAnOperator)
+{
+    CXItem clerk;
+    MakeOperator(clerk, RIGHT_QRY | RIGHT_MDF);
+    CFakeAppServices::Installed().user = &clerk;
+    for (const auto& [mdu, id] : {std::pair{int(MDU_STUDENT), m_school.s1}, std::pair{int(MDU_TEACHER), m_school.t3}}) {
+        SCOPED_TRACE(mdu);
+        WhileOpen(mdu, id, false, [&](CDlgEdit& frame) {
+            auto* box = qobject_cast<QAbstractButton*>(frame.m_pages.at(0)->GetDlgItem(IDC_LOGIN));
+            ASSERT_TRUE(box);
+            ASSERT_TRUE(box->isChecked());
+            QTest::mouseClick(box, Qt::LeftButton);
+            EXPECT_TRUE(box->isChecked());
+            box->setFocus();
+            QTest::keyClick(box, Qt::Key_Space);
+            EXPECT_TRUE(box->isChecked());
+        });
+    }
+}
+
+// The numbers and the employment of staff with rights open their login: an operator who may
+// change teachers sees the administrator's 手机 list read-only, and a number or an end of his
+// employment that reached the record all the same is refused with nothing stored. An education
+// line of his, and an ordinary teacher's number, are hers to store.
+TEST_F(PersonFrameRights, TheKeysOfAStaffLoginAreAnAdministratorsAtTheDesk)
+{
+    CXItem clerk;
+    MakeOperator(clerk, RIGHT_QRY | RIGHT_MDF);
+    clerk.m_nID = m_school.t5;
+    CFakeAppServices::Installed().user = &clerk;
+    m_ui.answer = IDOK;
+    const auto keys = [](int id) {
+        return QueryText(FormatString(u"SELECT IFNULL((SELECT GROUP_CONCAT(Content) FROM TB_ACCOUNT WHERE MduID=%d "
+                                      u"AND PersonID=%d),'') || '|' || (SELECT GROUP_CONCAT(Stage || ':' || DateEnd) "
+                                      u"FROM TB_TEACHER_RESUME WHERE TeacherID=%d)",
+                                      int(MDU_TEACHER), id, id));
+    };
+    const auto addPhone = [](CDBTeacher& t) {
+        CXItem* account = t.m_accounts.CreateItem();
+        account->m_strName = QStringLiteral("13912345678");
+        t.m_accounts.Add(account);
+    };
+    const QString refusal = QStringLiteral("只有管理员可以修改管理员的手机和在职简历！");
+    const struct
+    {
+        const char* what;
+        int id;
+        std::function<void(CDBTeacher&)> change;
+        bool refused;
+    } acts[] = {
+        {"a number of the administrator", m_school.t1, addPhone, true},
+        {"the administrator's employment ended", m_school.t1,
+         [](CDBTeacher& t) {
+             const_cast<CDBTeacherResume*>(t.GetEmploymentLine())->m_period.m_end = XDateTime(2026, 3, 17);
+         },
+         true},
+        {"an education line of the administrator", m_school.t1,
+         [](CDBTeacher& t) {
+             CDBTeacherResume* line = t.m_resumes.CreateTyped();
+             line->m_nStage = 4;
+             line->m_strUnit = QStringLiteral("某大学");
+             t.m_resumes.Add(line);
+         },
+         false},
+        {"an ordinary teacher's number", m_school.t3, addPhone, false},
+    };
+    for (const auto& act : acts) {
+        SCOPED_TRACE(act.what);
+        const QString before = keys(act.id);
+        std::vector<XUiTestHooks::Call> boxes;
+        WhileOpen(MDU_TEACHER, act.id, false, [&](CDlgEdit& frame) {
+            EXPECT_EQ(IsWndReadOnly(frame.m_pages.at(0)->GetDlgItem(IDC_ACCOUNT_LIST)), act.id == m_school.t1);
+            act.change(*static_cast<CDBTeacher*>(frame.GetItem()));
+            boxes = Run(&frame, IDOK);
+        });
+        const bool toldRefusal =
+            std::any_of(boxes.begin(), boxes.end(), [&](const auto& b) { return b.text == refusal; });
+        EXPECT_EQ(toldRefusal, act.refused);
+        EXPECT_EQ(keys(act.id) == before, act.refused) << keys(act.id).toStdString();
+    }
+}
+
+// An administrator who lowers her own role, forbids her own login or ends her own employment
+// could not undo it: she is asked first, and her answer decides whether it is stored. A save
+// that leaves her an administrator who may log in asks nothing.
+TEST_F(PersonFrameRights, AnAdministratorIsAskedBeforeGivingUpHerOwnAdministration)
+{
+    CXItem admin;
+    admin.m_nMduID = MDU_TEACHER;
+    admin.m_nID = m_school.t1;
+    admin.m_strName = QStringLiteral("刘芳");
+    admin.RightRole() = ROLE_ADMIN;
+    CFakeAppServices::Installed().user = &admin;
+    const int t1 = m_school.t1;
+    const QString stored = FormatString(u"SELECT RightRole || IsEnabled || IFNULL(RecordMemo,'') || (SELECT "
+                                        u"MAX(DateEnd) FROM TB_TEACHER_RESUME WHERE TeacherID=%d) FROM TB_TEACHER "
+                                        u"WHERE ID=%d",
+                                        t1, t1);
+    const struct
+    {
+        const char* what;
+        std::function<void(CDlgEdit&)> change;
+        bool asked;
+    } acts[] = {
+        {"a memo",
+         [](CDlgEdit& f) {
+             qobject_cast<QLineEdit*>(f.m_pages.at(0)->GetDlgItem(IDC_MEMO))->setText(QStringLiteral("校长室"));
+         },
+         false},
+        {"her role to 操作员",
+         [](CDlgEdit& f) {
+             auto* rights = dynamic_cast<CDlgEditTeacherRight*>(f.m_pages.at(1));
+             qobject_cast<QAbstractButton*>(rights->GetDlgItem(IDC_ROLE_OPERATOR))->setChecked(true);
+             qobject_cast<QAbstractButton*>(rights->GetDlgItem(IDC_ROLE_ADMIN))->setChecked(false);
+         },
+         true},
+        {"her login 禁止",
+         [](CDlgEdit& f) { qobject_cast<QAbstractButton*>(f.m_pages.at(0)->GetDlgItem(IDC_LOGIN))->setChecked(false); },
+         true},
+        {"her employment ended",
+         [](CDlgEdit& f) {
+             auto* t = static_cast<CDBTeacher*>(f.GetItem());
+             const_cast<CDBTeacherResume*>(t->GetEmploymentLine())->m_period.m_end = XDateTime(2026, 3, 17);
+         },
+         true},
+    };
+    for (const auto& act : acts) {
+        for (const int answer : {IDCANCEL, IDOK}) {
+            SCOPED_TRACE(testing::Message() << act.what << " answered " << answer);
+            const QString before = QueryText(stored);
+            m_ui.answer = answer;
+            std::vector<XUiTestHooks::Call> boxes;
+            WhileOpen(MDU_TEACHER, t1, false, [&](CDlgEdit& frame) {
+                act.change(frame);
+                boxes = Run(&frame, IDOK);
+            });
+            const bool asked = std::any_of(boxes.begin(), boxes.end(), [](const auto& b) {
+                return b.text == OwnAdministrationQuestion() && b.caption == QStringLiteral("保存");
+            });
+            EXPECT_EQ(asked, act.asked);
+            EXPECT_EQ(QueryText(stored) != before, !act.asked || answer == IDOK);
+            if (act.asked && answer == IDOK) { // she is made the administrator again for the next act
+                ASSERT_TRUE(Exec(FormatString(u"UPDATE TB_TEACHER SET RightRole=2, IsEnabled=1 WHERE ID=%d", t1)));
+                ASSERT_TRUE(Exec(FormatString(u"UPDATE TB_TEACHER_RESUME SET DateEnd=0 WHERE TeacherID=%d", t1)));
+            }
+            if (!act.asked)
+                break;
         }
     }
 }

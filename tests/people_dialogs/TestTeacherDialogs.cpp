@@ -347,6 +347,44 @@ TEST_F(TeacherDialogs, ATeacherWhoseLineNamesTheSchoolIsEmployedAndCanBeSchedule
     app.setup.erase(QStringLiteral("RecordName"));
 }
 
+// 复制新建 of a teacher keeps none of the source's numbers: two people would answer one SMS
+// login, and the desktop login by number would find neither.
+TEST_F(TeacherDialogs, ACopyKeepsNoNumberOfItsSource)
+{
+    CXArray items(nullptr, true);
+    CXMap query;
+    query.SetText(QKEY_IDS, QString::number(m_school.t1));
+    ASSERT_TRUE(FindModule(MDU_TEACHER)->QueryItems(items, query, false, true));
+    ASSERT_EQ(static_cast<CDBTeacher*>(items.GetAt(0))->m_accounts.GetSize(), 1);
+    CDlgEditTeacher copy(true, items.GetAt(0));
+    EXPECT_EQ(copy.m_teacher.m_accounts.GetSize(), 0);
+    EXPECT_EQ(copy.m_teacher.m_resumes.GetSize(), 1); // the rest is copied
+}
+
+// A newcomer saved without an employment line here is not listed as employed, gets no classes
+// and cannot log in: the question before the save says so, and the answer decides.
+TEST_F(TeacherDialogs, SavingATeacherWithoutEmploymentSaysWhatFollows)
+{
+    const QString follows = QStringLiteral("该教师不列为在职，不能排课，也不能登录。");
+    const QString count = QStringLiteral("SELECT COUNT(*) FROM TB_TEACHER WHERE RealName='吴新'");
+    for (const int answer : {IDCANCEL, IDOK}) {
+        std::unique_ptr<CDlgEdit> frame(CreateEditDialog(*FindModule(MDU_TEACHER), true, nullptr));
+        ASSERT_TRUE(frame);
+        frame->Create();
+        frame->show();
+        QApplication::processEvents();
+        qobject_cast<QLineEdit*>(frame->m_pages[0]->GetDlgItem(IDC_REAL_NAME))->setText(QStringLiteral("吴新"));
+        m_ui.Clear();
+        m_ui.answer = answer;
+        qobject_cast<QAbstractButton*>(frame->GetDlgItem(IDOK))->click();
+        const auto boxes = m_ui.Calls(QStringLiteral("MessageBox"));
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_TRUE(boxes[0].text.contains(QStringLiteral("未填写工作简历！\r\n") + follows))
+            << boxes[0].text.toStdString();
+        EXPECT_EQ(QueryText(count), answer == IDOK ? "1" : "0");
+    }
+}
+
 TEST_F(TeacherDialogs, PayLinesThroughTheirDialogAndSaved)
 {
     auto frame = Open(m_school.t3);

@@ -1058,6 +1058,180 @@ TEST_F(EditRoutes, OnlyAnAdministratorChangesLoginsAndRoles)
     EXPECT_EQ(ReadRecord(MDU_TEACHER, m_school.t3)->RightRole(), ROLE_OPERATOR);
 }
 
+// The numbers and the employment of staff with rights open their login (the SMS login finds
+// the account by a number, the login list holds the employed): a phone of an operator who may
+// change teachers is told they are an administrator's, and nothing is stored, her own record
+// included. A résumé line that changes no login, and the numbers of students and ordinary
+// teachers, stay hers.
+TEST_F(EditRoutes, TheKeysOfAStaffLoginAreAnAdministrators)
+{
+    const CHeads* heads = CDBTeacher::StaticHeads();
+    const QString phones = QString::number(FieldPosAt(heads, XOFFSET(CDBTeacher, m_accounts), XAR));
+    const QString resumes = QString::number(FieldPosAt(heads, XOFFSET(CDBTeacher, m_resumes), XAR));
+    const QString studentPhones =
+        QString::number(FieldPosAt(CDBStudent::StaticHeads(), XOFFSET(CDBStudent, m_accounts), XAR));
+    const int content = FieldPos(CDBTeacherAccount::StaticHeads(), "Content");
+    const int stage = FieldPos(CDBTeacherResume::StaticHeads(), "Stage");
+    const int unit = FieldPos(CDBTeacherResume::StaticHeads(), "Unit");
+    const int end = FieldPos(CDBTeacherResume::StaticHeads(), "DateEnd");
+    const auto newLine = [](const QString& list, int field) { return QStringLiteral("%1_0_%2").arg(list).arg(field); };
+    const auto query = [](int id) { return QString::fromUtf8(IdQuery(id)); };
+    // what of a person opens a login: her numbers and her résumé lines
+    const auto keys = [](int mdu, int id) {
+        return QueryText(QStringLiteral("SELECT IFNULL((SELECT GROUP_CONCAT(Content) FROM TB_ACCOUNT WHERE MduID=%1 "
+                                        "AND PersonID=%2),'') || '|' || IFNULL((SELECT GROUP_CONCAT(Stage || ':' || "
+                                        "DateBgn || ':' || DateEnd || ':' || Unit) FROM TB_TEACHER_RESUME WHERE "
+                                        "TeacherID=%2 AND %1=322),'')")
+                             .arg(mdu)
+                             .arg(id));
+    };
+    const int t1Phone =
+        RowIdOf(*ReadRecord(MDU_TEACHER, m_school.t1)->Member<CXArray>(XOFFSET(CDBTeacher, m_accounts))[0]);
+    const QString admins = QStringLiteral("只有管理员可以修改管理员的手机和在职简历！");
+    const QString operators = QStringLiteral("只有管理员可以修改操作员的手机和在职简历！");
+    const struct
+    {
+        const char* what;
+        const char* path;
+        int mdu, id;
+        XParamMap params;
+        QByteArray body;
+        QString refusal; // empty: stored
+    } cases[] = {
+        {"her number added to the administrator's",
+         "addsub",
+         MDU_TEACHER,
+         m_school.t1,
+         {{"query", query(m_school.t1)}, {"order", phones}, {"save", "1"}, {newLine(phones, content), "13912345678"}},
+         {},
+         admins},
+        {"the administrator's number changed",
+         "setcol",
+         MDU_TEACHER,
+         m_school.t1,
+         {{"query", query(m_school.t1)}, {"key", QStringLiteral("%1_1_%2").arg(phones).arg(content)}},
+         "13912345678",
+         admins},
+        {"the administrator's number removed",
+         "delsub",
+         MDU_TEACHER,
+         m_school.t1,
+         {{"order", phones}, {"id", QString::number(t1Phone)}},
+         IdQuery(m_school.t1),
+         admins},
+        {"the administrator's employment ended yesterday",
+         "setcol",
+         MDU_TEACHER,
+         m_school.t1,
+         {{"query", query(m_school.t1)}, {"key", QStringLiteral("%1_1_%2").arg(resumes).arg(end)}},
+         "2026-03-17",
+         admins},
+        {"a part-time line for an operator who left",
+         "addsub",
+         MDU_TEACHER,
+         m_school.t4,
+         {{"query", query(m_school.t4)}, {"order", resumes}, {"save", "1"}, {newLine(resumes, stage), "8"}},
+         {},
+         operators},
+        {"her own number",
+         "addsub",
+         MDU_TEACHER,
+         m_school.t2,
+         {{"query", query(m_school.t2)}, {"order", phones}, {"save", "1"}, {newLine(phones, content), "13912345678"}},
+         {},
+         operators},
+        {"an education line of the administrator",
+         "addsub",
+         MDU_TEACHER,
+         m_school.t1,
+         {{"query", query(m_school.t1)},
+          {"order", resumes},
+          {"save", "1"},
+          {newLine(resumes, stage), "4"},
+          {newLine(resumes, unit), "某大学"}},
+         {},
+         {}},
+        {"an ordinary teacher's number",
+         "addsub",
+         MDU_TEACHER,
+         m_school.t3,
+         {{"query", query(m_school.t3)}, {"order", phones}, {"save", "1"}, {newLine(phones, content), "13912345678"}},
+         {},
+         {}},
+        {"a student's number",
+         "addsub",
+         MDU_STUDENT,
+         m_school.s1,
+         {{"query", query(m_school.s1)},
+          {"order", studentPhones},
+          {"save", "1"},
+          {newLine(studentPhones, FieldPos(CDBStudentAccount::StaticHeads(), "Content")), "13912345678"}},
+         {},
+         {}},
+    };
+    CXMap rights;
+    rights.SetText(MDU_TEACHER, QString::number(RIGHT_QRY | RIGHT_MDF));
+    rights.SetText(MDU_STUDENT, QString::number(RIGHT_QRY | RIGHT_MDF));
+    for (const auto& c : cases) {
+        LogInOperator(rights);
+        const QString before = keys(c.mdu, c.id);
+        XParamMap params = c.params;
+        params.insert("mduid", QString::number(c.mdu));
+        const Answer answer = Call(c.path, params, c.body);
+        if (c.refusal.isEmpty()) {
+            EXPECT_EQ(answer.Code(), ERR_OK) << c.what << ": " << answer.body.toStdString();
+            EXPECT_NE(keys(c.mdu, c.id), before) << c.what;
+            continue;
+        }
+        EXPECT_EQ(answer.Code(), ERR_FailMsg) << c.what << ": " << answer.body.toStdString();
+        EXPECT_TRUE(answer.body.contains(c.refusal)) << c.what << ": " << answer.body.toStdString();
+        EXPECT_EQ(keys(c.mdu, c.id), before) << c.what;
+    }
+}
+
+// The rights grid's rows are the program's modules: the administrator's phone adds no row (one
+// naming no module), as it removes none. Deleting staff with rights ends their login, which
+// is an administrator's, though the operator may delete teachers.
+TEST_F(EditRoutes, NoRightsRowIsAddedAndOnlyAnAdministratorDeletesStaffWithRights)
+{
+    const CHeads* heads = CDBTeacher::StaticHeads();
+    const QString rows = QString::number(FieldPosAt(heads, XOFFSET(CDBTeacher, m_rights), XAR));
+    const QString stored = ReadRecord(MDU_TEACHER, m_school.t2)->RightData();
+    LogIn(Who::Admin);
+    const Answer added = Call("addsub", {{"mduid", "322"},
+                                         {"query", QString::fromUtf8(IdQuery(m_school.t2))},
+                                         {"order", rows},
+                                         {"save", "1"},
+                                         {QStringLiteral("%1_0_1").arg(rows), "1"}});
+    EXPECT_EQ(added.Code(), ERR_FailMsg) << added.body.toStdString();
+    EXPECT_TRUE(added.body.contains(QStringLiteral("权限行即程序的各个模块"))) << added.body.toStdString();
+    EXPECT_EQ(ReadRecord(MDU_TEACHER, m_school.t2)->RightData(), stored);
+    EXPECT_EQ(ReadRecord(MDU_TEACHER, m_school.t2)->Member<CXArray>(XOFFSET(CDBTeacher, m_rights)).GetSize(),
+              ReadRecord(MDU_TEACHER, m_school.t3)->Member<CXArray>(XOFFSET(CDBTeacher, m_rights)).GetSize());
+
+    // an operator and an ordinary teacher who never logged in
+    int ids[2] = {};
+    for (const int role : {ROLE_OPERATOR, ROLE_USER}) {
+        CDBTeacher t;
+        t.m_strRealName = role == ROLE_OPERATOR ? QStringLiteral("新操作员") : QStringLiteral("新教师");
+        t.RightRole() = role;
+        ASSERT_TRUE(SaveItem(nullptr, &t, nullptr, FixtureUser()));
+        ids[role == ROLE_OPERATOR ? 0 : 1] = t.m_nID;
+    }
+    CXMap rights;
+    rights.SetText(MDU_TEACHER, QString::number(RIGHT_QRY | RIGHT_DEL));
+    LogInOperator(rights);
+    const Answer refused = Call("del", {{"mduid", "322"}}, IdQuery(ids[0]));
+    EXPECT_EQ(refused.Code(), ERR_FailMsg);
+    EXPECT_TRUE(refused.body.contains(QStringLiteral("只有管理员可以删除操作员！"))) << refused.body.toStdString();
+    EXPECT_TRUE(ReadRecord(MDU_TEACHER, ids[0]));
+    EXPECT_EQ(Call("del", {{"mduid", "322"}}, IdQuery(ids[1])).Code(), ERR_OK);
+    EXPECT_FALSE(ReadRecord(MDU_TEACHER, ids[1]));
+    LogIn(Who::Admin);
+    EXPECT_EQ(Call("del", {{"mduid", "322"}}, IdQuery(ids[0])).Code(), ERR_OK);
+    EXPECT_FALSE(ReadRecord(MDU_TEACHER, ids[0]));
+}
+
 // --- deleting ---------------------------------------------------------------------------
 
 TEST_F(EditRoutes, DeleteRefusalsAndChildLines)

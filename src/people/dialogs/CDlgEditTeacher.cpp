@@ -93,6 +93,8 @@ CDlgEditTeacher::CDlgEditTeacher(bool bNew, const CXItem* from) : CXDialogEx(fal
     if (bNew && from) {
         m_teacher.MakeNewCopy();
         KeepLoginBlankForUser(m_teacher);
+        // nor the source's numbers: a number finds one person at the SMS and desktop logins
+        m_teacher.m_accounts.RemoveAll();
     }
     m_teacher.m_pArray = nullptr;
 }
