@@ -123,7 +123,8 @@ bool XIdleEdge::Update(bool mainWindowVisible, std::uint32_t idleMs, int loginTi
     return edge;
 }
 
-XBackgroundJob::XBackgroundJob(XJobHooks hooks, const XEvent& stop) : m_hooks(std::move(hooks)), m_stop(stop)
+XBackgroundJob::XBackgroundJob(XJobHooks hooks, const XEvent& stop)
+    : m_hooks(std::move(hooks)), m_stop(stop), m_nDay(WholeDay(XClock::Today()))
 {
     m_nLastBackup =
         ReadLeadingInt(ReadSetting(QStringLiteral("Global"), QStringLiteral("LastBackup"), QStringLiteral("0")));
@@ -140,6 +141,7 @@ void XBackgroundJob::RunPass()
     const std::uint32_t now = m_hooks.tickCount();
     const XJobSettings settings = m_hooks.settings();
     IdleLogout(now, settings);
+    DayTurn();
     PeriodicBackup(settings);
     UpdatePoll(now);
 }
@@ -150,6 +152,16 @@ void XBackgroundJob::IdleLogout(std::uint32_t now, const XJobSettings& settings)
     const std::uint32_t idle = visible ? now - m_hooks.lastInputTick() : 0;
     if (m_idle.Update(visible, idle, settings.loginTimeout) && m_hooks.postLogout)
         m_hooks.postLogout();
+}
+
+void XBackgroundJob::DayTurn()
+{
+    const int today = WholeDay(XClock::Today());
+    if (today == m_nDay)
+        return;
+    m_nDay = today;
+    if (m_hooks.dayTurned)
+        m_hooks.dayTurned();
 }
 
 void XBackgroundJob::PeriodicBackup(const XJobSettings& settings)

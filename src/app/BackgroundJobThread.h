@@ -9,9 +9,9 @@
 #include <vector>
 
 // The application's one worker thread: every 10 seconds until the stop event is set it logs
-// out a desktop user idle for too long, makes the periodic database backup and prunes old
-// ones, and asks the update server for a newer version. Its decisions are the pure
-// functions below, of the clock and the preferences.
+// out a desktop user idle for too long, ends the logins a new day ends, makes the periodic
+// database backup and prunes old ones, and asks the update server for a newer version. Its
+// decisions are the pure functions below, of the clock and the preferences.
 
 // --- decisions ------------------------------------------------------------------------------
 
@@ -84,6 +84,8 @@ struct XJobHooks
     std::function<bool()> mainWindowVisible;
     std::function<std::uint32_t()> lastInputTick;
     std::function<void()> postLogout; // queued to the UI thread
+    // The day has turned since the job began or last told it: logins the day ends, end.
+    std::function<void()> dayTurned;
     std::function<QString(const XEvent& abort)> fetchVersionXml;
     // Makes the checked copy of the database; empty: BackupDatabaseFile with the full check.
     std::function<bool(const QString& source, const QString& target)> backupCopy;
@@ -100,10 +102,11 @@ public:
 
     // Waits 10 s between passes until the stop event is set.
     void Run();
-    // One pass: idle logout, backup, update poll.
+    // One pass: idle logout, the day's turn, backup, update poll.
     void RunPass();
 
     void IdleLogout(std::uint32_t now, const XJobSettings& settings);
+    void DayTurn();
     void PeriodicBackup(const XJobSettings& settings);
     void UpdatePoll(std::uint32_t now);
 
@@ -114,6 +117,7 @@ private:
     QString m_strFailedFolder; // the folder of this run's last backup when it failed
     bool m_bPartsCleared = false; // stale temporary files of cut-short backups looked for
     std::uint32_t m_nLastPoll = 0;
+    int m_nDay = 0; // the day of the last pass
     XIdleEdge m_idle;
 };
 

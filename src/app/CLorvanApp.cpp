@@ -20,6 +20,7 @@
 #include "Settings.h"
 #include "Resources.h"
 #include "StartDatabase.h"
+#include "WebLogins.h"
 #include "XUi.h"
 #include "WebUpdate.h"
 
@@ -58,11 +59,13 @@ CLorvanApp::CLorvanApp() : m_hWxRefresh(WxRefreshEvent()), m_hWxRefreshed(WxRefr
     m_admin.m_strName = QStringLiteral("Admin");
     m_admin.RightRole() = ROLE_ADMIN;
     theApp = this;
+    LoginsEndedHook().Install([this](int mduId, int userId) { FollowEndedLogins(mduId, userId); });
 }
 
 CLorvanApp::~CLorvanApp()
 {
     ExitInstance();
+    LoginsEndedHook().Install(nullptr);
     theApp = nullptr;
 }
 

@@ -64,6 +64,14 @@ public:
     // Logs out the user (when one is logged in) and runs the login window; ends the
     // program when it ends without a login. With bHide the window goes to the tray at once.
     void RunLogin(bool bHide);
+    // Any thread, once every login of a user has ended (a change of her role, rights or
+    // 登录, her employment ended, her logins ended by an administrator): when she is the one
+    // logged in here, the desk returns to the login window as after an idle logout, and no
+    // command runs on her old grant. Her own password change here keeps her.
+    void FollowEndedLogins(int mduId, int userId);
+    // Any thread, after the day turned: ends the logins of the user logged in here when
+    // she may no longer log in here (her employment ended yesterday), the desk's with them.
+    void ReviewDeskLogin();
 
     // The update command's way to start the updater; the default cannot run it here and
     // opens its folder instead (false: the program keeps running).
@@ -118,6 +126,7 @@ private:
 
     std::atomic<int> m_nLoginGeneration{0};
     bool m_bInLogin = false;
+    bool m_bChangingOwnPassword = false; // the password dialog runs (UI thread only)
     // who logged out last: the login window offers him again, not the first user
     int m_nLastUserID = 0;
     QString m_strLastUser;

@@ -4,7 +4,12 @@
 #include "CDlgAppSerial.h"
 #include "CLorvanApp.h"
 #include "CMainFrame.h"
+#include "CModuleTeacher.h"
+#include "CXMap.h"
 #include "CommandIds.h"
+#include "OperLog.h"
+#include "QueryKeys.h"
+#include "WebLogins.h"
 #include "UpdateServer.h"
 #include "VersionDocument.h"
 #include "XInputWatch.h"
@@ -80,10 +85,58 @@ void CLorvanApp::OnAppSerial()
     const int generation = LoginGeneration();
     CDlgAppSerial dialog(m_pMainWnd.get(), user, m_admin);
     dialog.m_stillLoggedIn = [this, generation] { return LoginGeneration() == generation; };
-    if (XUi::RunModal(&dialog) != QDialog::Accepted || LoginGeneration() != generation)
+    m_bChangingOwnPassword = true;
+    const int result = XUi::RunModal(&dialog);
+    m_bChangingOwnPassword = false;
+    if (result != QDialog::Accepted || LoginGeneration() != generation)
         return;
     std::lock_guard lock(m_mutex);
     m_user.StoredPassword() = user.StoredPassword();
+}
+
+void CLorvanApp::FollowEndedLogins(int mduId, int userId)
+{
+    // the change of her own password ends her logins, this one too as far as the log goes;
+    // she made it here and stays (the only ending done on this thread while that dialog runs)
+    if (IsUiThread() && m_bChangingOwnPassword)
+        return;
+    const int generation = LoginGeneration();
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_user.m_strName.isEmpty() || m_user.m_nMduID != mduId || m_user.m_nID != userId || IsBuiltInAdmin(m_user))
+            return;
+    }
+    // Queued, as the idle logout is: the command that ended it (a save of her own record)
+    // finishes first, and the next runs after the logout. It ends this login only: one
+    // begun meanwhile is another's.
+    if (CMainFrame* frame = m_pMainWnd.get())
+        QMetaObject::invokeMethod(
+            frame,
+            [this, generation] {
+                if (LoginGeneration() == generation)
+                    OnAppCommand(ID_APP_LOGOUT);
+            },
+            Qt::QueuedConnection);
+}
+
+void CLorvanApp::ReviewDeskLogin()
+{
+    int userId = 0;
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_user.m_strName.isEmpty() || m_user.m_nMduID != MDU_TEACHER || IsBuiltInAdmin(m_user))
+            return;
+        userId = m_user.m_nID;
+    }
+    CModule* teachers = FindModule(MDU_TEACHER);
+    CXMap query;
+    query.SetText(QKEY_IDS, QString::number(userId));
+    CXArray found;
+    if (!teachers || !teachers->QueryItems(found, query, true, false))
+        return;
+    const auto* teacher = found.GetSize() == 1 ? dynamic_cast<const CDBTeacher*>(found.GetAt(0)) : nullptr;
+    if (!teacher || !CModuleTeacher::CanLogIn(*teacher))
+        EndOpenLogins(MDU_TEACHER, userId, nullptr);
 }
 
 XJobHooks ProgramJobHooks()
@@ -109,6 +162,11 @@ XJobHooks ProgramJobHooks()
     hooks.postLogout = [] {
         if (theApp && theApp->m_pMainWnd)
             XPostCommand(theApp->m_pMainWnd.get(), ID_APP_LOGOUT);
+    };
+    hooks.dayTurned = [] {
+        EndBarredLogins();
+        if (theApp)
+            theApp->ReviewDeskLogin();
     };
     hooks.fetchVersionXml = FetchVersionXml;
     return hooks;

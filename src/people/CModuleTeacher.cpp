@@ -11,6 +11,7 @@
 #include "ResourceIds.h"
 #include "Resources.h"
 #include "SqlPrepare.h"
+#include "WebLogins.h"
 
 #include <algorithm>
 #include <cmath>
@@ -184,8 +185,7 @@ CXMap CModuleTeacher::LoginQuery(const QString& userText, bool phoneOnly)
     CXMap query;
     query.SetText(IDC_ROLE_USER, phoneOnly ? QString::number(ROLE_USER)
                                            : QStringLiteral("%1,%2").arg(ROLE_OPERATOR).arg(ROLE_ADMIN));
-    query.SetText(IDC_LOGIN, QStringLiteral("1"));
-    query.SetDate(QKEY_END_FROM, XDateTime(DayOf(XDateTime::Today()) + 1));
+    AddLoginAdmissionKeys(query);
     if (!userText.isEmpty())
         query.SetPlainText(IDC_TITLE, userText);
     return query;

@@ -198,7 +198,15 @@ QString LoginRefusalText(const CXItem& person, XLoginAct act)
 
 bool EndLoginsIfRegranted(const std::optional<XLoginGrant>& before, const CXItem& stored, const CXItem* user)
 {
-    if (!before || stored.m_nID <= 0 || LoginGrantOf(stored, user) == before)
+    if (!before || stored.m_nID <= 0)
         return false;
-    return LogoutUserEverywhere(stored.m_nMduID, stored.m_nID, user);
+    if (LoginGrantOf(stored, user) != before)
+        return LogoutUserEverywhere(stored.m_nMduID, stored.m_nID, user);
+    // Beside the grant only a teacher's employment lines decide a login. Judged as stored,
+    // by the keys the logins look people up with; what is still open ends, told only then.
+    if (stored.m_nMduID != MDU_TEACHER)
+        return false;
+    QSet<int> admitted;
+    return AdmittedToLogIn(MDU_TEACHER, {stored.m_nID}, admitted) && !admitted.contains(stored.m_nID) &&
+           EndOpenLogins(MDU_TEACHER, stored.m_nID, user);
 }

@@ -94,5 +94,6 @@ bool GrantsRights(const CXItem& person);
 // After a person was stored: when the stored version grants otherwise than `before` did (the
 // role, rights, 登录 or password changed), every open login of the person ends, as a reset
 // of the password ends them, so that a withdrawn right is not kept by a phone still logged
-// in. True when logins were ended.
+// in; so too when a teacher stored may no longer log in (an end of her employment by today
+// recorded). True when logins were ended.
 bool EndLoginsIfRegranted(const std::optional<XLoginGrant>& before, const CXItem& stored, const CXItem* user);

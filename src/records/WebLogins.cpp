@@ -6,6 +6,10 @@
 #include "CXAccessor.h"
 #include "CXDBSession.h"
 #include "CXItem.h"
+#include "CXMap.h"
+#include "QueryKeys.h"
+#include "RecordConsts.h"
+#include "TextUtils.h"
 #include "CodePages.h"
 #include "FormatString.h"
 #include "OperLog.h"
@@ -16,8 +20,10 @@
 #include "SqlPrepare.h"
 #include "XString.h"
 #include "XThread.h"
+#include "XDateTime.h"
 #include "XWriteScope.h"
 
+#include <map>
 #include <memory>
 
 bool SavePassword(CXItem& user, const CXItem& oper, XAdvancedRows* advanced)
@@ -83,18 +89,22 @@ bool SavePassword(CXItem& user, const CXItem& oper, XAdvancedRows* advanced)
     return true;
 }
 
-bool LogoutUserEverywhere(int mduId, int userId, const CXItem* oper)
+namespace {
+
+// Ends the user's open login rows and her identities in the web sessions, then tells the
+// desktop. The number of rows ended, -1 after a reported failure.
+int EndLogins(int mduId, int userId, const QString& task)
 {
-    const QString task = QStringLiteral("注销用户的所有登录");
     CXDBSession session;
     session.Connect();
     CXAccessor cmd;
-    if (!cmd.Open(session,
-                  FormatString(u"UPDATE TB_OPERLOG SET SessionEnd=1 WHERE UserID=%d AND UserMduID=%d AND TypeID=%d",
-                               userId, mduId, static_cast<int>(OPER_LOGIN)))) {
+    if (!cmd.Open(session, FormatString(u"UPDATE TB_OPERLOG SET SessionEnd=1 WHERE UserID=%d AND UserMduID=%d AND "
+                                        u"TypeID=%d AND SessionEnd=0",
+                                        userId, mduId, static_cast<int>(OPER_LOGIN)))) {
         ReportDbError(task, &cmd, QString());
-        return false;
+        return -1;
     }
+    const int ended = cmd.GetChanges();
     {
         std::lock_guard lock(xInternet::SessionLock());
         for (auto& [id, web] : xInternet::SessionMap()) {
@@ -106,14 +116,104 @@ bool LogoutUserEverywhere(int mduId, int userId, const CXItem* oper)
             }
         }
     }
+    LoginsEndedHook()(mduId, userId);
+    return ended;
+}
+
+const QString kLogoutTask = QStringLiteral("注销用户的所有登录");
+
+} // namespace
+
+XHook<void(int mduId, int userId)>& LoginsEndedHook()
+{
+    static XHook<void(int, int)> hook;
+    return hook;
+}
+
+bool LogoutUserEverywhere(int mduId, int userId, const CXItem* oper)
+{
+    if (EndLogins(mduId, userId, kLogoutTask) < 0)
+        return false;
     if (oper)
-        WriteOperLog(OPER_MDF, *oper, mduId, userId, task, QString());
+        WriteOperLog(OPER_MDF, *oper, mduId, userId, kLogoutTask, QString());
+    return true;
+}
+
+bool EndOpenLogins(int mduId, int userId, const CXItem* oper)
+{
+    const int ended = EndLogins(mduId, userId, kLogoutTask);
+    if (ended > 0 && oper)
+        WriteOperLog(OPER_MDF, *oper, mduId, userId, kLogoutTask, QString());
+    return ended > 0;
+}
+
+void AddLoginAdmissionKeys(CXMap& query)
+{
+    query.SetText(IDC_LOGIN, QStringLiteral("1"));
+    query.SetDate(QKEY_END_FROM, XDateTime(static_cast<double>(WholeDay(XClock::Today()) + 1)));
+}
+
+bool AdmittedToLogIn(int mduId, const QList<int>& ids, QSet<int>& admitted)
+{
+    CModule* module = FindModule(mduId);
+    if (!module) { // nobody to judge them by
+        for (int id : ids)
+            admitted.insert(id);
+        return true;
+    }
+    if (ids.isEmpty())
+        return true;
+    CXMap query;
+    AddLoginAdmissionKeys(query);
+    query.SetText(QKEY_IDS, JoinInts(ids));
+    CXArray people;
+    if (!module->QueryItems(people, query, true, false))
+        return false;
+    for (const CXItem* person : people)
+        admitted.insert(person->m_nID);
+    return true;
+}
+
+bool EndBarredLogins()
+{
+    const QString task = QStringLiteral("注销不能再登录的用户");
+    std::map<int, QList<int>> open; // module -> the people of its open logins
+    {
+        CXDBSession session;
+        session.Connect();
+        CXAccessor cmd;
+        if (!cmd.Open(session, FormatString(u"SELECT DISTINCT UserMduID, UserID FROM TB_OPERLOG WHERE TypeID=%d AND "
+                                            u"SessionEnd=0 AND UserID<>0",
+                                            static_cast<int>(OPER_LOGIN)))) {
+            ReportDbError(task, &cmd, QString());
+            return false;
+        }
+        while (cmd.MoveNext())
+            open[static_cast<int>(cmd.GetNumber(1))] << static_cast<int>(cmd.GetNumber(2));
+        if (cmd.Failed()) {
+            ReportDbError(task, &cmd, QString());
+            return false;
+        }
+    }
+    for (const auto& [mduId, ids] : open) {
+        if (mduId != MDU_STUDENT && mduId != MDU_TEACHER)
+            continue;
+        QSet<int> admitted;
+        if (!AdmittedToLogIn(mduId, ids, admitted))
+            return false;
+        for (int id : ids)
+            if (!admitted.contains(id) && EndLogins(mduId, id, task) < 0)
+                return false;
+    }
     return true;
 }
 
 void LoadHttpSessions()
 {
     const QString task = QStringLiteral("加载历史 HTTP 会话");
+    // a login restored is one its person may still use: the day may have turned, or her
+    // employment ended, while the program was not running
+    EndBarredLogins();
     CXDBSession session;
     session.Connect();
     CXAccessor cmd;

@@ -51,8 +51,6 @@ bool AcceptSmsCode(CHttpRequest& request, const QString& code, const QString& ph
     return true;
 }
 
-constexpr int kKeyLogin = IDC_LOGIN;          // allowed to log in
-constexpr int kKeyEmployed = QKEY_END_FROM;   // teachers: still employed on that day
 constexpr int kKeyUser = IDC_TITLE;           // name, identity-card number or phone
 constexpr int kKeyPhone = QKEY_PHONE_ACCOUNT; // phone of a contact account
 
@@ -116,8 +114,7 @@ enum class XLookup { Found, NotFound, Repeat, Failed };
 XLookup LookupAccount(const QString& user, const QString& phone, std::unique_ptr<CXItem>& found)
 {
     CXMap query;
-    query.SetText(kKeyLogin, QStringLiteral("1"));
-    query.SetDate(kKeyEmployed, XDateTime(static_cast<double>(static_cast<int>(XDateTime::Today().Day()) + 1)));
+    AddLoginAdmissionKeys(query);
     if (!user.isEmpty())
         query.SetPlainText(kKeyUser, user);
     if (!phone.isEmpty())

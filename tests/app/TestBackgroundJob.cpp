@@ -415,6 +415,31 @@ TEST_F(BackgroundJob, BackupBesideTheDatabaseNeverPrunesItAndAClockSetBackStillB
 // The logout is posted once per idle period while the frame shows; the first poll comes
 // once the machine has run for more than an hour, then hourly, or six-hourly once a newer
 // version is known.
+// The turn of the day is told once at the first pass after midnight, not at the job's start,
+// and again when the clock is set back to another day.
+TEST_F(BackgroundJob, TellsEachTurnOfTheDayOnce)
+{
+    m_settings.backupDays = 100000; // no backups in this test
+    WriteSetting(QStringLiteral("Global"), QStringLiteral("LastBackup"), QString::number(DayNo(2026, 3, 18)));
+    int turns = 0;
+    m_hooks.dayTurned = [&turns] { ++turns; };
+    XBackgroundJob job(m_hooks, m_stop);
+    const struct
+    {
+        XDateTime now;
+        int turns;
+    } passes[] = {
+        {XDateTime(2026, 3, 18, 10, 0, 0), 0}, {XDateTime(2026, 3, 18, 23, 59, 59), 0},
+        {XDateTime(2026, 3, 19, 0, 0, 5), 1},  {XDateTime(2026, 3, 19, 0, 0, 15), 1},
+        {XDateTime(2026, 3, 18, 22, 0, 0), 2}, // set back
+    };
+    for (const auto& p : passes) {
+        XClock::SetFixed(p.now);
+        job.RunPass();
+        EXPECT_EQ(turns, p.turns) << FormatDateTime(p.now, QStringLiteral("%Y-%m-%d %H:%M:%S")).toStdString();
+    }
+}
+
 TEST_F(BackgroundJob, IdleLogoutAndUpdatePoll)
 {
     m_settings.backupDays = 100000; // no backups in this test

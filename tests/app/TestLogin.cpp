@@ -5,15 +5,20 @@
 #include "CDlgAppExit.h"
 #include "CDlgAppLogin.h"
 #include "CDlgAppSerial.h"
+#include "CDBTeacher.h"
 #include "CLorvanApp.h"
 #include "CMD5.h"
 #include "CMainFrame.h"
 #include "CommandIds.h"
 #include "FakeHttpServer.h"
 #include "FixtureSchool.h"
+#include "LoginGrant.h"
+#include "OperLog.h"
 #include "ProgramModules.h"
 #include "ProgramPaths.h"
 #include "ProgramSeams.h"
+#include "QueryKeys.h"
+#include "RecordWriter.h"
 #include "RecordConsts.h"
 #include "Settings.h"
 #include "UpdateServer.h"
@@ -22,6 +27,7 @@
 #include "XBalloonTip.h"
 #include "XDateTime.h"
 #include "XUi.h"
+#include "TestSupport.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtGui/QScreen>
@@ -37,6 +43,8 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <optional>
+#include <thread>
 
 namespace {
 
@@ -116,6 +124,24 @@ protected:
         return QDialog::Rejected;
     }
     QString UserName() const { return m_app.User() ? m_app.User()->m_strName : QString(); }
+    // Whether a login window has come up (more than `before` so far) while the events queued
+    // for the desk are handled.
+    bool LoginWindowCameAfter(qsizetype before)
+    {
+        return WaitUntil([&] {
+            QCoreApplication::processEvents();
+            return m_offered.size() > before;
+        });
+    }
+    // Fills the password dialog and presses OK; the dialog's result.
+    static int TypeNewPassword(CDlgAppSerial& serial, const char* old, const char* changed)
+    {
+        serial.m_pOld->setText(QString::fromUtf8(old));
+        serial.m_pNew->setText(QString::fromUtf8(changed));
+        serial.m_pConfirm->setText(QString::fromUtf8(changed));
+        serial.accept();
+        return serial.result();
+    }
     static int LogRows(int type, int userId)
     {
         return static_cast<int>(QueryNumber(
@@ -179,23 +205,13 @@ TEST_F(Login, IdleLogoutDuringAPasswordChangeDropsTheChange)
         job.postLogout();
         QCoreApplication::processEvents();
         EXPECT_EQ(UserName(), QString::fromUtf8("郑强"));
-        serial.m_pOld->setText(QStringLiteral("583920"));
-        serial.m_pNew->setText(QStringLiteral("n1"));
-        serial.m_pConfirm->setText(QStringLiteral("n1"));
-        serial.accept();
-        return serial.result();
+        return TypeNewPassword(serial, "583920", "n1");
     };
     m_app.OnAppCommand(ID_APP_SERIAL);
     EXPECT_EQ(ReadSetting(QStringLiteral("Global"), QStringLiteral("AdminMD5Pwd"), QString()), QString());
     EXPECT_TRUE(m_ui.Calls(QStringLiteral("MessageBox")).empty());
 
-    m_onSerial = [](CDlgAppSerial& serial) {
-        serial.m_pOld->setText(QStringLiteral("583920"));
-        serial.m_pNew->setText(QStringLiteral("z-9"));
-        serial.m_pConfirm->setText(QStringLiteral("z-9"));
-        serial.accept();
-        return serial.result();
-    };
+    m_onSerial = [](CDlgAppSerial& serial) { return TypeNewPassword(serial, "583920", "z-9"); };
     m_app.OnAppCommand(ID_APP_SERIAL);
     ASSERT_EQ(m_ui.Calls(QStringLiteral("MessageBox")).size(), 1u);
     EXPECT_EQ(m_ui.Calls(QStringLiteral("MessageBox"))[0].text, QString::fromUtf8("“郑强” 的密码已修改！"));
@@ -204,6 +220,147 @@ TEST_F(Login, IdleLogoutDuringAPasswordChangeDropsTheChange)
     m_app.OnAppCommand(ID_APP_LOGOUT);
     EXPECT_EQ(UserName(), QString::fromUtf8("郑强"));
     EXPECT_EQ(Balloons(), std::vector<QString>{QString::fromUtf8("密码不正确！")});
+}
+
+// A teacher as stored, changed and stored again by the administrator as a phone's save does,
+// on a thread of its own: the logins the change withdraws end with it.
+void ChangeTeacherElsewhere(int id, const std::function<void(CDBTeacher&)>& change)
+{
+    std::thread([&] {
+        CXArray found(nullptr, true);
+        CXMap query;
+        query.SetText(QKEY_IDS, QString::number(id));
+        ASSERT_TRUE(FindModule(MDU_TEACHER)->QueryItems(found, query, false, true));
+        ASSERT_EQ(found.GetSize(), 1);
+        auto& teacher = *static_cast<CDBTeacher*>(found.GetAt(0));
+        const std::unique_ptr<CXItem> earlier(teacher.CopyTo(nullptr));
+        const CXItem& admin = BuiltInAdmin();
+        const std::optional<XLoginGrant> granted = LoginGrantOf(*earlier, &admin);
+        change(teacher);
+        teacher.Validate(&admin, true);
+        ASSERT_TRUE(SaveItem(nullptr, &teacher, earlier.get(), admin));
+        EndLoginsIfRegranted(granted, teacher, &admin);
+    }).join();
+}
+
+// The desk follows its user's login: when the administrator withdraws it from a phone (her
+// role, her 登录, her employment ended), the desk returns to the login window within the
+// events that follow; a password change she had open is dropped, never stored on the old
+// grant. Her own password change keeps her at the desk.
+TEST_F(Login, TheDeskReturnsToTheLoginWindowWhenItsUsersLoginIsWithdrawn)
+{
+    const int clerk = m_school.t5; // 郑强, an operator
+    const QString stored = QueryText(QStringLiteral("SELECT UserPassword FROM TB_TEACHER WHERE ID=%1").arg(clerk));
+    const struct
+    {
+        const char* what;
+        std::function<void(CDBTeacher&)> change;
+    } withdrawals[] = {
+        {"made 普通用户", [](CDBTeacher& t) { t.RightRole() = ROLE_USER; }},
+        {"登录 禁止", [](CDBTeacher& t) { t.m_bEnabled = 0; }},
+        {"employment ended yesterday",
+         [](CDBTeacher& t) {
+             for (int i = 0; i < t.m_resumes.GetSize(); ++i)
+                 if (t.m_resumes[i]->IsHere() && t.m_resumes[i]->m_period.m_end.Day() == 0)
+                     t.m_resumes[i]->m_period.m_end = XClock::Today().AddDays(-1);
+         }},
+    };
+    // an operator employed, logged in here
+    const auto clerkAtTheDesk = [&] {
+        ASSERT_TRUE(Exec(QStringLiteral("UPDATE TB_TEACHER SET RightRole=%1, IsEnabled=1 WHERE ID=%2")
+                             .arg(ROLE_OPERATOR)
+                             .arg(clerk)));
+        ASSERT_TRUE(Exec(QStringLiteral("UPDATE TB_TEACHER_RESUME SET DateEnd=0 WHERE TeacherID=%1 AND DateBgn>%2")
+                             .arg(clerk)
+                             .arg(static_cast<int>(XDateTime(2023, 1, 1).Day()))));
+        m_script = {{{"郑强", "583920"}}};
+        m_app.OnAppCommand(ID_APP_LOGOUT);
+        ASSERT_EQ(UserName(), QString::fromUtf8("郑强"));
+    };
+    for (const auto& w : withdrawals) {
+        SCOPED_TRACE(w.what);
+        clerkAtTheDesk();
+        const qsizetype windows = m_offered.size();
+        m_onSerial = [&](CDlgAppSerial& serial) {
+            m_script = {{{"Admin", "583920"}}};
+            ChangeTeacherElsewhere(clerk, w.change);
+            EXPECT_TRUE(LoginWindowCameAfter(windows));
+            EXPECT_EQ(UserName(), QStringLiteral("Admin"));
+            return TypeNewPassword(serial, "583920", "n1");
+        };
+        m_app.OnAppCommand(ID_APP_SERIAL);
+        EXPECT_EQ(UserName(), QStringLiteral("Admin"));
+        EXPECT_EQ(QueryText(QStringLiteral("SELECT UserPassword FROM TB_TEACHER WHERE ID=%1").arg(clerk)), stored);
+        EXPECT_TRUE(m_ui.Calls(QStringLiteral("MessageBox")).empty());
+    }
+
+    // her own change ends her logins in the log and keeps her here
+    clerkAtTheDesk();
+    m_onSerial = [](CDlgAppSerial& serial) { return TypeNewPassword(serial, "583920", "z-9"); };
+    const qsizetype windows = m_offered.size();
+    m_app.OnAppCommand(ID_APP_SERIAL);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(UserName(), QString::fromUtf8("郑强"));
+    EXPECT_EQ(m_offered.size(), windows);
+}
+
+// An end of employment recorded ahead ends the desk's login when its day comes while the
+// program runs, even after her own password change ended her login in the log.
+TEST_F(Login, TheDeskReturnsToTheLoginWindowWhenItsUsersEmploymentEndsOvernight)
+{
+    const int clerk = m_school.t5;
+    const XDateTime today = XClock::Today();
+    ASSERT_TRUE(Exec(QStringLiteral("UPDATE TB_TEACHER_RESUME SET DateEnd=%1 WHERE TeacherID=%2 AND DateEnd=0")
+                         .arg(TruncatedDay(today) + 1)
+                         .arg(clerk)));
+    m_script = {{{"郑强", "583920"}}};
+    m_app.OnAppCommand(ID_APP_LOGOUT);
+    ASSERT_EQ(UserName(), QString::fromUtf8("郑强"));
+    ASSERT_TRUE(Exec(QStringLiteral("UPDATE TB_OPERLOG SET SessionEnd=1 WHERE UserID=%1").arg(clerk)));
+    const XJobHooks job = ProgramJobHooks();
+    const qsizetype windows = m_offered.size();
+    std::thread(job.dayTurned).join(); // the same day: she stays
+    QCoreApplication::processEvents();
+    EXPECT_EQ(m_offered.size(), windows);
+
+    XClock::SetFixed(today.AddDays(1));
+    m_script = {{{"郑强", "583920"}, {"Admin", "583920"}}};
+    std::thread(job.dayTurned).join();
+    EXPECT_TRUE(LoginWindowCameAfter(windows));
+    EXPECT_EQ(UserName(), QStringLiteral("Admin"));
+    EXPECT_EQ(Balloons(), std::vector<QString>{QString::fromUtf8("未找到 “姓名” ！")});
+}
+
+// An administrator who lowers her own role at the desk does not keep 管理员 there: the desk
+// asks for her login again, which then grants what she is now.
+TEST_F(Login, AnAdministratorWhoLowersHerOwnRoleDoesNotKeepIt)
+{
+    ASSERT_TRUE(Exec(QStringLiteral("UPDATE TB_TEACHER SET UserPassword='%1' WHERE ID=%2")
+                         .arg(Md5HexW(QStringLiteral("liufang")))
+                         .arg(m_school.t1)));
+    m_script = {{{"刘芳", "liufang"}}};
+    m_app.OnAppCommand(ID_APP_LOGOUT);
+    ASSERT_EQ(m_app.User()->RightRole(), ROLE_ADMIN);
+    const qsizetype windows = m_offered.size();
+
+    CXArray found(nullptr, true);
+    CXMap query;
+    query.SetText(QKEY_IDS, QString::number(m_school.t1));
+    ASSERT_TRUE(FindModule(MDU_TEACHER)->QueryItems(found, query, false, true));
+    ASSERT_EQ(found.GetSize(), 1);
+    auto& self = *static_cast<CDBTeacher*>(found.GetAt(0));
+    const std::unique_ptr<CXItem> earlier(self.CopyTo(nullptr));
+    const std::optional<XLoginGrant> granted = LoginGrantOf(*earlier, m_app.User());
+    self.RightRole() = ROLE_OPERATOR;
+    self.Validate(m_app.User(), true);
+    ASSERT_TRUE(SaveItem(nullptr, &self, earlier.get(), *m_app.User()));
+    EXPECT_TRUE(EndLoginsIfRegranted(granted, self, m_app.User()));
+    EXPECT_EQ(m_offered.size(), windows); // not inside the save that did it
+
+    m_script = {{{"刘芳", "liufang"}}};
+    EXPECT_TRUE(LoginWindowCameAfter(windows));
+    ASSERT_EQ(UserName(), QString::fromUtf8("刘芳"));
+    EXPECT_EQ(m_app.User()->RightRole(), ROLE_OPERATOR);
 }
 
 // After a logout the window offers the user who logged out, not the first teacher: the

@@ -5,6 +5,7 @@
 #include "CommandIds.h"
 #include "PeopleTestSupport.h"
 #include "QueryKeys.h"
+#include "WebLogins.h"
 
 #include "StandInModule.h"
 
@@ -106,6 +107,80 @@ TEST_F(TeacherModule, LoginUsersAreEmployedOperatorsAndAdministrators)
     const bool may[] = {true, true, false, false, true};
     for (int i = 0; i < 5; ++i)
         EXPECT_EQ(CModuleTeacher::CanLogIn(*ReadOne<CDBTeacher>(ids[i])), may[i]) << "T" << i + 1;
+}
+
+// The logins a turn of the day ends are those of people the login no longer finds, and the
+// desk's own check of one teacher agrees: an end by today bars the login, a later end not yet,
+// today and two days later. A student's is judged by her 登录 alone.
+TEST_F(TeacherModule, TheDaysTurnEndsTheLoginsOfThoseWhoMayNoLongerLogIn)
+{
+    const int today = DayNo(2026, 3, 18);
+    const int hired = DayNo(2025, 9, 1);
+    const struct
+    {
+        const char* what;
+        int enabled;
+        std::vector<std::pair<int, int>> jobs;
+        bool mayToday, mayInTwoDays;
+    } cases[] = {
+        {"open", 1, {{hired, 0}}, true, true},
+        {"ended yesterday", 1, {{hired, today - 1}}, false, false},
+        {"ends today", 1, {{hired, today}}, false, false},
+        {"ends tomorrow", 1, {{hired, today + 1}}, true, false},
+        {"ends in three days", 1, {{hired, today + 3}}, true, true},
+        {"login barred", 0, {{hired, 0}}, false, false},
+        {"no employment line", 1, {}, false, false},
+        {"rehired after leaving", 1, {{DayNo(2020, 9, 1), DayNo(2022, 6, 30)}, {hired, 0}}, true, true},
+        {"the latest end counts", 1, {{DayNo(2020, 9, 1), today + 1}, {hired, today - 1}}, true, false},
+    };
+    const auto open = [](int mduId, int id) {
+        return QueryNumber(QStringLiteral("SELECT COUNT(*) FROM TB_OPERLOG WHERE TypeID=%1 AND UserMduID=%2 AND "
+                                          "UserID=%3 AND SessionEnd=0")
+                               .arg(int(OPER_LOGIN))
+                               .arg(mduId)
+                               .arg(id)) > 0;
+    };
+    const auto logIn = [](int mduId, int id) {
+        EXPECT_TRUE(Exec(QStringLiteral("INSERT INTO TB_OPERLOG (TypeID, UserMduID, UserID, UserSession, SessionEnd) "
+                                        "VALUES (%1,%2,%3,'%4',0)")
+                             .arg(int(OPER_LOGIN))
+                             .arg(mduId)
+                             .arg(id)
+                             .arg(QStringLiteral("s%1_%2").arg(mduId).arg(id))));
+    };
+    std::vector<int> ids;
+    for (const auto& c : cases) {
+        ids.push_back(AddTeacher(QString::fromUtf8(c.what), ROLE_OPERATOR, {}));
+        for (const auto& [begin, end] : c.jobs)
+            EXPECT_TRUE(Exec(QStringLiteral("INSERT INTO TB_TEACHER_RESUME (TeacherID, Stage, DateBgn, DateEnd) "
+                                            "VALUES (%1,7,%2,%3)")
+                                 .arg(ids.back())
+                                 .arg(begin)
+                                 .arg(end)));
+        EXPECT_TRUE(
+            Exec(QStringLiteral("UPDATE TB_TEACHER SET IsEnabled=%1 WHERE ID=%2").arg(c.enabled).arg(ids.back())));
+    }
+    for (const int day : {today, today + 2}) {
+        XClock::SetFixed(XDateTime(static_cast<double>(day)));
+        ASSERT_TRUE(Exec(QStringLiteral("DELETE FROM TB_OPERLOG WHERE TypeID=%1").arg(int(OPER_LOGIN))));
+        for (const int id : ids)
+            logIn(MDU_TEACHER, id);
+        ASSERT_TRUE(EndBarredLogins());
+        for (size_t i = 0; i < ids.size(); ++i) {
+            const bool may = day == today ? cases[i].mayToday : cases[i].mayInTwoDays;
+            EXPECT_EQ(open(MDU_TEACHER, ids[i]), may) << cases[i].what << " on day " << day - today;
+            EXPECT_EQ(CModuleTeacher::CanLogIn(*ReadOne<CDBTeacher>(ids[i])), may)
+                << cases[i].what << " on day " << day - today;
+        }
+    }
+
+    for (const int enabled : {1, 0}) {
+        ASSERT_TRUE(
+            Exec(QStringLiteral("UPDATE TB_STUDENT SET IsEnabled=%1 WHERE ID=%2").arg(enabled).arg(m_school.s3)));
+        logIn(MDU_STUDENT, m_school.s3);
+        ASSERT_TRUE(EndBarredLogins());
+        EXPECT_EQ(open(MDU_STUDENT, m_school.s3), enabled == 1);
+    }
 }
 
 // What each login user may open: the administrator everything a module has, the operator

@@ -6,6 +6,7 @@
 #include "CHttpSession.h"
 #include "CHead.h"
 #include "CMD5.h"
+#include "CDBTeacherResume.h"
 #include "CModule.h"
 #include "FixtureSchool.h"
 #include "HttpParse.h"
@@ -17,7 +18,9 @@
 #include "TransformXsl.h"
 #include "WebResources.h"
 #include "WebService.h"
+#include "WebLogins.h"
 #include "WebState.h"
+#include "XThread.h"
 
 #include <gtest/gtest.h>
 
@@ -705,6 +708,99 @@ TEST_F(AcctRoutes, AChangedLoginEndsThePersonsOpenLogins)
               u"00"_qs);
     EXPECT_EQ(Login(clerk, "孙丽", "teach").Err(), ERR_NotFound); // withdrawn for good
     EXPECT_EQ(Identities(admin), (Ids{{MDU_TEACHER, m_school.t1, true}}));
+}
+
+// The day a teacher leaves, the administrator records it on her employment line. An end by
+// today ends her open logins with that save, as a withdrawn login does; a later end leaves them
+// until the day after it: at the day's turn while the program runs, or, when the program was
+// not running then, before the logins are restored at its next start. Everyone else's stay.
+TEST_F(AcctRoutes, ALoginEndsWhenItsPersonMayNoLongerLogIn)
+{
+    const int clerkId = m_school.t2; // 孙丽, an operator, one employment line open since 2025-02-01
+    const CHeads* heads = FindModule(MDU_TEACHER)->GetHeads();
+    int resumes = -1;
+    for (int i = 0; i < heads->GetSize(); ++i)
+        if (heads->GetAt(i)->m_nType == XAR && heads->GetAt(i)->m_strName == u"简历"_qs)
+            resumes = i;
+    ASSERT_GT(resumes, 0);
+    const CHeads* lineHeads = CDBTeacherResume::StaticHeads();
+    int endField = -1;
+    for (int i = 0; i < lineHeads->GetSize(); ++i)
+        if (lineHeads->GetAt(i)->m_strColumn == u"DateEnd"_qs)
+            endField = i;
+    ASSERT_GT(endField, 0);
+    const auto openLogins = [&](int mduId, int id) {
+        return QueryText(QStringLiteral("SELECT COUNT(*) FROM TB_OPERLOG WHERE TypeID=%1 AND UserID=%2 AND "
+                                        "UserMduID=%3 AND SessionEnd=0")
+                             .arg(int(OPER_LOGIN))
+                             .arg(id)
+                             .arg(mduId))
+            .toInt();
+    };
+    const XDateTime today = XClock::Today();
+    const auto dayText = [&](int offset) { return FormatDateTime(today.AddDays(offset), u"%Y-%m-%d"_qs).toUtf8(); };
+
+    XBrowser admin, student;
+    ASSERT_EQ(Login(admin, "刘芳", "liufang").Err(), ERR_OK);
+    ASSERT_EQ(Login(student, "李四", "lisi").Err(), ERR_OK);
+    const struct
+    {
+        int end; // days from today
+        bool endsAtTheSave;
+    } ends[] = {{1, false}, {0, true}, {-1, true}};
+    for (const auto& c : ends) {
+        SCOPED_TRACE(c.end);
+        ASSERT_TRUE(Exec(QStringLiteral("UPDATE TB_TEACHER_RESUME SET DateEnd=0 WHERE TeacherID=%1").arg(clerkId)));
+        XBrowser phone, pad;
+        ASSERT_EQ(Login(phone, "孙丽", "teach").Err(), ERR_OK);
+        ASSERT_EQ(Login(pad, "孙丽", "teach").Err(), ERR_OK);
+        const XAnswer saved = Call(admin, "setcol",
+                                   {{"mduid", QString::number(MDU_TEACHER)},
+                                    {"query", QStringLiteral("<r><x id=\"1\">%1</x></r>").arg(clerkId)},
+                                    {"key", QStringLiteral("%1_1_%2").arg(resumes).arg(endField)}},
+                                   "POST", QByteArray(), false, dayText(c.end));
+        ASSERT_EQ(saved.Err(), ERR_OK) << saved.body.toStdString();
+        EXPECT_EQ(Identities(phone).empty(), c.endsAtTheSave);
+        EXPECT_EQ(Identities(pad).empty(), c.endsAtTheSave);
+        EXPECT_EQ(openLogins(MDU_TEACHER, clerkId), c.endsAtTheSave ? 0 : 2);
+        XBrowser again;
+        EXPECT_EQ(Login(again, "孙丽", "teach").Err(), c.endsAtTheSave ? ERR_NotFound : ERR_OK);
+    }
+
+    // her end two days ahead: the turn to tomorrow ends nothing, the turn to that day ends her logins
+    ASSERT_TRUE(Exec(QStringLiteral("UPDATE TB_TEACHER_RESUME SET DateEnd=%1 WHERE TeacherID=%2")
+                         .arg(TruncatedDay(today) + 2)
+                         .arg(clerkId)));
+    XBrowser phone;
+    ASSERT_EQ(Login(phone, "孙丽", "teach").Err(), ERR_OK);
+    XClock::SetFixed(today.AddDays(1));
+    ASSERT_TRUE(EndBarredLogins());
+    EXPECT_FALSE(Identities(phone).empty());
+    XClock::SetFixed(today.AddDays(2));
+    for (const bool restart : {false, true}) {
+        SCOPED_TRACE(restart ? "restored at the next start" : "the day turned while running");
+        ASSERT_TRUE(Exec(QStringLiteral("UPDATE TB_OPERLOG SET SessionEnd=0 WHERE TypeID=%1 AND UserID=%2 AND "
+                                        "UserSession='%3'")
+                             .arg(int(OPER_LOGIN))
+                             .arg(clerkId)
+                             .arg(phone.session)));
+        if (restart) {
+            {
+                std::lock_guard lock(SessionLock());
+                SessionMap().clear();
+            }
+            WebStopEvent().Reset(); // as a service run starts
+            LoadHttpSessions();
+        } else {
+            ASSERT_TRUE(EndBarredLogins());
+        }
+        EXPECT_TRUE(Identities(phone).empty());
+        EXPECT_EQ(openLogins(MDU_TEACHER, clerkId), 0);
+        EXPECT_EQ(Identities(admin), (Ids{{MDU_TEACHER, m_school.t1, true}}));
+        EXPECT_EQ(Identities(student), (Ids{{MDU_STUDENT, m_school.s3, true}}));
+        EXPECT_EQ(openLogins(MDU_STUDENT, m_school.s3), 1);
+    }
+    EXPECT_EQ(Login(phone, "孙丽", "teach").Err(), ERR_NotFound);
 }
 
 TEST_F(AcctRoutes, StartPageListsWhatTheIdentityMayUse)
