@@ -2,6 +2,8 @@
 #include "RecordWriter.h"
 
 #include "CModule.h"
+#include "CXAccessor.h"
+#include "CXDBSession.h"
 #include "CommandIds.h"
 #include "FieldRange.h"
 #include "FormatString.h"
@@ -15,6 +17,7 @@
 #include <climits>
 #include <cmath>
 #include <memory>
+#include <vector>
 
 #define RCP_OFFSET(member) XOFFSET(CDBReceipt, member)
 // A member of the embedded package, as an offset in the receipt.
@@ -89,7 +92,41 @@ long long StandardDays(const CDBReceipt& r) { return static_cast<long long>(r.m_
 
 QString LongDateText(double day) { return XDateTime(day).Format(kLongDate); }
 
+// a <= b for dates, equal within half a second counting as equal
+bool NotAfter(const XDateTime& a, const XDateTime& b) { return a < b || a == b; }
+
+// Whether the receipt was refunded before the day.
+bool RefundedBefore(const CDBReceipt& receipt, const XDateTime& day)
+{
+    return receipt.m_dtAltRtr.Day() != 0 && !NotAfter(day.DateOnly(), receipt.m_dtAltRtr.DateOnly());
+}
+
 } // namespace
+
+bool PeriodHolds(const CDBReceipt& receipt, const XDateTime& day)
+{
+    return NotAfter(receipt.m_validity.m_begin.DateOnly(), day) && NotAfter(day, receipt.m_dtValidEnd.DateOnly());
+}
+
+bool MayCharge(const CDBReceipt& receipt, const XDateTime& classDate)
+{
+    const XDateTime day = classDate.DateOnly();
+    if (RefundedBefore(receipt, day))
+        return false;
+    const bool periodic = receipt.m_charge.m_nClassType != 0 || receipt.m_charge.m_nFixedDate != 0;
+    return !periodic || PeriodHolds(receipt, day);
+}
+
+QString ChargeRefusalText(const CDBReceipt& receipt, const XDateTime& classDate)
+{
+    const XDateTime day = classDate.DateOnly();
+    if (RefundedBefore(receipt, day))
+        return FormatString(u"收据%s已于%s退费，不能消此课！", receipt.m_strName, DateText(receipt.m_dtAltRtr));
+    if (day < receipt.m_validity.m_begin.DateOnly())
+        return FormatString(u"收据%s有效期自%s起，不能消此课！", receipt.m_strName,
+                            DateText(receipt.m_validity.m_begin));
+    return FormatString(u"收据%s有效期至%s，不能消此课！", receipt.m_strName, DateText(receipt.m_dtValidEnd));
+}
 
 // ---------------------------------------------------------------------------------------
 // The receipt's field table
@@ -626,6 +663,74 @@ void CheckFigures(CDBReceipt& r)
                                      LongDateText(r.m_validity.m_begin.Day())));
 }
 
+// The days of the lessons charged to the stored receipt, earliest first (the class days its
+// consuming lines keep, read from their index by receipt alone).
+std::vector<XDateTime> ChargedDays(int receiptId)
+{
+    std::vector<XDateTime> days;
+    CXDBSession session;
+    session.Connect();
+    CXAccessor cmd;
+    if (!cmd.Open(session, FormatString(u"SELECT ClassDate FROM TB_EDURCD_STUDENT WHERE ReceiptID=%d AND Attence>1 "
+                                        u"AND ClassDate IS NOT NULL ORDER BY ClassDate",
+                                        receiptId))) {
+        ReportDbError(QStringLiteral("读取消课记录"), &cmd, QString());
+        return days;
+    }
+    while (cmd.MoveNext())
+        days.emplace_back(cmd.GetNumber(1));
+    cmd.Close();
+    if (cmd.Failed())
+        ReportDbError(QStringLiteral("读取消课记录"), &cmd, QString());
+    return days;
+}
+
+// The lessons already charged to a saved receipt stay within its period: a change of its start,
+// its validity, its package or its alterations (a refund dated back) that would leave one
+// outside is refused, naming them and the bound they set.
+void CheckChargedLessons(CDBReceipt& r)
+{
+    std::vector<XDateTime> before, after, refunded;
+    for (const XDateTime& day : ChargedDays(r.m_nID)) {
+        if (MayCharge(r, day))
+            continue;
+        if (RefundedBefore(r, day))
+            refunded.push_back(day);
+        else if (day.DateOnly() < r.m_validity.m_begin.DateOnly())
+            before.push_back(day);
+        else
+            after.push_back(day);
+    }
+    const auto named = [](const std::vector<XDateTime>& days) {
+        QStringList dates;
+        for (std::size_t i = 0; i < days.size() && i < 3; ++i)
+            dates << DateText(days[i]);
+        return dates.join(u'、') +
+               (days.size() > 3 ? FormatString(u"等 %d 次课", static_cast<int>(days.size())) : QStringLiteral("的课"));
+    };
+    if (!before.empty())
+        r.AddStatusText(
+            ST_STOP, r.m_nAdjBgn ? static_cast<const void*>(&r.m_dtAdjBgnVal) : static_cast<const void*>(&r.m_charge),
+            FormatString(u"此收据已消%s，“生效日期”不能晚于%s！", named(before), DateText(before.front())));
+    if (!after.empty()) {
+        // on what shortened it: the alterations, the validity adjustment, the quantity or the
+        // package
+        const void* cause = &r.m_charge;
+        if (r.m_nAltValid < 0)
+            cause = &r.m_alters;
+        else if (r.m_nAdjValid && r.m_nAdjValidVal < 0)
+            cause = &r.m_nAdjValidVal;
+        else if (!r.m_charge.m_nFixedDate && r.m_nPayNum > 1)
+            cause = &r.m_nPayNum;
+        r.AddStatusText(ST_STOP, cause,
+                        FormatString(u"此收据已消%s，“最终有效期”不能早于%s！", named(after), DateText(after.back())));
+    }
+    if (!refunded.empty())
+        r.AddStatusText(
+            ST_STOP, &r.m_alters,
+            FormatString(u"此收据已消%s，退费日期不能早于%s！", named(refunded), DateText(refunded.back())));
+}
+
 } // namespace
 
 int CDBReceipt::Validate(const CXItem* user, bool bCheckDuplicates)
@@ -649,6 +754,9 @@ int CDBReceipt::Validate(const CXItem* user, bool bCheckDuplicates)
         AddStatus(ST_STOP, &m_strPayType, "请输入支付方式！");
     if (m_charge.m_nID)
         CheckFigures(*this);
+    // a save's check: what the database holds of the lessons charged to it
+    if (bCheckDuplicates && m_nID != 0 && m_charge.m_nID)
+        CheckChargedLessons(*this);
     switch (m_nItemStatus) {
     case RECEIPT_PAUSED:
         AddStatus(ST_WARN, nullptr, "停课中！");

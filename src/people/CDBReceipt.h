@@ -122,3 +122,15 @@ private:
     void ReadPackage();
     int m_nChargeRead = 0; // the package the embedded figures belong to (0: as read)
 };
+
+// A receipt's period holds every lesson charged to it: both ends of the rule ask these. Its
+// period holds a day when its first and last day, whole whatever time of day they were stored
+// with, are on either side of it.
+bool PeriodHolds(const CDBReceipt& receipt, const XDateTime& day);
+// Whether a lesson of the class date may be charged to the receipt, whenever it is marked: not
+// to one refunded before that day, nor to a period-billed or short-term one whose period does
+// not hold it (begun after it, or ended before it). A long-term per-lesson receipt keeps its
+// lessons past its validity.
+bool MayCharge(const CDBReceipt& receipt, const XDateTime& classDate);
+// Why a lesson of the class date may not be charged to the receipt (MayCharge said so).
+QString ChargeRefusalText(const CDBReceipt& receipt, const XDateTime& classDate);

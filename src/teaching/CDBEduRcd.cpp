@@ -279,8 +279,8 @@ int CDBEduRcd::Validate(const CXItem* user, bool bCheckDuplicates)
     if (!IsOneToOne() && EndsByItsBegin(m_timeSpan))
         AddStatus(ST_STOP, &m_timeSpan, EndsByItsBeginText());
     // (one stored before such a time was refused is over at its end on the next day)
-    const XDateTime over = XDateTime(m_dtDate.DateOnly().Day() + m_timeSpan.GetEnd().Day() +
-                                     (EndsByItsBegin(m_timeSpan) ? 1 : 0));
+    const XDateTime over =
+        XDateTime(m_dtDate.DateOnly().Day() + m_timeSpan.GetEnd().Day() + (EndsByItsBegin(m_timeSpan) ? 1 : 0));
     const bool isOver = over < XDateTime::Now();
     if (m_nClassStatus == CLASS_PENDING && isOver) {
         AddStatus(ST_WARN, &m_nClassStatus, "未完成考勤！");
@@ -304,12 +304,15 @@ int CDBEduRcd::Validate(const CXItem* user, bool bCheckDuplicates)
                     AddStatusText(st.m_nLevel, nullptr, st.m_strText);
         }
     }
-    // a class moved to a day its students' kept receipts do not cover is not saved so: each
-    // line says why, and the office chooses another receipt or keeps the day
+    // a save never stores a lesson charged to a receipt that does not cover its day: a moved
+    // class's lines are charged again for the new day, and a choice of the office that does not
+    // cover it stops the save, each line saying why
     if (bCheckDuplicates)
-        for (auto* s : Typed(m_students))
-            if (const QString why = s->RefusalOfTheMove(); !why.isEmpty())
+        for (auto* s : Typed(m_students)) {
+            s->SettleReceipt(true);
+            if (const QString why = s->BarredChargeText(); !why.isEmpty())
                 AddStatusText(ST_STOP, &m_dtDate, FormatString(u"%s：%s", s->m_strName, why));
+        }
     if (m_nTeacher && GetLessonWage() == 0)
         AddStatusText(ST_GRAY, nullptr, QString());
     return CXItem::Validate(user, bCheckDuplicates);

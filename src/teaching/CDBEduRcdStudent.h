@@ -6,6 +6,9 @@
 #include "CXItem.h"
 #include "CXTimeSpan.h"
 
+#include <utility>
+#include <vector>
+
 class CDBEduRcd;
 
 // Whether a student line's attendance takes one lesson from its receipt: on time, late or
@@ -13,11 +16,6 @@ class CDBEduRcd;
 // stored lines per receipt counts exactly these.
 inline bool IsConsuming(int attence, int lessonType) { return attence >= 2 && attence <= 4 && lessonType == 0; }
 
-// Whether a lesson of the class date may be charged to the receipt, whenever it is marked: not
-// to one refunded before that day, nor to a period-billed or short-term one whose period does
-// not hold it (begun after it, or ended before it). A long-term per-lesson receipt keeps its
-// lessons past its validity.
-bool MayCharge(const CDBReceipt& receipt, const XDateTime& classDate);
 // The lessons a receipt had left for a lesson of a day it covered: those its period's end (or
 // a later refund) has since zeroed still count for the days it covered.
 int LessonsLeft(const CDBReceipt& receipt);
@@ -27,8 +25,11 @@ int LessonsLeft(const CDBReceipt& receipt);
 // class date, whenever the lesson is marked: the first period-billed receipt, or short-term one
 // with lessons left, whose period holds the class date; else the first long-term per-lesson
 // receipt with lessons left, whatever its dates; else the last that may be charged (MayCharge).
-// -1 when none may be: the lesson then stays uncharged, as one without a receipt does.
-int PickReceipt(const CXArray& receipts, const XDateTime& classDate);
+// -1 when none may be: the lesson then stays uncharged, as one without a receipt does. The
+// lessons an edit in hand gives back to a receipt (+) or takes from it (-) count with those it
+// had left.
+using XLessonsBack = std::vector<std::pair<int, int>>; // receipt ID, lessons
+int PickReceipt(const CXArray& receipts, const XDateTime& classDate, const XLessonsBack& back = {});
 
 // A student of one class: ID and title are the student's, its own row ID m_nSubID, its parent
 // the class record. The rcp* figures are the student's receipts for the class course as read.
@@ -63,12 +64,21 @@ public:
     // Loads the student's receipts for the class course once, then picks the consumed one
     // when the line consumes and has none.
     void ChooseReceipt();
-    // For a save of a stored line whose class moved to another day: why the receipt it keeps
-    // may not be charged for the new day; empty when it may (or another is chosen, or nothing
-    // moved). The class record refuses its save with it.
-    QString RefusalOfTheMove();
-    // Whether this stored, charged line's class is now on another day than it was read with.
-    bool ClassMoved() const;
+    // The receipt a new mark of this line would take among those offered (PickReceipt), the
+    // lessons this edit gives back to or takes from each counted.
+    int PickOffered() const;
+    // A line whose receipt was chosen for another day than its class's now (the class moved)
+    // is charged again as a new mark is: the receipt that covers the new day, or none, the line
+    // then staying uncharged and flagged. A choice made after that stands.
+    void ChargeForTheClassDay();
+    // The receipt choice of a validation (the full check's first): the attendance a cancelled
+    // class keeps, no receipt for a line that consumes nothing, and for one that consumes the
+    // receipt of the class day, the office's selection, or a new pick.
+    void SettleReceipt(bool bCheckDuplicates);
+    // Why the receipt this edit charges the line to may not be charged on the class day; empty
+    // when it may, or when the line keeps the charge it was stored with on the day it was
+    // stored with. The class record refuses its save with it.
+    QString BarredChargeText() const;
     // The remaining lessons after the edit in hand: the stored figure, with this record's
     // stored consumption of the student given back and its current consumption taken.
     int GetRemained() const;
@@ -99,9 +109,10 @@ public:
     int m_nSchSubID = 0;
     CXTimeSpan m_timeSpan;
     int m_nLessonType = 0;
-    CXBase m_receipt;        // the consumed receipt; written as ReceiptID
-    int m_nOrgReceiptID = 0; // ReceiptID as read, never written
+    CXBase m_receipt;           // the consumed receipt; written as ReceiptID
+    int m_nOrgReceiptID = 0;    // ReceiptID as read, never written
     XDateTime m_dtOrgClassDate; // the class's date as the line was read, never written
+    XDateTime m_dtChargedFor;   // the class day the receipt was last chosen for; empty: as read
     // The student's receipts for the course, loaded by ChooseReceipt. Not a field of the
     // table: the line's save would write them as its own child rows.
     CXArrayT<CDBReceipt, true> m_receipts{this};
@@ -129,4 +140,7 @@ private:
         int stored = 0, current = 0, remained = 0, invalid = 0;
     };
     XEditTally TallyEdit() const;
+    // The lessons this edit takes from (+) or gives back to (-) each receipt: the student's
+    // lines of this class as edited against as stored.
+    XLessonsBack TakenInEdit() const;
 };

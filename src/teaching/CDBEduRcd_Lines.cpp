@@ -22,9 +22,6 @@ const QColor kRed(192, 0, 0);
 const QString kAttence = QStringLiteral("待定|请假|准时|迟到|缺勤");
 const QString kCancelledAttence = QStringLiteral("取消|请假|||缺勤");
 
-// a <= b for dates, equal within half a second counting as equal
-bool NotAfter(const XDateTime& a, const XDateTime& b) { return a < b || a == b; }
-
 void ClearReceipt(CXBase& receipt)
 {
     receipt.Reset();
@@ -58,58 +55,32 @@ void AddAttenceStatus(CXItem& line, const int& attence, const CDBEduRcd* owner)
 
 } // namespace
 
-namespace {
-// Whether the receipt's period holds the day, its first and last day whole whatever time of
-// day they were stored with.
-bool PeriodHolds(const CDBReceipt& receipt, const XDateTime& day)
-{
-    return NotAfter(receipt.m_validity.m_begin.DateOnly(), day) && NotAfter(day, receipt.m_dtValidEnd.DateOnly());
-}
-
-// Why the receipt may not be charged for the class day (MayCharge said so).
-QString BarredText(const CDBReceipt& barred, const XDateTime& classDate)
-{
-    const XDateTime day = classDate.DateOnly();
-    if (barred.m_dtAltRtr.Day() != 0 && !NotAfter(day, barred.m_dtAltRtr.DateOnly()))
-        return FormatString(u"收据%s已于%s退费，不能消此课！", barred.m_strName,
-                            barred.m_dtAltRtr.Format(QStringLiteral("%Y年%#m月%#d日")));
-    if (day < barred.m_validity.m_begin.DateOnly())
-        return FormatString(u"收据%s有效期自%s起，不能消此课！", barred.m_strName,
-                            barred.m_validity.m_begin.Format(QStringLiteral("%Y年%#m月%#d日")));
-    return FormatString(u"收据%s有效期至%s，不能消此课！", barred.m_strName,
-                        barred.m_dtValidEnd.Format(QStringLiteral("%Y年%#m月%#d日")));
-}
-} // namespace
-
-bool MayCharge(const CDBReceipt& receipt, const XDateTime& classDate)
-{
-    const XDateTime day = classDate.DateOnly();
-    if (receipt.m_dtAltRtr.Day() != 0 && !NotAfter(day, receipt.m_dtAltRtr.DateOnly()))
-        return false;
-    const bool periodic = receipt.m_charge.m_nClassType != 0 || receipt.m_charge.m_nFixedDate != 0;
-    return !periodic || PeriodHolds(receipt, day);
-}
-
 int LessonsLeft(const CDBReceipt& receipt)
 {
     return receipt.m_nZeroLesson ? receipt.m_nLessonEnd - receipt.m_nCountIn : receipt.m_nRemained;
 }
 
-int PickReceipt(const CXArray& receipts, const XDateTime& classDate)
+int PickReceipt(const CXArray& receipts, const XDateTime& classDate, const XLessonsBack& back)
 {
     const XDateTime day = classDate.DateOnly();
+    const auto left = [&back](const CDBReceipt& r) {
+        int n = LessonsLeft(r);
+        for (const auto& [id, lessons] : back)
+            if (id == r.m_nID)
+                n += lessons;
+        return n;
+    };
     for (int i = 0; i < receipts.GetSize(); ++i) {
         const auto* r = static_cast<const CDBReceipt*>(receipts.GetAt(i));
         const bool covers = PeriodHolds(*r, day);
         // a period-billed receipt counts no lessons; a short-term one needs lessons left
-        const bool kind = r->m_charge.m_nClassType == 1 || (r->m_charge.m_nFixedDate == 1 && LessonsLeft(*r) > 0);
+        const bool kind = r->m_charge.m_nClassType == 1 || (r->m_charge.m_nFixedDate == 1 && left(*r) > 0);
         if (covers && kind)
             return i;
     }
     for (int i = 0; i < receipts.GetSize(); ++i) {
         const auto* r = static_cast<const CDBReceipt*>(receipts.GetAt(i));
-        if (r->m_charge.m_nClassType == 0 && r->m_charge.m_nFixedDate == 0 && LessonsLeft(*r) > 0 &&
-            MayCharge(*r, day))
+        if (r->m_charge.m_nClassType == 0 && r->m_charge.m_nFixedDate == 0 && left(*r) > 0 && MayCharge(*r, day))
             return i;
     }
     for (int i = receipts.GetSize() - 1; i >= 0; --i)
@@ -201,6 +172,7 @@ CXItem* CDBEduRcdStudent::CopyTo(CXItem* target) const
             t->m_receipts.AddAdopted(r->CopyTo(nullptr));
         t->m_bReceiptsLoaded = m_bReceiptsLoaded;
         t->m_bStoredUncharged = m_bStoredUncharged;
+        t->m_dtChargedFor = m_dtChargedFor;
     }
     return target;
 }
@@ -339,7 +311,7 @@ void CDBEduRcdStudent::ChooseReceipt()
             if (m_receipts[i]->m_bSelected)
                 pick = i;
         if (pick < 0)
-            pick = PickReceipt(m_receipts, owner ? owner->m_dtDate : XDateTime::Today());
+            pick = PickOffered();
         for (int i = 0; i < m_receipts.GetSize(); ++i)
             m_receipts[i]->m_bSelected = i == pick ? 1 : 0;
         if (pick < 0)
@@ -352,30 +324,76 @@ void CDBEduRcdStudent::ChooseReceipt()
     }
 }
 
-bool CDBEduRcdStudent::ClassMoved() const
+int CDBEduRcdStudent::PickOffered() const
 {
+    // a new mark finds the lessons this edit gave back as left, and those it took as gone
+    XLessonsBack back = TakenInEdit();
+    for (auto& entry : back)
+        entry.second = -entry.second;
     const CDBEduRcd* owner = GetOwner();
-    return owner && m_nOrgReceiptID != 0 && m_dtOrgClassDate.Day() != 0 &&
-           !(m_dtOrgClassDate.DateOnly() == owner->m_dtDate.DateOnly());
+    return PickReceipt(m_receipts, owner ? owner->m_dtDate : XDateTime::Today(), back);
 }
 
-QString CDBEduRcdStudent::RefusalOfTheMove()
+void CDBEduRcdStudent::ChargeForTheClassDay()
 {
     const CDBEduRcd* owner = GetOwner();
-    if (!ClassMoved() || !Consumes() || owner->IsCancelled())
-        return QString();
+    const XDateTime chosenFor = m_dtChargedFor.Day() != 0 ? m_dtChargedFor : m_dtOrgClassDate;
+    if (!owner || chosenFor.Day() == 0 || chosenFor.DateOnly() == owner->m_dtDate.DateOnly())
+        return;
+    m_dtChargedFor = owner->m_dtDate.DateOnly();
+    // the receipts as offered, the stored choice known as such; then a line that consumes
+    // picks as a new mark does, or, back on the day it was stored with, takes its stored charge
     ChooseReceipt();
-    // the receipt the save will charge: one the office selected, else the one kept
-    int chosen = m_receipt.m_nID;
-    for (const auto* r : Typed(m_receipts))
-        if (r->m_bSelected) {
-            chosen = r->m_nID;
-            break;
-        }
-    if (chosen != m_nOrgReceiptID)
+    ClearReceipt(m_receipt);
+    const bool storedDay = m_dtOrgClassDate.DateOnly() == m_dtChargedFor;
+    for (auto* r : Typed(m_receipts))
+        r->m_bSelected = storedDay ? r->m_bOrgSelected : 0;
+    ChooseReceipt();
+}
+
+void CDBEduRcdStudent::SettleReceipt(bool bCheckDuplicates)
+{
+    const CDBEduRcd* owner = GetOwner();
+    if (bCheckDuplicates && m_nSubID == 0)
+        ChooseReceipt();
+    if (bCheckDuplicates)
+        ChargeForTheClassDay();
+    // a cancelled class comes first, so that the receipt choice below sees the attendance
+    // that remains
+    if (owner && owner->IsCancelled() && (m_nAttence == 2 || m_nAttence == 3))
+        m_nAttence = 0;
+    if (!Consumes()) {
+        ClearReceipt(m_receipt);
+        return;
+    }
+    // a save's check charges a line stored uncharged; a reading check leaves it as stored
+    if (m_receipt.m_nID == 0 && (bCheckDuplicates || !m_bStoredUncharged))
+        ChooseReceipt();
+    if (!bCheckDuplicates)
+        return;
+    // only a selected receipt replaces the consumed one
+    for (const auto* r : Typed(m_receipts)) {
+        if (!r->m_bSelected)
+            continue;
+        m_receipt.m_nMduID = MDU_RECEIPT;
+        m_receipt.m_nID = r->m_nID;
+        m_receipt.m_strName = r->m_strName;
+        break;
+    }
+}
+
+QString CDBEduRcdStudent::BarredChargeText() const
+{
+    const CDBEduRcd* owner = GetOwner();
+    if (!owner || !Consumes() || m_receipt.m_nID == 0)
         return QString();
-    const CDBReceipt* r = FindOffered(chosen);
-    return r && !MayCharge(*r, owner->m_dtDate) ? BarredText(*r, owner->m_dtDate) : QString();
+    // a charge stored before is kept as it was while the class keeps its day (a receipt changed
+    // since does not stop an edit of the class)
+    const bool sameDay = m_dtOrgClassDate.Day() == 0 || m_dtOrgClassDate.DateOnly() == owner->m_dtDate.DateOnly();
+    if (m_receipt.m_nID == m_nOrgReceiptID && sameDay)
+        return QString();
+    const CDBReceipt* r = FindOffered(m_receipt.m_nID);
+    return r && !MayCharge(*r, owner->m_dtDate) ? ChargeRefusalText(*r, owner->m_dtDate) : QString();
 }
 
 const CDBReceipt* CDBEduRcdStudent::FindOffered(int receiptId) const
@@ -398,10 +416,24 @@ const CDBReceipt* CDBEduRcdStudent::FindOffered(int receiptId) const
     return nullptr;
 }
 
-CDBEduRcdStudent::XEditTally CDBEduRcdStudent::TallyEdit() const
+namespace {
+// The student's lines of this class (this line alone when it has none), as the edit
+// tallies them.
+template <class Visit> void ForStudentLines(const CDBEduRcdStudent& line, Visit visit)
 {
-    // lessons taken (+) and given back (-) in this edit, per receipt
-    std::vector<std::pair<int, int>> taken;
+    if (const CDBEduRcd* owner = line.GetOwner()) {
+        for (const auto* s : Typed(owner->m_students))
+            if (s->m_nID == line.m_nID)
+                visit(*s);
+    } else {
+        visit(line);
+    }
+}
+} // namespace
+
+XLessonsBack CDBEduRcdStudent::TakenInEdit() const
+{
+    XLessonsBack taken;
     const auto add = [&taken](int receiptId, int n) {
         if (receiptId == 0)
             return;
@@ -412,21 +444,21 @@ CDBEduRcdStudent::XEditTally CDBEduRcdStudent::TallyEdit() const
             }
         taken.emplace_back(receiptId, n);
     };
-    XEditTally tally;
-    const auto count = [&](const CDBEduRcdStudent& s) {
-        tally.stored += s.m_nOrgReceiptID != 0 ? 1 : 0;
-        tally.current += s.m_receipt.m_nID != 0 ? 1 : 0;
+    ForStudentLines(*this, [&](const CDBEduRcdStudent& s) {
         add(s.m_nOrgReceiptID, -1);
         add(s.m_receipt.m_nID, 1);
-    };
-    if (const CDBEduRcd* owner = GetOwner()) {
-        for (const auto* s : Typed(owner->m_students))
-            if (s->m_nID == m_nID)
-                count(*s);
-    } else {
-        count(*this);
-    }
-    for (const auto& [id, n] : taken) {
+    });
+    return taken;
+}
+
+CDBEduRcdStudent::XEditTally CDBEduRcdStudent::TallyEdit() const
+{
+    XEditTally tally;
+    ForStudentLines(*this, [&](const CDBEduRcdStudent& s) {
+        tally.stored += s.m_nOrgReceiptID != 0 ? 1 : 0;
+        tally.current += s.m_receipt.m_nID != 0 ? 1 : 0;
+    });
+    for (const auto& [id, n] : TakenInEdit()) {
         const CDBReceipt* r = FindOffered(id);
         if (!r || !r->m_nZeroLesson) {
             tally.remained -= n;
@@ -458,8 +490,8 @@ QString CDBEduRcdStudent::GetRemainedText() const
         marks += AsciiToSupSub(QStringLiteral("-1"), true);
     else if (m_nOrgReceiptID != 0)
         marks += AsciiToSupSub(QStringLiteral("-0"), true);
-    return FormatString(u"%d-%d%s=%d", m_rcpLessonAc,
-                        m_rcpCountIn + tally.current - tally.stored - (consumes ? 1 : 0), marks, GetRemained());
+    return FormatString(u"%d-%d%s=%d", m_rcpLessonAc, m_rcpCountIn + tally.current - tally.stored - (consumes ? 1 : 0),
+                        marks, GetRemained());
 }
 
 QString CDBEduRcdStudent::FormatText(const CHead* head, bool bUnit, bool bPrefix, bool bDisplay) const
@@ -473,32 +505,7 @@ int CDBEduRcdStudent::Validate(const CXItem* user, bool bCheckDuplicates)
 {
     m_status.clear();
     const CDBEduRcd* owner = GetOwner();
-    // a stored line whose class moved to another day: its receipt is judged again below
-    const bool moved = ClassMoved();
-    if (bCheckDuplicates && (m_nSubID == 0 || moved))
-        ChooseReceipt();
-    // a cancelled class comes first, so that the receipt choice below sees the attendance
-    // that remains
-    if (owner && owner->IsCancelled() && (m_nAttence == 2 || m_nAttence == 3))
-        m_nAttence = 0;
-    if (!Consumes()) {
-        ClearReceipt(m_receipt);
-    } else {
-        // a save's check charges a line stored uncharged; a reading check leaves it as stored
-        if (m_receipt.m_nID == 0 && (bCheckDuplicates || !m_bStoredUncharged))
-            ChooseReceipt();
-        if (bCheckDuplicates) {
-            // only a selected receipt replaces the consumed one
-            for (const auto* r : Typed(m_receipts)) {
-                if (!r->m_bSelected)
-                    continue;
-                m_receipt.m_nMduID = MDU_RECEIPT;
-                m_receipt.m_nID = r->m_nID;
-                m_receipt.m_strName = r->m_strName;
-                break;
-            }
-        }
-    }
+    SettleReceipt(bCheckDuplicates);
     if (owner && owner->IsOneToOne() && (m_timeSpan.Value() / 10000 == 0 || m_timeSpan.Value() % 10000 == 0))
         AddStatus(ST_STOP, &m_timeSpan, "未设置上课时间！");
     else if (owner && owner->IsOneToOne() && EndsByItsBegin(m_timeSpan))
@@ -511,15 +518,9 @@ int CDBEduRcdStudent::Validate(const CXItem* user, bool bCheckDuplicates)
             }
         }
     }
-    // A receipt the office chose that did not cover the class date is refused; a choice stored
-    // before is kept as it was while the class keeps its day (a receipt changed since does not
-    // stop an edit of the class), and judged again once the class moves to another day.
-    const CDBReceipt* barred = nullptr;
-    if (Consumes() && (m_receipt.m_nID != m_nOrgReceiptID || moved))
-        if (const CDBReceipt* r = FindOffered(m_receipt.m_nID); r && owner && !MayCharge(*r, owner->m_dtDate))
-            barred = r;
-    if (barred) {
-        AddStatusText(ST_STOP, &m_receipts, BarredText(*barred, owner->m_dtDate));
+    // a receipt the office chose that does not cover the class date is refused
+    if (const QString barred = BarredChargeText(); !barred.isEmpty()) {
+        AddStatusText(ST_STOP, &m_receipts, barred);
     } else if (Consumes()) {
         if (m_receipt.m_nID) {
             const int remained = GetRemained();

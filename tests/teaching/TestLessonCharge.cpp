@@ -14,8 +14,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <ostream>
+#include <vector>
 
 namespace {
 
@@ -38,7 +40,9 @@ protected:
     int Package(int classType, int fixedDate, int validDays, XDateTime usefulBgn, XDateTime usefulEnd)
     {
         CDBCharge c;
-        c.m_strName = FormatString(u"钢琴%d%d", classType, fixedDate);
+        // a course's own dates tell two short-term packages apart
+        c.m_strName = FormatString(u"钢琴%d%d", classType, fixedDate) +
+                      (usefulBgn.Day() != 0 ? usefulBgn.Format(QStringLiteral("%m%d")) : QString());
         c.m_nClassType = classType;
         c.m_nFixedDate = fixedDate;
         c.m_nLessonNum = 4;
@@ -94,6 +98,41 @@ protected:
         EXPECT_TRUE(SaveItem(nullptr, &lesson, nullptr, FixtureUser()));
         XClock::SetFixed(FixtureNow());
         return lesson.m_nID;
+    }
+
+    // The class read as stored, for an edit.
+    static std::unique_ptr<CDBEduRcd> ReadClass(int classId)
+    {
+        CXArrayT<CDBEduRcd, true> read;
+        CXMap byId;
+        byId.SetText(QKEY_IDS, QString::number(classId));
+        if (!FindModule(MDU_EDURCD)->QueryItems(read, byId, true, true) || read.GetSize() != 1)
+            return nullptr;
+        return std::unique_ptr<CDBEduRcd>(static_cast<CDBEduRcd*>(read.Detach(0)));
+    }
+
+    // The class edited as the class page or a phone saves it: its check, and its save when the
+    // check stops nothing.
+    struct XSaved
+    {
+        int level = ST_STOP;
+        QString errors;
+        bool saved = false;
+    };
+    template <class Edit> static XSaved EditClass(int classId, Edit edit)
+    {
+        const std::unique_ptr<CDBEduRcd> lesson = ReadClass(classId);
+        if (!lesson)
+            return {ST_STOP, QStringLiteral("not read"), false};
+        edit(*lesson);
+        XSaved done{lesson->Validate(&FixtureUser(), true), lesson->GetErrorText(), false};
+        if (done.level < ST_STOP)
+            done.saved = SaveItem(nullptr, lesson.get(), nullptr, FixtureUser());
+        return done;
+    }
+    static XSaved Move(int classId, XDateTime to)
+    {
+        return EditClass(classId, [&](CDBEduRcd& lesson) { lesson.m_dtDate = to; });
     }
 
     static int StoredReceipt(int classId)
@@ -166,12 +205,11 @@ TEST_P(LastDayOfAPeriod, IsChargedToItWheneverItIsMarked)
     EXPECT_EQ(AuditSchool(), QStringList());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Receipts, LastDayOfAPeriod,
-    ::testing::Values(XLastDay{"短期, that evening", 0, 1, XDateTime(2026, 3, 17, 21, 30, 0)},
-                      XLastDay{"短期, the next morning", 0, 1, XDateTime(2026, 3, 18, 0, 40, 0)},
-                      XLastDay{"定期, that evening", 1, 0, XDateTime(2026, 3, 17, 21, 30, 0)},
-                      XLastDay{"定期, the next morning", 1, 0, XDateTime(2026, 3, 18, 8, 0, 0)}));
+INSTANTIATE_TEST_SUITE_P(Receipts, LastDayOfAPeriod,
+                         ::testing::Values(XLastDay{"短期, that evening", 0, 1, XDateTime(2026, 3, 17, 21, 30, 0)},
+                                           XLastDay{"短期, the next morning", 0, 1, XDateTime(2026, 3, 18, 0, 40, 0)},
+                                           XLastDay{"定期, that evening", 1, 0, XDateTime(2026, 3, 17, 21, 30, 0)},
+                                           XLastDay{"定期, the next morning", 1, 0, XDateTime(2026, 3, 18, 8, 0, 0)}));
 
 // A period-billed or short-term receipt covers the days of its period only, both ends included:
 // a lesson of a day before it began or after it ended is charged to nothing and flagged on the
@@ -233,44 +271,216 @@ INSTANTIATE_TEST_SUITE_P(Receipts, ThePeriodOfAReceipt, ::testing::Values(0, 1),
                          [](const auto& info) { return info.param ? "ShortTerm" : "PeriodBilled"; });
 
 // A period paid in the afternoon holds its first day whole, though a per-lesson receipt stands
-// beside it; a class charged to the period and moved to a day before it is judged again and
-// refused, moved within it kept.
-TEST_F(LessonCharge, APeriodHoldsItsFirstDayWholeAndAClassMovedOutOfItIsRefused)
+// beside it; a class charged to the period and moved within it keeps it, moved to a day before
+// it is charged as a new mark of that day is: to the per-lesson receipt.
+TEST_F(LessonCharge, APeriodHoldsItsFirstDayWholeAndAClassMovedOutOfItIsChargedAgain)
 {
     const int perLesson = Package(0, 0, 0, XDateTime(0.0), XDateTime(0.0));
     const int card = Package(1, 0, 22, XDateTime(0.0), XDateTime(0.0));
     ASSERT_NE(perLesson, 0);
     ASSERT_NE(card, 0);
-    Buy("B260201", XDateTime(2026, 2, 1), perLesson);
+    const auto lessons = Buy("B260201", XDateTime(2026, 2, 1), perLesson);
     const auto period = Buy("B260202", XDateTime(2026, 2, 16, 14, 30, 0), card);
     const int lesson = Mark(XDateTime(2026, 2, 16), XDateTime(2026, 2, 16, 20, 0, 0));
     EXPECT_EQ(StoredReceipt(lesson), period->m_nID);
 
-    struct XMove
+    const struct
     {
         XDateTime to;
-        const char* refusal; // empty: kept
-    } moves[] = {
-        {XDateTime(2026, 2, 20), ""},
-        {XDateTime(2026, 2, 12), "收据B260202有效期自2026年2月16日起，不能消此课！"},
-    };
-    for (const XMove& m : moves) {
-        CXArrayT<CDBEduRcd, true> read;
-        CXMap byId;
-        byId.SetText(QKEY_IDS, QString::number(lesson));
-        ASSERT_TRUE(FindModule(MDU_EDURCD)->QueryItems(read, byId, true, true));
-        read[0]->m_dtDate = m.to;
-        // the record's own check decides its save, on the desktop and a phone alike
-        const int level = read[0]->Validate(&FixtureUser(), true);
-        const QString errors = read[0]->GetErrorText();
-        if (*m.refusal) {
-            EXPECT_GE(level, ST_STOP);
-            EXPECT_TRUE(errors.contains(QString::fromUtf8(m.refusal))) << errors.toStdString();
-        } else {
-            EXPECT_LT(level, ST_STOP);
-            EXPECT_TRUE(errors.isEmpty()) << errors.toStdString();
-        }
+        int charged;
+    } moves[] = {{XDateTime(2026, 2, 20), period->m_nID}, {XDateTime(2026, 2, 12), lessons->m_nID}};
+    for (const auto& m : moves) {
+        const XSaved moved = Move(lesson, m.to);
+        EXPECT_LT(moved.level, ST_STOP) << moved.errors.toStdString();
+        EXPECT_TRUE(moved.saved);
+        EXPECT_EQ(StoredReceipt(lesson), m.charged);
     }
+    EXPECT_EQ(AuditSchool(), QStringList());
+}
+
+// A make-up lesson moved to another day is charged again as a new mark of that day is: past
+// the end of the short-term package it was charged to, to the student's next package that holds
+// the new day; back into the first; before any package, to the per-lesson receipt; and from it
+// into a package's period again, to the package, whose lesson would otherwise lapse. Each
+// receipt counts exactly the lesson it holds.
+TEST_F(LessonCharge, AMovedLessonIsChargedAsANewMarkOfItsNewDay)
+{
+    const int first = Package(0, 1, 0, XDateTime(2026, 2, 16), XDateTime(2026, 3, 10));
+    const int next = Package(0, 1, 0, XDateTime(2026, 3, 11), XDateTime(2026, 4, 10));
+    ASSERT_NE(first, 0);
+    ASSERT_NE(next, 0);
+    const auto perLesson = Buy("B260301", XDateTime(2026, 1, 20), m_school.p1);
+    const auto a = Buy("B260302", XDateTime(2026, 2, 10), first);
+    const auto b = Buy("B260303", XDateTime(2026, 3, 5), next);
+    const int lesson = Mark(XDateTime(2026, 3, 9), FixtureNow());
+    ASSERT_EQ(StoredReceipt(lesson), a->m_nID);
+
+    const struct
+    {
+        XDateTime to;
+        const CDBReceipt* charged;
+    } moves[] = {
+        {XDateTime(2026, 3, 16), b.get()},
+        {XDateTime(2026, 3, 5), a.get()},
+        {XDateTime(2026, 2, 10), perLesson.get()},
+        {XDateTime(2026, 2, 20), a.get()},
+    };
+    for (const auto& m : moves) {
+        const std::string what = m.to.Format(QStringLiteral("%Y-%m-%d")).toStdString();
+        const XSaved moved = Move(lesson, m.to);
+        EXPECT_LT(moved.level, ST_STOP) << what << ": " << moved.errors.toStdString();
+        EXPECT_TRUE(moved.saved) << what;
+        EXPECT_EQ(StoredReceipt(lesson), m.charged->m_nID) << what;
+        for (const CDBReceipt* r : {perLesson.get(), a.get(), b.get()})
+            EXPECT_EQ(Figures(r->m_nID).countIn, r == m.charged ? 1 : 0) << what << ", " << r->m_strName.toStdString();
+    }
+    EXPECT_EQ(AuditSchool(), QStringList());
+}
+
+// A moved lesson gives its own lesson back before it is charged again: the receipt whose last
+// lesson it took keeps it on the new day, and no older receipt is charged in its place.
+TEST_F(LessonCharge, AMovedLessonKeepsTheLastLessonItTook)
+{
+    const auto older = Buy("B260501", XDateTime(2026, 1, 5), m_school.p1);
+    const auto last = Buy("B260502", XDateTime(2026, 2, 1), m_school.p1, -14); // one lesson
+    const int lesson = Mark(XDateTime(2026, 3, 2), FixtureNow());
+    ASSERT_EQ(StoredReceipt(lesson), last->m_nID);
+    const XSaved moved = Move(lesson, XDateTime(2026, 3, 3));
+    EXPECT_TRUE(moved.saved) << moved.errors.toStdString();
+    EXPECT_EQ(StoredReceipt(lesson), last->m_nID);
+    EXPECT_EQ(Figures(last->m_nID), (XFigures{1, 0, 0}));
+    EXPECT_EQ(Figures(older->m_nID), (XFigures{0, 15, 0}));
+}
+
+// A class moved to a day no receipt of the student covers is stored there, its line charged to
+// nothing and flagged, as a new mark of that day is; so too a cancelled class whose student was
+// absent, whose line keeps its charge until it moves.
+class AClassMovedPastEveryReceipt : public LessonCharge, public ::testing::WithParamInterface<bool>
+{};
+
+TEST_P(AClassMovedPastEveryReceipt, IsStoredWithItsLineUncharged)
+{
+    const bool cancelled = GetParam();
+    const int package = Package(0, 1, 0, XDateTime(2026, 2, 16), XDateTime(2026, 3, 10));
+    ASSERT_NE(package, 0);
+    const auto a = Buy("B260601", XDateTime(2026, 2, 10), package);
+    const int lesson = Mark(XDateTime(2026, 3, 9), FixtureNow());
+    ASSERT_EQ(StoredReceipt(lesson), a->m_nID);
+    if (cancelled) {
+        const XSaved done = EditClass(lesson, [](CDBEduRcd& c) {
+            c.m_nClassStatus = CLASS_CANCELLED;
+            c.m_students[0]->m_nAttence = ATTENCE_ABSENT;
+        });
+        ASSERT_TRUE(done.saved) << done.errors.toStdString();
+        ASSERT_EQ(StoredReceipt(lesson), a->m_nID); // the absence keeps its lesson
+    }
+
+    const XSaved moved = Move(lesson, XDateTime(2026, 3, 12));
+    EXPECT_LT(moved.level, ST_STOP) << moved.errors.toStdString();
+    EXPECT_TRUE(moved.saved);
+    EXPECT_EQ(StoredReceipt(lesson), 0);
+    EXPECT_EQ(Figures(a->m_nID), (XFigures{0, 0, 4}));
+    const std::unique_ptr<CDBEduRcd> read = ReadClass(lesson);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->m_dtDate.DateOnly(), XDateTime(2026, 3, 12));
+    EXPECT_TRUE(read->m_students[0]->Consumes());
+    EXPECT_TRUE(read->m_students[0]->GetStatusText().contains(QStringLiteral("请选择一项报名收据！")))
+        << read->m_students[0]->GetStatusText().toStdString();
+    EXPECT_EQ(AuditSchool(), QStringList());
+}
+
+INSTANTIATE_TEST_SUITE_P(Classes, AClassMovedPastEveryReceipt, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "CancelledWithAnAbsence" : "Held"; });
+
+// The same rule from the receipt's end: a change that would leave a lesson charged to the
+// receipt outside its period (a refund dated before it, the validity shortened under it, the
+// start moved after it) is refused, naming the lessons and the bound they set; up to the bound
+// it is stored. A re-mark of a lesson after a refund dated on its day keeps its charge and the
+// month's wages.
+TEST_F(LessonCharge, AChangeOfAReceiptLeavesNoChargedLessonOutsideItsPeriod)
+{
+    const int card = Package(1, 0, 30, XDateTime(0.0), XDateTime(0.0)); // 02-16 .. 03-18
+    ASSERT_NE(card, 0);
+    const auto period = Buy("B260701", XDateTime(2026, 2, 16), card);
+    std::vector<int> lessons;
+    for (const XDateTime day : {XDateTime(2026, 3, 2), XDateTime(2026, 3, 5), XDateTime(2026, 3, 9)}) {
+        lessons.push_back(Mark(day, FixtureNow()));
+        ASSERT_EQ(StoredReceipt(lessons.back()), period->m_nID);
+    }
+    const auto alter = [](CDBReceipt& r, XDateTime day, int type, int days) {
+        auto* line = static_cast<CDBReceiptAlter*>(r.m_alters.CreateItem());
+        line->m_dtDate = day;
+        line->m_nAlterType = type;
+        line->m_fAlterPrice = type ? -100 : 0;
+        line->m_nAlterValid = days;
+        line->m_strInsider = QStringLiteral("家长");
+        r.m_alters.Add(line);
+    };
+    const struct
+    {
+        const char* what;
+        std::function<void(CDBReceipt&)> change;
+        const char* refusal; // null: stored
+    } cases[] = {
+        {"a refund dated before two of them", [&](CDBReceipt& r) { alter(r, XDateTime(2026, 3, 4), 1, 0); },
+         "此收据已消2026年3月5日、2026年3月9日的课，退费日期不能早于2026年3月9日！"},
+        {"the validity shortened under the last", [&](CDBReceipt& r) { alter(r, XDateTime(2026, 3, 1), 0, -10); },
+         "此收据已消2026年3月9日的课，“最终有效期”不能早于2026年3月9日！"},
+        {"the start moved after the first",
+         [](CDBReceipt& r) {
+             r.m_nAdjBgn = 1;
+             r.m_dtAdjBgnVal = XDateTime(2026, 3, 3);
+         },
+         "此收据已消2026年3月2日的课，“生效日期”不能晚于2026年3月2日！"},
+        {"the validity shortened to the last", [&](CDBReceipt& r) { alter(r, XDateTime(2026, 3, 1), 0, -9); }, nullptr},
+        {"a refund dated on the last", [&](CDBReceipt& r) { alter(r, XDateTime(2026, 3, 9), 1, 0); }, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CXArrayT<CDBReceipt, true> read;
+        CXMap byId;
+        byId.SetText(QKEY_IDS, QString::number(period->m_nID));
+        ASSERT_TRUE(FindModule(MDU_RECEIPT)->QueryItems(read, byId, true, true));
+        CDBReceipt& r = *read[0];
+        c.change(r);
+        const int level = r.Validate(&FixtureUser(), true);
+        if (c.refusal) {
+            EXPECT_GE(level, ST_STOP);
+            EXPECT_TRUE(r.GetErrorText().contains(QString::fromUtf8(c.refusal))) << r.GetErrorText().toStdString();
+            continue;
+        }
+        EXPECT_LT(level, ST_STOP) << r.GetErrorText().toStdString();
+        ASSERT_TRUE(SaveItem(nullptr, &r, nullptr, FixtureUser()));
+    }
+    // refunded: the lesson not taken lapses
+    EXPECT_EQ(Figures(period->m_nID), (XFigures{3, 0, 1}));
+
+    // the last lesson marked on leave and then on time again, in one edit and in two saves
+    const auto wages = [&] {
+        CXMap march = March();
+        march.SetText(MDU_TEACHER, QString::number(m_school.t3));
+        CXArrayT<CDBWages, true> rows;
+        EXPECT_TRUE(m_wages->QueryItems(rows, march, true, false));
+        return rows.GetSize() == 1 ? rows[0]->GetLessonWage() : -1.0;
+    };
+    const double paid = wages();
+    const auto mark = [](int attence) {
+        return [attence](CDBEduRcd& c) {
+            c.m_students[0]->m_nAttence = attence;
+            c.Validate(&FixtureUser(), false);
+        };
+    };
+    EXPECT_TRUE(EditClass(lessons[2], [&](CDBEduRcd& c) {
+                    mark(ATTENCE_LEAVE)(c);
+                    mark(ATTENCE_ONTIME)(c);
+                }).saved);
+    EXPECT_EQ(StoredReceipt(lessons[2]), period->m_nID);
+    EXPECT_TRUE(EditClass(lessons[2], mark(ATTENCE_LEAVE)).saved);
+    EXPECT_EQ(StoredReceipt(lessons[2]), 0);
+    EXPECT_TRUE(EditClass(lessons[2], mark(ATTENCE_ONTIME)).saved);
+    EXPECT_EQ(StoredReceipt(lessons[2]), period->m_nID);
+    EXPECT_DOUBLE_EQ(wages(), paid);
+    EXPECT_EQ(AuditSchool(), QStringList());
 }
 
 // A refund ends what a receipt covers: a lesson of a day before it is charged to the receipt

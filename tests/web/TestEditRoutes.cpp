@@ -963,31 +963,44 @@ TEST_F(EditRoutes, ANewRecordKeepsNoLineNamingNothing)
 }
 
 // A phone moving a class to a day before the period of a receipt one of its lines is charged
-// to is refused as the desktop's save is, and the class keeps its day.
-TEST_F(EditRoutes, AClassMovedOutOfItsReceiptsPeriodIsRefused)
+// to stores the move as the desktop's save does: the line is charged again as a new mark of the
+// new day is, to a receipt that covers that day or to none.
+TEST_F(EditRoutes, AClassMovedOutOfItsReceiptsPeriodIsChargedForItsNewDay)
 {
     LogIn(Who::Admin);
     const QStringList found =
-        QueryText(QStringLiteral("SELECT S.EduRcdID || ',' || S.ReceiptID FROM TB_EDURCD_STUDENT AS S "
+        QueryText(QStringLiteral("SELECT S.EduRcdID || ',' || S.ReceiptID || ',' || S.ID FROM TB_EDURCD_STUDENT AS S "
                                  "INNER JOIN TB_RECEIPT AS R ON R.ID = S.ReceiptID INNER JOIN TB_CHARGE AS C "
                                  "ON C.ID = R.ChargeID WHERE C.ClassType = 1 OR C.FixedDate = 1 LIMIT 1"))
             .split(u',');
-    ASSERT_EQ(found.size(), 2) << "the school has a class charged to a period";
-    CXArrayT<CDBReceipt, true> receipt;
-    CXMap byId;
-    byId.SetText(QKEY_IDS, found[1]);
-    ASSERT_TRUE(FindModule(MDU_RECEIPT)->QueryItems(receipt, byId, true, true));
-    const XDateTime before(receipt[0]->m_validity.m_begin.DateOnly().Day() - 1);
-    const QString classDate = QStringLiteral("SELECT ClassDate FROM TB_EDURCD WHERE ID = ") + found[0];
-    const QString stored = QueryText(classDate);
-    const Answer moved = Call("setcol", {{"mduid", QString::number(MDU_EDURCD)},
-                                         {"query", QString::fromUtf8(IdQuery(found[0].toInt()))},
-                                         {"key", QStringLiteral("0_0_%1").arg(FieldPos(
-                                                     FindModule(MDU_EDURCD)->GetHeads(), "ClassDate"))}},
-                              before.Format(QStringLiteral("%Y-%m-%d")).toUtf8());
-    EXPECT_EQ(moved.Code(), ERR_FailMsg) << moved.body.toStdString();
-    EXPECT_TRUE(moved.body.contains(QStringLiteral("有效期自"))) << moved.body.toStdString();
-    EXPECT_EQ(QueryText(classDate), stored);
+    ASSERT_EQ(found.size(), 3) << "the school has a class charged to a period";
+    const auto readReceipt = [](const QString& id) {
+        CXArrayT<CDBReceipt, true> receipt;
+        CXMap byId;
+        byId.SetText(QKEY_IDS, id);
+        EXPECT_TRUE(FindModule(MDU_RECEIPT)->QueryItems(receipt, byId, true, true));
+        return std::unique_ptr<CDBReceipt>(receipt.IsEmpty() ? nullptr : static_cast<CDBReceipt*>(receipt.Detach(0)));
+    };
+    const std::unique_ptr<CDBReceipt> kept = readReceipt(found[1]);
+    ASSERT_TRUE(kept);
+    const XDateTime before(kept->m_validity.m_begin.DateOnly().Day() - 1);
+    const Answer moved =
+        Call("setcol",
+             {{"mduid", QString::number(MDU_EDURCD)},
+              {"query", QString::fromUtf8(IdQuery(found[0].toInt()))},
+              {"key", QStringLiteral("0_0_%1").arg(FieldPos(FindModule(MDU_EDURCD)->GetHeads(), "ClassDate"))}},
+             before.Format(QStringLiteral("%Y-%m-%d")).toUtf8());
+    EXPECT_EQ(moved.Code(), ERR_OK) << moved.body.toStdString();
+    EXPECT_EQ(XDateTime(QueryText(QStringLiteral("SELECT ClassDate FROM TB_EDURCD WHERE ID = ") + found[0]).toDouble())
+                  .DateOnly(),
+              before);
+    const QString charged = QueryText(QStringLiteral("SELECT ReceiptID FROM TB_EDURCD_STUDENT WHERE ID = ") + found[2]);
+    EXPECT_NE(charged, found[1]);
+    if (charged.toInt() != 0) {
+        const std::unique_ptr<CDBReceipt> now = readReceipt(charged);
+        ASSERT_TRUE(now);
+        EXPECT_TRUE(MayCharge(*now, before)) << now->m_strName.toStdString();
+    }
 }
 
 TEST_F(EditRoutes, OnlyAnAdministratorChangesLoginsAndRoles)

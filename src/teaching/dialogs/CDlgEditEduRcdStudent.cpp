@@ -88,11 +88,13 @@ CDlgEditEduRcdStudent::CDlgEditEduRcdStudent(const CXItem* from, CXArray* contai
 {
     PrepareLine(m_line, from, container, bNew);
     m_line.ChooseReceipt();
+    // a class moved since its line was charged shows the receipt of its new day, which the
+    // office may then change
+    m_line.ChargeForTheClassDay();
     // Pending attendance consumes nothing yet; the list still shows the receipt that marking
     // the student will take, which is the one saving then keeps.
     if (m_line.m_receipt.m_nID == 0 && !m_line.m_receipts.IsEmpty()) {
-        const CDBEduRcd* owner = m_line.GetOwner();
-        const int pick = PickReceipt(m_line.m_receipts, owner ? owner->m_dtDate : XDateTime::Today());
+        const int pick = m_line.PickOffered();
         for (int i = 0; i < m_line.m_receipts.GetSize(); ++i)
             m_line.m_receipts[i]->m_bSelected = i == pick ? 1 : 0;
     }
