@@ -357,8 +357,12 @@ void CXDialogEx::ReplaceControl(QWidget* old, QWidget* w)
     w->setVisible(!old->isHidden() || !m_content->isVisible());
     w->installEventFilter(this);
     // the new control takes the old one's place in the tab chain (placing it beside its
-    // neighbours alone leaves it last when they take no focus, as labels do)
+    // neighbours alone leaves it last when they take no focus, as labels do); a placeholder
+    // that takes no focus itself, as a custom slot, still marks the place
+    const Qt::FocusPolicy oldPolicy = old->focusPolicy();
+    old->setFocusPolicy(Qt::TabFocus);
     setTabOrder(old, w);
+    old->setFocusPolicy(oldPolicy);
     const qsizetype at = m_zorder.indexOf(old);
     if (at >= 0) {
         m_zorder[at] = w;

@@ -5,6 +5,7 @@
 #include "DialogIds_Controls.h"
 #include "XDrawing.h"
 
+#include <QtGui/QKeyEvent>
 #include <QtGui/QPainter>
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QTimeEdit>
@@ -42,6 +43,9 @@ CXTimeSpanCtrl::CXTimeSpanCtrl(QWidget* parent) : QWidget(parent)
         connect(p, &QTimeEdit::timeChanged, this, [this, p] { OnPickerChanged(p); });
         m_pickers[i] = p;
     }
+    // a compound control: its own policy lets the dialog place it in the tab chain, and the
+    // focus it is given goes to its first shown part (RecalcLayout)
+    setFocusPolicy(Qt::StrongFocus);
     setFocusProxy(m_pickers[0]);
     Show(SpanTimesOf(8 * 60, 9 * 60));
 }
@@ -126,7 +130,9 @@ bool CXTimeSpanCtrl::PickersShown() const
 void CXTimeSpanCtrl::RecalcLayout()
 {
     const bool hasCaption = !m_strCaption.isEmpty();
-    m_check->setVisible(hasCaption && !IsWndReadOnly(this));
+    const bool checkShown = hasCaption && !IsWndReadOnly(this);
+    m_check->setVisible(checkShown);
+    setFocusProxy(checkShown ? static_cast<QWidget*>(m_check) : m_pickers[0]);
     const XSpanLayout l = LayoutSpan(width(), height(), hasCaption);
     m_check->setGeometry(l.check);
     const QRect rects[3] = {l.begin, l.end, l.duration};
@@ -171,6 +177,16 @@ void CXTimeSpanCtrl::changeEvent(QEvent* e)
 
 bool CXTimeSpanCtrl::eventFilter(QObject* watched, QEvent* e)
 {
+    // Tab leaves a box whole, as it does every other field (the arrows move between hours and
+    // minutes): begin, end and duration are one stop each
+    if (e->type() == QEvent::KeyPress) {
+        const auto* k = static_cast<QKeyEvent*>(e);
+        if ((k->key() == Qt::Key_Tab || k->key() == Qt::Key_Backtab) &&
+            !(k->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+            focusNextPrevChild(k->key() == Qt::Key_Tab && !(k->modifiers() & Qt::ShiftModifier));
+            return true;
+        }
+    }
     // the outer pixel columns of each picker in the window colour: three look like one field
     if (e->type() == QEvent::Paint) {
         auto* w = static_cast<QWidget*>(watched);

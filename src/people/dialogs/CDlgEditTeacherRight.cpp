@@ -9,10 +9,9 @@
 #include "LoginGrant.h"
 #include "QueryKeys.h"
 #include "XAppServices.h"
+#include "XCellCursor.h"
 #include "XReadOnly.h"
 #include "XWinStyles.h"
-
-#include <QtGui/QMouseEvent>
 
 namespace {
 
@@ -65,7 +64,12 @@ bool CDlgEditTeacherRight::OnInitDialog()
         // hot check boxes follow the pointer
         m_list->setMouseTracking(true);
         m_list->viewport()->setAttribute(Qt::WA_Hover);
-        m_list->viewport()->installEventFilter(this);
+        // a click or Space on a right's cell ticks it
+        new XCellCursor(m_list, [this](int item, int column) {
+            const int head = m_list->GetHeadOfColumn(column);
+            const CHead* h = head >= 0 && head < m_list->m_heads.GetSize() ? m_list->m_heads[head] : nullptr;
+            ClickCell(item, CDBTeacherRight::FlagColumn(h));
+        });
     }
     GiveSpareHeightToRows({{1, 1}}); // the rights grid shows as many modules as the page allows
     const bool ok = CXDialogEx::OnInitDialog();
@@ -119,24 +123,7 @@ bool CDlgEditTeacherRight::ClickCell(int row, int column)
     return true;
 }
 
-bool CDlgEditTeacherRight::eventFilter(QObject* watched, QEvent* event)
-{
-    if (m_list && watched == m_list->viewport() && event->type() == QEvent::MouseButtonPress) {
-        const auto* mouse = static_cast<QMouseEvent*>(event);
-        const QModelIndex index = m_list->indexAt(mouse->position().toPoint());
-        if (index.isValid() && mouse->button() == Qt::LeftButton) {
-            const int head = m_list->GetHeadOfColumn(index.column());
-            const CHead* h = head >= 0 && head < m_list->m_heads.GetSize() ? m_list->m_heads[head] : nullptr;
-            ClickCell(index.row(), CDBTeacherRight::FlagColumn(h));
-        }
-    }
-    return CXDialogEx::eventFilter(watched, event);
-}
-
-void CDlgEditTeacherRight::OnUpdateRowButtons(XCmdUI* ui)
-{
-    ui->Enable(EditableOperator() != nullptr);
-}
+void CDlgEditTeacherRight::OnUpdateRowButtons(XCmdUI* ui) { ui->Enable(EditableOperator() != nullptr); }
 
 void CDlgEditTeacherRight::OnUpdateSwallow(XCmdUI* ui) { ui->Enable(false); }
 

@@ -17,8 +17,8 @@ public:
 
     // The frame's teacher (null before the page is placed in a frame).
     CDBTeacher* Teacher();
-    // A click on the cell of a row: toggles the flag of an operator's row in columns 1..6
-    // and validates the row; false when nothing changed.
+    // A click on the cell of a row (or Space on it): toggles the flag of an operator's row in
+    // columns 1..6 and validates the row; false when nothing changed.
     bool ClickCell(int row, int column);
 
     void OnSelectAll();
@@ -34,7 +34,6 @@ public:
 protected:
     bool OnInitDialog() override;
     void DoDataExchange(XDataExchange& dx) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void Redraw();
