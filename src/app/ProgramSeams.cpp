@@ -70,7 +70,9 @@ void RemoveModuleLayerSeams()
     CXListCtrl::s_openItems.Install(nullptr);
     SetLinkActions(nullptr);
     SetRecordPickers(nullptr);
-    SetPrinterCatalog(nullptr);
+    // jobs still followed are told nothing more once the program's windows and database go
+    if (auto* printers = dynamic_cast<XCupsPrinterCatalog*>(SetPrinterCatalog(nullptr)))
+        printers->StopFollowing();
 }
 
 void InstallProgramSeams(XAppServices& app)

@@ -11,6 +11,7 @@
 #include "XThread.h"
 #include "XPrinterCatalog.h"
 
+#include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
 #include <QtCore/QTemporaryDir>
 #include <algorithm>
@@ -92,36 +93,70 @@ bool CXPrintTask::Run()
         // only the desktop offers the file printer; a background job never gets here with it
         if (!ui || !view->BuildRtf(-1, -1) || !m_ui->PrintToFile(*view, GetDocTitle()))
             return false;
-    } else if (!PrintDirect(*view, GetDocTitle(), error)) {
-        // reported, not logged as a print: the record's printed stamp would claim a print
-        m_strError = error;
-        ReportDbError(title, nullptr, error);
-        return false;
+    } else {
+        const XJobState state = PrintDirect(*view, GetDocTitle(), error, FollowPrint(ui));
+        if (state == XJobState::Failed) {
+            // reported, not logged as a print: the record's printed stamp would claim a print
+            m_strError = error;
+            ReportDbError(title, nullptr, error);
+            return false;
+        }
+        if (state != XJobState::Printed) {
+            // logged by the follower once the printer completes it; one that waits in the
+            // queue (a paused or switched-off printer) prints later: say so
+            m_strNote = state == XJobState::Waits ? error : QString();
+            if (ui && !m_strNote.isEmpty())
+                AppServices().MessageBox(nullptr, m_strNote, title, MB_ICONINFORMATION);
+            return true;
+        }
     }
     const CXItem& oper = m_oper ? *m_oper : BuiltInAdmin();
     WriteOperLog(OPER_PRT, oper, 0, *m_record, QString(), QString());
-    // a job that waits in the queue (a paused or switched-off printer) prints later: say so
-    m_strNote = error;
-    if (ui && !m_strNote.isEmpty())
-        AppServices().MessageBox(nullptr, m_strNote, title, MB_ICONINFORMATION);
     return true;
 }
 
-bool CXPrintTask::PrintDirect(CXPrintView& view, const QString& docTitle, QString& message)
+XJobFollow CXPrintTask::FollowPrint(bool ui) const
+{
+    // the follower outlives the job, its record and perhaps the login: it keeps copies
+    struct XPrinted
+    {
+        std::unique_ptr<CXItem> oper;
+        int mduId, itemId;
+        QString title;
+    };
+    auto printed = std::make_shared<XPrinted>(
+        XPrinted{std::unique_ptr<CXItem>((m_oper ? *m_oper : BuiltInAdmin()).CopyTo(nullptr)), m_record->m_nMduID,
+                 m_record->m_nID, GetTitle()});
+    return [printed, ui](XJobState state, const QString& message) {
+        auto act = [printed, state, message] {
+            if (state == XJobState::Printed)
+                WriteOperLog(OPER_PRT, *printed->oper, printed->mduId, printed->itemId, QString(), QString());
+            else if (state == XJobState::Failed)
+                ReportDbError(printed->title, nullptr, message);
+        };
+        // what the desk printed is said on its UI thread; a phone's print is logged where it is known
+        if (!ui)
+            act();
+        else if (QCoreApplication* app = QCoreApplication::instance())
+            QMetaObject::invokeMethod(app, act, Qt::QueuedConnection);
+    };
+}
+
+XJobState CXPrintTask::PrintDirect(CXPrintView& view, const QString& docTitle, QString& message, XJobFollow follow)
 {
     if (!view.BuildRtf(-1, -1)) {
         message = QStringLiteral("打印模板内容无效！");
-        return false;
+        return XJobState::Failed;
     }
     QTemporaryDir dir;
     if (!dir.isValid()) {
         message = dir.errorString();
-        return false;
+        return XJobState::Failed;
     }
     const QString pdf = dir.filePath(QStringLiteral("print.pdf"));
     if (!view.WritePdf(pdf, docTitle)) {
         message = QStringLiteral("无法生成打印文件");
-        return false;
+        return XJobState::Failed;
     }
     const CDBTempl& t = view.m_templ;
     XPrintSettings settings;
@@ -133,5 +168,5 @@ bool CXPrintTask::PrintDirect(CXPrintView& view, const QString& docTitle, QStrin
     settings.paperWidth = t.m_fPaperWidth;
     settings.paperLength = t.m_fPaperLength;
     settings.landscape = t.m_nOrientation != 0;
-    return PrinterCatalog().Submit(t.m_strPrinter, pdf, settings, message);
+    return PrinterCatalog().Submit(t.m_strPrinter, pdf, settings, message, std::move(follow));
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CXPrintView.h"
+#include "XPrinterCatalog.h"
 
 #include <QtCore/QString>
 
@@ -36,13 +37,15 @@ class CXPrintTask
 public:
     CXPrintTask(CDBTempl* templ, CXItem* record, bool bSample, bool bPreview, const CXItem* oper, XPrintTaskUi* ui);
 
-    // Runs the job: true when the print was queued or the preview opened. A print is logged
-    // (OPER_PRT, the record's printed stamp) only when the printer took the job.
+    // Runs the job: true when the printer took the print or the preview opened. It returns as
+    // soon as the printer took the job; the print is logged (OPER_PRT, the record's printed
+    // stamp) when the printer completes it, however long that takes, and a failure meanwhile is
+    // reported when it happens (on the desktop to the user, elsewhere to the operation log).
     bool Run();
-    // Why the last run printed nothing, when a printer failed it; empty otherwise.
+    // Why the last run printed nothing, when a printer refused or failed it at once; empty otherwise.
     const QString& GetError() const { return m_strError; }
-    // What the last run's print waits for in the printer's queue (a paused or switched-off
-    // printer); empty when it printed straight away.
+    // What the last run's print waits for in the printer's queue (a paused, held or switched-off
+    // printer) as the printer took it; empty otherwise.
     const QString& GetNote() const { return m_strNote; }
 
     // The window title of the job: "打印预览" or "打印".
@@ -52,11 +55,16 @@ public:
 
     // The view, built and filled from the record (kind 1 for a sample).
     std::unique_ptr<CXPrintView> CreateView() const;
-    // Renders the view into a PDF and queues it on the template's printer: true when it printed
-    // or waits in the queue to print (message then says what for); false with the reason.
-    static bool PrintDirect(CXPrintView& view, const QString& docTitle, QString& message);
+    // Renders the view into a PDF and queues it on the template's printer: where the job stands
+    // as the printer took it (Failed with the reason, Waits with what for); `follow` hears
+    // what becomes of a job that waits or prints.
+    static XJobState PrintDirect(CXPrintView& view, const QString& docTitle, QString& message, XJobFollow follow);
 
 private:
+    // What a print's follower does with the news of its job: log it when printed, report a
+    // failure; on the desktop on the UI thread.
+    XJobFollow FollowPrint(bool ui) const;
+
     CDBTempl* m_templ;
     CXItem* m_record;
     bool m_bSample;

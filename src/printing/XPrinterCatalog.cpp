@@ -11,10 +11,10 @@ class XNoPrinters : public XPrinterCatalog
 public:
     QList<XPrinterEntry> List() override { return {}; }
     bool Capabilities(const QString&, XPrinterCaps&) override { return false; }
-    bool Submit(const QString&, const QString&, const XPrintSettings&, QString& error) override
+    XJobState Submit(const QString&, const QString&, const XPrintSettings&, QString& error, XJobFollow) override
     {
         error = QStringLiteral("没有可用的打印机");
-        return false;
+        return XJobState::Failed;
     }
 };
 
@@ -61,17 +61,24 @@ QStringList PrinterStateTexts(const XPrinterState& printer)
 {
     // reason words (without the -report/-warning/-error suffix) to texts
     static const std::pair<const char*, const char16_t*> kReasons[] = {
-        {"door-open", u"机盖打开"}, {"cover-open", u"机盖打开"},
-        {"toner-empty", u"缺墨"},   {"marker-supply-empty", u"缺墨"},
-        {"offline", u"脱机"},       {"output-area-full", u"联机超限"},
-        {"media-jam", u"卡纸"},     {"media-empty", u"缺纸"},
-        {"media-needed", u"缺纸"},  {"paused", u"暂停"},
-        {"toner-low", u"墨不足"},   {"marker-supply-low", u"墨不足"},
+        {"door-open", u"机盖打开"},
+        {"cover-open", u"机盖打开"},
+        {"toner-empty", u"缺墨"},
+        {"marker-supply-empty", u"缺墨"},
+        {"offline", u"脱机"},
+        {"output-area-full", u"联机超限"},
+        {"media-jam", u"卡纸"},
+        {"media-empty", u"缺纸"},
+        {"media-needed", u"缺纸"},
+        {"paused", u"暂停"},
+        {"toner-low", u"墨不足"},
+        {"marker-supply-low", u"墨不足"},
+        // the device connection cannot reach the printer: switched off, unplugged, its
+        // address gone; the queue is "processing" meanwhile, but nothing is printed
+        {"connecting-to-device", u"脱机"},
+        {"timed-out", u"脱机"},
+        {"shutdown", u"脱机"},
     };
-    // what a device's connection says while it cannot reach a printer that is switched off
-    // or unplugged: the queue is "processing" but nothing is printed
-    static const char* const kUnreachable[] = {"may not exist or is unavailable", "is unreachable", "not responding",
-                                               "unable to connect"};
     // the texts in the order of the printer state table
     static const char16_t* const kOrder[] = {u"忙碌",     u"机盖打开", u"错误",      u"缺墨", u"不可用",
                                              u"脱机",     u"联机超限", u"卡纸",      u"缺纸", u"暂停",
@@ -97,11 +104,7 @@ QStringList PrinterStateTexts(const XPrinterState& printer)
     if (printer.state == 5) {
         add(QStringLiteral("暂停"));
     } else if (printer.state == 4) {
-        bool unreachable = false;
-        for (const char* words : kUnreachable)
-            unreachable = unreachable || printer.message.contains(QLatin1String(words), Qt::CaseInsensitive);
-        // an offline printer's queue is processing, but nothing is printed
-        if (unreachable)
+        if (printer.unreachable)
             add(QStringLiteral("脱机"));
         else if (!found.contains(QStringLiteral("脱机")))
             add(QStringLiteral("正在打印"));

@@ -4,6 +4,8 @@
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 
+#include <functional>
+
 class CXArray;
 
 // One printer of the machine as the catalog lists it.
@@ -36,6 +38,14 @@ struct XPrintSettings
     bool landscape = false;
 };
 
+// Where a job the printer took stands: still printing, printed, waiting in the queue for its
+// printer (paused, held, switched off or unreachable), or failed.
+enum class XJobState { Printing, Printed, Waits, Failed };
+
+// What becomes of a job after it was submitted: Waits (with what for) whenever that changes,
+// then once, last, Printed or Failed (with why). Called on a thread of the catalog's own.
+using XJobFollow = std::function<void(XJobState state, const QString& message)>;
+
 // The printers of the machine: listing, capabilities and submitting a finished PDF. The
 // program installs the system's catalog; tests install one that writes PDF files.
 class XPrinterCatalog
@@ -45,11 +55,12 @@ public:
     virtual QList<XPrinterEntry> List() = 0;
     // False when the printer is unknown or does not answer.
     virtual bool Capabilities(const QString& printer, XPrinterCaps& caps) = 0;
-    // Queues the PDF on the printer: true when it printed or will print, with what it waits for
-    // in `message` when it waits in the queue (a paused or switched-off printer); false with the
-    // reason when it was not accepted, failed, or is not known to print.
-    virtual bool Submit(const QString& printer, const QString& pdfPath, const XPrintSettings& settings,
-                        QString& message) = 0;
+    // Queues the PDF on the printer and answers as soon as the printer took or refused it:
+    // Failed with the reason when it was refused or failed at once; Printed when it is done
+    // already; Waits with what it waits for; else Printing. A job that waits or prints is
+    // followed without holding the caller, and `follow` hears what becomes of it.
+    virtual XJobState Submit(const QString& printer, const QString& pdfPath, const XPrintSettings& settings,
+                             QString& message, XJobFollow follow) = 0;
 };
 
 // The installed catalog; without one, a catalog with no printers.
@@ -71,18 +82,18 @@ void GetPrinterList(CXArray& printers, bool bPhysicalOnly);
 // What the spooler says of a printer's queue.
 struct XPrinterState
 {
-    int state = 3;         // 3 idle, 4 processing, 5 stopped
-    QStringList reasons;   // state reasons ("media-empty-error", "paused")
-    QString message;       // the state message, as the spooler gives it
-    bool accepting = true; // takes new jobs
-    int stoppedJobs = 0;   // jobs the spooler stopped (a driver failed on them)
+    int state = 3;            // 3 idle, 4 processing, 5 stopped
+    QStringList reasons;      // state reasons ("media-empty-error", "paused", "connecting-to-device")
+    bool accepting = true;    // takes new jobs
+    int stoppedJobs = 0;      // jobs the spooler stopped (a driver failed on them)
+    bool unreachable = false; // its device connection said it cannot reach the printer
 };
 
 // The state texts of a printer, in the order of the printer state table; empty when ready.
 QStringList PrinterStateTexts(const XPrinterState& state);
 inline QStringList PrinterStateTexts(int state, const QStringList& reasons)
 {
-    return PrinterStateTexts(XPrinterState{state, reasons, {}, true, 0});
+    return PrinterStateTexts(XPrinterState{state, reasons, true, 0, false});
 }
 
 // Whether a device address names a real device rather than a file or a PDF writer.

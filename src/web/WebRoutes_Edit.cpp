@@ -45,8 +45,7 @@ namespace {
 // The field a form key names in a record the way FillItemFromParams reads it ("prefix_0_field"
 // for the record's own fields, "list_line_field" for an existing line's, prefix 0 only), with
 // the record or line that holds it and the line's list; null when the key names none.
-const CHead* FormFieldOf(const CXItem& item, const QString& key, int prefix, const CXItem*& holder,
-                         const CHead*& list)
+const CHead* FormFieldOf(const CXItem& item, const QString& key, int prefix, const CXItem*& holder, const CHead*& list)
 {
     holder = nullptr;
     list = nullptr;
@@ -1199,8 +1198,8 @@ void CHttpRequest::OnPrint()
         return;
     }
     // This job's copy of the template carries the printer; nothing is stored. The job renders
-    // without widgets here on the connection thread and logs the print only when the printer
-    // took it.
+    // without widgets here on the connection thread and answers once the printer took or refused
+    // it; the print is logged when the printer completes it, after this answer if need be.
     templ->m_strPrinter = printer;
     CXPrintTask task(templ, record.get(), false, false, &m_user, nullptr);
     if (!task.Run()) {

@@ -1,6 +1,7 @@
 // Print jobs: printer lookup and choice, the template's checks, the queued PDF and its
 // settings, and the print log written only for a print that happened.
 #include "CDBCollect.h"
+#include "CFakeAppServices.h"
 #include "CXPrintTask.h"
 #include "FormatString.h"
 #include "PrintTestSupport.h"
@@ -10,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QtCore/QCoreApplication>
 #include <QtCore/QTemporaryDir>
 
 #include <thread>
@@ -120,6 +122,43 @@ TEST_F(PrintJob, FailedPrintIsReportedNotLogged)
     ASSERT_EQ(errors.reports.size(), 1u);
     EXPECT_EQ(errors.reports[0].message, QStringLiteral("打印机脱机"));
     EXPECT_EQ(PrintRows(), 0);
+}
+
+// A job the printer took but that waits (a paused or switched-off printer) is said to wait and
+// logged only when the printer completes it, on the desk's own thread, after the print returned;
+// one that fails meanwhile is reported then, and not logged.
+TEST_F(PrintJob, AWaitingJobIsLoggedWhenItPrintsAndAFailureSaidWhenItHappens)
+{
+    m_templ->m_strPrinter = QStringLiteral("Office Laser");
+    m_catalog->m_waits = QStringLiteral("打印机 “Office Laser” 脱机，打印任务在队列中等待，打印机联机后打印。");
+    CFakeAppServices& app = CFakeAppServices::Installed();
+    app.expectPrompts = true;
+    ScriptedUi ui;
+    ASSERT_TRUE(Print(&ui));
+    ASSERT_EQ(app.messages.size(), 1u);
+    EXPECT_EQ(app.messages[0].text, m_catalog->m_waits);
+    // the printer completes it while the desk works on: logged once its thread gets to it
+    std::thread printer([&] { m_catalog->Finish(true); });
+    printer.join();
+    EXPECT_EQ(PrintRows(), 0);
+    EXPECT_TRUE(WaitUntil([&] {
+        QCoreApplication::processEvents();
+        return PrintRows() == 1;
+    }));
+
+    ASSERT_TRUE(Print(&ui));
+    {
+        ErrorCapture errors;
+        std::thread failing([&] { m_catalog->Finish(false, QStringLiteral("打印机 “Office Laser” 未能打印")); });
+        failing.join();
+        EXPECT_TRUE(WaitUntil([&] {
+            QCoreApplication::processEvents();
+            return !errors.reports.empty();
+        }));
+        ASSERT_EQ(errors.reports.size(), 1u);
+        EXPECT_EQ(errors.reports[0].message, QStringLiteral("打印机 “Office Laser” 未能打印"));
+    }
+    EXPECT_EQ(PrintRows(), 1);
 }
 
 TEST_F(PrintJob, PrinterChoiceAndWarnings)

@@ -5,6 +5,8 @@
 #include <QtCore/QFile>
 #include <QtCore/QMap>
 
+#include <utility>
+
 // Printers that write each job's PDF into a folder, for tests: by default one physical
 // printer "Office Laser" (colour and duplex, largest paper 216 x 356 mm) and one virtual
 // "PDF Writer".
@@ -28,20 +30,31 @@ public:
         caps = m_caps.value(printer);
         return true;
     }
-    bool Submit(const QString& printer, const QString& pdf, const XPrintSettings& settings, QString& error) override
+    XJobState Submit(const QString& printer, const QString& pdf, const XPrintSettings& settings, QString& error,
+                     XJobFollow follow) override
     {
         if (m_fail) {
             error = QStringLiteral("打印机脱机");
-            return false;
+            return XJobState::Failed;
         }
         const QString target = QStringLiteral("%1/%2-%3.pdf").arg(m_folder, printer).arg(jobs.size() + 1);
         if (!QFile::copy(pdf, target)) {
             error = QStringLiteral("copy failed");
-            return false;
+            return XJobState::Failed;
         }
         jobs.append({target, settings});
+        if (m_waits.isEmpty())
+            return XJobState::Printed;
         error = m_waits;
-        return true;
+        waiting.append(std::move(follow));
+        return XJobState::Waits;
+    }
+    // Ends the jobs that wait, as the printer would: printed, or failed with why.
+    void Finish(bool printed, const QString& why = QString())
+    {
+        for (const XJobFollow& follow : std::exchange(waiting, {}))
+            if (follow)
+                follow(printed ? XJobState::Printed : XJobState::Failed, why);
     }
 
     struct Job
@@ -51,7 +64,8 @@ public:
     };
     QList<Job> jobs;
     bool m_fail = false;
-    QString m_waits; // what a taken job waits for in the queue (a paused printer)
+    QString m_waits;           // what a taken job waits for in the queue (a paused printer)
+    QList<XJobFollow> waiting; // the followers of the jobs that wait
     QList<XPrinterEntry> m_entries;
     QMap<QString, XPrinterCaps> m_caps;
 

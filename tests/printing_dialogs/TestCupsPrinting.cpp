@@ -1,8 +1,8 @@
 // Printing through a real CUPS scheduler: one started for the test in a folder of its own,
 // with queues of the test's own drivers (tests/printing_dialogs/data): a file queue, an office
-// laser whose driver names no custom paper range, one whose driver fails on every job, and a
-// slow one whose driver works on a job until the test lets it print or fail. Skipped where no
-// scheduler can start.
+// laser whose driver names no custom paper range, one whose driver fails on every job, one whose
+// driver fails after its pages, and a slow one whose driver works on a job until the test lets
+// it print or fail. Skipped where no scheduler can start.
 #include "CDBTempl.h"
 #include "TestSupport.h"
 #include "XCupsPrinterCatalog.h"
@@ -33,6 +33,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <mutex>
 #include <thread>
 
 namespace {
@@ -107,12 +108,14 @@ public:
     }
     // A queue of the slow driver (slow-laser.ppd with slow-filter): its jobs wait in the driver
     // until Release.
-    QString AddSlowQueue(const QString& name)
+    QString AddSlowQueue(const QString& name) { return AddDataQueue(name, QStringLiteral("slow-laser.ppd")); }
+    // A queue of a PPD of the data folder whose driver is a script there (@DATA@ in the PPD).
+    QString AddDataQueue(const QString& name, const QString& ppdName)
     {
-        QFile in(QStringLiteral(LORVAN_PRINT_DATA "/slow-laser.ppd"));
-        const QString ppd = m_dir.filePath(QStringLiteral("slow-laser.ppd"));
+        QFile in(QStringLiteral(LORVAN_PRINT_DATA "/") + ppdName);
+        const QString ppd = m_dir.filePath(ppdName);
         if (!in.open(QIODevice::ReadOnly) || !WriteFile(ppd, in.readAll().replace("@DATA@", LORVAN_PRINT_DATA)))
-            return QStringLiteral("the slow driver could not be set up");
+            return QStringLiteral("the driver could not be set up: ") + ppdName;
         return AddQueue(name, ppd);
     }
     // Lets the jobs in the slow driver go on: "print" prints them, "fail" fails them.
@@ -206,6 +209,64 @@ int LastJobState(const QString& queue)
     return state;
 }
 
+// A job submitted with what its follower hears: the answer of Submit, then the news.
+struct XFollowed
+{
+    XJobState answer = XJobState::Failed;
+    QString said;
+    std::mutex mutex;
+    QList<std::pair<XJobState, QString>> news;
+
+    XJobFollow Follow()
+    {
+        return [this](XJobState state, const QString& message) {
+            std::lock_guard lock(mutex);
+            news.append({state, message});
+        };
+    }
+    // How the job ended: at once, or as its follower heard; Printing while it has not.
+    std::pair<XJobState, QString> End()
+    {
+        if (answer == XJobState::Printed || answer == XJobState::Failed)
+            return {answer, said};
+        std::lock_guard lock(mutex);
+        for (const auto& n : news)
+            if (n.first == XJobState::Printed || n.first == XJobState::Failed)
+                return n;
+        return {XJobState::Printing, QString()};
+    }
+    // What it was said to wait for, at once and since.
+    QString Waits()
+    {
+        std::lock_guard lock(mutex);
+        QStringList waits;
+        if (answer == XJobState::Waits)
+            waits << said;
+        for (const auto& n : news)
+            if (n.first == XJobState::Waits)
+                waits << n.second;
+        return waits.join(u'\n');
+    }
+};
+
+// Submits and waits until the job ended (or for `until` instead); Printing when it did not.
+std::pair<XJobState, QString> PrintAndWait(XCupsPrinterCatalog& catalog, XFollowed& job, const QString& printer,
+                                           const QString& pdf, const XPrintSettings& settings)
+{
+    job.answer = catalog.Submit(printer, pdf, settings, job.said, job.Follow());
+    WaitUntil([&] { return job.End().first != XJobState::Printing; });
+    return job.End();
+}
+
+// WaitUntil with the UI thread's events handled meanwhile.
+bool PumpUntil(const std::function<bool()>& condition)
+{
+    return WaitUntil([&] {
+        QCoreApplication::processEvents();
+        return condition();
+    });
+}
+
 // The window that shows a followed job on the desktop; null while none is open.
 QProgressDialog* PrintWaitWindow()
 {
@@ -241,7 +302,8 @@ TEST(CupsPrinting, QueuesAPdfOnARealScheduler)
     settings.title = QStringLiteral("LorvanTest%1").arg(QDateTime::currentMSecsSinceEpoch());
     settings.copies = 2;
     QString error;
-    ASSERT_TRUE(catalog.Submit(QStringLiteral("OfficePDF"), pdf, settings, error)) << error.toStdString();
+    ASSERT_NE(catalog.Submit(QStringLiteral("OfficePDF"), pdf, settings, error, {}), XJobState::Failed)
+        << error.toStdString();
     QByteArray out;
     for (QDeadlineTimer patience(kPatience); out.isEmpty() && !patience.hasExpired();) {
         QThread::msleep(100);
@@ -254,7 +316,7 @@ TEST(CupsPrinting, QueuesAPdfOnARealScheduler)
         }
     }
     EXPECT_TRUE(out.startsWith("%PDF")) << out.left(20).toStdString();
-    EXPECT_FALSE(catalog.Submit(QStringLiteral("NoSuchPrinter"), pdf, settings, error));
+    EXPECT_EQ(catalog.Submit(QStringLiteral("NoSuchPrinter"), pdf, settings, error, {}), XJobState::Failed);
     EXPECT_FALSE(error.isEmpty());
 }
 
@@ -301,14 +363,15 @@ TEST(CupsPrinting, DriverWithoutCustomPaperRangeHasItsListedPapersAsLargest)
     QTemporaryDir dir;
     XPrintSettings a4;
     a4.title = QStringLiteral("A4");
-    QString error;
-    EXPECT_TRUE(catalog.Submit(QStringLiteral("OfficeLaser"), WritePdf(dir), a4, error)) << error.toStdString();
+    XFollowed job;
+    EXPECT_EQ(PrintAndWait(catalog, job, QStringLiteral("OfficeLaser"), WritePdf(dir), a4).first, XJobState::Printed)
+        << job.End().second.toStdString();
 }
 
 // A job CUPS took is followed until it printed or failed: a driver that fails is said, in the
-// program's words with CUPS's reason, and the queue then shows its stopped job; a refusing, a
-// paused and a switched-off printer each show as what they are, and a job on a paused or a
-// switched-off printer stays queued, to print later.
+// program's words with CUPS's reason and how far the job got, and the queue then shows its
+// stopped job; a refusing and a paused printer each show as what they are, and a job on a paused
+// printer stays queued, to print later.
 TEST(CupsPrinting, FollowsTheJobAndShowsTheQueuesRealState)
 {
     CupsScheduler cups;
@@ -318,7 +381,7 @@ TEST(CupsPrinting, FollowsTheJobAndShowsTheQueuesRealState)
         if (why.isEmpty())
             why = cups.AddQueue(queue, ppd);
     if (why.isEmpty())
-        why = cups.AddQueue("Off", "office-laser.ppd", QStringLiteral("socket://127.0.0.1:%1").arg(ClosedPort()));
+        why = cups.AddDataQueue("LateFailing", "late-failing-laser.ppd");
     if (!why.isEmpty())
         GTEST_SKIP() << why.toStdString();
     XCupsPrinterCatalog catalog;
@@ -328,39 +391,112 @@ TEST(CupsPrinting, FollowsTheJobAndShowsTheQueuesRealState)
     settings.title = QStringLiteral("收据");
     QString error;
 
-    EXPECT_FALSE(catalog.Submit(QStringLiteral("FailingLaser"), pdf, settings, error));
-    EXPECT_TRUE(
-        error.startsWith(QStringLiteral("打印机 “FailingLaser” 未能打印：打印机驱动程序出错，打印任务已被停止")))
-        << error.toStdString();
-    EXPECT_TRUE(error.contains(QStringLiteral("Filter failed"))) << error.toStdString();
+    {
+        XFollowed job;
+        const auto [end, said] = PrintAndWait(catalog, job, QStringLiteral("FailingLaser"), pdf, settings);
+        EXPECT_EQ(end, XJobState::Failed);
+        EXPECT_TRUE(
+            said.startsWith(QStringLiteral("打印机 “FailingLaser” 未能打印：打印机驱动程序出错，打印任务已被停止")))
+            << said.toStdString();
+        EXPECT_TRUE(said.contains(QStringLiteral("Filter failed"))) << said.toStdString();
+        // the driver began on it: part of it may be out
+        EXPECT_TRUE(said.endsWith(QStringLiteral("可能已打印出部分内容，请检查打印机输出！"))) << said.toStdString();
+    }
     int jobs = 0;
     EXPECT_EQ(StatesOf(catalog, QStringLiteral("FailingLaser"), &jobs), QStringList{QStringLiteral("错误")});
     EXPECT_EQ(jobs, 1);
-
-    EXPECT_TRUE(catalog.Submit(QStringLiteral("OfficeLaser"), pdf, settings, error)) << error.toStdString();
+    {
+        // a driver that fails after its pages: how far it got, never that nothing printed
+        XFollowed job;
+        const auto [end, said] = PrintAndWait(catalog, job, QStringLiteral("LateFailing"), pdf, settings);
+        EXPECT_EQ(end, XJobState::Failed);
+        EXPECT_TRUE(said.contains(QStringLiteral("中断前已完成 2 页"))) << said.toStdString();
+        EXPECT_FALSE(said.contains(QStringLiteral("没有打印出任何内容"))) << said.toStdString();
+    }
+    {
+        XFollowed job;
+        EXPECT_EQ(PrintAndWait(catalog, job, QStringLiteral("OfficeLaser"), pdf, settings).first, XJobState::Printed)
+            << job.End().second.toStdString();
+    }
     EXPECT_EQ(StatesOf(catalog, QStringLiteral("OfficeLaser")), QStringList());
 
     ASSERT_TRUE(cups.Command("cupsreject", QStringLiteral("OfficeLaser")));
     EXPECT_EQ(StatesOf(catalog, QStringLiteral("OfficeLaser")), QStringList{QStringLiteral("不可用")});
-    EXPECT_FALSE(catalog.Submit(QStringLiteral("OfficeLaser"), pdf, settings, error));
+    EXPECT_EQ(catalog.Submit(QStringLiteral("OfficeLaser"), pdf, settings, error, {}), XJobState::Failed);
     EXPECT_TRUE(error.startsWith(QStringLiteral("打印机 “OfficeLaser” 未能打印：打印机拒绝接收新的打印任务（")))
         << error.toStdString();
-    EXPECT_FALSE(catalog.Submit(QStringLiteral("NoSuchPrinter"), pdf, settings, error));
+    EXPECT_EQ(catalog.Submit(QStringLiteral("NoSuchPrinter"), pdf, settings, error, {}), XJobState::Failed);
     EXPECT_TRUE(error.contains(QStringLiteral("打印机不存在或已被删除"))) << error.toStdString();
 
     ASSERT_TRUE(cups.Command("cupsaccept", QStringLiteral("OfficeLaser")));
     ASSERT_TRUE(cups.Command("cupsdisable", QStringLiteral("OfficeLaser")));
-    EXPECT_TRUE(catalog.Submit(QStringLiteral("OfficeLaser"), pdf, settings, error)) << error.toStdString();
-    EXPECT_TRUE(error.contains(QStringLiteral("已暂停"))) << error.toStdString();
+    XFollowed paused;
+    paused.answer = catalog.Submit(QStringLiteral("OfficeLaser"), pdf, settings, paused.said, paused.Follow());
+    EXPECT_EQ(paused.answer, XJobState::Waits);
+    EXPECT_TRUE(paused.said.contains(QStringLiteral("已暂停"))) << paused.said.toStdString();
     EXPECT_EQ(StatesOf(catalog, QStringLiteral("OfficeLaser"), &jobs), QStringList{QStringLiteral("暂停")});
     EXPECT_EQ(jobs, 1);
+    // resumed, it prints, and only then is it known as printed
+    ASSERT_TRUE(cups.Command("cupsenable", QStringLiteral("OfficeLaser")));
+    EXPECT_TRUE(WaitUntil([&] { return paused.End().first == XJobState::Printed; }))
+        << paused.End().second.toStdString();
+}
 
-    // the switched-off printer's job waits for it; its queue says it is not reached
-    EXPECT_TRUE(catalog.Submit(QStringLiteral("Off"), pdf, settings, error)) << error.toStdString();
-    EXPECT_TRUE(error.contains(QStringLiteral("脱机"))) << error.toStdString();
-    EXPECT_TRUE(WaitUntil([&] {
-        return StatesOf(catalog, QStringLiteral("Off")) == QStringList{QStringLiteral("脱机")};
-    })) << StatesOf(catalog, QStringLiteral("Off")).join(u',').toStdString();
+// A printer switched off, unplugged or whose address is gone is known as such whatever language
+// the desktop speaks: its job waits for it and its queue says it is not reached (a USB printer
+// that is not there, a network printer on a port nobody answers, one whose host name does not
+// resolve), and none of these jobs is taken as printed.
+TEST(CupsPrinting, AnUnreachablePrinterIsKnownInAnyLanguage)
+{
+    CupsScheduler cups;
+    QString why = cups.Start();
+    const QStringList devices = {QStringLiteral("usb://Nobody/Printer?serial=1"),
+                                 QStringLiteral("socket://127.0.0.1:%1").arg(ClosedPort()),
+                                 QStringLiteral("socket://no-such-host.invalid:9100")};
+    // queues of their own for each language, so that no queue keeps what another job said
+    const char* const languages[] = {"C", "zh_CN.UTF-8"};
+    const auto queue = [](int device, int language) {
+        return QStringLiteral("%1%2").arg(QStringList{"Usb", "Off", "NoHost"}[device]).arg(language);
+    };
+    for (int language = 0; language < 2; ++language)
+        for (int i = 0; i < devices.size() && why.isEmpty(); ++i)
+            why = cups.AddQueue(queue(i, language), QStringLiteral("office-laser.ppd"), devices[i]);
+    if (!why.isEmpty())
+        GTEST_SKIP() << why.toStdString();
+    QTemporaryDir dir;
+    const QString pdf = WritePdf(dir);
+    XPrintSettings settings;
+    settings.title = QStringLiteral("签到表");
+    XCupsPrinterCatalog catalog;
+    for (int language = 0; language < 2; ++language) {
+        std::vector<std::unique_ptr<XFollowed>> jobs;
+        // CUPS's device connections speak the language of the desktop that sent the job; a
+        // thread takes the desktop's language as it first asks CUPS
+        const QByteArray was = qgetenv("LC_ALL");
+        qputenv("LC_ALL", languages[language]);
+        std::thread desktop([&] {
+            for (int i = 0; i < devices.size(); ++i) {
+                jobs.push_back(std::make_unique<XFollowed>());
+                XFollowed& job = *jobs.back();
+                job.answer = catalog.Submit(queue(i, language), pdf, settings, job.said, job.Follow());
+            }
+        });
+        desktop.join();
+        qputenv("LC_ALL", was);
+        for (int i = 0; i < devices.size(); ++i) {
+            XFollowed& job = *jobs[i];
+            const std::string name = queue(i, language).toStdString();
+            EXPECT_NE(job.answer, XJobState::Failed) << job.said.toStdString();
+            EXPECT_TRUE(WaitUntil([&] { return job.Waits().contains(QStringLiteral("脱机")); }))
+                << name << ": " << job.Waits().toStdString();
+            EXPECT_TRUE(WaitUntil([&] {
+                return StatesOf(catalog, queue(i, language)) == QStringList{QStringLiteral("脱机")};
+            })) << name
+                << ": " << StatesOf(catalog, queue(i, language)).join(u',').toStdString();
+            EXPECT_EQ(job.End().first, XJobState::Printing) << name;
+        }
+    }
+    catalog.StopFollowing();
 }
 
 // A scheduler with the slow driver's queue "SlowLaser" and a sign-in sheet to print on it.
@@ -382,40 +518,36 @@ protected:
     XPrintSettings settings;
 };
 
-// A phone's print follows its job on the connection thread for as long as the driver works on
-// it, and answers with what the driver came to: a failure however late is said and not taken
-// as printed, and so is a job still printing when following ends (the driver may yet fail).
-TEST_F(CupsSlowDriver, AJobIsFollowedUntilItsDriverIsDone)
+// Submitting answers as soon as CUPS took the job, while its driver still works on it (a phone's
+// request and the desk are not held); what the driver comes to, however late, is heard by the
+// job's follower: printed, or failed and said.
+TEST_F(CupsSlowDriver, AJobIsAnsweredAtOnceAndFollowedUntilItsDriverIsDone)
 {
-    const std::chrono::milliseconds patient = catalog.m_follow;
     const struct
     {
         const char* release;
-        bool whileFollowed; // released while the job is followed, else once following ended
-        std::chrono::milliseconds follow;
-        bool printed;
+        XJobState end;
         const char16_t* said;
         int finally;
     } cases[] = {
-        {"print", true, patient, true, u"", IPP_JSTATE_COMPLETED},
-        {"fail", true, patient, false, u"打印机 “SlowLaser” 未能打印：打印机驱动程序出错，打印任务已被停止",
-         IPP_JSTATE_STOPPED},
-        {"fail", false, std::chrono::seconds(1), false, u"打印机 “SlowLaser” 仍在处理打印任务，尚不知道能否打印出来",
+        {"print", XJobState::Printed, u"", IPP_JSTATE_COMPLETED},
+        {"fail", XJobState::Failed, u"打印机 “SlowLaser” 未能打印：打印机驱动程序出错，打印任务已被停止",
          IPP_JSTATE_STOPPED},
     };
     for (const auto& c : cases) {
         cups.Hold();
-        catalog.m_follow = c.follow;
-        std::atomic<int> printed{-1};
-        QString message;
-        std::thread connection([&] { printed = catalog.Submit(QStringLiteral("SlowLaser"), pdf, settings, message); });
-        if (c.whileFollowed)
-            EXPECT_TRUE(WaitUntil([] { return LastJobState(QStringLiteral("SlowLaser")) == IPP_JSTATE_PROCESSING; }));
-        else
-            EXPECT_TRUE(WaitUntil([&] { return printed >= 0; }));
-        cups.Release(c.release);
+        XFollowed job;
+        std::thread connection(
+            [&] { job.answer = catalog.Submit(QStringLiteral("SlowLaser"), pdf, settings, job.said, job.Follow()); });
         connection.join();
-        EXPECT_EQ(printed == 1, c.printed) << c.release << ": " << message.toStdString();
+        // answered while the driver holds the job
+        EXPECT_EQ(job.answer, XJobState::Printing) << job.said.toStdString();
+        EXPECT_TRUE(WaitUntil([] { return LastJobState(QStringLiteral("SlowLaser")) == IPP_JSTATE_PROCESSING; }));
+        EXPECT_EQ(job.End().first, XJobState::Printing);
+        cups.Release(c.release);
+        EXPECT_TRUE(WaitUntil([&] { return job.End().first != XJobState::Printing; }));
+        const auto [end, message] = job.End();
+        EXPECT_EQ(end, c.end) << c.release << ": " << message.toStdString();
         const QString said = QString::fromUtf16(c.said);
         EXPECT_EQ(message.left(said.size()), said) << message.toStdString();
         EXPECT_TRUE(WaitUntil([&] { return LastJobState(QStringLiteral("SlowLaser")) == c.finally; }))
@@ -424,54 +556,58 @@ TEST_F(CupsSlowDriver, AJobIsFollowedUntilItsDriverIsDone)
 
     // a scheduler gone while the job is followed tells nothing of it: not taken as printed
     cups.Hold();
-    catalog.m_follow = std::chrono::seconds(10);
-    std::atomic<int> printed{-1};
-    QString message;
-    std::thread connection([&] { printed = catalog.Submit(QStringLiteral("SlowLaser"), pdf, settings, message); });
+    XFollowed job;
+    job.answer = catalog.Submit(QStringLiteral("SlowLaser"), pdf, settings, job.said, job.Follow());
     EXPECT_TRUE(WaitUntil([] { return LastJobState(QStringLiteral("SlowLaser")) == IPP_JSTATE_PROCESSING; }));
     cups.Stop();
-    connection.join();
-    EXPECT_EQ(printed, 0) << message.toStdString();
-    EXPECT_TRUE(message.startsWith(QStringLiteral("打印机 “SlowLaser” 仍在处理打印任务"))) << message.toStdString();
+    const int rounds = catalog.FollowRounds();
+    EXPECT_TRUE(WaitUntil([&] { return catalog.FollowRounds() >= rounds + 2; }));
+    catalog.StopFollowing();
+    EXPECT_EQ(job.End().first, XJobState::Printing) << job.End().second.toStdString();
 }
 
-// On the desktop a window shows the followed job while the program keeps answering; its button
-// cancels the job, which is then not taken as printed.
+// On the desktop the print returns at once and the office goes on working; a window the user
+// may dismiss shows the job while its driver works on it: dismissed, the job still prints and is
+// heard as printed; its button cancels the job, which is then not taken as printed.
 TEST_F(CupsSlowDriver, TheDesktopShowsTheWaitAndMayCancelTheJob)
 {
     const struct
     {
-        bool cancel;
-        bool printed;
+        const char* act;
+        XJobState end;
         const char16_t* said;
         int finally;
     } cases[] = {
-        {false, true, u"", IPP_JSTATE_COMPLETED},
-        {true, false, u"已取消打印机 “SlowLaser” 上的打印任务，本次打印未记录。", IPP_JSTATE_CANCELED},
+        {"print", XJobState::Printed, u"", IPP_JSTATE_COMPLETED},
+        {"dismiss", XJobState::Printed, u"", IPP_JSTATE_COMPLETED},
+        {"cancel", XJobState::Failed, u"已取消打印机 “SlowLaser” 上的打印任务，本次打印未记录。", IPP_JSTATE_CANCELED},
     };
     for (const auto& c : cases) {
         cups.Hold();
-        // the user acts once the window shows the job the driver works on
-        QString shown;
-        QTimer user;
-        QObject::connect(&user, &QTimer::timeout, [&] {
-            QProgressDialog* wait = PrintWaitWindow();
-            if (!shown.isEmpty() || !wait || LastJobState(QStringLiteral("SlowLaser")) != IPP_JSTATE_PROCESSING)
-                return;
-            shown = wait->labelText();
-            if (c.cancel)
-                wait->findChild<QPushButton*>()->click();
-            else
-                cups.Release("print");
-        });
-        user.start(50);
-        QString message;
-        const bool printed = catalog.Submit(QStringLiteral("SlowLaser"), pdf, settings, message);
-        user.stop();
-        EXPECT_TRUE(shown.startsWith(QStringLiteral("正在打印 “签到表”，等待打印机 “SlowLaser” 完成"))) << shown.toStdString();
-        EXPECT_EQ(PrintWaitWindow(), nullptr);
-        EXPECT_EQ(printed, c.printed) << message.toStdString();
-        EXPECT_EQ(message, QString::fromUtf16(c.said));
+        XFollowed job;
+        job.answer = catalog.Submit(QStringLiteral("SlowLaser"), pdf, settings, job.said, job.Follow());
+        EXPECT_EQ(job.answer, XJobState::Printing) << job.said.toStdString();
+        // the window comes once the job takes more than a moment, and holds nobody
+        EXPECT_TRUE(PumpUntil([] { return PrintWaitWindow() != nullptr; }));
+        QProgressDialog* wait = PrintWaitWindow();
+        ASSERT_NE(wait, nullptr);
+        EXPECT_FALSE(wait->isModal());
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+        EXPECT_TRUE(wait->labelText().startsWith(QStringLiteral("正在打印 “签到表”，等待打印机 “SlowLaser” 完成")))
+            << wait->labelText().toStdString();
+        if (QLatin1String(c.act) == QLatin1String("cancel")) {
+            wait->findChild<QPushButton*>()->click();
+        } else {
+            if (QLatin1String(c.act) == QLatin1String("dismiss")) {
+                wait->close();
+                EXPECT_EQ(PrintWaitWindow(), nullptr);
+            }
+            cups.Release("print");
+        }
+        EXPECT_TRUE(PumpUntil([&] { return job.End().first != XJobState::Printing; }));
+        EXPECT_EQ(job.End().first, c.end) << job.End().second.toStdString();
+        EXPECT_EQ(job.End().second, QString::fromUtf16(c.said));
+        EXPECT_TRUE(PumpUntil([] { return PrintWaitWindow() == nullptr; }));
         EXPECT_TRUE(WaitUntil([&] { return LastJobState(QStringLiteral("SlowLaser")) == c.finally; }))
             << LastJobState(QStringLiteral("SlowLaser"));
     }
@@ -484,20 +620,70 @@ TEST(CupsPrinting, PrinterStateTexts)
         XPrinterState state;
         QStringList texts;
     } cases[] = {
-        {{3, {QStringLiteral("none")}, {}, true, 0}, {}},
-        {{3, {}, {}, false, 0}, {QStringLiteral("不可用")}},
-        {{3, {}, {}, true, 2}, {QStringLiteral("错误")}},
-        {{5, {QStringLiteral("paused")}, {}, false, 1},
+        {{3, {QStringLiteral("none")}, true, 0, false}, {}},
+        {{3, {}, false, 0, false}, {QStringLiteral("不可用")}},
+        {{3, {}, true, 2, false}, {QStringLiteral("错误")}},
+        {{5, {QStringLiteral("paused")}, false, 1, false},
          {QStringLiteral("错误"), QStringLiteral("不可用"), QStringLiteral("暂停")}},
-        {{4, {QStringLiteral("toner-low-report")}, QStringLiteral("Printing page 1"), true, 0},
+        {{4, {QStringLiteral("toner-low-report")}, true, 0, false},
          {QStringLiteral("正在打印"), QStringLiteral("墨不足")}},
-        {{4, {}, QStringLiteral("The printer may not exist or is unavailable at this time."), true, 0},
-         {QStringLiteral("脱机")}},
-        {{4, {QStringLiteral("offline-report"), QStringLiteral("media-empty-error")}, {}, true, 0},
+        {{4, {}, true, 0, true}, {QStringLiteral("脱机")}},
+        {{4, {QStringLiteral("connecting-to-device")}, true, 0, false}, {QStringLiteral("脱机")}},
+        {{4, {QStringLiteral("timed-out-report")}, true, 0, false}, {QStringLiteral("脱机")}},
+        {{4, {QStringLiteral("offline-report"), QStringLiteral("media-empty-error")}, true, 0, false},
          {QStringLiteral("脱机"), QStringLiteral("缺纸")}},
     };
     for (const auto& c : cases)
         EXPECT_EQ(PrinterStateTexts(c.state), c.texts) << c.texts.join(u',').toStdString();
+}
+
+// What CUPS's device connections say of a printer they cannot reach is known in each of CUPS's
+// languages; what they say while printing is not taken for it.
+TEST(CupsPrinting, UnreachableSaidInAnyLanguage)
+{
+    const struct
+    {
+        const char16_t* message;
+        bool unreachable;
+    } cases[] = {
+        {u"The printer may not exist or is unavailable at this time.", true},
+        {u"打印机暂时不存在或不可用。", true},
+        {u"正在等待打印机变得可用。", true},
+        {u"Waiting for printer to become available.", true},
+        {u"无法定位打印机“printer.office.invalid”。", true},
+        {u"Unable to locate printer \"printer.office.invalid\".", true},
+        {u"Sending data to printer.", false},
+        {u"正在打印第 1 页", false},
+        {u"", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(CupsSaysUnreachable(QString::fromUtf16(c.message)), c.unreachable)
+            << QString::fromUtf16(c.message).toStdString();
+}
+
+// A failed job says how far it got: the pages CUPS counts as done, else whether it began at all.
+TEST(CupsPrinting, AFailedJobSaysHowFarItGot)
+{
+    const struct
+    {
+        bool started;
+        int pages;
+        const char16_t* ends;
+    } cases[] = {
+        {false, -1, u"，没有打印出任何内容！"},
+        {true, -1, u"，可能已打印出部分内容，请检查打印机输出！"},
+        {true, 0, u"，可能已打印出部分内容，请检查打印机输出！"},
+        {true, 3, u"，中断前已完成 3 页，请检查打印机输出！"},
+    };
+    for (const auto& c : cases) {
+        const QString text = CupsJobFailureText(QStringLiteral("Dot"), IPP_JSTATE_STOPPED,
+                                                QStringLiteral("Filter failed"), c.started, c.pages);
+        EXPECT_TRUE(text.startsWith(
+            QStringLiteral("打印机 “Dot” 未能打印：打印机驱动程序出错，打印任务已被停止（Filter failed）")))
+            << text.toStdString();
+        EXPECT_TRUE(text.endsWith(QString::fromUtf16(c.ends))) << text.toStdString();
+    }
+    EXPECT_TRUE(CupsJobFailureText(QStringLiteral("Dot"), IPP_JSTATE_COMPLETED, QString(), true, 2).isEmpty());
 }
 
 TEST(CupsPrinting, JobOptions)

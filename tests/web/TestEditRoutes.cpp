@@ -1768,13 +1768,27 @@ TEST_F(EditRoutes, PrintChoosesAPrinterAsksAndLogsOnlyAPrint)
         EXPECT_FALSE(reports.reports.empty());
     }
     EXPECT_EQ(Count(prints), 2);
-    // a job waiting in a paused printer's queue prints later: logged, and the phone hears it waits
+    // a job waiting in a paused printer's queue prints later: the phone hears it waits, and the
+    // print is logged when the printer completes it, after the answer
     catalog.m_fail = false;
     catalog.m_waits = QStringLiteral("打印机 “Office Laser” 已暂停，打印任务在队列中等待，打印机恢复后打印。");
     const Answer waits = Call("print", {{"templ", QString::number(own)}, {"id", record}, {"confirmed", "1"}});
     EXPECT_EQ(waits.Code(), ERR_OK);
     EXPECT_TRUE(waits.body.contains(catalog.m_waits)) << waits.body.toStdString();
+    EXPECT_EQ(Count(prints), 2);
+    catalog.Finish(true);
     EXPECT_EQ(Count(prints), 3);
+    // one that fails later is not logged as a print, and its failure goes to the operation log
+    const Answer fails = Call("print", {{"templ", QString::number(own)}, {"id", record}, {"confirmed", "1"}});
+    EXPECT_EQ(fails.Code(), ERR_OK);
+    {
+        ErrorCapture reports;
+        catalog.Finish(false, QStringLiteral("打印机 “Office Laser” 未能打印：打印任务已被取消"));
+        ASSERT_EQ(reports.reports.size(), 1u);
+        EXPECT_TRUE(reports.reports[0].message.contains(QStringLiteral("打印任务已被取消")));
+    }
+    EXPECT_EQ(Count(prints), 3);
+    catalog.m_waits.clear();
     // a template or record not there, a record ID of 0
     EXPECT_EQ(Call("print", {{"templ", "9999"}, {"id", record}, {"confirmed", "1"}}).Code(), ERR_NotFound);
     EXPECT_EQ(Call("print", {{"templ", QString::number(own)}, {"id", "9999"}, {"confirmed", "1"}}).Code(),

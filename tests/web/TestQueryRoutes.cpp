@@ -93,7 +93,10 @@ public:
         return physical ? QList<XPrinterEntry>{office, pdf, front} : QList<XPrinterEntry>{pdf};
     }
     bool Capabilities(const QString&, XPrinterCaps&) override { return true; }
-    bool Submit(const QString&, const QString&, const XPrintSettings&, QString&) override { return false; }
+    XJobState Submit(const QString&, const QString&, const XPrintSettings&, QString&, XJobFollow) override
+    {
+        return XJobState::Failed;
+    }
     bool physical = true;
 };
 

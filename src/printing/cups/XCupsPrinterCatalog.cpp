@@ -3,22 +3,28 @@
 #include "FormatString.h"
 #include "XThread.h"
 
-#include <QtCore/QDeadlineTimer>
-#include <QtCore/QElapsedTimer>
-#include <QtCore/QEventLoop>
-#include <QtCore/QThread>
-#include <QtCore/QTimer>
-#include <QtGui/QGuiApplication>
+#include <QtCore/QDir>
+#include <QtCore/QPointer>
 #include <QtPrintSupport/QPrinter>
 #include <QtPrintSupport/QPrinterInfo>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QProgressDialog>
+#include <QtWidgets/QPushButton>
 
 #include <cups/cups.h>
+#include <cups/language.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+// CUPS's catalog lookup: its installed header for it needs CUPS's own build configuration.
+extern "C" const char* _cupsLangString(cups_lang_t* lang, const char* message);
 
 namespace {
 
@@ -77,167 +83,263 @@ XPrinterState QueueState(const QString& printer)
             {"printer-state", "printer-state-message", "printer-state-reasons", "printer-is-accepting-jobs"});
     XPrinterState state;
     state.state = IntOf(response, "printer-state");
-    state.message = TextOf(response, "printer-state-message");
+    state.unreachable = CupsSaysUnreachable(TextOf(response, "printer-state-message"));
     if (ipp_attribute_t* a = response ? ippFindAttribute(response, "printer-state-reasons", IPP_TAG_KEYWORD) : nullptr)
         for (int i = 0; i < ippGetCount(a); ++i)
             state.reasons << QString::fromUtf8(ippGetString(a, i, nullptr));
-    if (ipp_attribute_t* a = response ? ippFindAttribute(response, "printer-is-accepting-jobs", IPP_TAG_BOOLEAN) : nullptr)
+    if (ipp_attribute_t* a =
+            response ? ippFindAttribute(response, "printer-is-accepting-jobs", IPP_TAG_BOOLEAN) : nullptr)
         state.accepting = ippGetBoolean(a, 0) != 0;
     ippDelete(response);
     return state;
 }
 
-// The desktop's window while a job is followed: what is printed on which printer, how long it
-// has taken, and a button that cancels the job. It opens only when following takes more than
-// a moment; until then the user's input waits, so the print cannot be started again meanwhile.
-// Off the UI thread (a phone's print) the following thread just sleeps between looks.
-class XPrintWait
+// One look at a job CUPS took: where it stands and what is said of it; `offline` when it waits
+// because its printer cannot be reached.
+struct XJobLook
 {
-public:
-    XPrintWait(const QString& printer, const QString& title)
-        : m_printer(printer), m_title(title),
-          m_desktop(IsUiThread() && qobject_cast<QApplication*>(QCoreApplication::instance()))
-    {
-        m_elapsed.start();
-        if (m_desktop)
-            QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-    }
-    ~XPrintWait()
-    {
-        if (m_desktop && !m_dialog)
-            QGuiApplication::restoreOverrideCursor();
-    }
-    XPrintWait(const XPrintWait&) = delete;
-    XPrintWait& operator=(const XPrintWait&) = delete;
-
-    // Waits a moment, the window answering meanwhile; false once the user asked to cancel.
-    bool Pause(std::chrono::milliseconds pause)
-    {
-        if (!IsUiThread() || !QCoreApplication::instance()) {
-            QThread::msleep(static_cast<unsigned long>(pause.count()));
-            return true;
-        }
-        if (m_desktop && !m_dialog && m_elapsed.elapsed() >= 600)
-            Open();
-        QEventLoop loop;
-        QTimer::singleShot(pause, &loop, &QEventLoop::quit);
-        loop.exec(m_dialog ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents);
-        if (m_dialog)
-            m_dialog->setLabelText(FormatString(u"正在打印 “%s”，等待打印机 “%s” 完成…\n已等待 %d 秒", m_title,
-                                                m_printer, static_cast<int>(m_elapsed.elapsed() / 1000)));
-        return !m_canceled;
-    }
-
-private:
-    void Open()
-    {
-        QGuiApplication::restoreOverrideCursor();
-        m_dialog = std::make_unique<QProgressDialog>(QApplication::activeWindow());
-        m_dialog->setWindowTitle(QStringLiteral("打印"));
-        m_dialog->setWindowModality(Qt::ApplicationModal);
-        m_dialog->setAutoReset(false);
-        m_dialog->setAutoClose(false);
-        m_dialog->setRange(0, 0);
-        m_dialog->setMinimumDuration(0);
-        m_dialog->setMinimumWidth(420);
-        m_dialog->setCancelButtonText(QStringLiteral("取消打印"));
-        QObject::connect(m_dialog.get(), &QProgressDialog::canceled, [this] { m_canceled = true; });
-        m_dialog->setLabelText(FormatString(u"正在打印 “%s”，等待打印机 “%s” 完成…", m_title, m_printer));
-        m_dialog->show();
-    }
-
-    const QString m_printer, m_title;
-    const bool m_desktop;
-    QElapsedTimer m_elapsed;
-    std::unique_ptr<QProgressDialog> m_dialog;
-    bool m_canceled = false;
+    XJobState state = XJobState::Printing;
+    QString message;
+    bool offline = false;
 };
 
-enum class XJobState { Printing, Printed, Waits, Failed };
-
-// One look at a job CUPS took: printing still, printed, queued to print later (with what it
-// waits for), or failed (with why).
-XJobState LookAtJob(const QString& printer, int job, QString& message)
+XJobLook LookAtJob(const QString& printer, int job)
 {
     const QByteArray resource = "/jobs/" + QByteArray::number(job);
-    ipp_t* response =
-        Ask(IPP_OP_GET_JOB_ATTRIBUTES, "job-uri", resource.constData(), {"job-state", "job-printer-state-message"});
+    ipp_t* response = Ask(IPP_OP_GET_JOB_ATTRIBUTES, "job-uri", resource.constData(),
+                          {"job-state", "job-state-reasons", "job-printer-state-message", "job-impressions-completed",
+                           "job-media-sheets-completed", "time-at-processing"});
+    XJobLook look;
     // a scheduler that does not answer (restarting, stopped) tells nothing of the job: it is
     // followed on, and counts as printed only once the scheduler says so
     if (!response && cupsLastError() != IPP_STATUS_ERROR_NOT_FOUND)
-        return XJobState::Printing;
+        return look;
     const int state = IntOf(response, "job-state");
     const QString cupsMessage = TextOf(response, "job-printer-state-message");
+    QStringList reasons;
+    if (ipp_attribute_t* a = response ? ippFindAttribute(response, "job-state-reasons", IPP_TAG_KEYWORD) : nullptr)
+        for (int i = 0; i < ippGetCount(a); ++i)
+            reasons << QString::fromUtf8(ippGetString(a, i, nullptr));
+    // how far it got: the pages CUPS counts as done, and whether it began at all
+    int pages = -1;
+    for (const char* name : {"job-media-sheets-completed", "job-impressions-completed"})
+        if (ipp_attribute_t* a = response ? ippFindAttribute(response, name, IPP_TAG_INTEGER) : nullptr)
+            pages = std::max(pages, ippGetInteger(a, 0));
+    ipp_attribute_t* began = response ? ippFindAttribute(response, "time-at-processing", IPP_TAG_INTEGER) : nullptr;
+    const bool started = began && ippGetInteger(began, 0) > 0;
     ippDelete(response);
     switch (state) {
     case 0: // CUPS no longer knows the job: it took it and is done with it
     case IPP_JSTATE_COMPLETED:
-        return XJobState::Printed;
+        look.state = XJobState::Printed;
+        return look;
     case IPP_JSTATE_HELD:
-        message = FormatString(u"打印任务已被挂起，在打印机 “%s” 的队列中等待放行后打印。", printer);
-        return XJobState::Waits;
+        look.state = XJobState::Waits;
+        look.message = FormatString(u"打印任务已被挂起，在打印机 “%s” 的队列中等待放行后打印。", printer);
+        return look;
     case IPP_JSTATE_STOPPED:
     case IPP_JSTATE_CANCELED:
     case IPP_JSTATE_ABORTED:
-        message = CupsJobFailureText(printer, state, cupsMessage);
-        return XJobState::Failed;
+        look.state = XJobState::Failed;
+        look.message = CupsJobFailureText(printer, state, cupsMessage, started, pages);
+        return look;
     default:
         break;
     }
     // pending or printing: it waits as long as its printer is paused or cannot be reached, and
     // prints once the printer is resumed or back
-    const QStringList texts = PrinterStateTexts(QueueState(printer));
-    if (texts.contains(QStringLiteral("暂停"))) {
-        message = FormatString(u"打印机 “%s” 已暂停，打印任务在队列中等待，打印机恢复后打印。", printer);
-        return XJobState::Waits;
+    XPrinterState queue = QueueState(printer);
+    queue.unreachable = queue.unreachable || CupsSaysUnreachable(cupsMessage);
+    const QStringList texts = PrinterStateTexts(queue);
+    const bool stopped = std::any_of(reasons.begin(), reasons.end(),
+                                     [](const QString& r) { return r.startsWith(QLatin1String("printer-stopped")); });
+    if (stopped || texts.contains(QStringLiteral("暂停"))) {
+        look.state = XJobState::Waits;
+        look.message = FormatString(u"打印机 “%s” 已暂停，打印任务在队列中等待，打印机恢复后打印。", printer);
+    } else if (texts.contains(QStringLiteral("脱机"))) {
+        look.state = XJobState::Waits;
+        look.offline = true;
+        look.message = FormatString(u"打印机 “%s” 脱机，打印任务在队列中等待，打印机联机后打印。", printer);
     }
-    if (texts.contains(QStringLiteral("脱机"))) {
-        message = FormatString(u"打印机 “%s” 脱机，打印任务在队列中等待，打印机联机后打印。", printer);
-        return XJobState::Waits;
-    }
-    return XJobState::Printing;
-}
-
-// Follows a job CUPS took until it printed, failed, or waits for its printer; true when it
-// printed or will print (message then says what it waits for), false with the reason when it
-// failed, and false when it is still printing after `limit` or the user cancelled it on the
-// desktop: then nobody knows yet whether it comes out, and it is not taken as printed.
-bool FollowJob(const QString& printer, const QString& title, int job, std::chrono::milliseconds limit,
-               QString& message)
-{
-    message.clear();
-    XPrintWait wait(printer, title);
-    for (const QDeadlineTimer deadline(limit);;) {
-        switch (LookAtJob(printer, job, message)) {
-        case XJobState::Printed:
-        case XJobState::Waits:
-            return true;
-        case XJobState::Failed:
-            return false;
-        case XJobState::Printing:
-            break;
-        }
-        if (deadline.hasExpired()) {
-            message = FormatString(u"打印机 “%s” 仍在处理打印任务，尚不知道能否打印出来，本次打印未记录，"
-                                   u"请检查打印机输出！",
-                                   printer);
-            return false;
-        }
-        if (!wait.Pause(std::chrono::milliseconds(250))) {
-            // the user gave up on it: the job goes, so what is recorded matches what comes out
-            const bool canceled = cupsCancelJob2(CUPS_HTTP_DEFAULT, printer.toUtf8().constData(), job, 0) == IPP_STATUS_OK;
-            if (LookAtJob(printer, job, message) == XJobState::Printed)
-                return true;
-            message = canceled
-                          ? FormatString(u"已取消打印机 “%s” 上的打印任务，本次打印未记录。", printer)
-                          : FormatString(u"打印任务仍在打印机 “%s” 的队列中，尚不知道能否打印出来，本次打印未记录。",
-                                         printer);
-            return false;
-        }
-    }
+    return look;
 }
 
 } // namespace
+
+// The jobs the catalog follows, looked at in turn on a thread of their own. On the desktop each
+// has a window the user may dismiss: it shows what the job waits for and can cancel it.
+class XCupsJobFollower
+{
+public:
+    struct Job
+    {
+        QString printer, title;
+        int id = 0;
+        XJobFollow follow;
+        QString waits;            // what it was last said to wait for
+        bool offlineSeen = false; // the look before found its printer unreachable
+        std::atomic<bool> canceled{false};
+        QPointer<QProgressDialog> window; // used on the UI thread only
+        std::chrono::steady_clock::time_point since = std::chrono::steady_clock::now();
+    };
+
+    ~XCupsJobFollower() { Stop(); }
+
+    // Judges the look taken as CUPS took the job and follows the job unless it is done.
+    XJobState Add(const std::shared_ptr<Job>& job, XJobLook look, QString& message)
+    {
+        Judge(*job, look);
+        message = look.message;
+        if (look.state == XJobState::Printed || look.state == XJobState::Failed)
+            return look.state;
+        job->waits = look.state == XJobState::Waits ? look.message : QString();
+        if (IsUiThread() && qobject_cast<QApplication*>(QCoreApplication::instance()))
+            OpenWindow(job);
+        std::lock_guard lock(m_mutex);
+        m_jobs.push_back(job);
+        m_added = true;
+        if (!m_thread.joinable()) {
+            m_stop = false;
+            m_thread = std::thread([this] { Run(); });
+        }
+        m_wake.notify_one();
+        return look.state;
+    }
+
+    int Rounds() const { return m_rounds; }
+
+    void Stop()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_stop = true;
+            m_wake.notify_one();
+        }
+        if (m_thread.joinable())
+            m_thread.join();
+        std::lock_guard lock(m_mutex);
+        for (const std::shared_ptr<Job>& job : m_jobs)
+            CloseWindow(job);
+        m_jobs.clear();
+    }
+
+private:
+    // A printer found unreachable once may be only connecting: it counts from the second look.
+    static void Judge(Job& job, XJobLook& look)
+    {
+        const bool offline = look.offline;
+        if (offline && !job.offlineSeen) {
+            look.state = XJobState::Printing;
+            look.message.clear();
+        }
+        job.offlineSeen = offline;
+        if (look.state == XJobState::Failed && job.canceled)
+            look.message = FormatString(u"已取消打印机 “%s” 上的打印任务，本次打印未记录。", job.printer);
+    }
+
+    void Run()
+    {
+        std::unique_lock lock(m_mutex);
+        while (!m_stop) {
+            const std::vector<std::shared_ptr<Job>> jobs = m_jobs;
+            m_added = false;
+            lock.unlock();
+            std::vector<std::shared_ptr<Job>> done;
+            bool young = false;
+            for (const std::shared_ptr<Job>& job : jobs) {
+                XJobLook look = LookAtJob(job->printer, job->id);
+                Judge(*job, look);
+                if (look.state == XJobState::Printed || look.state == XJobState::Failed) {
+                    done.push_back(job);
+                    CloseWindow(job);
+                    job->follow(look.state, look.message);
+                    continue;
+                }
+                young = young || std::chrono::steady_clock::now() - job->since < std::chrono::seconds(30);
+                const QString waits = look.state == XJobState::Waits ? look.message : QString();
+                if (waits != job->waits) {
+                    job->waits = waits;
+                    ShowWaits(job);
+                    if (!waits.isEmpty())
+                        job->follow(XJobState::Waits, waits);
+                }
+            }
+            ++m_rounds;
+            lock.lock();
+            std::erase_if(m_jobs, [&done](const std::shared_ptr<Job>& j) {
+                return std::find(done.begin(), done.end(), j) != done.end();
+            });
+            // a job just sent is looked at often; one that waits long, now and then
+            const auto pause = young ? std::chrono::milliseconds(250) : std::chrono::milliseconds(1000);
+            m_wake.wait_for(lock, m_jobs.empty() ? std::chrono::hours(1) : pause, [this] { return m_stop || m_added; });
+        }
+    }
+
+    static QString WindowText(const Job& job)
+    {
+        const QString text = FormatString(u"正在打印 “%s”，等待打印机 “%s” 完成…", job.title, job.printer);
+        return job.waits.isEmpty() ? text : text + u'\n' + job.waits;
+    }
+
+    // Runs on the UI thread, when there is one, after what is queued there already.
+    static void OnUiThread(std::function<void()> work)
+    {
+        if (QCoreApplication* app = QCoreApplication::instance())
+            QMetaObject::invokeMethod(app, std::move(work), Qt::QueuedConnection);
+    }
+
+    void OpenWindow(const std::shared_ptr<Job>& job)
+    {
+        auto* window = new QProgressDialog(QApplication::activeWindow());
+        window->setAttribute(Qt::WA_DeleteOnClose, false);
+        window->setWindowTitle(QStringLiteral("打印"));
+        // the office goes on working meanwhile; closing the window only hides it
+        window->setWindowModality(Qt::NonModal);
+        window->setAutoReset(false);
+        window->setAutoClose(false);
+        window->setRange(0, 0);
+        window->setMinimumWidth(420);
+        auto* cancel = new QPushButton(QStringLiteral("取消打印"), window);
+        window->setCancelButton(cancel);
+        window->setLabelText(WindowText(*job));
+        // it shows once the job takes more than a moment
+        window->setMinimumDuration(600);
+        std::weak_ptr<Job> weak = job;
+        QObject::connect(cancel, &QPushButton::clicked, window, [weak] {
+            if (const std::shared_ptr<Job> j = weak.lock()) {
+                // the job goes, so that what is recorded matches what comes out
+                j->canceled = true;
+                cupsCancelJob2(CUPS_HTTP_DEFAULT, j->printer.toUtf8().constData(), j->id, 0);
+            }
+        });
+        job->window = window;
+    }
+
+    // A new wait shows the window again, even one the user dismissed.
+    static void ShowWaits(const std::shared_ptr<Job>& job)
+    {
+        OnUiThread([job, text = WindowText(*job), waits = !job->waits.isEmpty()] {
+            if (!job->window)
+                return;
+            job->window->setLabelText(text);
+            if (waits && !job->canceled)
+                job->window->show();
+        });
+    }
+
+    static void CloseWindow(const std::shared_ptr<Job>& job)
+    {
+        OnUiThread([job] { delete job->window.data(); });
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::vector<std::shared_ptr<Job>> m_jobs;
+    bool m_stop = false;
+    bool m_added = false;
+    std::atomic<int> m_rounds{0};
+    std::thread m_thread;
+};
 
 QList<QPair<QByteArray, QByteArray>> CupsJobOptions(const XPrintSettings& s)
 {
@@ -297,7 +399,7 @@ QString CupsRefusalText(const QString& printer, int status, const QString& cupsT
     return FormatString(u"打印机 “%s” 未能打印：%s%s！", printer, reason, CupsDetail(cupsText));
 }
 
-QString CupsJobFailureText(const QString& printer, int jobState, const QString& cupsMessage)
+QString CupsJobFailureText(const QString& printer, int jobState, const QString& cupsMessage, bool started, int pages)
 {
     if (jobState != IPP_JSTATE_STOPPED && jobState != IPP_JSTATE_CANCELED && jobState != IPP_JSTATE_ABORTED)
         return {};
@@ -311,9 +413,64 @@ QString CupsJobFailureText(const QString& printer, int jobState, const QString& 
                           {{IPP_JSTATE_CANCELED}, u"打印任务已被取消"},
                           {{}, u"打印任务已被中止"}},
                          jobState);
-    return FormatString(u"打印机 “%s” 未能打印：%s%s，没有打印出任何内容！", printer, reason.join(u'，'),
-                        CupsDetail(cupsMessage));
+    // a driver may fail after its pages came out: nothing printed only when nothing began
+    QString got;
+    if (pages > 0)
+        got = FormatString(u"中断前已完成 %d 页，请检查打印机输出！", pages);
+    else if (started)
+        got = QStringLiteral("可能已打印出部分内容，请检查打印机输出！");
+    else
+        got = QStringLiteral("没有打印出任何内容！");
+    return FormatString(u"打印机 “%s” 未能打印：%s%s，%s", printer, reason.join(u'，'), CupsDetail(cupsMessage), got);
 }
+
+bool CupsSaysUnreachable(const QString& message)
+{
+    // what CUPS's device connections say while they try to reach a printer in vain
+    static const char* const kSaid[] = {
+        "The printer may not exist or is unavailable at this time.",
+        "The printer is unreachable at this time.",
+        "The printer is not responding.",
+        "The printer did not respond.",
+        "The printer is not connected.",
+        "The printer is offline.",
+        "Unable to locate printer \"%s\".",
+        "Unable to locate printer.",
+        "Waiting for printer to become available.",
+    };
+    // each text in every language CUPS has a catalog for, split where it names the printer
+    static std::vector<std::pair<QString, QString>> said;
+    static std::once_flag once;
+    std::call_once(once, [] {
+        const QByteArray dir = qgetenv("CUPS_LOCALEDIR");
+        QStringList languages =
+            QDir(dir.isEmpty() ? QStringLiteral("/usr/share/cups/locale") : QString::fromLocal8Bit(dir))
+                .entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+        languages.prepend(QStringLiteral("en"));
+        for (const QString& language : languages) {
+            cups_lang_t* lang = cupsLangGet(language.toUtf8().constData());
+            for (const char* text : kSaid) {
+                const QString local = QString::fromUtf8(lang ? _cupsLangString(lang, text) : text);
+                const qsizetype name = local.indexOf(QLatin1String("%s"));
+                said.emplace_back(name < 0 ? local : local.left(name), name < 0 ? QString() : local.mid(name + 2));
+            }
+        }
+    });
+    const QString m = message.trimmed();
+    if (m.isEmpty())
+        return false;
+    return std::any_of(said.begin(), said.end(), [&m](const std::pair<QString, QString>& s) {
+        return s.second.isNull() ? m == s.first : m.startsWith(s.first) && m.endsWith(s.second);
+    });
+}
+
+XCupsPrinterCatalog::XCupsPrinterCatalog() : m_follower(std::make_unique<XCupsJobFollower>()) {}
+
+XCupsPrinterCatalog::~XCupsPrinterCatalog() = default;
+
+void XCupsPrinterCatalog::StopFollowing() { m_follower->Stop(); }
+
+int XCupsPrinterCatalog::FollowRounds() const { return m_follower->Rounds(); }
 
 QList<XPrinterEntry> XCupsPrinterCatalog::List()
 {
@@ -333,7 +490,7 @@ QList<XPrinterEntry> XCupsPrinterCatalog::List()
         state.accepting = Option(d, "printer-is-accepting-jobs") != QLatin1String("false");
         // the state message says whether a printing queue reaches its device
         if (state.state == IPP_PSTATE_PROCESSING)
-            state.message = QueueState(e.name).message;
+            state.unreachable = QueueState(e.name).unreachable;
         e.states = PrinterStateTexts(state);
         e.physical = IsPhysicalDeviceUri(Option(d, "device-uri"));
         entries.append(e);
@@ -372,9 +529,10 @@ bool XCupsPrinterCatalog::Capabilities(const QString& printer, XPrinterCaps& cap
     return true;
 }
 
-bool XCupsPrinterCatalog::Submit(const QString& printer, const QString& pdfPath, const XPrintSettings& settings,
-                                 QString& message)
+XJobState XCupsPrinterCatalog::Submit(const QString& printer, const QString& pdfPath, const XPrintSettings& settings,
+                                      QString& message, XJobFollow follow)
 {
+    message.clear();
     cups_option_t* options = nullptr;
     int count = 0;
     for (const auto& [name, value] : CupsJobOptions(settings))
@@ -392,7 +550,12 @@ bool XCupsPrinterCatalog::Submit(const QString& printer, const QString& pdfPath,
             text.clear();
         }
         message = CupsRefusalText(printer, status, text);
-        return false;
+        return XJobState::Failed;
     }
-    return FollowJob(printer, settings.title, job, m_follow, message);
+    auto followed = std::make_shared<XCupsJobFollower::Job>();
+    followed->printer = printer;
+    followed->title = settings.title;
+    followed->id = job;
+    followed->follow = follow ? std::move(follow) : [](XJobState, const QString&) {};
+    return m_follower->Add(followed, LookAtJob(printer, job), message);
 }

@@ -147,7 +147,16 @@ void XPrintPreviewWindow::OnCommand(int id)
             break;
         }
         QString message;
-        if (CXPrintTask::PrintDirect(*m_view, m_docTitle, message))
+        // a sample is not logged; a failure after the printer took it is said when it happens
+        const XJobFollow follow = [caption = windowTitle()](XJobState state, const QString& why) {
+            if (state != XJobState::Failed)
+                return;
+            if (QCoreApplication* app = QCoreApplication::instance())
+                QMetaObject::invokeMethod(
+                    app, [caption, why] { XUi::MessageBox(nullptr, why, caption, MB_ICONERROR); },
+                    Qt::QueuedConnection);
+        };
+        if (CXPrintTask::PrintDirect(*m_view, m_docTitle, message, follow) != XJobState::Failed)
             XUi::MessageBox(this, message.isEmpty() ? QStringLiteral("打印任务已发送，请检查打印机输出！") : message,
                             windowTitle(), MB_ICONINFORMATION);
         else
