@@ -14,6 +14,11 @@ namespace {
 
 // The last day a spreadsheet's dates reach, 9999-12-31.
 constexpr double kLastSerialDay = 2958465;
+// The day numbers a date column may hold in a plain cell (a book saved by an earlier export,
+// or dates pasted as values): from the first number that is no year, 10000 (1927-05-18), to
+// the end of 2099.
+constexpr double kFirstPlainDay = 10000;
+constexpr double kLastPlainDay = 73050;
 
 // A percentage times 100 carries the binary fraction's noise (0.57 * 100 = 56.99999999999999).
 double Hundredfold(double fraction) { return std::round(fraction * 100 * 1e9) / 1e9; }
@@ -46,6 +51,55 @@ bool ParsePercentText(const QString& text, double* value)
     return compact.endsWith(u'%') && ParsePlainNumber(compact.chopped(1), value);
 }
 
+// A discount as it is said: "9折" is 90 %, "9.5折" 95 %, and "95折" (九五折) 95 % too; a whole
+// ten is said as one digit ("8折"), so "80折" is no discount anybody says.
+bool ParseDiscountText(const QString& text, double* value)
+{
+    const QString compact = Compact(text);
+    double tenths = 0;
+    if (!compact.endsWith(QChar(0x6298) /* 折 */) || !ParsePlainNumber(compact.chopped(1), &tenths))
+        return false;
+    if (tenths > 0 && tenths <= 10) {
+        *value = std::round(tenths * 10 * 1e9) / 1e9;
+        return true;
+    }
+    if (tenths > 10 && tenths < 100 && tenths == std::floor(tenths) && std::fmod(tenths, 10) != 0) {
+        *value = tenths;
+        return true;
+    }
+    return false;
+}
+
+// A word a count may be typed with when its field has no unit of its own ("2本", "3套"): one
+// or two Chinese characters, none of them money's.
+bool IsMeasureWord(const QString& word)
+{
+    return !word.isEmpty() && word.size() <= 2 && std::all_of(word.begin(), word.end(), [](QChar c) {
+        return c.script() == QChar::Script_Han && c != QChar(0x5143) /* 元 */;
+    });
+}
+
+// A count typed with its unit: "2次", "+2 次" and "30天" for fields counted in 次 and 天, "15次"
+// for one counted in 次/期, with the field's prefix or without; a field with no unit of its
+// own takes a measure word ("2本").
+bool ParseCountText(const QString& text, const CXItem& item, const CHead* head, double* value)
+{
+    QString t = Compact(text);
+    t.replace(QChar(0x2212) /* − */, u'-');
+    const QString prefix = Compact(item.GetPrefix(head));
+    if (!prefix.isEmpty() && t.startsWith(prefix))
+        t.remove(0, prefix.size());
+    static const QRegularExpression number(QStringLiteral("^[+-]?(\\d{1,3}(,\\d{3})+|\\d+)(\\.\\d+)?"));
+    const QRegularExpressionMatch found = number.match(t);
+    if (!found.hasMatch())
+        return false;
+    const QString unit = Compact(item.GetUnit(head));
+    const QString rest = t.mid(found.capturedLength());
+    const bool unitRead =
+        rest.isEmpty() || (unit.isEmpty() ? IsMeasureWord(rest) : rest == unit || rest == unit.section(u'/', 0, 0));
+    return unitRead && ParsePlainNumber(found.captured(0), value);
+}
+
 // A percent field's value from its cell, or false when the cell holds no number. What a
 // spreadsheet shows as a percentage is one here: a cell formatted as one holds the fraction
 // (0.95 shows "95%"), and a text "95%" says so itself. A bare fraction (0.95) most likely
@@ -53,7 +107,7 @@ bool ParsePercentText(const QString& text, double* value)
 bool ReadPercent(const QString& header, const XCell* cell, const QString& text, double* value,
                  XImportMessages& messages)
 {
-    if (ParsePercentText(text, value))
+    if (ParsePercentText(text, value) || ParseDiscountText(text, value))
         return true;
     double number = 0;
     if (!CellNumber(cell, &number))
@@ -153,16 +207,17 @@ void ReadOptionCell(CXItem& item, const CHead* head, const QString& header, cons
                              texts.mid(0, count).join(u'、'), stored);
 }
 
-void ReadIntegerCell(CXItem& item, const CHead* head, const QString& header, const XCell* cell,
-                     const QString& text, XImportMessages& messages)
+void ReadIntegerCell(CXItem& item, const CHead* head, const QString& header, const XCell* cell, const QString& text,
+                     XImportMessages& messages)
 {
     double number = 0;
     const bool read = IsPercentField(head) ? ReadPercent(header, cell, text, &number, messages)
-                                           : CellNumber(cell, &number);
+                                           : CellNumber(cell, &number) || ParseCountText(text, item, head, &number);
+    // a count or a percentage decides lessons or money: no default stands in for it
     if (read)
         StoreInteger(item, head, header, text, number, messages);
     else
-        messages << FormatString(u"“%s” 的值 “%s” 不是数字。", header, text);
+        messages.stops << FormatString(u"“%s” 的值 “%s” 不是数字，不能导入。", header, text);
 }
 
 void ReadMoneyCell(CXItem& item, const CHead* head, const QString& header, const XCell* cell, const QString& text,
@@ -183,20 +238,31 @@ void ReadDateCell(CXItem& item, const CHead* head, const QString& header, const 
     XDateTime date;
     double number = 0;
     bool read = false;
+    bool plainDay = false;
     if (CellNumber(cell, &number)) {
-        // a number is a day only when the cell says so, or its digits spell one: 2016 or
-        // 20160901 typed into a plain cell are no day numbers
+        // a number is a day when the cell says so, or its digits spell one (20160901); in a
+        // plain cell a whole number in the range of days is the day the cell lost its format
+        // for, said in the preview, while 2016 is a year and no day
         const bool dateCell = cell->kind == XCell::Number && cell->date;
-        read = dateCell ? number >= 0 && number <= kLastSerialDay : ParseDigitsDate(number, &date);
-        if (dateCell && read)
-            date = XDateTime(number);
+        plainDay = !dateCell && number == std::floor(number) && number >= kFirstPlainDay && number <= kLastPlainDay;
+        if (dateCell || plainDay) {
+            read = number >= 0 && number <= kLastSerialDay;
+            if (read)
+                date = XDateTime(number);
+        } else {
+            read = ParseDigitsDate(number, &date);
+        }
     } else {
         read = date.ParseDateTime(text);
     }
-    if (read)
-        item.Member<XDateTime>(head->m_nOffset) = date;
-    else
+    if (!read) {
         messages << FormatString(u"“%s” 的值 “%s” 不是日期。", header, text);
+        return;
+    }
+    item.Member<XDateTime>(head->m_nOffset) = date;
+    if (plainDay)
+        messages << FormatString(u"“%s” 的值 %s 不是日期格式，按天数导入为 %s。", header, text,
+                                 item.FormatText(head, false, false, false));
 }
 
 void NoteMoneyDefault(const CXItem& item, const CHead* head, const QString& header, XImportMessages& messages)

@@ -263,6 +263,15 @@ void ReadExcelCell(const XImportSheet& sheet, int row, CXItem& item, const CHead
             messages << said;
         return;
     }
+    // a text formula whose book kept a number for it (saved without recalculating): the text
+    // it stands for is not in the book, and the number is nobody's value
+    if (cell && cell->textLost) {
+        messages.stops << FormatString(
+            u"“%s” 的公式应得出文字，工作簿中保存的却是数字 %s（保存前未重新计算），不能导入，"
+            u"请在表格软件中重新计算后再保存。",
+            header, text);
+        return;
+    }
     switch (head->m_nType) {
     case XIN:
         if (head->IsOptionList())
@@ -416,7 +425,7 @@ bool ReadImportFile(const CModule& module, const QString& path, CXArray& items,
         for (const XExchangeColumn& column : naming) {
             const int c = import.ColumnOf(column.caption);
             const XCell* cell = c >= 0 ? sheet.At(r, c) : nullptr;
-            if (cell && cell->formula && cell->kind == XCell::Number)
+            if (cell && cell->formula && cell->kind == XCell::Number && !cell->textLost)
                 messages << FormatString(u"“%s” 的值 “%s” 是公式算出的数字，不像名称，请在表格软件中核对该公式。",
                                          column.caption, cell->text);
         }

@@ -1,6 +1,8 @@
 // The module's spreadsheet exchange on the students of the fixture school: a round trip
 // through the office suite into a fresh database, the import command with its preview and
 // one transaction, and the cell reader's rules.
+#include "CDBCollect.h"
+#include "CDBCollectItem.h"
 #include "CDBEduRcd.h"
 #include "CDBEduSch.h"
 #include "CDBReceipt.h"
@@ -14,6 +16,7 @@
 #include "CXMap.h"
 #include "CommandIds.h"
 #include "FixtureSchool.h"
+#include "FormatString.h"
 #include "ModuleExchange.h"
 #include "ModuleRows.h"
 #include "OpenDatabase.h"
@@ -185,8 +188,8 @@ TEST_F(ModuleExchange, EveryModulesExportImportsBackIntoAFreshSchoolWithItsLinks
     }
     ASSERT_TRUE(AddFixtureClassRecords(m_school));
     // the order a fresh school takes them in: what a module's records name comes in before them
-    const int order[] = {MDU_COURSE, MDU_CHARGE, MDU_TEACHER, MDU_STUDENT, MDU_RECEIPT,
-                         MDU_COLLECT, MDU_EDUSCH, MDU_EDURCD};
+    const int order[] = {MDU_COURSE,  MDU_CHARGE,  MDU_TEACHER, MDU_STUDENT,
+                         MDU_RECEIPT, MDU_COLLECT, MDU_EDUSCH,  MDU_EDURCD};
     for (const XModuleRow& row : ModuleRows()) {
         const CModule* module = FindModule(row.mduId);
         ASSERT_NE(module, nullptr) << row.symbol;
@@ -460,7 +463,7 @@ TEST_F(ModuleExchange, CellsAreReadByTheirFieldsType)
         {option, text_("F"), "0", "“Sex” 的值 “F” 不是可选项（男、女），按 “男” 导入。"},
         {count, number(18), "18", ""},
         {count, number(2.6), "3", "“人数” 的值 2.6 不是整数，按 3 导入。"},
-        {count, text_("十八"), "-1", "“人数” 的值 “十八” 不是数字。"},
+        {count, text_("十八"), "-1", "", "“人数” 的值 “十八” 不是数字，不能导入。"},
         {money, number(12.5), "12.5", ""},
         // money as it is typed: read as its amount, or the record stops
         {money, text_("¥30.00"), "30", ""},
@@ -472,12 +475,19 @@ TEST_F(ModuleExchange, CellsAreReadByTheirFieldsType)
         {money, text_("1,20"), "-1", "", "“金额” 的值 “1,20” 不是金额，不能导入。"},
         {money, text_("#VALUE!"), "-1", "", "“金额” 的值 “#VALUE!” 不是金额，不能导入。"},
         {fee, text_("≥¥30.00 /次"), "30", ""},
-        // a date cell, a date text and the digits of a day are days; other numbers are not
+        // a date cell, a date text and the digits of a day are days, and so is a whole number
+        // of days in a plain cell (a date that lost its format), said; other numbers are not
         {date, dateCell(46099), "46099", ""},
         {date, text_("2026-03-18"), "46099", ""},
         {date, number(20160901), "42614", ""},
         {date, text_("20160901"), "42614", ""},
-        {date, number(46099), "-1", "“日期” 的值 “46099” 不是日期。"},
+        {date, number(46099), "46099", "“日期” 的值 46099 不是日期格式，按天数导入为 2026年3月18日。"},
+        {date, text_("46099"), "46099", "“日期” 的值 46099 不是日期格式，按天数导入为 2026年3月18日。"},
+        {date, number(9999), "-1", "“日期” 的值 “9999” 不是日期。"}, // a year, not 1927-05-17
+        {date, number(10000), "10000", "“日期” 的值 10000 不是日期格式，按天数导入为 1927年5月18日。"},
+        {date, number(73050), "73050", "“日期” 的值 73050 不是日期格式，按天数导入为 2099年12月31日。"},
+        {date, number(73051), "-1", "“日期” 的值 “73051” 不是日期。"},
+        {date, number(46099.5), "-1", "“日期” 的值 “46099.5” 不是日期。"},
         {date, number(2016), "-1", "“日期” 的值 “2016” 不是日期。"},
         {date, number(20161301), "-1", "“日期” 的值 “20161301” 不是日期。"},
         {date, dateCell(20160901), "-1", "“日期” 的值 “20160901” 不是日期。"},
@@ -493,7 +503,7 @@ TEST_F(ModuleExchange, CellsAreReadByTheirFieldsType)
         {discount, number(95), "95", ""},
         {discount, number(0.95), "95", "“折扣值” 的值 0.95 是小数，按百分比 95 % 导入。"},
         {discount, percentCell(100), "100", "“折扣值” 的单元格显示为 10000%，按 100 % 导入。"},
-        {discount, text_("九五折"), "-1", "“折扣值” 的值 “九五折” 不是数字。"},
+        {discount, text_("九五折"), "-1", "", "“折扣值” 的值 “九五折” 不是数字，不能导入。"},
         {share, percentCell(0.575), "57.5", ""},
         {share, text_("25%"), "25", ""},
         {share, number(20), "20", ""},
@@ -503,6 +513,10 @@ TEST_F(ModuleExchange, CellsAreReadByTheirFieldsType)
          "“金额” 的值 “#DIV/0!” 是公式的错误结果，未导入。"},
         {text, XCell{XCell::Error, false, 0, QStringLiteral("#N/A")}, "-1",
          "“备注” 的值 “#N/A” 是公式的错误结果，未导入。"},
+        // a text formula whose book kept a number: the text is not in the book
+        {text, XCell{XCell::Number, false, 0, QStringLiteral("0"), false, true, false, true}, "-1", "",
+         "“备注” 的公式应得出文字，工作簿中保存的却是数字 "
+         "0（保存前未重新计算），不能导入，请在表格软件中重新计算后再保存。"},
     };
     for (const Case& c : cases) {
         Row row;
@@ -536,6 +550,187 @@ TEST_F(ModuleExchange, CellsAreReadByTheirFieldsType)
         EXPECT_EQ(value, QString::fromUtf8(c.expected)) << c.cell.text.toStdString();
         EXPECT_EQ(messages.warnings.join(u'\n'), QString::fromUtf8(c.warning)) << c.cell.text.toStdString();
         EXPECT_EQ(messages.stops.join(u'\n'), QString::fromUtf8(c.stop)) << c.cell.text.toStdString();
+    }
+}
+
+// A count, a number of days or a discount typed as an office says it, with the field's own
+// unit, is the number typed; any other text stops its row, as money does, rather than leave
+// the field at a default that decides lessons or money.
+TEST_F(ModuleExchange, CountsTypedWithTheirUnitAreReadOrStopTheRow)
+{
+    struct Row : public CXItem
+    {
+        int value = 0;
+    };
+    CHeads heads;
+    const QString none;
+    const auto add = [&](const char* caption, const char* format) {
+        return heads.AddMemberHead({}, QString::fromUtf8(caption), XIN, XOFFSET(Row, value), QString::fromUtf8(format),
+                                   none, 0, 0, 0, none);
+    };
+    const CHead* lessons = add("课时调整值", "%+d 次");
+    const CHead* days = add("有效期调整值", "%+d 天");
+    const CHead* rate = add("每期课时", "%d 次/期");
+    const CHead* rows = add("动态行", "≤ %d 行/页");
+    const CHead* count = add("数量", "");
+    const CHead* discount = add("折扣值", "%d %");
+    const struct
+    {
+        const CHead* head;
+        const char* text;
+        int value; // when read
+        const char* warning = "";
+    } read[] = {
+        {lessons, "2次", 2},
+        {lessons, "+2 次", 2},
+        {lessons, "−2次", -2},
+        {lessons, "２次", 2},
+        {lessons, "2.6次", 3, "“课时调整值” 的值 2.6次 不是整数，按 3 导入。"},
+        {days, "30天", 30},
+        {days, "-10 天", -10},
+        {rate, "15次/期", 15},
+        {rate, "15次", 15},
+        {rows, "≤ 18 行/页", 18},
+        {rows, "18行", 18},
+        {count, "2本", 2},
+        {count, "3 套", 3},
+        {count, "1,200个", 1200},
+        {discount, "9折", 90},
+        {discount, "9.5折", 95},
+        {discount, "95折", 95},
+        {discount, "10折", 100},
+        {discount, "95%", 95},
+    };
+    const struct
+    {
+        const CHead* head;
+        const char* text;
+    } stopped[] = {
+        {lessons, "2节"},   {lessons, "2天"},   {lessons, "两次"}, {lessons, "2次次"},
+        {days, "30次"},     {rate, "15期"},     {count, "2元"},    {count, "两本"},
+        {count, "2本书籍"}, {discount, "80折"}, {discount, "0折"}, {discount, "九折"},
+    };
+    XSheet sheet;
+    auto readCell = [&](const CHead* head, const char* text, Row& row, XImportMessages& messages) {
+        sheet.Set(0, 0, XCell{XCell::Text, false, 0, head->m_strName});
+        sheet.Set(1, 0, XCell{XCell::Text, false, 0, QString::fromUtf8(text)});
+        row.value = -1000;
+        ReadExcelCell(XImportSheet(sheet), 1, row, head, head->m_strName, messages);
+    };
+    for (const auto& c : read) {
+        Row row;
+        XImportMessages messages;
+        readCell(c.head, c.text, row, messages);
+        EXPECT_EQ(row.value, c.value) << c.text;
+        EXPECT_EQ(messages.warnings.join(u'\n'), QString::fromUtf8(c.warning)) << c.text;
+        EXPECT_TRUE(messages.stops.isEmpty()) << c.text;
+    }
+    for (const auto& c : stopped) {
+        Row row;
+        XImportMessages messages;
+        readCell(c.head, c.text, row, messages);
+        const QString text = QString::fromUtf8(c.text);
+        EXPECT_EQ(messages.stops,
+                  QStringList(FormatString(u"“%s” 的值 “%s” 不是数字，不能导入。", c.head->m_strName, text)))
+            << c.text;
+        EXPECT_EQ(row.value, -1000) << c.text; // nothing stored
+    }
+}
+
+// Receipts and a general receipt typed from scratch in the office suite with units, and a
+// date pasted as its value into a plain cell: each comes in worth what was typed, and a
+// count that cannot be read keeps its record out (office_*_units.fods, saved as .xlsx and .xls).
+TEST_F(ModuleExchange, BooksTypedWithUnitsImportWorthWhatWasTyped)
+{
+    for (const char* suffix : {".xlsx", ".xls"}) {
+        SCOPED_TRACE(suffix);
+        const auto read = [&](int module, const char* book, CXArray& items,
+                              std::map<const CXItem*, XImportMessages>& messages) {
+            QString error;
+            ASSERT_TRUE(ReadImportFile(
+                *FindModule(module), QStringLiteral(LORVAN_TEST_DATA "/") + QLatin1String(book) + QLatin1String(suffix),
+                items, messages, &error))
+                << error.toStdString();
+        };
+        const auto said = [](const std::map<const CXItem*, XImportMessages>& messages, const CXItem* item) {
+            QStringList all;
+            if (const auto it = messages.find(item); it != messages.end()) {
+                for (const QString& stop : it->second.stops)
+                    all << u'!' + stop;
+                all << it->second.warnings;
+            }
+            return all.join(u'|');
+        };
+        CXArray receipts(nullptr, true);
+        std::map<const CXItem*, XImportMessages> receiptMessages;
+        read(MDU_RECEIPT, "office_receipts_units", receipts, receiptMessages);
+        ASSERT_EQ(receipts.GetSize(), 4);
+        const auto receipt = [&](int i) { return static_cast<const CDBReceipt*>(receipts.GetAt(i)); };
+        // 9折 of ¥3,000, 2次 more and 30天 longer; the date pasted as 46095 is 2026-03-14
+        EXPECT_DOUBLE_EQ(receipt(0)->m_fPay, 2700);
+        EXPECT_EQ(receipt(0)->m_nLesson, 17);
+        EXPECT_EQ(receipt(0)->m_nAdjValidVal, 30);
+        EXPECT_EQ(receipt(0)->m_dtDate.ToDate(), QDate(2026, 3, 14));
+        EXPECT_EQ(said(receiptMessages, receipt(0)),
+                  QStringLiteral("“日期” 的值 46095 不是日期格式，按天数导入为 2026年3月14日。"));
+        EXPECT_DOUBLE_EQ(receipt(1)->m_fPay, 2850); // 9.5折
+        EXPECT_EQ(receipt(1)->m_nLesson, 17);
+        EXPECT_EQ(receipt(1)->m_nAdjValidVal, -10);
+        EXPECT_EQ(said(receiptMessages, receipt(1)), QString());
+        EXPECT_EQ(receipt(2)->GetStatusLevel(), ST_STOP);
+        EXPECT_EQ(said(receiptMessages, receipt(2)), QStringLiteral("!“课时调整值” 的值 “2节” 不是数字，不能导入。"));
+        EXPECT_EQ(receipt(3)->GetStatusLevel(), ST_STOP);
+        EXPECT_EQ(said(receiptMessages, receipt(3)),
+                  QStringLiteral("!“折扣值” 的值 “九折” 不是数字，不能导入。|"
+                                 "!“有效期调整值” 的值 “30次” 不是数字，不能导入。"));
+
+        CXArray collects(nullptr, true);
+        std::map<const CXItem*, XImportMessages> collectMessages;
+        read(MDU_COLLECT, "office_collects_units", collects, collectMessages);
+        ASSERT_EQ(collects.GetSize(), 3);
+        const auto line = [&](int i) {
+            return static_cast<const CDBCollectItem*>(
+                static_cast<const CDBCollect*>(collects.GetAt(i))->m_items.GetAt(0));
+        };
+        EXPECT_EQ(line(0)->m_nPayNum, 2); // 2本 at ¥38.00
+        EXPECT_DOUBLE_EQ(line(0)->GetSubtotal(), 76);
+        EXPECT_EQ(said(collectMessages, collects.GetAt(0)), QString());
+        EXPECT_EQ(said(collectMessages, collects.GetAt(1)),
+                  QStringLiteral("!“交款项>数量” 的值 “两次” 不是数字，不能导入。"));
+        EXPECT_EQ(said(collectMessages, collects.GetAt(2)),
+                  QStringLiteral("!“交款项>数量” 的值 “2元” 不是数字，不能导入。"));
+    }
+}
+
+// A text formula of a book saved without recalculating holds 0 as its result: the record
+// stops with the cell named, whichever format the book was saved in, rather than store "0".
+TEST_F(ModuleExchange, TextFormulasSavedWithoutTheirTextStopTheirRecords)
+{
+    const QString stop = QStringLiteral("!“%1” 的公式应得出文字，工作簿中保存的却是数字 "
+                                        "0（保存前未重新计算），不能导入，请在表格软件中重新计算后再保存。");
+    for (const char* book : {"uncalculated.xlsx", "lo-uncalculated.xlsx", "lo-uncalculated.xls"}) {
+        SCOPED_TRACE(book);
+        CXArray rows(nullptr, true);
+        std::map<const CXItem*, XImportMessages> messages;
+        QString error;
+        ASSERT_TRUE(ReadImportFile(*m_students, QStringLiteral(LORVAN_PLATFORM_BOOKS "/") + QLatin1String(book), rows,
+                                   messages, &error))
+            << error.toStdString();
+        ASSERT_EQ(rows.GetSize(), 3);
+        for (const CXItem* row : rows) {
+            EXPECT_EQ(row->GetStatusLevel(), ST_STOP);
+            QStringList said;
+            for (const QString& s : messages[row].stops)
+                said << u'!' + s;
+            // 别名 (=A2&"班", filled down) is stale only as written: the office suite
+            // recalculates a formula it shares
+            QStringList expected;
+            if (QLatin1String(book) == QLatin1String("uncalculated.xlsx"))
+                expected << stop.arg(QStringLiteral("别名"));
+            expected << stop.arg(QStringLiteral("住址")) << stop.arg(QStringLiteral("备注"));
+            EXPECT_EQ(said, expected);
+            EXPECT_NE(static_cast<const CDBStudent*>(row)->m_strMemo, QStringLiteral("0"));
+        }
     }
 }
 

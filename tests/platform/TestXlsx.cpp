@@ -701,3 +701,83 @@ TEST(XlsBook, LyingFormulaRecordsAreRefusedOrBounded)
     EXPECT_EQ(sheet.Text(1, 0), QStringLiteral("钢琴初级"));
     EXPECT_EQ(sheet.Text(1, 1), QStringLiteral("300")); // the records after it still read
 }
+
+// Whether a formula can only give a text is read from its form: the last operation outside
+// parentheses and quotes, or a text function around the whole of it.
+TEST(XlsxFormats, AFormulaGivesATextByItsForm)
+{
+    const struct
+    {
+        const char* formula;
+        bool text;
+    } cases[] = {
+        {"A2&\"班\"", true},
+        {"=A2 & B2", true},
+        {"ROW()+1&\"号\"", true}, // "&" binds below the sum
+        {"\"学员\"", true},
+        {"\"他说\"\"好\"\"\"", true}, // quotes doubled inside the text
+        {"LEFT(A2,1)", true},
+        {"left(A2, 1)", true},
+        {"_xlfn.CONCAT(A2,\"x\")", true},
+        {"CONCATENATE(A2,\"同学\")", true},
+        {"LEFT(A2,1)+1", false},            // a call, then a sum
+        {"LEN(A2&\"x\")", false},           // the join is inside the call
+        {"A2&\"x\"=\"y\"", false},          // a comparison gives TRUE or FALSE
+        {"IF(A2=\"\",\"a\",\"b\")", false}, // its form does not say
+        {"'a&b'!A1", false},                // a sheet's name, not a join
+        {"\"a\"+1", false},
+        {"SUM(B2:B9)", false},
+        {"", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(FormulaGivesText(QString::fromUtf8(c.formula)), c.text) << c.formula;
+}
+
+// A book whose formulas were never recalculated (written by another program, then opened
+// and saved by the office suite as it stood) keeps 0 as a text formula's result. Both
+// readers mark such a cell, written once or filled down, and only a formula that can give
+// nothing but a text: uncalculated.xlsx as written, and the office suite's save of it.
+TEST(XlsBook, TextFormulasHoldingANumberAreMarked)
+{
+    const struct
+    {
+        const char* ref;
+        XCell::Kind kind;
+        const char* text;
+        bool lost;
+    } cases[] = {
+        {"C2", XCell::Number, "0", true},    // =LEFT(A2,1)
+        {"C4", XCell::Number, "0", true},    // filled down
+        {"D3", XCell::Text, "李二x", false}, // =A3&"x", its text stored
+        {"E3", XCell::Number, "6", false},   // =ROW()*2
+        {"F2", XCell::Number, "0", true},    // =CONCATENATE(A2,"同学")
+        {"G4", XCell::Number, "0", true},    // ="学员"
+        {"H2", XCell::Number, "0", false},   // =IF(A2="","a","b"): the form does not say
+        {"A2", XCell::Text, "王一", false},
+    };
+    for (const char* book : {"uncalculated.xlsx", "lo-uncalculated.xlsx", "lo-uncalculated.xls"}) {
+        XSheet sheet;
+        QString error;
+        ASSERT_TRUE(ReadSpreadsheet(BookPath(book), sheet, &error)) << book << " " << error.toStdString();
+        for (const auto& c : cases) {
+            int row = 0, column = 0;
+            ASSERT_TRUE(ParseCellRef(QString::fromLatin1(c.ref), &row, &column));
+            const XCell* cell = sheet.At(row, column);
+            ASSERT_TRUE(cell) << book << " " << c.ref;
+            EXPECT_EQ(cell->kind, c.kind) << book << " " << c.ref;
+            EXPECT_EQ(cell->text, QString::fromUtf8(c.text)) << book << " " << c.ref;
+            EXPECT_EQ(cell->textLost, c.lost) << book << " " << c.ref;
+        }
+    }
+    // =A2&"班" filled down: the book as written shares one formula over the column, whose
+    // cells below name it by its index; the office suite recalculates what it shares
+    XSheet written, saved;
+    QString error;
+    ASSERT_TRUE(ReadSpreadsheet(BookPath("uncalculated.xlsx"), written, &error));
+    ASSERT_TRUE(ReadSpreadsheet(BookPath("lo-uncalculated.xls"), saved, &error));
+    for (int row = 1; row <= 3; ++row) {
+        EXPECT_TRUE(written.At(row, 1)->textLost) << row;
+        EXPECT_EQ(saved.Text(row, 1), saved.Text(row, 0) + QStringLiteral("班")) << row;
+        EXPECT_FALSE(saved.At(row, 1)->textLost) << row;
+    }
+}

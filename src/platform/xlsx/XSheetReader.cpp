@@ -12,7 +12,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 // ---------------------------------------------------------------------------------------
@@ -130,6 +132,83 @@ bool FormulaSumsAbove(int row, const QString& formula)
         }
     }
     return RowsAbove(row, first, last);
+}
+
+namespace {
+
+// The functions that give a text whatever their arguments, by their number in the .xls
+// format's function table (-1: only in newer books, which name them) and their name.
+constexpr std::pair<int, std::u16string_view> kTextFunctions[] = {
+    {13, u"DOLLAR"},       {14, u"FIXED"},     {30, u"REPT"},     {31, u"MID"},         {48, u"TEXT"},
+    {111, u"CHAR"},        {112, u"LOWER"},    {113, u"UPPER"},   {114, u"PROPER"},     {115, u"LEFT"},
+    {116, u"RIGHT"},       {118, u"TRIM"},     {119, u"REPLACE"}, {120, u"SUBSTITUTE"}, {130, u"T"},
+    {162, u"CLEAN"},       {207, u"REPLACEB"}, {208, u"LEFTB"},   {209, u"RIGHTB"},     {210, u"MIDB"},
+    {336, u"CONCATENATE"}, {-1, u"CONCAT"},    {-1, u"TEXTJOIN"},
+};
+
+} // namespace
+
+bool IsTextFunction(int biffIndex)
+{
+    return biffIndex >= 0 && std::any_of(std::begin(kTextFunctions), std::end(kTextFunctions),
+                                         [&](const auto& f) { return f.first == biffIndex; });
+}
+
+bool IsTextFunction(QStringView name)
+{
+    if (name.startsWith(u"_xlfn.", Qt::CaseInsensitive)) // how a newer function is written
+        name = name.mid(6);
+    return std::any_of(std::begin(kTextFunctions), std::end(kTextFunctions), [&](const auto& f) {
+        return name.compare(QStringView(f.second.data(), qsizetype(f.second.size())), Qt::CaseInsensitive) == 0;
+    });
+}
+
+bool FormulaGivesText(const QString& formula)
+{
+    QStringView f = QStringView(formula).trimmed();
+    if (f.startsWith(u'='))
+        f = f.mid(1).trimmed();
+    if (f.isEmpty())
+        return false;
+    // the operators outside quotes and parentheses: a comparison gives TRUE or FALSE, and
+    // below it "&" joins texts; where the first quoted text and the first parenthesis end,
+    // for a text or a call that is the whole formula
+    bool join = false, compare = false;
+    qsizetype firstText = -1, firstCall = -1;
+    int depth = 0;
+    for (qsizetype i = 0; i < f.size(); ++i) {
+        const QChar c = f[i];
+        if (c == u'"' || c == u'\'') { // a text, or a sheet's name; a doubled quote stays inside
+            const qsizetype from = i;
+            for (++i; i < f.size(); ++i) {
+                if (f[i] != c)
+                    continue;
+                if (i + 1 < f.size() && f[i + 1] == c)
+                    ++i;
+                else
+                    break;
+            }
+            if (from == 0 && c == u'"')
+                firstText = i;
+            continue;
+        }
+        if (c == u'(') {
+            ++depth;
+        } else if (c == u')') {
+            if (--depth == 0 && firstCall < 0)
+                firstCall = i;
+        } else if (depth == 0) {
+            join = join || c == u'&';
+            compare = compare || c == u'=' || c == u'<' || c == u'>';
+        }
+    }
+    if (compare)
+        return false;
+    const qsizetype last = f.size() - 1;
+    if (join || firstText == last)
+        return true;
+    const qsizetype open = f.indexOf(u'(');
+    return open > 0 && firstCall == last && IsTextFunction(f.left(open).trimmed());
 }
 
 XNumberFormatKind NumberFormatKind(int builtinId, const QString& code)
@@ -649,6 +728,7 @@ private:
         if (!data)
             return Fail(QStringLiteral("文件部件 %1 不是工作表").arg(part));
         int row = -1;
+        QHash<QString, bool> sharedText; // whether each shared formula gives a text
         for (int r = FirstChild(doc, data); r; r = Next(doc, r)) {
             if (!Is(doc, r, u"row"))
                 continue;
@@ -683,7 +763,18 @@ private:
                     continue;
                 if (const int f = Child(doc, c, u"f")) {
                     cell.formula = true;
-                    cell.sumsAbove = FormulaSumsAbove(row, doc.GetText(f));
+                    const QString formula = doc.GetText(f);
+                    cell.sumsAbove = FormulaSumsAbove(row, formula);
+                    // a formula filled down is written once, in the range's first cell; the
+                    // others name it by its index
+                    const QString shared = doc.GetAttribute(f, QStringLiteral("t")) == QLatin1String("shared")
+                                               ? doc.GetAttribute(f, QStringLiteral("si"))
+                                               : QString();
+                    const bool text = formula.trimmed().isEmpty() && !shared.isEmpty() ? sharedText.value(shared)
+                                                                                       : FormulaGivesText(formula);
+                    if (!shared.isEmpty() && !formula.trimmed().isEmpty())
+                        sharedText.insert(shared, text);
+                    cell.textLost = text && cell.kind == XCell::Number;
                 }
                 if (sheet.CellCount() >= m_limits.maxCells)
                     return Fail(QStringLiteral("单元格数超过 %1").arg(m_limits.maxCells));

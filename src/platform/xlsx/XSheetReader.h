@@ -23,6 +23,10 @@ struct XCell
     // shape of a column's total (=SUM(F2:F9)), not of a value filled down (=A2&"二").
     bool formula = false;
     bool sumsAbove = false;
+    // A formula that can only give a text (a concatenation, a quoted text, a text function)
+    // whose stored result is a number: a book saved without recalculating keeps 0 there, and
+    // the text the formula stands for is nowhere in the book.
+    bool textLost = false;
 };
 
 // The number of a cell (none: false): numbers, dates and booleans, and texts that read as a
@@ -107,6 +111,13 @@ bool RowsAbove(int row, int firstRef, int lastRef);
 // The same for an .xlsx formula's text: its A1 references ("F2:F9", "$F$2"), sheets named or
 // not.
 bool FormulaSumsAbove(int row, const QString& formula);
+// Whether a function gives a text whatever its arguments (LEFT, CONCATENATE, TEXT, ...): by
+// its number in the .xls format's function table, or by its name in an .xlsx formula.
+bool IsTextFunction(int biffIndex);
+bool IsTextFunction(QStringView name);
+// Whether an .xlsx formula's text gives a text by its form: its last operation a
+// concatenation ("&"), a quoted text, or a text function around the whole formula.
+bool FormulaGivesText(const QString& formula);
 // The text form of a number: "%.15g".
 QString NumberText(double value);
 // What a number format code shows a number as, its quoted texts, escaped characters and

@@ -237,6 +237,7 @@ enum : int {
     kBoolErr = 0x0205,
     kString = 0x0207,
     kRk = 0x027E,
+    kShrFmla = 0x04BC,
     kFormat = 0x041E,
     kBof = 0x0809,
 };
@@ -337,36 +338,60 @@ XCell ErrorCell(int code)
     return cell;
 }
 
-// Whether a FORMULA record's expression is a total of the rows above its own: the rows of
-// its cell and area references, walked token by token (a token not known here, or a shared
-// formula's reference, ends the walk with no answer).
-bool BiffFormulaSumsAbove(const XBiffRecords& s, int row)
+// What a formula's expression says, its tokens walked one by one: the rows of its cell and
+// area references, and whether its result is a text by its form (its last operation a
+// concatenation, a quoted text or a text function). Relative references of a shared
+// formula are passed over; they name no row of their own.
+struct XBiffFormula
 {
-    const int end = std::min(s.Length(), 22 + s.U16(20));
-    int first = -1, last = -1;
-    const auto note = [&](int from, int to) {
-        first = first < 0 ? from : std::min(first, from);
-        last = std::max(last, to);
+    int firstRow = -1;
+    int lastRow = -1;
+    bool text = false;
+};
+
+// False, saying nothing, when a token is not known here (or is a shared formula's
+// reference). The expression runs from `from` to `end` of the record.
+bool WalkBiffFormula(const XBiffRecords& s, int from, int end, XBiffFormula& out)
+{
+    const auto note = [&](int first, int last) {
+        out.firstRow = out.firstRow < 0 ? first : std::min(out.firstRow, first);
+        out.lastRow = std::max(out.lastRow, last);
     };
-    for (int at = 22; at < end;) {
+    bool text = false;
+    for (int at = from; at < end;) {
         const int ptg = s.U8(at);
         const int base = ptg >= 0x20 ? (ptg & 0x1F) | 0x20 : ptg;
         int size = 0;
+        bool result = true; // the token gives the value so far (not a space or a parenthesis)
+        bool gives = false; // and that value is a text
         switch (base) {
-        case 0x17:
+        case 0x08: // &
+            size = 1;
+            gives = true;
+            break;
+        case 0x15: // parentheses as typed
+            size = 1;
+            result = false;
+            break;
+        case 0x17: // a quoted text
             size = 3 + s.U8(at + 1) * ((s.U8(at + 2) & 1) ? 2 : 1);
-            break; // a string
+            gives = true;
+            break;
         case 0x19:
             size = (s.U8(at + 1) & 0x04) ? 4 + 2 * (s.U16(at + 2) + 1) : 4;
+            result = (s.U8(at + 1) & 0x10) != 0; // only a SUM of one argument is an operation
             break;
         case 0x1C:
         case 0x1D:
             size = 2;
             break;
         case 0x1E:
-        case 0x21:
         case 0x29:
             size = 3;
+            break;
+        case 0x21:
+            size = 3;
+            gives = IsTextFunction(s.U16(at + 1));
             break;
         case 0x1F:
             size = 9;
@@ -376,9 +401,11 @@ bool BiffFormulaSumsAbove(const XBiffRecords& s, int row)
             break;
         case 0x22:
             size = 4;
+            gives = IsTextFunction(s.U16(at + 2) & 0x7FFF);
             break;
         case 0x23:
         case 0x2A:
+        case 0x2C:
             size = 5;
             break;
         case 0x24:
@@ -395,6 +422,7 @@ bool BiffFormulaSumsAbove(const XBiffRecords& s, int row)
             size = 7;
             break;
         case 0x2B:
+        case 0x2D:
             size = 9;
             break;
         case 0x39:
@@ -419,9 +447,12 @@ bool BiffFormulaSumsAbove(const XBiffRecords& s, int row)
             }
             return false;
         }
+        if (result)
+            text = gives;
         at += size;
     }
-    return RowsAbove(row, first, last);
+    out.text = text;
+    return true;
 }
 
 struct XPlacedCell
@@ -495,6 +526,16 @@ bool ReadStoredResults(const QByteArray& book, const QString& sheetName, unsigne
     int depth = 0;
     int textRow = -1, textColumn = -1; // a formula whose text result is still to come
     bool textSumsAbove = false;
+    // A formula filled down is kept once, in a SHARED FORMULA record after the first cell's
+    // own; each cell of the range names that first cell. Whether the shared expression gives
+    // a text is known only once its record is read.
+    struct XSharedRange
+    {
+        int firstRow, lastRow, firstColumn, lastColumn;
+        bool text;
+    };
+    std::vector<XSharedRange> shared;
+    std::vector<std::pair<std::size_t, std::pair<int, int>>> sharing; // a number cell, the first cell it names
     for (XBiffRecords s(book, sheetAt); s.Next();) {
         if (s.Type() == kBof) {
             ++depth;
@@ -516,10 +557,16 @@ bool ReadStoredResults(const QByteArray& book, const QString& sheetName, unsigne
             if (!place(textRow, textColumn, std::move(cell)))
                 return false;
             textRow = textColumn = -1;
+        } else if (s.Type() == kShrFmla && s.Length() >= 10) {
+            XBiffFormula expression;
+            if (WalkBiffFormula(s, 10, std::min(s.Length(), 10 + s.U16(8)), expression))
+                shared.push_back({s.U16(0), s.U16(2), s.U8(4), s.U8(5), expression.text});
         } else if (s.Type() == kFormula && s.Length() >= 14) {
             textRow = textColumn = -1;
             const int row = s.U16(0), column = s.U16(2);
-            const bool sumsAbove = BiffFormulaSumsAbove(s, row);
+            XBiffFormula expression;
+            const bool walked = WalkBiffFormula(s, 22, std::min(s.Length(), 22 + s.U16(20)), expression);
+            const bool sumsAbove = walked && RowsAbove(row, expression.firstRow, expression.lastRow);
             XCell cell;
             if (s.U16(12) != 0xFFFF) {
                 double value = 0;
@@ -530,6 +577,7 @@ bool ReadStoredResults(const QByteArray& book, const QString& sheetName, unsigne
                 cell.number = value;
                 cell.date = isDate(s.U16(4));
                 cell.percent = isPercent(s.U16(4));
+                cell.textLost = walked && expression.text;
             } else if (s.U8(6) == 0) {
                 textRow = row;
                 textColumn = column;
@@ -544,8 +592,11 @@ bool ReadStoredResults(const QByteArray& book, const QString& sheetName, unsigne
             }
             cell.formula = true;
             cell.sumsAbove = sumsAbove;
+            const bool number = cell.kind == XCell::Number;
             if (!place(row, column, std::move(cell)))
                 return false;
+            if (number && s.U8(22) == 0x01 && s.Length() >= 27) // the shared expression of that first cell
+                sharing.push_back({cells.size() - 1, {s.U16(23), s.U16(25)}});
         } else if (s.Type() == kBoolErr && s.Length() >= 8) {
             if (!place(s.U16(0), s.U16(2), s.U8(7) ? ErrorCell(s.U8(6)) : BoolCell(s.U8(6) != 0)))
                 return false;
@@ -560,6 +611,11 @@ bool ReadStoredResults(const QByteArray& book, const QString& sheetName, unsigne
                     percents.emplace_back(row, first + i);
         }
     }
+    for (const auto& [index, first] : sharing)
+        for (const XSharedRange& range : shared)
+            if (first.first >= range.firstRow && first.first <= range.lastRow && first.second >= range.firstColumn &&
+                first.second <= range.lastColumn)
+                cells[index].cell.textLost = range.text;
     return true;
 }
 
