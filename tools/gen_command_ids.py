@@ -121,6 +121,8 @@ IDS = {
         ("IDI_DETAIL_SHOW", 1227),
         # Framework strings.
         ("IDS_TEXT_NOT_FOUND", 61858),
+        # Said when a module has no enabled print template.
+        ("IDS_NO_TEMPLATE", 454),
         # The web pane of the status bar: connected to the relay, or not.
         ("IDI_WEB_OFFLINE", 413),
         ("IDI_WEB_ONLINE", 414),

@@ -49,6 +49,7 @@ inline constexpr int IDR_RTF_GENERAL_RECEIPT = 450;
 inline constexpr int IDR_RTF_SIGN_IN_SHEET = 451;
 inline constexpr int IDR_RTF_ENROLMENT_RECEIPT = 452;
 inline constexpr int IDR_WWW_STYLE_CSS = 453;
+inline constexpr int IDS_NO_TEMPLATE = 454;
 inline constexpr int IDR_WWW_GLOBAL_JS = 455;
 inline constexpr int IDR_WWW_MD5_JS = 456;
 inline constexpr int IDR_WWW_QRCODE_JS = 457;

@@ -304,7 +304,8 @@ void CLorvanView::OnPrint(int id)
     CXArray templs(nullptr, true);
     EditServices().LoadTemplates(item->m_nMduID, templs);
     if (templs.IsEmpty()) {
-        XUi::MessageBox(this, QStringLiteral("无可用的打印模板！"), caption, MB_OK | MB_ICONWARNING);
+        XUi::MessageBox(this, LoadStringText(IDS_NO_TEMPLATE).replace(QStringLiteral("%1"), item->GetModuleName()),
+                        caption, MB_OK | MB_ICONWARNING);
         return;
     }
     if (id == IDC_PROOF_PRINT && templs.GetSize() == 1 &&

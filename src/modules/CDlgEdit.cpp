@@ -631,7 +631,8 @@ void CDlgEdit::OnPrint(int command, bool preview)
         return;
     const QString name = LoadCommandText(command);
     if (m_templs.GetSize() == 0) {
-        XUi::MessageBox(this, QStringLiteral("无可用的打印模板！"), name, MB_ICONWARNING);
+        XUi::MessageBox(this, LoadStringText(IDS_NO_TEMPLATE).replace(QStringLiteral("%1"), item->GetModuleName()),
+                        name, MB_ICONWARNING);
         return;
     }
     if (!preview && m_templs.GetSize() == 1 &&

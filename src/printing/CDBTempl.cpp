@@ -12,6 +12,7 @@
 #include <QtCore/QRegularExpression>
 #include <QtCore/QSet>
 #include <QtGui/QTextDocument>
+#include <QtGui/QTextFrame>
 
 #include <algorithm>
 
@@ -265,13 +266,24 @@ QStringList CDBTempl::UnknownKeywords(const CXItem* user) const
         const QString word = found.captured(1).toCaseFolded();
         const QChar open = found.captured(0).front(), close = found.captured(0).back();
         const bool fullWidth = open == u'【' || open == u'［' || close == u'】' || close == u'］';
-        if (!fullWidth && (known.contains(word) || known.contains(QString(word).remove(lineNumber)) ||
-                           logo.match(word).hasMatch()))
+        if (!fullWidth &&
+            (known.contains(word) || known.contains(QString(word).remove(lineNumber)) || logo.match(word).hasMatch()))
             continue;
         if (!unknown.contains(found.captured(0)))
             unknown << found.captured(0);
     }
     return unknown;
+}
+
+bool CDBTempl::HasContent() const
+{
+    QTextDocument doc;
+    if (m_templ.isEmpty() || ReadRtf(m_templ, doc) <= 0)
+        return false;
+    if (!doc.rootFrame()->childFrames().isEmpty())
+        return true;
+    const QString text = doc.toPlainText();
+    return std::any_of(text.begin(), text.end(), [](QChar c) { return !c.isSpace(); });
 }
 
 int CDBTempl::Validate(const CXItem* user, bool bCheckDuplicates)
@@ -335,7 +347,8 @@ int CDBTempl::Validate(const CXItem* user, bool bCheckDuplicates)
     if (m_fPaperWidth <= 0 || m_fPaperLength <= 0)
         AddStatus(ST_STOP, m_fPaperWidth <= 0 ? &m_fPaperWidth : &m_fPaperLength,
                   "请选择纸张规格或输入页面宽度和高度！");
-    if (m_templ.isEmpty())
+    // a text emptied in the editor, or a file that is no RTF, would be refused only at print
+    if (!HasContent())
         AddStatus(ST_STOP, &m_templ, "打印模板内容无效！");
     else if (const QStringList unknown = UnknownKeywords(user); !unknown.isEmpty())
         AddStatusText(ST_WARN, &m_templ,

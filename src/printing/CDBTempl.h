@@ -28,6 +28,9 @@ public:
     // template's module fills: a keyword broken by an edit, or typed with full-width
     // brackets, prints as it stands. Empty when the module is not known.
     QStringList UnknownKeywords(const CXItem* user) const;
+    // Whether the content prints anything: it reads as RTF and holds more than blanks (a
+    // character, a picture, or a table, whose lines print).
+    bool HasContent() const;
 
     QString GetPageSizeText() const; // 页面尺寸 "210.0×297.0 mm²"
     QString GetMarginsText() const;  // 页边距 "10×10×10×10 mm⁴"

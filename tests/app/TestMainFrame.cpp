@@ -508,7 +508,9 @@ TEST_F(MainFrame, PrintingWithoutTemplatesSaysSo)
     view->OnCmdMsg(IDC_PROOF_PRINT, XCN_COMMAND, nullptr);
     const auto boxes = hooks.Calls(QStringLiteral("MessageBox"));
     ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].text, QStringLiteral("无可用的打印模板！"));
+    EXPECT_EQ(boxes[0].text,
+              QStringLiteral("无可用的打印模板！\n\n请在 “打印模板” 中为课程新建或启用打印模板；新建时可在其 "
+                             "“模板” 页的 “选择” 列表中选用内置模板。"));
     EXPECT_TRUE(hooks.Calls(QStringLiteral("Modal")).empty());
 }
 

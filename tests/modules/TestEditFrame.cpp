@@ -422,7 +422,11 @@ TEST_F(EditFrame, IssuedRecordsOpenReadOnlyAndPrintNeedsATemplate)
     }
     frame->OnPreview();
     ASSERT_EQ(m_ui.Calls(QStringLiteral("MessageBox")).size(), 1u);
-    EXPECT_EQ(m_ui.Calls(QStringLiteral("MessageBox"))[0].text, QStringLiteral("无可用的打印模板！"));
+    // where templates are made, and where the built-in ones are
+    EXPECT_EQ(m_ui.Calls(QStringLiteral("MessageBox"))[0].text,
+              QStringLiteral("无可用的打印模板！\n\n请在 “打印模板” 中为%1新建或启用打印模板；新建时可在其 “模板” 页的 "
+                             "“选择” 列表中选用内置模板。")
+                  .arg(a.GetModuleName()));
 
     m_ui.Clear();
     frame->OnUnlock();

@@ -82,6 +82,38 @@ TEST_F(TemplRecord, ChecksAgainstThePrinter)
     EXPECT_TRUE(empty.GetStatusText().contains(QStringLiteral("未指定打印机，打印时需要人工选择！")));
 }
 
+// Content that prints nothing stops the template as no content does: bytes that are no RTF
+// (a word processor's own file chosen as one), or an RTF of blanks; one character, a
+// picture or a table (its lines print) is content.
+TEST_F(TemplRecord, ContentThatPrintsNothingIsNoContent)
+{
+    const struct
+    {
+        const char* what;
+        QByteArray rtf;
+        bool content;
+    } cases[] = {
+        {"empty", QByteArray(), false},
+        {"no RTF", QByteArray("PK\x03\x04") + QByteArray(2, '\0') + "word/document.xml", false},
+        {"blanks", "{\\rtf1\\ansi \\par  \\tab \\par }", false},
+        {"a character", "{\\rtf1\\ansi \\par x}", true},
+        {"a picture",
+         "{\\rtf1{\\pict\\pngblip 89504e470d0a1a0a0000000d49484452000000010000000108000000003a7e9b550000000a49"
+         "444154789c636000000002000148afa4710000000049454e44ae426082}}",
+         true},
+        {"an empty table", "{\\rtf1\\ansi \\trowd\\cellx2000\\cellx4000 \\intbl \\cell \\cell \\row }", true},
+    };
+    for (const auto& c : cases) {
+        CDBTempl t;
+        t.m_strName = QStringLiteral("收据");
+        t.m_templ = c.rtf;
+        EXPECT_EQ(t.HasContent(), c.content) << c.what;
+        t.Validate(&FixtureUser(), false);
+        EXPECT_EQ(t.GetStatusText().contains(QStringLiteral("打印模板内容无效！")), !c.content) << c.what;
+        EXPECT_EQ(t.GetStatusLevel() == ST_STOP, !c.content) << c.what;
+    }
+}
+
 // A driver without a custom paper range names no largest paper (0 x 0): that is no limit,
 // so A4 passes without a question and no check ever leaves a paper of no size; a template
 // an earlier check left at 0 x 0 is stopped rather than printed blank.

@@ -322,6 +322,52 @@ TEST_F(TemplEditor, AChosenFileIsStoredByteForByteUntilTheTextIsEdited)
     EXPECT_TRUE(doc.toPlainText().contains(QStringLiteral("报 名 收 据")));
 }
 
+// A template whose content prints nothing is refused when it is saved, not first when it
+// is printed: a file chosen that is no RTF (a word processor's own file renamed), and a text
+// emptied down to blank lines. Once it holds a word it is stored.
+TEST_F(TemplEditor, ATemplateThatPrintsNothingIsRefusedAtItsSave)
+{
+    const auto ok = [this] {
+        qobject_cast<QAbstractButton*>(m_frame->GetDlgItem(IDOK))->click();
+        Pump();
+    };
+    const auto refusedFor = [this](const char* what) {
+        EXPECT_EQ(Record().m_nID, 0) << what;
+        bool said = false; // in a box or a balloon at the field
+        for (const auto& call : m_ui.calls)
+            said = said || call.text.contains(QStringLiteral("打印模板内容无效！"));
+        EXPECT_TRUE(said) << what;
+        m_ui.Clear();
+    };
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("收据.rtf"));
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray("PK\x03\x04") + QByteArray(4, '\0') + "word/document.xml"); // a .docx renamed
+    f.close();
+
+    CDBTempl fresh;
+    fresh.m_strName = QStringLiteral("空白收据");
+    fresh.m_nTemplMduID = MDU_RECEIPT;
+    CDlgEditTemplEx* page = Open(fresh);
+    m_ui.fileName = path;
+    page->OnOpenRtf();
+    ok();
+    refusedFor("no RTF");
+
+    page->OnBuiltIn(IDR_RTF_SIGN_IN_SHEET);
+    QTextCursor cursor(page->m_sheet->m_edit->document());
+    cursor.select(QTextCursor::Document);
+    cursor.removeSelectedText();
+    cursor.insertText(QStringLiteral("\n \n\t"));
+    ok();
+    refusedFor("blank lines");
+
+    cursor.insertText(QStringLiteral("签到"));
+    ok();
+    EXPECT_GT(Record().m_nID, 0);
+}
+
 TEST_F(TemplEditor, InsertedKeywordReplacesTheSelectionAndStaysSelected)
 {
     CDBTempl fresh;

@@ -82,7 +82,8 @@ bool CDlgEditTemplCtrl::OnInitDialog()
 
 void CDlgEditTemplCtrl::LoadTemplate()
 {
-    if (!m_edit || !m_pTempl)
+    // a change made while the text is read asks the page to load again: the text is being read
+    if (!m_edit || !m_pTempl || m_bLoading)
         return;
     if (m_pTempl->m_templ != m_shown || m_edit->document()->isEmpty() != m_pTempl->m_templ.isEmpty()) {
         m_shown = m_pTempl->m_templ;

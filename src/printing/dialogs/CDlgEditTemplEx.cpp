@@ -119,6 +119,10 @@ bool CDlgEditTemplEx::OnInitDialog()
     m_sheet = new CDlgEditTemplCtrl(Content());
     m_sheet->SetTemplate(Templ());
     m_sheet->Create();
+    // a control of the page, so that a content that prints nothing is refused at the sheet
+    // when the template is saved, as an empty name is at its edit
+    m_nSheetId = FirstFreeId(6);
+    InsertControlAfter(nullptr, m_sheet, m_nSheetId, QStringLiteral("static"), WS_CHILD | WS_VISIBLE);
     m_sheet->setFocusPolicy(Qt::TabFocus);
     m_sheet->SetContextCommands(ToolbarCommands(), this, [this](int id) { OnCommand(id); });
     if (outer) {
@@ -136,6 +140,8 @@ void CDlgEditTemplEx::DoDataExchange(XDataExchange& dx)
     if (!m_sheet)
         return;
     m_sheet->SetTemplate(Templ());
+    if (CDBTempl* templ = Templ())
+        BindVari(m_nSheetId, templ, &templ->m_templ);
     if (dx.m_bSaveAndValidate)
         m_sheet->SaveTemplate();
     else

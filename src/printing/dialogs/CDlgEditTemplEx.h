@@ -40,6 +40,7 @@ public:
 
     QToolBar* m_toolbar = nullptr;
     CDlgEditTemplCtrl* m_sheet = nullptr;
+    int m_nSheetId = 0; // the sheet's control id: the template's content is bound to it
     QHash<int, QAction*> m_actions;
 
 protected:
