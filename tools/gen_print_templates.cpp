@@ -119,23 +119,30 @@ QString EnrolmentReceipt()
                         "<td width=\"420\">学员：<b>[学员]</b></td>"
                         "<td width=\"298\" align=\"right\">日期：[日期]</td></tr></table>")
              .arg(kWidth);
+    // The adjustments' names and values are two cells side by side, one line each, so every
+    // name stands beside its value ("折扣  95 %"); the other values span both.
     h += Grid(kWidth);
-    h += QStringLiteral(
-        "<tr><td width=\"110\" class=\"head\">课时包</td><td width=\"608\" colspan=\"3\">[课时包]</td></tr>");
-    h += QStringLiteral("<tr><td class=\"head\">排课</td><td width=\"249\">[排课]</td>"
+    h += QStringLiteral("<tr><td width=\"110\" class=\"head\">课时包</td>"
+                        "<td width=\"608\" colspan=\"4\">[课时包]</td></tr>");
+    h += QStringLiteral("<tr><td class=\"head\">排课</td><td colspan=\"2\">[排课]</td>"
                         "<td width=\"110\" class=\"head\">计费</td><td width=\"249\">[计费]</td></tr>");
-    h += QStringLiteral("<tr><td class=\"head\">每期课时</td><td>[每期课时]</td>"
+    h += QStringLiteral("<tr><td class=\"head\">每期课时</td><td colspan=\"2\">[每期课时]</td>"
                         "<td class=\"head\">单价</td><td>[单价] /课时　[每期价格] /期</td></tr>");
-    h += QStringLiteral(
-        "<tr><td class=\"head\">课程</td><td>[课程]</td><td class=\"head\">数量</td><td>[数量] 期</td></tr>");
-    h += QStringLiteral("<tr><td class=\"head\">调整项</td><td>[调整项] [调整]</td>"
-                        "<td class=\"head\">调整说明</td><td>[调整说明]</td></tr>");
-    h += QStringLiteral(
-        "<tr><td class=\"head\">课时</td><td>[课时]</td><td class=\"head\">有效期</td><td>[有效期]</td></tr>");
-    h += QStringLiteral("<tr><td class=\"head\">金额</td><td colspan=\"3\">人民币（大写）<b>[大写金额]</b>　　¥ "
+    h += QStringLiteral("<tr><td class=\"head\">课程</td><td colspan=\"2\">[课程]</td>"
+                        "<td class=\"head\">数量</td><td>[数量] 期</td></tr>");
+    // every line as high as the next, whatever its glyphs: a line of digits would otherwise be
+    // lower than one with Chinese text, and the values would drift from their names
+    const QString line = QStringLiteral("<p style=\"line-height: 18px; -qt-line-height-type: fixed;\">%1</p>");
+    h += QStringLiteral("<tr><td class=\"head\">调整项</td><td width=\"90\">%1</td><td width=\"159\">%2</td>"
+                        "<td class=\"head\">调整说明</td><td>%3</td></tr>")
+             .arg(line.arg(QStringLiteral("[调整项]")), line.arg(QStringLiteral("[调整]")),
+                  line.arg(QStringLiteral("[调整说明]")));
+    h += QStringLiteral("<tr><td class=\"head\">课时</td><td colspan=\"2\">[课时]</td>"
+                        "<td class=\"head\">有效期</td><td>[有效期]</td></tr>");
+    h += QStringLiteral("<tr><td class=\"head\">金额</td><td colspan=\"4\">人民币（大写）<b>[大写金额]</b>　　¥ "
                         "<b>[金额]</b></td></tr>");
-    h += QStringLiteral(
-        "<tr><td class=\"head\">支付方式</td><td>[支付方式]</td><td class=\"head\">备注</td><td>[备注]</td></tr>");
+    h += QStringLiteral("<tr><td class=\"head\">支付方式</td><td colspan=\"2\">[支付方式]</td>"
+                        "<td class=\"head\">备注</td><td>[备注]</td></tr>");
     h += QStringLiteral("</table>");
     h += QStringLiteral("<table width=\"%1\" cellspacing=\"0\" cellpadding=\"3\" border=\"0\"><tr>"
                         "<td width=\"420\">收款单位（盖章有效）：[机构名称]</td>"
@@ -196,6 +203,21 @@ void SetSignatureRows(QTextDocument& doc)
     }
 }
 
+// The grid of the enrolment receipt: a label, the adjustments' names and their values (the
+// other rows' values span both), a label, a value; the values as wide as the other column's.
+void SetReceiptColumns(QTextDocument& doc)
+{
+    const QTextCursor c = doc.find(QStringLiteral("[调整项]"));
+    QTextTable* table = c.isNull() ? nullptr : c.currentTable();
+    if (!table || table->columns() != 5)
+        return;
+    QTextTableFormat f = table->format();
+    f.setColumnWidthConstraints({QTextLength(QTextLength::FixedLength, 110), QTextLength(QTextLength::FixedLength, 90),
+                                 QTextLength(QTextLength::FixedLength, 113), QTextLength(QTextLength::FixedLength, 203),
+                                 QTextLength(QTextLength::FixedLength, 202)});
+    table->setFormat(f);
+}
+
 bool Write(const QString& path, const QString& html, bool tallRows)
 {
     QTextDocument doc;
@@ -203,6 +225,7 @@ bool Write(const QString& path, const QString& html, bool tallRows)
     doc.setHtml(html);
     if (tallRows)
         SetSignatureRows(doc);
+    SetReceiptColumns(doc);
     QFile f(path);
     if (!f.open(QIODevice::WriteOnly))
         return false;

@@ -100,6 +100,33 @@ TEST_F(PrintReceipts, EnrolmentReceiptShowsEveryValue)
     EXPECT_TRUE(flat.contains(QStringLiteral("第1页共2页")) && flat.contains(QStringLiteral("第2页共2页")));
 }
 
+// The built-in receipt prints every adjustment's name beside its value, line by line
+// ("折扣  95 %"), not the names and then the values down one cell.
+TEST_F(PrintReceipts, EnrolmentReceiptPrintsEachAdjustmentBesideItsValue)
+{
+    const auto r1 = Read<CDBReceipt>(m_school.r1);
+    ASSERT_TRUE(r1);
+    XPrintKeywords k;
+    r1->FillPrintKeywords(k, 0, &FixtureUser());
+    static const QRegularExpression lineEnd(QStringLiteral("\r?\n"));
+    const QStringList names = k.value(QStringLiteral("[调整项]")).split(lineEnd);
+    const QStringList values = k.value(QStringLiteral("[调整]")).split(lineEnd);
+    ASSERT_GE(names.size(), 3); // R1: a discount, a price and a lesson adjustment
+    ASSERT_EQ(names.size(), values.size());
+    QTemporaryDir dir;
+    const QString text = PrintPdf(*BuiltIn(452, MDU_RECEIPT), *r1, dir.filePath(QStringLiteral("r1.pdf")));
+    if (text.isEmpty())
+        GTEST_SKIP() << "pdftotext is not installed";
+    const QStringList lines = FoldRadicals(text).split(u'\n');
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        const QRegularExpression pair(QRegularExpression::escape(names[i]) + QStringLiteral("\\s*") +
+                                      QRegularExpression::escape(values[i]));
+        EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const QString& l) { return pair.match(l).hasMatch(); }))
+            << names[i].toStdString() << " " << values[i].toStdString() << "\n"
+            << text.toStdString();
+    }
+}
+
 TEST_F(PrintReceipts, SignInSheetPagesItsLessons)
 {
     const auto r1 = Read<CDBReceipt>(m_school.r1);
@@ -172,7 +199,8 @@ TEST_F(PrintReceipts, SignInRowsAreHighEnoughToSignAndFitTheSheet)
             EXPECT_GE(tops[i] - tops[i - 1], 680 / 15.0 - 0.5) << byWriter << i; // 45.3 px of 1/96 inch
         EXPECT_LE(page.documentLayout()->documentSize().height(), view.GetTextArea().height()) << byWriter;
         if (const QString keep = qEnvironmentVariable("LORVAN_PRINT_OUT"); !keep.isEmpty())
-            view.WritePdf(keep + (byWriter ? QStringLiteral("/sign-in-18-writer.pdf") : QStringLiteral("/sign-in-18.pdf")),
+            view.WritePdf(keep +
+                              (byWriter ? QStringLiteral("/sign-in-18-writer.pdf") : QStringLiteral("/sign-in-18.pdf")),
                           r1->m_strName);
     }
 }
