@@ -35,6 +35,11 @@ constexpr int kIdleLimitMs = 180'000;            // silence between requests
 // holds neither the connection nor the room others wait for.
 constexpr int kMinBodyBytesPerSecond = 32 * 1024;
 constexpr int kBodyWindowMs = kHeadDeadlineMs / 3;
+// An answer's counterpart: while others want a place, a connection whose client takes what it
+// is owed slower than this over a body window gives its place, the slowest first. A phone on
+// weak Wi-Fi takes a few kilobytes a second; a client that reads a trickle, or nothing, holds
+// a place others want for no one.
+constexpr int kMinAnswerBytesPerSecond = 1024;
 
 // The reason phrase of a status code ("Unknown Error" for codes without one).
 const char* GetReasonPhrase(int code);

@@ -22,12 +22,17 @@ namespace {
 
 std::atomic<bool> g_placesWanted{false};
 std::atomic<int> g_placeFd{-1};
+std::atomic<int> g_slowReaders{0};
 
 } // namespace
 
 bool PlacesWanted() { return g_placesWanted.load(std::memory_order_relaxed); }
 
 void SetPlacesWanted(bool wanted) { g_placesWanted.store(wanted, std::memory_order_relaxed); }
+
+int SlowAnswerReaders() { return g_slowReaders.load(std::memory_order_relaxed); }
+
+void SetSlowAnswerReaders(int count) { g_slowReaders.store(count, std::memory_order_relaxed); }
 
 void PlaceMayBeFree()
 {

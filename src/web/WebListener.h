@@ -50,5 +50,7 @@ bool PlacesWanted();
 void SetPlacesWanted(bool wanted);
 // Wakes the listener when places are wanted: a connection went idle or ended.
 void PlaceMayBeFree();
+// What the listener found at its last look (SlowAnswerReaders).
+void SetSlowAnswerReaders(int count);
 
 } // namespace xInternet

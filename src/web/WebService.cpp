@@ -1259,12 +1259,13 @@ XConnEnd HttpConnThread(int socket, XConnKind kind, XConnWatch* watch)
                     return XConnEnd::Ended;
                 PlaceMayBeFree();
             } else {
-                // the next request has begun already (the listener leaves one being answered
-                // alone, so this cannot fail)
+                // the next request has begun already, unless the listener took the connection
+                // while its client was too slow to take the answer
                 watch->since = SteadyMs();
                 watch->progress = watch->since.load();
                 int answering = XConnWatch::Answering;
-                watch->stage.compare_exchange_strong(answering, XConnWatch::Unanswered);
+                if (!watch->stage.compare_exchange_strong(answering, XConnWatch::Unanswered))
+                    return XConnEnd::Ended;
             }
         }
         QByteArray head;

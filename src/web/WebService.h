@@ -34,9 +34,11 @@ enum class XConnKind { Local, Relay };
 // A connection is Fresh from its accept until the first byte of its first request, Unanswered
 // while a request is not yet in whole (a head on its way, a body waiting for room or coming
 // in), Answering while its request is answered, and Idle while it waits for its next request
-// after an answer. The listener closes only a Fresh, an Unanswered or an Idle one, by turning
-// it Taken; every move, the connection's own and the listener's, is a compare-and-swap from
-// the stage its mover saw, so neither side misses the other's.
+// after an answer. The listener closes only a Fresh, an Unanswered or an Idle one, or an
+// Answering one whose client takes its answer below the least rate, by turning it Taken (and
+// shutting its socket down, so a send under way fails); every move, the connection's own and
+// the listener's, is a compare-and-swap from the stage its mover saw, so neither side misses
+// the other's.
 struct XConnWatch
 {
     enum Stage : int { Fresh, Unanswered, Answering, Idle, Taken };
@@ -63,6 +65,10 @@ XConnEnd HttpConnThread(int socket, XConnKind kind, XConnWatch* watch = nullptr)
 
 // Connection threads serving at the moment (relay ones included).
 int LiveWebConnections();
+// Connections of the listener whose clients took what they were owed below the least rate
+// (kMinAnswerBytesPerSecond) over the last window, at its last look: the first to give their
+// places while places are wanted.
+int SlowAnswerReaders();
 
 // Answers a parsed request: the route of its path (compared without regard to case), else
 // the web resources.

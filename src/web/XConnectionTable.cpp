@@ -5,6 +5,7 @@
 
 #include <arpa/inet.h>
 #include <linux/sockios.h>
+#include <linux/tcp.h>
 #include <sys/epoll.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
@@ -14,6 +15,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstddef>
 #include <cstring>
 #include <optional>
 #include <system_error>
@@ -77,6 +79,18 @@ bool AnswerGoingOut(int socket)
     return ioctl(socket, SIOCOUTQ, &unsent) == 0 && unsent > 0;
 }
 
+// All the bytes of its answers the connection's client has taken (acknowledged), since its
+// accept; none when the system does not tell.
+std::optional<unsigned long long> BytesTaken(int socket)
+{
+    tcp_info info{};
+    socklen_t length = sizeof info;
+    if (getsockopt(socket, IPPROTO_TCP, TCP_INFO, &info, &length) != 0 ||
+        length < offsetof(tcp_info, tcpi_bytes_acked) + sizeof info.tcpi_bytes_acked)
+        return std::nullopt;
+    return info.tcpi_bytes_acked;
+}
+
 // How long a connection may show nothing of its request before it stalls: a tenth of the head
 // deadline, by which a phone on a slow link has begun its request.
 long long StallGraceMs() { return HeadDeadline().count() / 10; }
@@ -100,9 +114,14 @@ XConnectionTable::~XConnectionTable()
         conn->thread.join();
         close(conn->socket);
     }
+    for (auto& conn : m_leaving) {
+        conn->thread.join();
+        close(conn->socket);
+    }
     for (const XWaitingConnection& w : m_waiting)
         close(w.socket);
     SetPlacesWanted(false);
+    SetSlowAnswerReaders(0);
 }
 
 long long XConnectionTable::Tend()
@@ -116,6 +135,15 @@ long long XConnectionTable::Tend()
     // spare would show the 503 at a later page
     while (!m_waiting.empty() && now - m_waiting.front().since >= deadline)
         Leave(m_waiting.begin(), false, m_waiting.front().heard ? 503 : 0);
+    // requests that came at their address's bound, while one of its answers may yet finish or
+    // be found too slowly taken
+    std::vector<int> atBound;
+    for (const XWaitingConnection& w : m_waiting)
+        if (w.beyondBound && w.heard)
+            atBound.push_back(w.socket);
+    for (int socket : atBound)
+        if (const auto found = m_waiterOf.find(socket); found != m_waiterOf.end())
+            SettleAtBound(found->second);
     // free places: to a request in whole first, then to one begun, then in the order they came,
     // of addresses below their cap; then to requests in whole beyond it, which nobody else wants
     auto rank = [](const XWaitingConnection& w) { return w.ready ? 0 : w.heard ? 1 : 2; };
@@ -123,7 +151,7 @@ long long XConnectionTable::Tend()
         for (auto it = m_waiting.begin(); it != m_waiting.end() && !TableFull();)
             it = rank(*it) == r && !it->beyondBound && !BeyondCap(it->address) ? Leave(it, true, 0) : std::next(it);
     for (auto it = m_waiting.begin(); it != m_waiting.end() && !TableFull();)
-        it = it->ready ? Leave(it, true, 0) : std::next(it);
+        it = it->ready && !it->beyondBound ? Leave(it, true, 0) : std::next(it);
     // a request in whole takes a place that gives way to it, in the order they came, whatever
     // its address holds; what gives way to one gives way to any, so once none does the rest wait
     // too. One of an address at its cap takes only an idle place: no request of its address's
@@ -131,6 +159,11 @@ long long XConnectionTable::Tend()
     bool unplaced = false; // a request in whole that found no place
     bool noneFree = false; // and one that any could have had
     for (auto it = m_waiting.begin(); it != m_waiting.end() && !noneFree;) {
+        if (it->beyondBound) {
+            unplaced = unplaced || it->heard;
+            ++it;
+            continue;
+        }
         const bool atCap = BeyondCap(it->address);
         if (it->ready &&
             (!TableFull() || TakePlace({atCap ? XClaim::AtCap : XClaim::InWhole, it->address, now - it->since}))) {
@@ -158,7 +191,7 @@ long long XConnectionTable::Tend()
     }
     SetPlacesWanted(wanted);
     // a request in whole waits: a place may stall soon (one that goes idle or frees wakes the
-    // listener at once)
+    // listener at once; an answer its client finishes taking does not)
     return unplaced ? std::min(wait, 50LL) : wait;
 }
 
@@ -184,15 +217,10 @@ void XConnectionTable::Look(int socket)
         w.seen = static_cast<size_t>(got);
         w.progress = now;
     }
-    // one that came at its address's bound is a request now: it waits while its address is
-    // below the bound, or has a silent connection to give way to it, else it is answered 503
     if (w.beyondBound) {
         Census();
-        if (Active(w.address) - 1 >= Bound(w.address) && !CloseSilentLongest(w.address)) {
-            Leave(found->second, false, 503);
+        if (!SettleAtBound(found->second))
             return;
-        }
-        w.beyondBound = false;
     }
     if (!w.ready && memmem(m_seen.data(), static_cast<size_t>(got), "\r\n\r\n", 4)) {
         w.ready = true;
@@ -218,13 +246,14 @@ long long XConnectionTable::Admit(int socket, in_addr_t address)
     // cap waits without a thread for a free place nobody below the cap wants, or for an idle one
     // once its request is whole. One at its bound takes the place of its address's connection
     // silent longest, closed without a word (a browser's spare: a connection that has sent
-    // nothing is no request); when none is silent it waits to be answered 503 once it sends
-    // something, and is closed without a word if it never does. Kept-alive connections between
+    // nothing is no request), else of its address's slowest reader below the least rate; when
+    // neither is there it waits to be answered 503 once it sends something, and is closed
+    // without a word if it never does. Kept-alive connections between
     // requests count for nothing: a classroom whose browsers keep two or three open each is
     // served while the table has room. One that may not wait either is turned away, 503 only
     // when it has sent something.
     int active = Active(address);
-    if (active >= Bound(address) && CloseSilentLongest(address))
+    if (active >= Bound(address) && MakeRoomWithin(address))
         active = Active(address);
     const bool beyondBound = active >= Bound(address);
     const bool atCap = active >= Cap(address);
@@ -299,40 +328,84 @@ bool XConnectionTable::BeyondCap(in_addr_t address) const
 // Which connections in the table are on a request, by address, as their stages stand now; one
 // that goes idle meanwhile counts until the next look. An idle one whose answer its client has
 // not taken counts too: a client that asks and never reads would otherwise hold the table with
-// connections that count for nothing and never give way.
+// connections that count for nothing. Each look also measures how fast each client takes what
+// it is owed.
 void XConnectionTable::Census()
 {
     m_busy.clear();
     const long long now = SteadyMs();
+    int slow = 0;
     for (const auto& conn : m_connections) {
-        conn->busy = conn->watch.stage.load() != XConnWatch::Idle || AnswerUntaken(*conn, now);
+        const int stage = conn->watch.stage.load();
+        conn->busy = Owes(*conn, stage, now) || stage != XConnWatch::Idle;
         if (conn->busy)
             ++m_busy[conn->address];
+        slow += SlowReader(*conn, stage) ? 1 : 0;
     }
+    SetSlowAnswerReaders(slow);
 }
 
-bool XConnectionTable::AnswerUntaken(XConnection& c, long long now)
+bool XConnectionTable::Owes(XConnection& c, int stage, long long now)
 {
-    // an answer all taken stays taken until the connection answers again (and its since moves)
-    const long long since = c.watch.since.load();
-    if (since == c.drained)
+    // (a request on its way is judged by its own bytes; the answer before it, if any, once it
+    // is answered)
+    if (stage != XConnWatch::Idle && stage != XConnWatch::Answering)
         return false;
-    int untaken = 0;
-    if (ioctl(c.socket, SIOCOUTQ, &untaken) != 0 || untaken <= 0) {
-        c.drained = since;
-        c.untaken = 0;
+    // an idle one's answer all taken stays taken until it answers again (and its since moves)
+    const long long since = c.watch.since.load();
+    if (stage == XConnWatch::Idle && since == c.drained)
+        return false;
+    int owed = 0;
+    if (ioctl(c.socket, SIOCOUTQ, &owed) != 0 || owed <= 0) {
+        if (stage == XConnWatch::Idle)
+            c.drained = since;
+        c.owed = 0;
+        c.windowStart = -1;
+        c.slow = false;
         return false;
     }
-    // the client took some since the last look: it reads, however slowly
-    if (c.untaken == 0 || untaken < c.untaken)
-        c.untakenSince = now;
-    c.untaken = untaken;
+    c.owed = owed;
+    const std::optional<unsigned long long> taken = BytesTaken(c.socket);
+    if (!taken)
+        return true; // (never judged slow)
+    const long long span = now - c.windowStart;
+    if (c.windowStart >= 0 && span < BodyWindowMs())
+        return true;
+    // a window is over: what it brought against what it was owed, at the least rate
+    if (c.windowStart >= 0) {
+        const long long brought = static_cast<long long>(*taken - c.takenAtStart);
+        const long long due = std::min<long long>(c.owedAtStart, kMinAnswerBytesPerSecond * span / 1000);
+        c.slow = brought < due;
+        c.rate = brought * 1000 / span;
+    }
+    c.windowStart = now;
+    c.takenAtStart = *taken;
+    c.owedAtStart = owed;
     return true;
 }
 
-bool XConnectionTable::AnswerStuck(const XConnection& c, long long now)
+bool XConnectionTable::MakeRoomWithin(in_addr_t address)
 {
-    return c.untaken > 0 && now - c.untakenSince >= HeadDeadline().count();
+    return CloseSilentLongest(address) || TakePlace({XClaim::AtBound, address});
+}
+
+// One that came at its address's bound is a request once it speaks: it waits as any other while
+// its address is below the bound or has a silent connection or a slow reader to give way to it;
+// while its address is owed answers it waits on, as one of them may finish or be found too
+// slowly taken; else it is answered 503.
+bool XConnectionTable::SettleAtBound(XWaiting::iterator it)
+{
+    const in_addr_t address = it->address;
+    if (Active(address) - 1 < Bound(address) || MakeRoomWithin(address)) {
+        it->beyondBound = false;
+        return true;
+    }
+    const bool owed = std::any_of(m_connections.begin(), m_connections.end(),
+                                  [address](const auto& c) { return c->address == address && c->owed > 0; });
+    if (owed)
+        return true;
+    Leave(it, false, 503);
+    return false;
 }
 
 bool XConnectionTable::CloseSilentLongest(in_addr_t address)
@@ -383,34 +456,49 @@ void XConnectionTable::Reap()
 {
     for (auto it = m_connections.begin(); it != m_connections.end();)
         it = (*it)->done ? Remove(it) : std::next(it);
+    std::erase_if(m_leaving, [](const std::unique_ptr<XConnection>& c) {
+        if (!c->done)
+            return false;
+        c->thread.join();
+        close(c->socket);
+        return true;
+    });
 }
 
-XConnectionTable::XConnections::iterator XConnectionTable::Remove(XConnections::iterator it)
+XConnectionTable::XConnections::iterator XConnectionTable::Remove(XConnections::iterator it, bool leaving)
 {
-    (*it)->thread.join();
-    close((*it)->socket);
-    Forget((*it)->address);
-    const auto served = m_served.find((*it)->address);
+    const in_addr_t address = (*it)->address;
+    const bool wasBusy = (*it)->busy;
+    if (leaving && !(*it)->done) {
+        m_leaving.push_back(std::move(*it));
+    } else {
+        (*it)->thread.join();
+        close((*it)->socket);
+    }
+    Forget(address);
+    const auto served = m_served.find(address);
     if (served != m_served.end() && --served->second <= 0)
         m_served.erase(served);
-    const auto busy = m_busy.find((*it)->address);
-    if ((*it)->busy && busy != m_busy.end() && --busy->second <= 0)
+    const auto busy = m_busy.find(address);
+    if (wasBusy && busy != m_busy.end() && --busy->second <= 0)
         m_busy.erase(busy);
     return m_connections.erase(it);
 }
 
-// Idle ones first, the longest idle first, whatever their address holds: a phone's kept-alive
-// connection costs it a new one at most, and the one idle longest is the least likely to carry
-// its next request; then those silent since their accept, the longest first; then heads
-// stalled, the longest first. None while its request comes on or is answered.
+// Those whose clients take their answers below the least rate first, the slowest first: such a
+// client holds a place others want for nothing. Then idle ones, the longest idle first, whatever
+// their address holds: a phone's kept-alive connection costs it a new one at most, and the one
+// idle longest is the least likely to carry its next request; then those silent since their
+// accept, the longest first; then heads stalled, the longest first. None while its request
+// comes on or is answered at the pace its client takes it.
 std::optional<std::tuple<int, long long>> XConnectionTable::Precedence(const XConnection& c, int stage,
                                                                        const XClaim& claim, long long now) const
 {
+    if (SlowReader(c, stage))
+        return std::tuple{-1, c.rate};
+    if (claim.kind == XClaim::AtBound)
+        return std::nullopt;
     if (stage == XConnWatch::Idle) {
-        // a client that has taken none of its answer for the head deadline holds its place for
-        // nothing: it goes first
-        if (AnswerStuck(c, now))
-            return std::tuple{-1, c.untakenSince};
         // one just answered is the likeliest to carry its client's next request at once: it
         // gives way to another only once it has been idle a while
         const long long since = c.watch.since.load();
@@ -465,7 +553,10 @@ bool XConnectionTable::TakePlace(const XClaim& claim)
         // a head's pause costs its place only when nothing idle or silent is left, nor soon will be
         if (chosen == m_connections.end() || (std::get<0>(best) == 2 && idleOrSilent))
             return false;
-        if (chosenStage == XConnWatch::Idle && std::get<0>(best) >= 0 && AnswerGoingOut((*chosen)->socket)) {
+        // (a slow reader's next request, sent ahead, is no request on its way: it could not be
+        // answered faster than the client takes the answers before it)
+        const bool slow = std::get<0>(best) < 0;
+        if (chosenStage == XConnWatch::Idle && !slow && AnswerGoingOut((*chosen)->socket)) {
             // not idle yet: its answer ends now at the earliest, and what the client holds of it
             // unread, up to its buffer's worth, takes a moment more: it counts as answered then
             long long since = (*chosen)->watch.since.load();
@@ -473,7 +564,7 @@ bool XConnectionTable::TakePlace(const XClaim& claim)
             onTheirWay.push_back(chosen->get());
             continue;
         }
-        if (BytesWaiting((*chosen)->socket)) {
+        if (!slow && BytesWaiting((*chosen)->socket)) {
             onTheirWay.push_back(chosen->get());
             continue;
         }
@@ -481,13 +572,14 @@ bool XConnectionTable::TakePlace(const XClaim& claim)
         int stage = chosenStage;
         if (!(*chosen)->watch.stage.compare_exchange_strong(stage, XConnWatch::Taken))
             continue;
+        // (an answer being written fails at once)
         shutdown((*chosen)->socket, SHUT_RDWR);
         WakeUploadWaiters(); // when it waits for an upload's room
         // one whose place went to another address cannot take another's in turn when it comes
         // back to a full waiting room
         if ((*chosen)->address != claim.address)
             NoteCut((*chosen)->address);
-        Remove(chosen);
+        Remove(chosen, chosenStage == XConnWatch::Answering);
         return true;
     }
 }

@@ -21,8 +21,16 @@ namespace xInternet {
 // uses it; a connection's thread tells it of its stage through the connection's XConnWatch.
 //
 // A request on its way keeps its place: its head coming, its body coming at its pace, its
-// answer being written. Only these give a place to another, the oldest first as the table fills
-// (the tests that guard each rule, in tests/web/TestWebService.cpp, after the dash):
+// answer being written and taken at its client's pace. Only these give a place to another, the
+// oldest first as the table fills (the tests that guard each rule, in
+// tests/web/TestWebService.cpp, after the dash):
+// - first of all, one whose client took what it was owed of its answers (the bytes the system
+//   holds for it, unsent or unacknowledged) below kMinAnswerBytesPerSecond over the last body
+//   window, its answer being written or not, the slowest first, to whoever wants the place,
+//   a newcomer of its own address at its bound too: a client that reads a trickle or nothing
+//   holds a place for no one, and a window is a third of the head deadline, so it gives way
+//   before a request waits that long; a phone on weak Wi-Fi takes a few kilobytes a second and
+//   keeps its place (SlowReadersGiveWay/*, AnAddressThatReadsNothingHoldsNoMoreThanHalfTheTable);
 // - an idle connection, kept alive between requests, once it has been idle kJustAnsweredMs (one
 //   just answered is the likeliest to carry its client's next request), or kNextRequestMs for a
 //   request in whole that has waited kNewcomerGraceMs (so clients that ask again and again cannot
@@ -43,11 +51,10 @@ namespace xInternet {
 //   (AWaitingRequestTakesAStalledPlaceNeverOneStillComing,
 //   CrowdsAndNewcomers/HeadsWhoseBodyNeverBeginsGiveWay). A weak link's pause therefore costs a
 //   request its place only while the table is full of requests on their way.
-// A connection with bytes waiting to be read is never taken: its request is on its way; nor an
-// idle one whose answer the client is still taking (ASlowReaderKeepsItsConnectionWhileItsAnswer-
-// GoesOut, APhoneAskingAgainAtOnceKeepsItsConnectionForItsNextRequest), unless its client has
-// taken none of it for the head deadline: that one goes first, before any idle one
-// (AnAddressThatReadsNothingHoldsNoMoreThanHalfTheTable).
+// A connection with bytes waiting to be read is never taken, a slow reader's excepted: its
+// request is on its way; nor an idle one whose answer the client is still taking at
+// the least rate (ASlowReaderKeepsItsConnectionWhileItsAnswerGoesOut,
+// APhoneAskingAgainAtOnceKeepsItsConnectionForItsNextRequest, SlowReadersGiveWay/*).
 // Once a body has begun the listener never takes it: XConnReader::ReadBody paces it, and a body
 // that stops or falls behind while others wait for a place or for the upload room (a form
 // nobody signed in sends, a sign-in's few bytes: not whole within a body window) is answered
@@ -64,9 +71,11 @@ namespace xInternet {
 //   it begins. At its address's bound (half the table, or twice its cap if that is more; the
 //   whole table for 127.0.0.1) it takes the place of its address's connection silent longest,
 //   in the table or waiting, closed without a word: a connection that has sent nothing is no
-//   request, and a browser keeps one as a spare. Only when none is silent does it wait to be
-//   answered 503 once it sends something (and closed without a word if it never does, or when
-//   another of its address comes). So one address holds no more than its cap of threads with
+//   request, and a browser keeps one as a spare; else of its address's slowest reader, as
+//   above. Only when neither is there does it wait to be answered 503 once it sends something
+//   (and closed without a word if it never does, or when another of its address comes); while
+//   its address is owed answers, which may finish or be found too slowly taken, its request
+//   waits on for them, up to the head deadline (SlowReadersGiveWay/*). So one address holds no more than its cap of threads with
 //   silent connections, nor leaves the others less than half the table, and its silent
 //   connections gain it nothing (OneAddressCannotTakeEveryConnection,
 //   ConnectionsBeyondTheCapAreTurnedAway, PhonesComingBackTakeThePlacesOfTheirRoutersSilentSpares,
@@ -139,23 +148,31 @@ private:
         std::atomic<bool> done{false};
         bool busy = true; // on a request at the last census: counted against its address
         XConnWatch watch;
-        // Its answer's bytes the client has not taken (the system's unsent and unacknowledged
-        // ones) at the last census, and since when it has taken none; drained is the idle
-        // period (its watch's since) whose answer was found all taken.
-        int untaken = 0;
-        long long untakenSince = 0;
+        // How its client takes its answers: the bytes the system still holds for it (unsent or
+        // unacknowledged) at the last census; over the window under way, when it began (-1:
+        // nothing owed), what the client had taken in all by then and what it was owed; whether
+        // the last whole window brought less than the least rate, and what it brought a second.
+        // drained is the idle period (its watch's since) whose answer was found all taken.
+        int owed = 0;
+        long long windowStart = -1;
+        unsigned long long takenAtStart = 0;
+        int owedAtStart = 0;
+        bool slow = false;
+        long long rate = 0;
         long long drained = -1;
     };
     struct XWaitingConnection
     {
         int socket = -1;
         in_addr_t address = 0;
-        long long since = 0;     // steady milliseconds: when it was accepted
-        long long progress = 0;  // and when it last showed its request on its way
-        bool heard = false;      // its request has begun
-        bool ready = false;      // its head is in whole
-        bool beyondCap = false;  // it came while its address had its cap on their way
-        bool beyondBound = false; // and its bound, none of them silent: refused once it speaks
+        long long since = 0;    // steady milliseconds: when it was accepted
+        long long progress = 0; // and when it last showed its request on its way
+        bool heard = false;     // its request has begun
+        bool ready = false;     // its head is in whole
+        bool beyondCap = false; // it came while its address had its cap on their way
+        // it came at its address's bound, none of its address's silent nor slow: refused once
+        // it speaks, unless its address is owed answers that may finish or be found slow
+        bool beyondBound = false;
         size_t seen = 0;         // bytes of its request seen so far
         long long lookAgain = 0; // when the listener looks at it again (0: when more comes)
         long long lookEvery = 0; // and how long it waits to look once more after that
@@ -167,6 +184,7 @@ private:
             AtCap,    // a request in whole of an address at its cap: idle ones only
             Newcomer, // one that has sent nothing yet
             InWhole,  // a waiting request in whole
+            AtBound,  // one of an address at its bound: that address's slow readers only
         };
         Kind kind;
         in_addr_t address;
@@ -177,23 +195,36 @@ private:
 
     bool TableFull() const { return static_cast<int>(m_connections.size()) >= m_tableRoom; }
     int Holding(in_addr_t address) const;
-    // Its requests on their way: its connections in the table not idle, and those waiting.
+    // Its requests on their way: its connections in the table not idle or owed an answer, and
+    // those waiting.
     int Active(in_addr_t address) const;
     void Census();
-    // Whether the idle connection's answer is still going out, its client not having taken it
-    // all; notes since when the client has taken none of it.
-    bool AnswerUntaken(XConnection& c, long long now);
-    // Whether its client has taken none of its answer for the head deadline.
-    static bool AnswerStuck(const XConnection& c, long long now);
+    // Whether the connection's client has not taken all of what it was answered; measures how
+    // fast it takes it, window by window.
+    static bool Owes(XConnection& c, int stage, long long now);
+    // Whether the connection's client took what it was owed below the least rate over the last
+    // window, and is still owed: it gives its place first, its answer being written or not.
+    static bool SlowReader(const XConnection& c, int stage)
+    {
+        return (stage == XConnWatch::Idle || stage == XConnWatch::Answering) && c.slow && c.owed > 0;
+    }
     // Closes the address's connection silent longest, in the table or waiting, without a word;
     // false when it has none.
     bool CloseSilentLongest(in_addr_t address);
+    // Makes room for a newcomer of an address at its bound: its connection silent longest
+    // goes, else the one whose client takes its answer slowest below the least rate.
+    bool MakeRoomWithin(in_addr_t address);
+    // Settles a waiting request of an address at its bound; false when it was answered 503.
+    bool SettleAtBound(XWaiting::iterator it);
     int Cap(in_addr_t address) const;
     int Bound(in_addr_t address) const;
     bool BeyondCap(in_addr_t address) const;
     void Forget(in_addr_t address);
     void Reap();
-    XConnections::iterator Remove(XConnections::iterator it);
+    // Takes the connection out of the table. Its thread is awaited unless `leaving`: one that
+    // was answering may still be finishing its route once its socket failed, and the listener
+    // does not wait for that (Reap does, once it ends).
+    XConnections::iterator Remove(XConnections::iterator it, bool leaving = false);
     // How soon the connection's place would go to the claim, lower first; none when it may not.
     std::optional<std::tuple<int, long long>> Precedence(const XConnection& c, int stage, const XClaim& claim,
                                                          long long now) const;
@@ -211,6 +242,8 @@ private:
     int m_tableRoom = kMaxConnections;
     int m_queueRoom = kMaxConnections;
     XConnections m_connections;
+    // taken while answering: their threads end on their own
+    XConnections m_leaving;
     XWaiting m_waiting;                                     // in the order they came
     std::unordered_map<int, XWaiting::iterator> m_waiterOf; // by socket
     std::map<in_addr_t, int> m_perAddress;                  // served and waiting

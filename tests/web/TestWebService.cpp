@@ -204,6 +204,19 @@ protected:
         m_fds.push_back(fd);
         return fd;
     }
+    // A connection from `from` whose receive buffer is far smaller than a web file, so the rest
+    // of an answer waits on the service's side until it reads; -1 when it could not connect.
+    int OpenSmallReader(in_addr_t from)
+    {
+        const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        m_fds.push_back(fd);
+        const int small = 1024;
+        setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+        sockaddr_in local{};
+        local.sin_family = AF_INET;
+        local.sin_addr.s_addr = from;
+        return bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local) == 0 && ConnectSocket(fd, m_port) ? fd : -1;
+    }
     // Silent connections from `count` members of a crowd (CrowdMember), the first `first` on;
     // empty when one could not connect.
     std::vector<int> OpenCrowd(int count, int first = 0)
@@ -1749,9 +1762,10 @@ TEST_F(WebService, ASlowReaderKeepsItsConnectionWhileItsAnswerGoesOut)
 
 // An address that asks again and again for a file larger than its receive buffer and reads none
 // of it holds no more than half the table: its answers not taken count as its requests on their
-// way, so its asks beyond are answered 503 and another address is answered at once. Once it has
-// taken nothing of them for the head deadline, its connections give way to a newcomer before
-// the kept-alive connection of any phone that reads.
+// way, so its asks beyond wait, and take the places of its own asks once they are found taking
+// nothing (or are answered 503), and another address is answered at once. Once the service has
+// found its connections taking nothing over a window, they give way to a newcomer before the
+// kept-alive connection of any phone that reads.
 TEST_F(WebService, AnAddressThatReadsNothingHoldsNoMoreThanHalfTheTable)
 {
     if (!RoomForACrowd())
@@ -1762,15 +1776,8 @@ TEST_F(WebService, AnAddressThatReadsNothingHoldsNoMoreThanHalfTheTable)
     const int bound = kMaxConnections / 2;
     std::vector<int> asked;
     for (int i = 0; i < asks; ++i) {
-        const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        m_fds.push_back(fd);
-        const int small = 1024; // far less than the file: the rest waits on the service's side
-        setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
-        sockaddr_in local{};
-        local.sin_family = AF_INET;
-        local.sin_addr.s_addr = htonl(0x7F000014); // 127.0.0.20
-        ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local), 0);
-        ASSERT_TRUE(ConnectSocket(fd, m_port)) << i;
+        const int fd = OpenSmallReader(htonl(0x7F000014)); // 127.0.0.20
+        ASSERT_GE(fd, 0) << i;
         ASSERT_TRUE(SendAll(fd, "GET /items.xsl HTTP/1.1\r\n\r\n")) << i;
         asked.push_back(fd);
     }
@@ -1795,8 +1802,9 @@ TEST_F(WebService, AnAddressThatReadsNothingHoldsNoMoreThanHalfTheTable)
         }
         return count;
     };
+    // (one whose place went to a later ask holds its answer's first bytes before the close)
     ASSERT_TRUE(WaitUntil([&] {
-        return holding("HTTP/1.1 200") == bound && holding("HTTP/1.1 503") + closedUnanswered() == asks - bound;
+        return holding("HTTP/1.1 200") + holding("HTTP/1.1 503") + closedUnanswered() == asks;
     })) << holding("HTTP/1.1 200") << " answered, " << holding("HTTP/1.1 503") << " refused, " << closedUnanswered()
         << " closed";
     EXPECT_EQ(LiveWebConnections(), bound);
@@ -1811,9 +1819,7 @@ TEST_F(WebService, AnAddressThatReadsNothingHoldsNoMoreThanHalfTheTable)
         ASSERT_TRUE(ReadResponse(phones.back()).startsWith("HTTP/1.1 404 ")) << i;
     }
     ASSERT_TRUE(WaitUntil([] { return LiveWebConnections() == kMaxConnections; })) << LiveWebConnections();
-    // the reader of nothing has taken none of its answers for the head deadline
-    const auto filled = std::chrono::steady_clock::now();
-    ASSERT_TRUE(WaitUntil([&] { return std::chrono::steady_clock::now() - filled >= std::chrono::milliseconds(deadline); }));
+    ASSERT_TRUE(WaitUntil([] { return SlowAnswerReaders() == bound; })) << SlowAnswerReaders();
     const int newcomer = Open(htonl(0x7F000016));
     ASSERT_TRUE(SendAll(newcomer, "GET /nothing HTTP/1.1\r\n\r\n"));
     EXPECT_TRUE(ReadResponse(newcomer).startsWith("HTTP/1.1 404 "));
@@ -1822,6 +1828,112 @@ TEST_F(WebService, AnAddressThatReadsNothingHoldsNoMoreThanHalfTheTable)
         cut += ClosedAlready(fd) ? 1 : 0;
     EXPECT_EQ(cut, 0);
 }
+
+// Devices whose clients take their answers at 100 bytes a second hold the places phones want:
+// the whole table from two addresses, or a router's bound from one device behind it. Each ask
+// is two requests at once, so a second answer waits to be written behind the first. Every
+// phone's request is answered (not refused at the head deadline) as the slowest readers give
+// way, and a phone among them taking its answers at weak Wi-Fi rates keeps its place.
+struct XSlowRow
+{
+    const char* name;
+    int devices;       // addresses of slow readers (127.0.12.1 on), half the table each
+    bool phonesBehind; // the phones come from the first device's address: behind its router
+};
+
+std::ostream& operator<<(std::ostream& out, const XSlowRow& row) { return out << row.name; }
+
+class SlowReadersGiveWay : public WebService, public ::testing::WithParamInterface<XSlowRow>
+{};
+
+TEST_P(SlowReadersGiveWay, ToPhonesWhileAWeakPhoneKeepsItsPlace)
+{
+    if (!RoomForACrowd())
+        GTEST_SKIP() << "too few files may be open";
+    const XSlowRow& row = GetParam();
+    SetWebHeadDeadline(9000); // a window: 3 s
+    const QByteArray ask = "GET /items.xsl HTTP/1.1\r\n\r\n";
+    auto device = [](int d) { return htonl(0x7F0C0001 + d); };
+    // the first device's first connection is the weak phone's
+    const int weak = OpenSmallReader(device(0));
+    ASSERT_GE(weak, 0);
+    ASSERT_TRUE(SendAll(weak, ask));
+    std::vector<int> slow;
+    for (int d = 0; d < row.devices; ++d)
+        for (int i = d == 0 ? 1 : 0; i < kMaxConnections / 2; ++i) {
+            slow.push_back(OpenSmallReader(device(d)));
+            ASSERT_GE(slow.back(), 0) << d << " " << i;
+            ASSERT_TRUE(SendAll(slow.back(), ask + ask)) << d << " " << i;
+        }
+    auto answered = [&slow] {
+        int count = 0;
+        for (int fd : slow) {
+            char first[13] = {};
+            count += recv(fd, first, 12, MSG_PEEK | MSG_DONTWAIT) == 12 && QByteArray(first).startsWith("HTTP/1.1 200");
+        }
+        return count;
+    };
+    ASSERT_TRUE(WaitUntil([&] { return answered() == int(slow.size()); })) << answered();
+    // ten bytes a tenth of a second each; the weak phone, on a thread of its own, what its window
+    // lets through every tenth of a second (a few KB a second), asking again once after its first
+    // answer
+    std::atomic<bool> stop{false};
+    std::atomic<int> weakAnswers{0};
+    std::atomic<bool> weakCut{false};
+    std::thread trickle([&] {
+        for (char piece[10]; !stop;) {
+            for (int fd : slow)
+                recv(fd, piece, sizeof piece, MSG_DONTWAIT);
+            pollfd none{-1, 0, 0};
+            poll(&none, 1, 100);
+        }
+    });
+    std::thread phone([&] {
+        QByteArray in;
+        while (!stop && !weakCut && weakAnswers < 2) {
+            pollfd ready{weak, POLLIN, 0};
+            if (poll(&ready, 1, 1000) <= 0)
+                continue;
+            char piece[1024];
+            const ssize_t got = recv(weak, piece, sizeof piece, MSG_DONTWAIT);
+            if (got == 0 || (got < 0 && errno != EAGAIN && errno != EWOULDBLOCK)) {
+                weakCut = true;
+                break;
+            }
+            in.append(piece, std::max<ssize_t>(got, 0));
+            const qsizetype end = in.indexOf("\r\n\r\n");
+            const qsizetype whole = end < 0 ? -1 : end + 4 + GetHeaderInt(in.left(end + 4), "Content-length:", 0);
+            if (whole >= 0 && in.size() >= whole) {
+                weakCut = !in.startsWith("HTTP/1.1 200 ");
+                in.remove(0, whole);
+                if (++weakAnswers < 2)
+                    SendAll(weak, ask);
+            }
+            pollfd none{-1, 0, 0};
+            poll(&none, 1, 100);
+        }
+    });
+    std::vector<int> phones;
+    for (int i = 0; i < 8; ++i) {
+        phones.push_back(Open(row.phonesBehind ? device(0) : htonl(0x7F0D0001 + i)));
+        ASSERT_TRUE(SendAll(phones.back(), "GET /nothing HTTP/1.1\r\n\r\n")) << i;
+    }
+    for (size_t i = 0; i < phones.size(); ++i) {
+        const QByteArray answer = ReadResponse(phones[i]);
+        EXPECT_TRUE(answer.startsWith("HTTP/1.1 404 ")) << i << ": " << answer.left(40).constData();
+    }
+    EXPECT_TRUE(WaitUntil([&] { return weakAnswers == 2 || weakCut; }));
+    stop = true;
+    trickle.join();
+    phone.join();
+    EXPECT_FALSE(weakCut) << weakAnswers.load();
+    EXPECT_EQ(weakAnswers.load(), 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(WebService, SlowReadersGiveWay,
+                         ::testing::Values(XSlowRow{"TwoDevicesHoldingTheTable", 2, false},
+                                           XSlowRow{"ADeviceHoldingItsRoutersBound", 1, true}),
+                         [](const ::testing::TestParamInfo<XSlowRow>& info) { return std::string(info.param.name); });
 
 // Phones behind one router come back after the idle limit, each opening a page's connection
 // and a spare that stays silent. At the router's bound each new connection takes the place of
