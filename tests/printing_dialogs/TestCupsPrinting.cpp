@@ -566,8 +566,8 @@ protected:
     XPrintSettings settings;
 };
 
-// Submitting answers as soon as CUPS took the job, while its driver still works on it (a phone's
-// request and the desk are not held); what the driver comes to, however late, is heard by the
+// Submitting answers while the job's driver still works on it (a phone's request is held a few
+// seconds at most, the desk not at all); what the driver comes to, however late, is heard by the
 // job's follower: printed, or failed and said.
 TEST_F(CupsSlowDriver, AJobIsAnsweredAtOnceAndFollowedUntilItsDriverIsDone)
 {
