@@ -168,5 +168,6 @@ XJobState CXPrintTask::PrintDirect(CXPrintView& view, const QString& docTitle, Q
     settings.paperWidth = t.m_fPaperWidth;
     settings.paperLength = t.m_fPaperLength;
     settings.landscape = t.m_nOrientation != 0;
+    settings.pages = view.GetPageCount();
     return PrinterCatalog().Submit(t.m_strPrinter, pdf, settings, message, std::move(follow));
 }

@@ -118,10 +118,21 @@ QStringList PrinterStateTexts(const XPrinterState& printer)
 
 bool IsPhysicalDeviceUri(const QString& uri)
 {
-    static const char* const kSchemes[] = {"usb", "parallel", "serial", "socket", "ipp", "ipps", "lpd", "dnssd", "hp"};
+    // a connection that writes files is no device; any other connection, including one added
+    // to the system later, reaches a printer
+    static const char* const kFileWriters[] = {"file", "cups-pdf", "cups-brf", "pdf"};
     const QString scheme = uri.section(u':', 0, 0).toLower();
-    for (const char* s : kSchemes)
+    if (scheme.isEmpty())
+        return false;
+    if (scheme == QLatin1String("beh")) {
+        // beh:/<delete>/<attempts>/<delay>/<address>: what counts is the address it wraps
+        QString rest = uri.section(u':', 1);
+        while (rest.startsWith(u'/'))
+            rest.remove(0, 1);
+        return IsPhysicalDeviceUri(rest.section(u'/', 3));
+    }
+    for (const char* s : kFileWriters)
         if (scheme == QLatin1String(s))
-            return true;
-    return false;
+            return false;
+    return true;
 }

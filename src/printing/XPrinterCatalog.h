@@ -36,6 +36,7 @@ struct XPrintSettings
     double paperWidth = 210.0; // mm, portrait sides
     double paperLength = 297.0;
     bool landscape = false;
+    int pages = 0; // pages of the document, 0 when not known
 };
 
 // Where a job the printer took stands: still printing, printed, waiting in the queue for its
@@ -96,5 +97,7 @@ inline QStringList PrinterStateTexts(int state, const QStringList& reasons)
     return PrinterStateTexts(XPrinterState{state, reasons, true, 0, false});
 }
 
-// Whether a device address names a real device rather than a file or a PDF writer.
+// Whether a device address names a real device rather than a file or a PDF writer. Any
+// connection but these counts as a device, and a wrapper connection (beh:/retries/delay/
+// give-up/address) is judged by the connection it wraps.
 bool IsPhysicalDeviceUri(const QString& uri);

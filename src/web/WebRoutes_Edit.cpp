@@ -1335,8 +1335,9 @@ const std::vector<XRoute>& EditRoutes()
         {.path = "delsub", .handler = &CHttpRequest::OnDelSub, .kind = XRouteKind::Change},
         // mduid, the record's query map as the body: fills in what the record works out itself
         {.path = "autoset", .handler = &CHttpRequest::OnAutoSet, .kind = XRouteKind::Change},
-        // templ, id, printer, confirmed: prints a record, ERR_OK, ERR_NoPrinter or ERR_NeedConfirm
-        {.path = "print", .handler = &CHttpRequest::OnPrint, .kind = XRouteKind::Change},
+        // templ, id, printer, confirmed: prints a record, ERR_OK, ERR_NoPrinter or ERR_NeedConfirm;
+        // it answers once the print server shows where the job stands, seconds later at times
+        {.path = "print", .handler = &CHttpRequest::OnPrint, .kind = XRouteKind::Change, .waitsOnPeer = true},
         // grouporder, the preferences' fields, save: the preferences form (administrator); saves it
         {.path = "setup", .handler = &CHttpRequest::OnSetup, .kind = XRouteKind::Form},
         // downloads the program's update and starts it: ERR_OK or why not

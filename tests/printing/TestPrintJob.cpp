@@ -104,6 +104,7 @@ TEST_F(PrintJob, PrintsOnThePrinterNamedInAnyCaseAndLogsIt)
     const XPrintSettings& s = m_catalog->jobs[0].settings;
     EXPECT_EQ(s.copies, 3);
     EXPECT_EQ(s.duplex, 0); // one sheet: no duplex whatever the template asks
+    EXPECT_EQ(s.pages, 1);  // how many pages the job has, against what the spooler claims it did
     EXPECT_EQ(s.title, QStringLiteral("普通收据T260001"));
     EXPECT_NEAR(s.paperWidth, 210.0, 0.01);
     EXPECT_TRUE(PdfText(m_catalog->jobs[0].pdf).contains(QStringLiteral("T260001")));

@@ -4,6 +4,8 @@
 // driver fails after its pages, and a slow one whose driver works on a job until the test lets
 // it print or fail. Skipped where no scheduler can start.
 #include "CDBTempl.h"
+#include "CXArray.h"
+#include "CXItem.h"
 #include "TestSupport.h"
 #include "XCupsPrinterCatalog.h"
 
@@ -406,11 +408,15 @@ TEST(CupsPrinting, FollowsTheJobAndShowsTheQueuesRealState)
     EXPECT_EQ(StatesOf(catalog, QStringLiteral("FailingLaser"), &jobs), QStringList{QStringLiteral("错误")});
     EXPECT_EQ(jobs, 1);
     {
-        // a driver that fails after its pages: how far it got, never that nothing printed
+        // a driver that fails after its pages: how far it got, never that nothing printed; it
+        // counts two pages of this one-page job, and no more pages are said than the job has
         XFollowed job;
-        const auto [end, said] = PrintAndWait(catalog, job, QStringLiteral("LateFailing"), pdf, settings);
+        XPrintSettings onePage = settings;
+        onePage.pages = 1;
+        const auto [end, said] = PrintAndWait(catalog, job, QStringLiteral("LateFailing"), pdf, onePage);
         EXPECT_EQ(end, XJobState::Failed);
-        EXPECT_TRUE(said.contains(QStringLiteral("中断前已完成 2 页"))) << said.toStdString();
+        EXPECT_TRUE(said.contains(QStringLiteral("打印系统报告中断前已处理 1 页，部分页可能未打印出来")))
+            << said.toStdString();
         EXPECT_FALSE(said.contains(QStringLiteral("没有打印出任何内容"))) << said.toStdString();
     }
     {
@@ -499,6 +505,48 @@ TEST(CupsPrinting, AnUnreachablePrinterIsKnownInAnyLanguage)
     catalog.StopFollowing();
 }
 
+// A phone's print hears nothing after its answer: to a printer that cannot be reached (a USB
+// printer unplugged) the answer itself says the job waits, as the desk's window does, both for
+// the first job and for one queued behind it. A queue behind CUPS's retrying wrapper is a real
+// printer the phone is offered.
+TEST(CupsPrinting, APrintOffTheDesktopIsAnsweredThatItWaitsForAPrinterNotReached)
+{
+    CupsScheduler cups;
+    QString why = cups.Start();
+    if (why.isEmpty())
+        why = cups.AddQueue(QStringLiteral("Unplugged"), QStringLiteral("office-laser.ppd"),
+                            QStringLiteral("usb://Nobody/Printer?serial=2"));
+    if (why.isEmpty())
+        why = cups.AddQueue(QStringLiteral("Wrapped"), QStringLiteral("office-laser.ppd"),
+                            QStringLiteral("beh:/1/3/5/socket://127.0.0.1:%1").arg(ClosedPort()));
+    if (!why.isEmpty())
+        GTEST_SKIP() << why.toStdString();
+    QTemporaryDir dir;
+    const QString pdf = WritePdf(dir);
+    XPrintSettings settings;
+    settings.title = QStringLiteral("收据");
+    XCupsPrinterCatalog catalog;
+    for (int i = 0; i < 2; ++i) {
+        XFollowed job;
+        std::thread phone(
+            [&] { job.answer = catalog.Submit(QStringLiteral("Unplugged"), pdf, settings, job.said, job.Follow()); });
+        phone.join();
+        EXPECT_EQ(job.answer, XJobState::Waits) << "job " << i;
+        EXPECT_EQ(job.said, QStringLiteral("打印机 “Unplugged” 脱机，打印任务在队列中等待，打印机联机后打印。"))
+            << "job " << i;
+    }
+    catalog.StopFollowing();
+    CXArray printers(nullptr, true);
+    XPrinterCatalog* previous = SetPrinterCatalog(&catalog);
+    GetPrinterList(printers, true);
+    SetPrinterCatalog(previous);
+    QStringList names;
+    for (const CXItem* p : printers)
+        names << p->m_strName;
+    names.sort();
+    EXPECT_EQ(names, (QStringList{QStringLiteral("Unplugged"), QStringLiteral("Wrapped")}));
+}
+
 // A scheduler with the slow driver's queue "SlowLaser" and a sign-in sheet to print on it.
 class CupsSlowDriver : public ::testing::Test
 {
@@ -518,8 +566,8 @@ protected:
     XPrintSettings settings;
 };
 
-// Submitting answers as soon as CUPS took the job, while its driver still works on it (a phone's
-// request and the desk are not held); what the driver comes to, however late, is heard by the
+// Submitting answers while the job's driver still works on it (a phone's request is held a few
+// seconds at most, the desk not at all); what the driver comes to, however late, is heard by the
 // job's follower: printed, or failed and said.
 TEST_F(CupsSlowDriver, AJobIsAnsweredAtOnceAndFollowedUntilItsDriverIsDone)
 {
@@ -661,23 +709,51 @@ TEST(CupsPrinting, UnreachableSaidInAnyLanguage)
             << QString::fromUtf16(c.message).toStdString();
 }
 
+// A queue counts as a real printer by the connection it prints through: any but those writing
+// files, a retrying wrapper judged by what it wraps.
+TEST(CupsPrinting, PhysicalDeviceUris)
+{
+    const struct
+    {
+        const char* uri;
+        bool physical;
+    } cases[] = {
+        {"usb://EPSON/LQ-630K?serial=1", true},
+        {"socket://192.168.1.20:9100", true},
+        {"http://printer.local:631/ipp/print", true},
+        {"smb://office/laser", true},
+        {"mybackend:/1", true},
+        {"beh:/1/3/5/socket://192.168.1.20:9100", true},
+        {"beh://0/10/60/ipp://printer.local/ipp/print", true},
+        {"file:///dev/null", false},
+        {"cups-pdf:/", false},
+        {"beh:/1/3/5/file:///tmp/out", false},
+        {"", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(IsPhysicalDeviceUri(QLatin1String(c.uri)), c.physical) << c.uri;
+}
+
 // A failed job says how far it got: the pages CUPS counts as done, else whether it began at all.
 TEST(CupsPrinting, AFailedJobSaysHowFarItGot)
 {
     const struct
     {
         bool started;
-        int pages;
+        int pages, jobPages;
         const char16_t* ends;
     } cases[] = {
-        {false, -1, u"，没有打印出任何内容！"},
-        {true, -1, u"，可能已打印出部分内容，请检查打印机输出！"},
-        {true, 0, u"，可能已打印出部分内容，请检查打印机输出！"},
-        {true, 3, u"，中断前已完成 3 页，请检查打印机输出！"},
+        {false, -1, 0, u"，没有打印出任何内容！"},
+        {true, -1, 2, u"，可能已打印出部分内容，请检查打印机输出！"},
+        {true, 0, 2, u"，可能已打印出部分内容，请检查打印机输出！"},
+        // CUPS counts what its drivers rendered, once more for each retry: never more than the job has
+        {true, 3, 0, u"，打印系统报告中断前已处理 3 页，部分页可能未打印出来，请检查打印机输出！"},
+        {true, 1, 2, u"，打印系统报告中断前已处理 1 页，部分页可能未打印出来，请检查打印机输出！"},
+        {true, 4, 2, u"，打印系统报告中断前已处理 2 页，部分页可能未打印出来，请检查打印机输出！"},
     };
     for (const auto& c : cases) {
         const QString text = CupsJobFailureText(QStringLiteral("Dot"), IPP_JSTATE_STOPPED,
-                                                QStringLiteral("Filter failed"), c.started, c.pages);
+                                                QStringLiteral("Filter failed"), c.started, c.pages, c.jobPages);
         EXPECT_TRUE(text.startsWith(
             QStringLiteral("打印机 “Dot” 未能打印：打印机驱动程序出错，打印任务已被停止（Filter failed）")))
             << text.toStdString();

@@ -103,7 +103,8 @@ struct XJobLook
     bool offline = false;
 };
 
-XJobLook LookAtJob(const QString& printer, int job)
+// `jobPages` is how many pages the job has in all (0 when not known).
+XJobLook LookAtJob(const QString& printer, int job, int jobPages)
 {
     const QByteArray resource = "/jobs/" + QByteArray::number(job);
     ipp_t* response = Ask(IPP_OP_GET_JOB_ATTRIBUTES, "job-uri", resource.constData(),
@@ -141,7 +142,7 @@ XJobLook LookAtJob(const QString& printer, int job)
     case IPP_JSTATE_CANCELED:
     case IPP_JSTATE_ABORTED:
         look.state = XJobState::Failed;
-        look.message = CupsJobFailureText(printer, state, cupsMessage, started, pages);
+        look.message = CupsJobFailureText(printer, state, cupsMessage, started, pages, jobPages);
         return look;
     default:
         break;
@@ -175,6 +176,7 @@ public:
     {
         QString printer, title;
         int id = 0;
+        int pages = 0; // in all, copies included; 0 when not known
         XJobFollow follow;
         QString waits;            // what it was last said to wait for
         bool offlineSeen = false; // the look before found its printer unreachable
@@ -185,15 +187,32 @@ public:
 
     ~XCupsJobFollower() { Stop(); }
 
-    // Judges the look taken as CUPS took the job and follows the job unless it is done.
-    XJobState Add(const std::shared_ptr<Job>& job, XJobLook look, QString& message)
+    // Judges the job as CUPS took it and follows it unless it is done.
+    XJobState Add(const std::shared_ptr<Job>& job, QString& message)
     {
+        XJobLook look = LookAtJob(job->printer, job->id, job->pages);
         Judge(*job, look);
+        const bool window = IsUiThread() && qobject_cast<QApplication*>(QCoreApplication::instance());
+        // Without a window to tell it later (a phone's print), the answer is all the caller
+        // hears: it waits a few seconds for CUPS to show where the job stands, done or waiting.
+        // A printer that cannot be reached is known only once its connection gave up trying,
+        // seconds after the job began, and by no sign that it was reached, so a job that is
+        // still printing is answered as such only then.
+        if (!window) {
+            const auto until = std::chrono::steady_clock::now() + kSettleAnswer;
+            while (look.state == XJobState::Printing) {
+                if (std::chrono::steady_clock::now() >= until)
+                    break;
+                std::this_thread::sleep_for(kLookSoon);
+                look = LookAtJob(job->printer, job->id, job->pages);
+                Judge(*job, look);
+            }
+        }
         message = look.message;
         if (look.state == XJobState::Printed || look.state == XJobState::Failed)
             return look.state;
         job->waits = look.state == XJobState::Waits ? look.message : QString();
-        if (IsUiThread() && qobject_cast<QApplication*>(QCoreApplication::instance()))
+        if (window)
             OpenWindow(job);
         std::lock_guard lock(m_mutex);
         m_jobs.push_back(job);
@@ -224,6 +243,10 @@ public:
     }
 
 private:
+    // How often a job just sent is looked at, and how long an answer may wait to know more.
+    static constexpr std::chrono::milliseconds kLookSoon{250};
+    static constexpr std::chrono::seconds kSettleAnswer{10};
+
     // A printer found unreachable once may be only connecting: it counts from the second look.
     static void Judge(Job& job, XJobLook& look)
     {
@@ -247,7 +270,7 @@ private:
             std::vector<std::shared_ptr<Job>> done;
             bool young = false;
             for (const std::shared_ptr<Job>& job : jobs) {
-                XJobLook look = LookAtJob(job->printer, job->id);
+                XJobLook look = LookAtJob(job->printer, job->id, job->pages);
                 Judge(*job, look);
                 if (look.state == XJobState::Printed || look.state == XJobState::Failed) {
                     done.push_back(job);
@@ -270,7 +293,7 @@ private:
                 return std::find(done.begin(), done.end(), j) != done.end();
             });
             // a job just sent is looked at often; one that waits long, now and then
-            const auto pause = young ? std::chrono::milliseconds(250) : std::chrono::milliseconds(1000);
+            const auto pause = young ? kLookSoon : std::chrono::milliseconds(1000);
             m_wake.wait_for(lock, m_jobs.empty() ? std::chrono::hours(1) : pause, [this] { return m_stop || m_added; });
         }
     }
@@ -399,7 +422,8 @@ QString CupsRefusalText(const QString& printer, int status, const QString& cupsT
     return FormatString(u"打印机 “%s” 未能打印：%s%s！", printer, reason, CupsDetail(cupsText));
 }
 
-QString CupsJobFailureText(const QString& printer, int jobState, const QString& cupsMessage, bool started, int pages)
+QString CupsJobFailureText(const QString& printer, int jobState, const QString& cupsMessage, bool started, int pages,
+                           int jobPages)
 {
     if (jobState != IPP_JSTATE_STOPPED && jobState != IPP_JSTATE_CANCELED && jobState != IPP_JSTATE_ABORTED)
         return {};
@@ -413,10 +437,13 @@ QString CupsJobFailureText(const QString& printer, int jobState, const QString& 
                           {{IPP_JSTATE_CANCELED}, u"打印任务已被取消"},
                           {{}, u"打印任务已被中止"}},
                          jobState);
-    // a driver may fail after its pages came out: nothing printed only when nothing began
+    // a driver may fail after its pages came out: nothing printed only when nothing began.
+    // CUPS counts the pages its drivers rendered, again for each retry, not the sheets that
+    // came out: never more than the job has, and said as what the printing system reports.
     QString got;
     if (pages > 0)
-        got = FormatString(u"中断前已完成 %d 页，请检查打印机输出！", pages);
+        got = FormatString(u"打印系统报告中断前已处理 %d 页，部分页可能未打印出来，请检查打印机输出！",
+                           jobPages > 0 ? std::min(pages, jobPages) : pages);
     else if (started)
         got = QStringLiteral("可能已打印出部分内容，请检查打印机输出！");
     else
@@ -492,7 +519,9 @@ QList<XPrinterEntry> XCupsPrinterCatalog::List()
         if (state.state == IPP_PSTATE_PROCESSING)
             state.unreachable = QueueState(e.name).unreachable;
         e.states = PrinterStateTexts(state);
-        e.physical = IsPhysicalDeviceUri(Option(d, "device-uri"));
+        // a fax queue reaches a device but prints nothing on paper here
+        e.physical =
+            (Option(d, "printer-type").toInt() & CUPS_PRINTER_FAX) == 0 && IsPhysicalDeviceUri(Option(d, "device-uri"));
         entries.append(e);
     }
     cupsFreeDests(n, dests);
@@ -556,6 +585,7 @@ XJobState XCupsPrinterCatalog::Submit(const QString& printer, const QString& pdf
     followed->printer = printer;
     followed->title = settings.title;
     followed->id = job;
+    followed->pages = settings.pages * std::max(1, settings.copies);
     followed->follow = follow ? std::move(follow) : [](XJobState, const QString&) {};
-    return m_follower->Add(followed, LookAtJob(printer, job), message);
+    return m_follower->Add(followed, message);
 }
