@@ -56,6 +56,27 @@ bool DeskLoginNameTaken(const CDBTeacher& teacher)
     return false;
 }
 
+// A number of the teacher's that another teacher who may log in has: a phone login (and an SMS
+// login) by it would find two people, and lock the one who had it first out.
+QString LoginNumberTaken(const CDBTeacher& teacher)
+{
+    auto* module = dynamic_cast<CModuleTeacher*>(FindModule(MDU_TEACHER));
+    if (!module)
+        return QString();
+    for (const CDBTeacherAccount* account : Lines(teacher.m_accounts)) {
+        // desk users (operators, administrators) and the other teachers
+        for (const bool phoneOnly : {false, true}) {
+            CXArray users(nullptr, true);
+            if (!module->ReadLoginUsers(users, account->m_strName, phoneOnly))
+                continue;
+            for (const CXItem* other : users)
+                if (other->m_nID != teacher.m_nID)
+                    return account->m_strName;
+        }
+    }
+    return QString();
+}
+
 } // namespace
 
 CHeads* CDBTeacher::StaticHeads()
@@ -381,6 +402,16 @@ int CDBTeacher::Validate(const CXItem* user, bool bCheckDuplicates)
             break;
         }
     }
+    // a line that ends before it begins would count nowhere, or (read from one end) as employed
+    for (const CDBTeacherResume* line : Lines(m_resumes)) {
+        const CXDateRange period = line->GetPeriod();
+        // (an open line's end is day 0)
+        if (!period.m_end.IsNull() && period.m_end.Day() != 0 && !period.m_begin.IsNull() &&
+            std::floor(period.m_end.Day()) < std::floor(period.m_begin.Day())) {
+            AddStatusText(ST_STOP, &m_resumes, QStringLiteral("简历中的“结束日期”不能早于“开始日期”！"));
+            break;
+        }
+    }
     if (bCheckDuplicates && !m_strRealName.isEmpty() &&
         FindDuplicate(m_nID, m_strFullName, QStringLiteral("TB_TEACHER"), QStringLiteral("RealName||Petname")))
         AddStatusText(ST_STOP, &m_strRealName, QStringLiteral("姓名和别名存在重复项。"));
@@ -388,6 +419,10 @@ int CDBTeacher::Validate(const CXItem* user, bool bCheckDuplicates)
     // the first out
     if (bCheckDuplicates && !m_strRealName.isEmpty() && CModuleTeacher::CanLogIn(*this) && DeskLoginNameTaken(*this))
         AddStatusText(ST_STOP, &m_strRealName, QStringLiteral("已有可登录的用户使用该姓名，请使用其它姓名！"));
+    if (bCheckDuplicates && MayLogIn(*this))
+        if (const QString taken = LoginNumberTaken(*this); !taken.isEmpty())
+            AddStatusText(ST_STOP, &m_accounts,
+                          QStringLiteral("手机号 %1 已是另一位可登录的教师的登录号码，请使用其它号码！").arg(taken));
     switch (GetEmployed()) {
     case 1:
         AddStatusText(ST_GOOD, nullptr, QStringLiteral("在职"));

@@ -23,6 +23,7 @@ constexpr int kBusyTimeoutMs = 10000;
 // runs to tens of megabytes, and SQLite's default of 2 MB made the lists read the file again
 // on every request. The memory is taken only as pages are read.
 constexpr int kCacheKiB = 16 * 1024;
+constexpr int kAutoCheckpointFrames = 1000; // SQLite's own default
 
 thread_local QString t_lastError;
 // Whether the thread's last error is one the user is told in plain words: the disk is full, or
@@ -219,11 +220,13 @@ XDBConnection::~XDBConnection()
             std::lock_guard lock(open.lock);
             open.handles.erase(m_db);
         }
-        // the last connection's checkpoint would write into the file set aside (or the copy over
-        // it) and remove the journal under the name
-        if (DatabaseFileReplaced())
+        // The last connection's close plays the journal into the file: a write of the program's
+        // own, looked at first. Into a file set aside (or a copy put over it) nothing goes, and
+        // the journal under the name stays.
+        if (!WriteIntoOpenedFile(m_path, [db = m_db] { sqlite3_close_v2(db); })) {
             sqlite3_db_config(m_db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
-        sqlite3_close_v2(m_db);
+            sqlite3_close_v2(m_db);
+        }
     }
 }
 
@@ -346,6 +349,19 @@ bool XDBConnection::Open(const QString& path)
     // that is no longer the one opened is rolled back.
     sqlite3_commit_hook(
         db, [](void* self) { return IsTheOpenedDatabaseFile(static_cast<XDBConnection*>(self)->m_path) ? 0 : 1; },
+        this);
+    // The automatic checkpoint, as SQLite's own does it (a passive one once the journal holds
+    // kAutoCheckpointFrames), but as a write of the program's own into the file: looked at first
+    // and its mark taken after, so that only another's change of the file counts as one.
+    sqlite3_wal_hook(
+        db,
+        [](void* self, sqlite3* handle, const char* name, int frames) {
+            if (frames >= kAutoCheckpointFrames)
+                WriteIntoOpenedFile(static_cast<XDBConnection*>(self)->m_path, [handle, name] {
+                    sqlite3_wal_checkpoint_v2(handle, name, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+                });
+            return SQLITE_OK;
+        },
         this);
     m_db = db;
     m_statements = std::make_shared<XStatementCache>();

@@ -20,6 +20,12 @@ struct XOpenedFile
     int fd = -1;
     dev_t dev = 0;
     ino_t ino = 0;
+    // As the program's own last write into the file left it. In WAL mode only a checkpoint
+    // writes into the file, and the program's checkpoints go through WriteIntoOpenedFile: any
+    // other change of the file's time or size is someone else's, such as a copy taken while it
+    // ran put back over it, whose header reads as this file's own.
+    timespec mtime = {};
+    off_t size = 0;
 };
 
 XOpenedFile& Opened()
@@ -44,6 +50,29 @@ bool HeaderSaysWal(int fd)
            std::memcmp(header, "SQLite format 3\0", 16) == 0 && header[18] == 2 && header[19] == 2;
 }
 
+bool SameTime(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
+
+// Whether the file under the remembered name is still the one opened, as the program's last
+// write left it; once it is not, the run is marked as replaced. Called with the lock held.
+bool StillOpenedLocked(XOpenedFile& opened)
+{
+    if (g_replaced)
+        return false;
+    struct stat st = {};
+    if (::stat(QFile::encodeName(opened.path).constData(), &st) == 0 && st.st_dev == opened.dev &&
+        st.st_ino == opened.ino && SameTime(st.st_mtim, opened.mtime) && st.st_size == opened.size &&
+        HeaderSaysWal(opened.fd))
+        return true;
+    g_replaced = true;
+    return false;
+}
+
+void TellReplaced()
+{
+    if (!g_told.exchange(true))
+        g_replacedHook();
+}
+
 } // namespace
 
 void RememberDatabaseFile(const QString& path)
@@ -62,6 +91,8 @@ void RememberDatabaseFile(const QString& path)
     opened.fd = fd;
     opened.dev = st.st_dev;
     opened.ino = st.st_ino;
+    opened.mtime = st.st_mtim;
+    opened.size = st.st_size;
     g_replaced = false;
     g_told = false;
     g_remembered = true;
@@ -88,17 +119,37 @@ bool IsTheOpenedDatabaseFile(const QString& path)
         std::lock_guard lock(opened.lock);
         if (opened.fd < 0 || path != opened.path)
             return true;
-        if (g_replaced)
-            return false;
-        struct stat st = {};
-        const QByteArray name = QFile::encodeName(path);
-        if (::stat(name.constData(), &st) == 0 && st.st_dev == opened.dev && st.st_ino == opened.ino &&
-            HeaderSaysWal(opened.fd))
+        if (StillOpenedLocked(opened))
             return true;
-        g_replaced = true;
     }
-    if (!g_told.exchange(true))
-        g_replacedHook();
+    TellReplaced();
+    return false;
+}
+
+bool WriteIntoOpenedFile(const QString& path, const std::function<void()>& write)
+{
+    if (!g_remembered.load(std::memory_order_acquire)) {
+        write();
+        return true;
+    }
+    {
+        XOpenedFile& opened = Opened();
+        std::lock_guard lock(opened.lock);
+        if (opened.fd < 0 || path != opened.path) {
+            write();
+            return true;
+        }
+        if (StillOpenedLocked(opened)) {
+            write();
+            struct stat st = {};
+            if (::fstat(opened.fd, &st) == 0) {
+                opened.mtime = st.st_mtim;
+                opened.size = st.st_size;
+            }
+            return true;
+        }
+    }
+    TellReplaced();
     return false;
 }
 

@@ -4,11 +4,13 @@
 
 #include <QtCore/QString>
 
+#include <functional>
+
 // The school's database file as this run opened it. An office that restores a backup while the
 // program still runs (in the tray, serving the phones) puts another file under the name: by a
 // rename (a file manager's replace, or moving the file aside) the name then holds another inode,
 // and by a copy over it (cp) the inode holds a backup, whose header says rollback mode where the
-// open file says WAL. Every later write would go into the file set aside or tear the restored one,
+// open file says WAL, or a copy taken while the program ran, which changed the file's time. Every later write would go into the file set aside or tear the restored one,
 // so the program looks before each write and at the end, and once the file is not the one it
 // opened it writes nothing more into either file for the rest of the run.
 
@@ -24,6 +26,12 @@ void ForgetDatabaseFile();
 // remembered one, or when none is. The first time it is not, the run stops writing for good and
 // the replaced hook is called (once).
 bool IsTheOpenedDatabaseFile(const QString& path);
+// Runs a write of the program's own into the file itself (a checkpoint, the close of the last
+// connection) while nobody looks, and takes the file's time and size it leaves as the file's
+// own. False, with nothing run, once the file under the name is not the one opened. (The file's
+// time and size tell a copy put over it whose header reads as its own, such as a copy taken
+// while the program ran.)
+bool WriteIntoOpenedFile(const QString& path, const std::function<void()>& write);
 // Whether this run found its file replaced (nothing is written any more).
 bool DatabaseFileReplaced();
 // What a write refused for it says: the file was replaced, nothing was saved, start again.

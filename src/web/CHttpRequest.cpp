@@ -179,9 +179,15 @@ void CHttpRequest::AnswerStatus(int code)
 {
     // A write the disk had no room for, or one refused because the school's file was replaced, is
     // said in plain words: the page shows an answer's text, where a bare 500 only says it failed.
-    if (code == 500)
-        if (const QString plain = PlainDbErrorText(); !plain.isEmpty())
+    // Once the file was replaced every write of the run is refused, whichever statement met it
+    // first (a read on the way may fail before the write is tried): that is the reason to say.
+    if (code == 500) {
+        QString plain = PlainDbErrorText();
+        if (plain.isEmpty() && DatabaseFileReplaced())
+            plain = DatabaseFileReplacedText();
+        if (!plain.isEmpty())
             return WriteXmlResult(ERR_FailMsg, plain, 0);
+    }
     WriteHttpResponse(code, 0, QByteArray(), CACHE_NONE, QString());
 }
 

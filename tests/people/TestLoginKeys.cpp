@@ -222,6 +222,48 @@ TEST_F(LoginKeys, TwoDeskUsersDoNotShareAName)
     EXPECT_TRUE(t3->GetErrorText().contains(taken));
 }
 
+// A phone login by number finds one teacher: a number a teacher who may log in has is refused
+// for another who may, whatever their roles; one who cannot log in, or a student, may share it.
+TEST_F(LoginKeys, TwoTeachersWhoMayLogInDoNotShareANumber)
+{
+    const QString taken = QStringLiteral("已是另一位可登录的教师的登录号码");
+    const auto adminUser = User(ROLE_ADMIN);
+    const struct
+    {
+        const char* what;
+        int id;
+        const char* number;
+        bool refused;
+    } cases[] = {
+        {"an ordinary teacher given the administrator's number", m_school.t3, "13700137000", true},
+        {"an operator given another operator's", m_school.t5, "13600136000", true},
+        {"the administrator given an operator's", m_school.t1, "13600136000", true},
+        {"one who left", m_school.t4, "13700137000", false},
+        {"a student's number", m_school.t3, "13800138000", false},
+        {"a number nobody has", m_school.t3, "13511112222", false},
+        {"her own number again", m_school.t1, "13700137000", false},
+    };
+    for (const auto& c : cases) {
+        const auto t = ReadOne<CDBTeacher>(c.id);
+        t->m_accounts.RemoveAll();
+        AddPhone(t->m_accounts, c.number);
+        t->Validate(adminUser.get(), true);
+        EXPECT_EQ(t->GetErrorText().contains(taken), c.refused) << c.what << ": " << t->GetErrorText().toStdString();
+    }
+}
+
+// An employment line that ends before it begins is refused; one of a single day is not.
+TEST_F(LoginKeys, AnEmploymentLineEndsNoEarlierThanItBegins)
+{
+    const QString refused = QStringLiteral("“结束日期”不能早于“开始日期”");
+    for (const auto& [end, bad] : {std::pair{Date(2026, 5, 31), true}, std::pair{Date(2026, 6, 1), false}}) {
+        const auto t = ReadOne<CDBTeacher>(m_school.t3);
+        AddLine(*t, 8, Date(2026, 6, 1), end);
+        t->Validate(nullptr, true);
+        EXPECT_EQ(t->GetErrorText().contains(refused), bad) << t->GetErrorText().toStdString();
+    }
+}
+
 // The rights rows are the program's modules: a row of no module, as a line added to the list
 // makes one, is refused; the rows the record holds are not.
 TEST_F(LoginKeys, ARightsRowOfNoModuleIsRefused)

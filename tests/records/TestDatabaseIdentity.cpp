@@ -12,8 +12,10 @@
 #include <gtest/gtest.h>
 
 #include <QtCore/QFile>
+#include <QtCore/QFileInfo>
 
 #include <cstdio>
+#include <sys/stat.h>
 #include <functional>
 
 namespace {
@@ -44,6 +46,20 @@ XFiles Snapshot(const QString& path)
             Bytes(path + QStringLiteral(".aside-wal"))};
 }
 
+// Whether a file written now gets a later time than the file's: the time a copy over it would
+// give it differs from the one it has.
+bool LaterTickThan(const QString& path, const QString& folder)
+{
+    const QString probe = folder + QStringLiteral("/tick.probe");
+    QFile f(probe);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write("x", 1) != 1)
+        return false;
+    f.close();
+    struct stat a = {}, b = {};
+    return ::stat(QFile::encodeName(path).constData(), &a) == 0 && ::stat(QFile::encodeName(probe).constData(), &b) == 0 &&
+           (b.st_mtim.tv_sec != a.st_mtim.tv_sec || b.st_mtim.tv_nsec != a.st_mtim.tv_nsec);
+}
+
 // A restore done while the program still runs: a write begun before it, committed after it, and
 // every write after it are refused with the reason, on the UI thread's connection and another
 // thread's; the desktop is told once; nothing is written into the restored file or the one set
@@ -54,9 +70,14 @@ TEST(DatabaseIdentity, NothingIsWrittenOnceTheFileUnderTheNameIsAnotherOne)
     {
         const char* name;
         std::function<void(const QString& path, const QByteArray& backup)> restore;
+        bool walCopy = false; // the copy put back: the file alone as it was while the program ran
     } cases[] = {
         {"a copy over the file (the same inode)",
          [](const QString& path, const QByteArray& backup) { Put(path, backup); }},
+        // its header reads as the file's own (WAL mode); even the very bytes under the name are
+        // another's file once put there: the program's journal no longer belongs to them
+        {"a copy taken while it ran, put back over it",
+         [](const QString& path, const QByteArray& copy) { Put(path, copy); }, true},
         {"a file manager's replace (a rename over it)",
          [](const QString& path, const QByteArray& backup) {
              Put(path + QStringLiteral(".new"), backup);
@@ -83,7 +104,10 @@ TEST(DatabaseIdentity, NothingIsWrittenOnceTheFileUnderTheNameIsAnotherOne)
         ASSERT_TRUE(Exec(QStringLiteral("INSERT INTO T_ROWS VALUES ('before')"))); // the opened file takes writes
         const QString backupPath = db.Home() + QStringLiteral("/backup.mdb");
         ASSERT_TRUE(BackupDatabaseFile(path, backupPath));
-        const QByteArray backup = Bytes(backupPath);
+        const QByteArray backup = c.walCopy ? Bytes(path) : Bytes(backupPath);
+        // (a file's time moves in the system's ticks: the copy comes in a later one, as any
+        // restore by hand does)
+        ASSERT_TRUE(WaitUntil([&] { return LaterTickThan(path, db.Home()); }));
 
         CXDBSession session;
         session.Connect();
@@ -126,6 +150,35 @@ TEST(DatabaseIdentity, NothingIsWrittenOnceTheFileUnderTheNameIsAnotherOne)
         ForgetDatabaseFile();
         EXPECT_FALSE(DatabaseFileReplaced());
     }
+}
+
+// The program's own writes into the file itself (the checkpoints a long day's saves bring, the
+// close of the last connection, on any thread) are never taken for another's: the file keeps
+// taking writes.
+TEST(DatabaseIdentity, TheProgramsOwnCheckpointsAreNotTakenForAReplacement)
+{
+    TempDatabase db;
+    const QString path = db.Path();
+    ASSERT_TRUE(Exec(QStringLiteral("CREATE TABLE T_ROWS (Body BLOB)")));
+    RememberDatabaseFile(path);
+    const qint64 before = QFileInfo(path).size();
+    // a row a page, a commit each: several times the journal's checkpoint size
+    const auto save = [](int rows) {
+        for (int i = 0; i < rows; ++i)
+            if (!Exec(QStringLiteral("INSERT INTO T_ROWS VALUES (zeroblob(3000))")))
+                return false;
+        return true;
+    };
+    EXPECT_TRUE(save(1500));
+    bool onWorker = false;
+    OnWorker([&] { onWorker = save(1500); });
+    EXPECT_TRUE(onWorker);
+    EXPECT_GT(QFileInfo(path).size(), before); // checkpoints wrote into the file
+    CXDBSession::CloseShared();                // the last connection: its close checkpoints
+    EXPECT_TRUE(save(10));
+    EXPECT_FALSE(DatabaseFileReplaced());
+    EXPECT_EQ(QueryText(QStringLiteral("SELECT COUNT(*) FROM T_ROWS")), QStringLiteral("3010"));
+    ForgetDatabaseFile();
 }
 
 // A write the disk has no room for is said in plain words, without the statement, and only while

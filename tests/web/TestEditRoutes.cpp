@@ -402,9 +402,7 @@ TEST_F(EditRoutes, SetColChangesOneFieldAndKeepsWhatItDidNotRead)
 // a proper value.
 // A phone's save after the school's file was replaced under the program (a backup restored while
 // it runs) is answered with the reason the page shows, not a bare failure, and writes nothing.
-// The save is refused and nothing goes into the file that took the name. (The phone is answered
-// 500 here, not yet with the reason: the read before the save already fails on the replaced file.)
-TEST_F(EditRoutes, ASaveIntoAReplacedFileWritesNothing)
+TEST_F(EditRoutes, ASaveIntoAReplacedFileIsAnsweredWithTheReason)
 {
     LogIn(Who::Admin);
     const int templ = SavedTemplate(MDU_COLLECT, QString());
@@ -426,7 +424,9 @@ TEST_F(EditRoutes, ASaveIntoAReplacedFileWritesNothing)
         ErrorCapture errors;
         answer = Call("setcol", params, QStringLiteral("收费收据 二联").toUtf8());
     }
-    EXPECT_FALSE(answer.status == 200 && answer.Code() == ERR_OK) << answer.body.toStdString();
+    EXPECT_EQ(answer.status, 200);
+    EXPECT_EQ(answer.Code(), ERR_FailMsg);
+    EXPECT_TRUE(answer.body.contains(DatabaseFileReplacedText())) << answer.body.toStdString();
     QFile now(path);
     ASSERT_TRUE(now.open(QIODevice::ReadOnly));
     EXPECT_EQ(now.readAll(), bytes);

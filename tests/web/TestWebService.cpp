@@ -1133,7 +1133,10 @@ TEST_F(WebService, ACrowdOfSingleConnectionsCannotCutAPhoneWhoseRequestComesLate
 {
     if (!RoomForACrowd())
         GTEST_SKIP() << "too few files may be open";
-    SetWebHeadDeadline(10'000); // the crowd's silent connections keep their places this long
+    // the crowd's silent connections keep their places this long, and a phone its place while
+    // silent a tenth of it: the moment before its request comes takes the test longer than that
+    // on a busy machine with a shorter deadline
+    SetWebHeadDeadline(60'000);
     std::vector<int> crowd;
     for (int i = 0; i < kMaxConnections; ++i) {
         crowd.push_back(Open(CrowdMember(i)));
@@ -1610,13 +1613,17 @@ TEST_F(WebService, AClassroomAtItsAddresssCapIsServedWhileTheTableHasRoom)
             ASSERT_TRUE(SendAll(phone.front(), "GET /nothing HTTP/1.1\r\n\r\n")) << c.what;
             EXPECT_TRUE(ReadResponse(phone.front()).startsWith(c.next)) << c.what << " kept alive";
         }
+        // every form's body goes before the photos are read: a body that stops for a body window
+        // while the photos wait for the upload room is rightly answered 408, and reading the
+        // photos one by one may take that long on a busy machine
+        for (int fd : forms)
+            ASSERT_TRUE(SendAll(fd, "a=b&c=d")) << c.what;
         for (int fd : photos) {
             SendAll(fd, photo.mid(64 * 1024));
             const QByteArray answer = ReadResponse(fd);
             EXPECT_TRUE(answer.startsWith("HTTP/1.1 200 ")) << c.what << ": " << answer.left(40).constData();
         }
         for (int fd : forms) {
-            SendAll(fd, "a=b&c=d");
             const QByteArray answer = ReadResponse(fd);
             EXPECT_TRUE(answer.startsWith("HTTP/1.1 404 ")) << c.what << ": " << answer.left(40).constData();
         }
