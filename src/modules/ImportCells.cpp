@@ -94,12 +94,12 @@ bool ParseCountText(const QString& text, const CXItem& item, const CHead* head, 
     const QRegularExpressionMatch found = number.match(t);
     if (!found.hasMatch())
         return false;
-    const QString unit = Compact(item.GetUnit(head));
-    const QString own = unit.isEmpty() ? Compact(item.GetCountUnit(head)) : QString();
+    QString unit = Compact(item.GetUnit(head));
+    if (unit.isEmpty())
+        unit = Compact(item.GetCountUnit(head));
     const QString rest = t.mid(found.capturedLength());
-    const bool unitRead = rest.isEmpty() || (!unit.isEmpty()  ? rest == unit || rest == unit.section(u'/', 0, 0)
-                                             : !own.isEmpty() ? rest == own
-                                                              : IsMeasureWord(rest));
+    const bool unitRead =
+        rest.isEmpty() || (unit.isEmpty() ? IsMeasureWord(rest) : rest == unit || rest == unit.section(u'/', 0, 0));
     return unitRead && ParsePlainNumber(found.captured(0), value);
 }
 
