@@ -80,8 +80,9 @@ bool IsMeasureWord(const QString& word)
 }
 
 // A count typed with its unit: "2次", "+2 次" and "30天" for fields counted in 次 and 天, "15次"
-// for one counted in 次/期, with the field's prefix or without; a field with no unit of its
-// own takes a measure word ("2本").
+// for one counted in 次/期, with the field's prefix or without; a line that names its own unit
+// takes that one ("2本" where the line's unit is 本, not "2个"), and a field with no unit at all
+// a measure word ("2本").
 bool ParseCountText(const QString& text, const CXItem& item, const CHead* head, double* value)
 {
     QString t = Compact(text);
@@ -93,7 +94,9 @@ bool ParseCountText(const QString& text, const CXItem& item, const CHead* head, 
     const QRegularExpressionMatch found = number.match(t);
     if (!found.hasMatch())
         return false;
-    const QString unit = Compact(item.GetUnit(head));
+    QString unit = Compact(item.GetUnit(head));
+    if (unit.isEmpty())
+        unit = Compact(item.GetCountUnit(head));
     const QString rest = t.mid(found.capturedLength());
     const bool unitRead =
         rest.isEmpty() || (unit.isEmpty() ? IsMeasureWord(rest) : rest == unit || rest == unit.section(u'/', 0, 0));
@@ -146,6 +149,24 @@ bool ParseDigitsDate(double number, XDateTime* date)
         return false;
     const int digits = static_cast<int>(number);
     const QDate day(digits / 10000, digits / 100 % 100, digits % 100);
+    if (!day.isValid())
+        return false;
+    *date = XDateTime::FromDate(day);
+    return true;
+}
+
+// A date as an office types it: the forms every date text is read in, with full-width digits
+// too, and "2026.3.10" with dots.
+bool ParseDateText(const QString& text, XDateTime* date)
+{
+    const QString t = text.normalized(QString::NormalizationForm_KC).trimmed();
+    if (date->ParseDateTime(t))
+        return true;
+    static const QRegularExpression dotted(QStringLiteral("^(\\d{4})\\.(\\d{1,2})\\.(\\d{1,2})$"));
+    const QRegularExpressionMatch found = dotted.match(t);
+    if (!found.hasMatch())
+        return false;
+    const QDate day(found.captured(1).toInt(), found.captured(2).toInt(), found.captured(3).toInt());
     if (!day.isValid())
         return false;
     *date = XDateTime::FromDate(day);
@@ -211,13 +232,17 @@ void ReadIntegerCell(CXItem& item, const CHead* head, const QString& header, con
                      XImportMessages& messages)
 {
     double number = 0;
-    const bool read = IsPercentField(head) ? ReadPercent(header, cell, text, &number, messages)
-                                           : CellNumber(cell, &number) || ParseCountText(text, item, head, &number);
-    // a count or a percentage decides lessons or money: no default stands in for it
-    if (read)
-        StoreInteger(item, head, header, text, number, messages);
-    else
+    const bool percent = IsPercentField(head);
+    const bool read = percent ? ReadPercent(header, cell, text, &number, messages)
+                              : CellNumber(cell, &number) || ParseCountText(text, item, head, &number);
+    // a count or a percentage decides lessons or money: no default stands in for it, and a
+    // count is of whole lessons, days or pieces, so 1.5次 rounded would change the money too
+    if (!read)
         messages.stops << FormatString(u"“%s” 的值 “%s” 不是数字，不能导入。", header, text);
+    else if (!percent && number != std::floor(number))
+        messages.stops << FormatString(u"“%s” 的值 “%s” 不是整数，不能导入。", header, text);
+    else
+        StoreInteger(item, head, header, text, number, messages);
 }
 
 void ReadMoneyCell(CXItem& item, const CHead* head, const QString& header, const XCell* cell, const QString& text,
@@ -253,10 +278,14 @@ void ReadDateCell(CXItem& item, const CHead* head, const QString& header, const 
             read = ParseDigitsDate(number, &date);
         }
     } else {
-        read = date.ParseDateTime(text);
+        read = ParseDateText(text, &date);
     }
     if (!read) {
-        messages << FormatString(u"“%s” 的值 “%s” 不是日期。", header, text);
+        // a date that decides money or lessons is not left at a default (today) it never said
+        if (head->m_bDecisive)
+            messages.stops << FormatString(u"“%s” 的值 “%s” 不是日期，不能导入。", header, text);
+        else
+            messages << FormatString(u"“%s” 的值 “%s” 不是日期。", header, text);
         return;
     }
     item.Member<XDateTime>(head->m_nOffset) = date;

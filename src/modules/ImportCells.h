@@ -45,20 +45,23 @@ bool ParseMoneyText(const QString& text, const CHead* head, double* value);
 // stores 0, warned with the options and the one stored.
 void ReadOptionCell(CXItem& item, const CHead* head, const QString& header, const QString& text,
                     XImportMessages& messages);
-// An integer: a number, or one typed with the field's unit ("2次", "30天"; a plain count with
-// a measure word, "2本"; a percentage as "95%" or "9折"); rounded, warned when it was not
-// whole. Anything else stops the record: a count or a rate decides lessons or money, and no
-// default stands in for what was typed.
+// An integer: a number, or one typed with the field's unit ("2次", "30天"; a count with the
+// unit its line names, or with a measure word where nothing names one, "2本"; a percentage as
+// "95%" or "9折", rounded and warned when it was not whole). Anything else stops the record,
+// and so does a count that is not whole: a count or a rate decides lessons or money, and no
+// default or rounding stands in for what was typed.
 void ReadIntegerCell(CXItem& item, const CHead* head, const QString& header, const XCell* cell, const QString& text,
                      XImportMessages& messages);
 // Money: a number or a money text; anything else stops the record rather than leave it
 // with a price nobody typed.
 void ReadMoneyCell(CXItem& item, const CHead* head, const QString& header, const XCell* cell, const QString& text,
                    XImportMessages& messages);
-// A date: a date cell, a date text ("2016-09-01", "2016/9/1", "2016年9月1日"), an eight-digit
-// number that makes a day (20160901), or a whole number of days in a plain cell from 1927 to
-// 2099 (a date that lost its format), taken with a warning; any other number (2016 is a year)
-// is no day, and like a text that is no date it is warned and leaves the field as it was.
+// A date: a date cell, a date text ("2016-09-01", "2016/9/1", "2016.9.1", "2016年9月1日"), an
+// eight-digit number that makes a day (20160901), or a whole number of days in a plain cell
+// from 1927 to 2099 (a date that lost its format), taken with a warning; any other number
+// (2016 is a year) is no day, and like a text that is no date it stops the record where the
+// date decides money or lessons (CHead::m_bDecisive), and elsewhere is warned and leaves the
+// field as it was.
 void ReadDateCell(CXItem& item, const CHead* head, const QString& header, const XCell* cell, const QString& text,
                   XImportMessages& messages);
 // A money field the import left at a default that is not zero (its cell empty or its column

@@ -378,6 +378,10 @@ bool ReadImportFile(const CModule& module, const QString& path, CXArray& items,
     }
     const CHeads* heads = sample->GetHeads();
     const QString kind = heads ? heads->m_strItemUnit + heads->m_strItemType : module.GetName();
+    // texts first: a line's own unit is known before its count, which is read in that unit
+    std::vector<XExchangeColumn> readOrder = columns;
+    std::stable_partition(readOrder.begin(), readOrder.end(),
+                          [](const XExchangeColumn& column) { return column.head->m_nType == XSW; });
     for (int r = headerRow + 1; r <= sheet.LastRow(); ++r) {
         bool blank = true;
         for (int c = 0; c <= sheet.LastColumn() && blank; ++c)
@@ -392,7 +396,7 @@ bool ReadImportFile(const CModule& module, const QString& path, CXArray& items,
             const int c = import.ColumnOf(column.caption);
             return c >= 0 && !sheet.Text(r, c).trimmed().isEmpty();
         };
-        for (const XExchangeColumn& column : columns) {
+        for (const XExchangeColumn& column : readOrder) {
             if (!column.array) {
                 ReadExcelCell(import, r, *item, column.head, column.caption, messages);
                 continue;

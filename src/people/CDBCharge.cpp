@@ -30,11 +30,12 @@ CHeads* CDBCharge::StaticHeads()
         heads.AddHead({}, QStringLiteral("名称"), IN_EDIT | IN_WEB_REQUIRED | IN_DUP_REFUSE,
                       QStringLiteral("RecordName"), XSW, CHARGE_OFFSET(m_strName), 0, 0, 0, none, none, LIST_TITLE,
                       COL_SCHEMES, 20, none);
-        heads.AddHead({}, QStringLiteral("生效日期"), IN_EDIT | IN_WEB, QStringLiteral("CheckBgn"), XDT,
-                      CHARGE_OFFSET(m_dtCheckBgn), today, 0, 0, none, none, LIST_SORT_ASC, COL_SCHEMES, 0, none);
-        heads.AddColumnHead({}, QStringLiteral("截止日期"), IN_EDIT | IN_WEB, QStringLiteral("CheckEnd"), XDT,
-                            CHARGE_OFFSET(m_dtCheckEnd), none, QStringLiteral("未截止"), 0, COL_SCHEMES, 0,
-                            QStringLiteral("截止日期，无截止日期表示该课时包未截止"));
+        Decisive(heads.AddHead({}, QStringLiteral("生效日期"), IN_EDIT | IN_WEB, QStringLiteral("CheckBgn"), XDT,
+                               CHARGE_OFFSET(m_dtCheckBgn), today, 0, 0, none, none, LIST_SORT_ASC, COL_SCHEMES, 0,
+                               none));
+        Decisive(heads.AddColumnHead({}, QStringLiteral("截止日期"), IN_EDIT | IN_WEB, QStringLiteral("CheckEnd"), XDT,
+                                     CHARGE_OFFSET(m_dtCheckEnd), none, QStringLiteral("未截止"), 0, COL_SCHEMES, 0,
+                                     QStringLiteral("截止日期，无截止日期表示该课时包未截止")));
         heads.AddColumnHead({}, QStringLiteral("课程"), IN_EDIT | IN_WEB_REQUIRED, QString(), XAR,
                             CHARGE_OFFSET(m_courses), none, none, LIST_MARK | LIST_GROUP_VIEW, COL_SCHEMES, 10, none);
         heads.AddColumnHead({}, QStringLiteral("排课"), IN_EDIT | IN_WEB, QStringLiteral("FixedDate"), XIN,
@@ -51,12 +52,12 @@ CHeads* CDBCharge::StaticHeads()
                       QStringLiteral("长期排课方式时的有效期长"));
         heads.AddComputedHead({}, QStringLiteral("开结课日期"), XDR, CHeads::Getter(&CDBCharge::GetUsefulRange), none,
                               longTerm, 0, COL_DETAIL, 0, QStringLiteral("短期排课方式时的开课日期和结课日期"));
-        heads.AddHead({}, QStringLiteral("开课日期"), IN_EDIT | IN_WEB, QStringLiteral("UsefulBgn"), XDT,
-                      CHARGE_OFFSET(m_dtUsefulBgn), today + 1, 0, 0, none, longTerm, 0, COL_DETAIL, 0,
-                      QStringLiteral("短期排课方式时的开课日期"));
-        heads.AddHead({}, QStringLiteral("结课日期"), IN_EDIT | IN_WEB, QStringLiteral("UsefulEnd"), XDT,
-                      CHARGE_OFFSET(m_dtUsefulEnd), today + 7, 0, 0, none, longTerm, 0, COL_DETAIL, 0,
-                      QStringLiteral("短期排课方式时的结课日期"));
+        Decisive(heads.AddHead({}, QStringLiteral("开课日期"), IN_EDIT | IN_WEB, QStringLiteral("UsefulBgn"), XDT,
+                               CHARGE_OFFSET(m_dtUsefulBgn), today + 1, 0, 0, none, longTerm, 0, COL_DETAIL, 0,
+                               QStringLiteral("短期排课方式时的开课日期")));
+        Decisive(heads.AddHead({}, QStringLiteral("结课日期"), IN_EDIT | IN_WEB, QStringLiteral("UsefulEnd"), XDT,
+                               CHARGE_OFFSET(m_dtUsefulEnd), today + 7, 0, 0, none, longTerm, 0, COL_DETAIL, 0,
+                               QStringLiteral("短期排课方式时的结课日期")));
         heads.AddHead({}, QStringLiteral("课时"), IN_EDIT | IN_WEB_REQUIRED, QStringLiteral("LessonNum"), XIN,
                       CHARGE_OFFSET(m_nLessonNum), 15, 1, 999, QStringLiteral("%d 次/期"), none, 0, COL_SCHEMES, 0,
                       priceHelp);

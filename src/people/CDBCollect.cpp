@@ -38,9 +38,9 @@ CHeads* CDBCollect::StaticHeads()
         heads.AddColumnHead({}, QStringLiteral("编号"), IN_EDIT | IN_DUP_REFUSE, QStringLiteral("KeyName"), XSW,
                             COLLECT_OFFSET(m_strName), none, empty, 0, listed, 0, none);
         // default and latest day: today when asked (GetDefault, GetRange), not when built
-        heads.AddColumnHead({}, QStringLiteral("日期"), IN_EDIT | IN_WEB, QStringLiteral("PayDate"), XDT,
-                            COLLECT_OFFSET(m_dtDate), none, none,
-                            LIST_TITLE | LIST_GROUP_VIEW | LIST_GROUP_BRIEF | LIST_SORT_DESC, listed, 0, none);
+        Decisive(heads.AddColumnHead(
+            {}, QStringLiteral("日期"), IN_EDIT | IN_WEB, QStringLiteral("PayDate"), XDT, COLLECT_OFFSET(m_dtDate),
+            none, none, LIST_TITLE | LIST_GROUP_VIEW | LIST_GROUP_BRIEF | LIST_SORT_DESC, listed, 0, none));
         heads.AddColumnHead({}, QStringLiteral("交款人"), IN_EDIT | IN_WEB, QStringLiteral("Payer"), XSW,
                             COLLECT_OFFSET(m_strPayer), none, none, LIST_TITLE, listed, 20, QStringLiteral("交款人"));
         heads.AddColumnHead({}, QStringLiteral("交款项"), IN_EDIT | IN_WEB, QString(), XAR, COLLECT_OFFSET(m_items),

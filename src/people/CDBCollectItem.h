@@ -14,6 +14,7 @@ public:
     CHeads* GetHeads() const override { return StaticHeads(); }
     CXItem* CreateNew() const override { return new CDBCollectItem; }
     int Validate(const CXItem* user, bool bCheckDuplicates) override;
+    QString GetCountUnit(const CHead* head) const override;
 
     // 小计: quantity times unit price, not rounded (the sum of a receipt rounds once).
     double GetSubtotal() const { return m_nPayNum * m_fUnitPrice; }

@@ -30,6 +30,11 @@ CHeads* CDBCollectItem::StaticHeads()
     });
 }
 
+QString CDBCollectItem::GetCountUnit(const CHead* head) const
+{
+    return head->m_nOffset == COLLECT_ITEM_OFFSET(m_nPayNum) ? m_strUnit : QString();
+}
+
 int CDBCollectItem::Validate(const CXItem* user, bool bCheckDuplicates)
 {
     m_status.clear();

@@ -154,8 +154,9 @@ CHeads* CDBReceipt::StaticHeads()
             heads.AddColumnHead(adjust, QString::fromUtf16(flagCaption), IN_EDIT | IN_WEB,
                                 QString::fromUtf8(flagColumn), XIN, flag, onOff, none, 0, COL_DETAIL | COL_PRINT, 0,
                                 none);
-            heads.AddHead(adjust, QString::fromUtf16(valueCaption), IN_EDIT | IN_WEB, QString::fromUtf8(valueColumn),
-                          type, value, def, min, max, format, nothing, 0, COL_DETAIL | COL_PRINT, 0, none);
+            Decisive(heads.AddHead(adjust, QString::fromUtf16(valueCaption), IN_EDIT | IN_WEB,
+                                   QString::fromUtf8(valueColumn), type, value, def, min, max, format, nothing, 0,
+                                   COL_DETAIL | COL_PRINT, 0, none));
             heads.AddColumnHead(adjust, QString::fromUtf16(memoCaption), IN_EDIT | IN_WEB,
                                 QString::fromUtf8(memoColumn), XSW, memo, none, empty, 0, COL_DETAIL | COL_PRINT, 0,
                                 QString::fromUtf16(memoCaption));
@@ -165,9 +166,9 @@ CHeads* CDBReceipt::StaticHeads()
                                 none, 0, 0, 0, none);
         heads.AddColumnHead({}, QStringLiteral("编号"), IN_EDIT | IN_DUP_REFUSE, QStringLiteral("KeyName"), XSW,
                             RCP_OFFSET(m_strName), none, empty, 0, COL_ALL | COL_PRINT, 0, none);
-        heads.AddHead({}, QStringLiteral("日期"), IN_EDIT | IN_WEB, QStringLiteral("PayDate"), XDT,
-                      RCP_OFFSET(m_dtDate), kToday, 0, kToday, none, none,
-                      LIST_TITLE | LIST_GROUP_VIEW | LIST_SORT_DESC, COL_ALL | COL_PRINT, 0, none);
+        Decisive(heads.AddHead({}, QStringLiteral("日期"), IN_EDIT | IN_WEB, QStringLiteral("PayDate"), XDT,
+                               RCP_OFFSET(m_dtDate), kToday, 0, kToday, none, none,
+                               LIST_TITLE | LIST_GROUP_VIEW | LIST_SORT_DESC, COL_ALL | COL_PRINT, 0, none));
         heads.AddColumnHead({}, QStringLiteral("学员"), IN_EDIT | IN_WEB_REQUIRED, QStringLiteral("StudentID"), XLK,
                             RCP_OFFSET(m_student), none, none, LIST_TITLE, COL_SCHEMES | COL_PRINT, 0,
                             QStringLiteral("交款学员"));

@@ -31,9 +31,9 @@ CHeads* CDBReceiptAlter::StaticHeads()
                                 none, 0, 0, 0, none);
         heads.AddViewColumnHead({}, QStringLiteral("ParentID"), QStringLiteral("ReceiptID"), XIN,
                                 ALT_OFFSET(m_nParentID), none, none, 0, 0, 0, none);
-        heads.AddHead({}, QStringLiteral("日期"), IN_EDIT | IN_WEB, QStringLiteral("RecordDate"), XDT,
-                      ALT_OFFSET(m_dtDate), kToday, 0, kToday, none, none, LIST_TITLE | LIST_SORT_ASC,
-                      COL_BRIEF | COL_DETAIL, 0, QStringLiteral("变更日期"));
+        Decisive(heads.AddHead({}, QStringLiteral("日期"), IN_EDIT | IN_WEB, QStringLiteral("RecordDate"), XDT,
+                               ALT_OFFSET(m_dtDate), kToday, 0, kToday, none, none, LIST_TITLE | LIST_SORT_ASC,
+                               COL_BRIEF | COL_DETAIL, 0, QStringLiteral("变更日期")));
         heads.AddColumnHead({}, QStringLiteral("变更"), IN_EDIT | IN_WEB, QStringLiteral("AlterType"), XIN,
                             ALT_OFFSET(m_nAlterType), QStringLiteral("变更|退费"), QStringLiteral("变更"), LIST_TITLE,
                             COL_BRIEF | COL_DETAIL, 0, none);

@@ -24,9 +24,9 @@ CHeads* CDBTeacherPay::StaticHeads()
         heads.AddMemberHead({}, QStringLiteral("教师"), XIN, P_OFFSET(m_nID), none, none, 0, 0, 0, none);
         heads.AddComputedHead({}, QStringLiteral("有效期"), XDR, CHeads::Getter(&CDBTeacherPay::GetValidity), month,
                               none, LIST_TITLE, 0, 0, none);
-        heads.AddColumnHead({}, QStringLiteral("生效月份"), IN_EDIT | IN_WEB, QStringLiteral("DateBgn"), XDT,
-                            P_OFFSET(m_validity.m_begin), month, none, 0, COL_BRIEF | COL_DETAIL, 0,
-                            QStringLiteral("本条标准的生效后，前一条工资标准自动失效"));
+        Decisive(heads.AddColumnHead({}, QStringLiteral("生效月份"), IN_EDIT | IN_WEB, QStringLiteral("DateBgn"), XDT,
+                                     P_OFFSET(m_validity.m_begin), month, none, 0, COL_BRIEF | COL_DETAIL, 0,
+                                     QStringLiteral("本条标准的生效后，前一条工资标准自动失效")));
         heads.AddViewColumnHead({}, QStringLiteral("截止月份"), QStringLiteral("ValidEnd"), XDT,
                                 P_OFFSET(m_validity.m_end), month, QStringLiteral("未截止"), 0, COL_BRIEF | COL_DETAIL,
                                 0, none);

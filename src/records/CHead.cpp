@@ -46,6 +46,7 @@ void CHead::Reset()
     m_bCalc = 0;
     m_bUnit = 1;
     m_nPixels = 0;
+    m_bDecisive = 0;
 }
 
 CXItem* CHead::CopyTo(CXItem* target) const
@@ -90,6 +91,7 @@ CXItem* CHead::CopyTo(CXItem* target) const
     t->m_bCalc = m_bCalc;
     t->m_bUnit = m_bUnit;
     t->m_nPixels = m_nPixels;
+    t->m_bDecisive = m_bDecisive;
     return t;
 }
 

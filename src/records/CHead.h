@@ -100,7 +100,17 @@ public:
     int m_bCalc = 0;
     int m_bUnit = 1;
     int m_nPixels = 0;
+    // The value decides money or lessons (a receipt's date, a validity's bounds): an import
+    // that cannot read it stops the record rather than leave the field at its default.
+    int m_bDecisive = 0;
 };
+
+// The field, marked as one whose value decides money or lessons.
+inline CHead* Decisive(CHead* head)
+{
+    head->m_bDecisive = 1;
+    return head;
+}
 
 // The static field table of one record class: an owning array of its heads plus the
 // record kind's caption, measure word, table, SQL text and fixed condition.

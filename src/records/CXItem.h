@@ -135,6 +135,9 @@ public:
     virtual QColor GetTextColor(const CHead* head) const;
     virtual QString GetPrefix(const CHead* head) const;
     virtual QString GetUnit(const CHead* head) const;
+    // The unit a count field is counted in when the record names it itself (a receipt line's
+    // own 单位); empty where the field's unit, or none, says it.
+    virtual QString GetCountUnit(const CHead* /*head*/) const { return QString(); }
     virtual QString GetCaption(const CHead* head) const;
     virtual CXMap GetRelateQuery(const CHead* head, const CXMap* base) const;
     virtual int GetPrintRowCount() const { return 0; }

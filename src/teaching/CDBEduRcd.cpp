@@ -55,9 +55,9 @@ CHeads* CDBEduRcd::StaticHeads()
         };
         heads.AddViewColumnHead({}, QStringLiteral("PrimaryKey"), QStringLiteral("ID"), XIN, RCD_OFFSET(m_nID), none,
                                 none, 0, 0, 0, none);
-        heads.AddHead({}, QStringLiteral("日期"), IN_EDIT | IN_WEB, QStringLiteral("ClassDate"), XDT,
-                      RCD_OFFSET(m_dtDate), kToday, 0, 0, QStringLiteral("%Y年%#m月%#d日%A"), none,
-                      LIST_TITLE | LIST_SORT_DESC, COL_ALL, 0, none);
+        Decisive(heads.AddHead({}, QStringLiteral("日期"), IN_EDIT | IN_WEB, QStringLiteral("ClassDate"), XDT,
+                               RCD_OFFSET(m_dtDate), kToday, 0, 0, QStringLiteral("%Y年%#m月%#d日%A"), none,
+                               LIST_TITLE | LIST_SORT_DESC, COL_ALL, 0, none));
         heads.AddHead({}, QStringLiteral("星期"), IN_WEB, QString(), XDT, RCD_OFFSET(m_dtDate), kToday, 0, 0,
                       QStringLiteral("%A"), none, LIST_GROUP_VIEW | LIST_GROUP_BRIEF, COL_DETAIL, 0, none);
         heads.AddComputedHead({}, QStringLiteral("相对日期"), XSW, CHeads::Getter(&C::GetRelativeDay), none, none, 0,

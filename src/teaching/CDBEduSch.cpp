@@ -87,12 +87,12 @@ CHeads* CDBEduSch::StaticHeads()
         heads.AddMemberHead({}, QStringLiteral("日期"), XDR, SCH_OFFSET(m_date), none, none, LIST_TITLE,
                             COL_BRIEF | COL_SUB, 0, QStringLiteral("开始上课日期～结束上课日期"));
         // detail value 2: every reader takes it as set, like 1
-        heads.AddHead({}, QStringLiteral("开始日期"), IN_EDIT | IN_WEB, QStringLiteral("DateBgn"), XDT,
-                      SCH_OFFSET(m_date.m_begin), kToday, 0, 0, none, none, 0, COL_VIEW | 2 * COL_DETAIL, 0,
-                      QStringLiteral("开始上课日期"));
-        heads.AddColumnHead({}, QStringLiteral("结束日期"), IN_EDIT | IN_WEB, QStringLiteral("DateEnd"), XDT,
-                            SCH_OFFSET(m_date.m_end), none, QStringLiteral("未结束"), 0, COL_VIEW | COL_DETAIL, 0,
-                            QStringLiteral("结束上课日期"));
+        Decisive(heads.AddHead({}, QStringLiteral("开始日期"), IN_EDIT | IN_WEB, QStringLiteral("DateBgn"), XDT,
+                               SCH_OFFSET(m_date.m_begin), kToday, 0, 0, none, none, 0, COL_VIEW | 2 * COL_DETAIL, 0,
+                               QStringLiteral("开始上课日期")));
+        Decisive(heads.AddColumnHead({}, QStringLiteral("结束日期"), IN_EDIT | IN_WEB, QStringLiteral("DateEnd"), XDT,
+                                     SCH_OFFSET(m_date.m_end), none, QStringLiteral("未结束"), 0, COL_VIEW | COL_DETAIL,
+                                     0, QStringLiteral("结束上课日期")));
         heads.AddHead({}, QStringLiteral("星期"), IN_WEB, QString(), XDT, SCH_OFFSET(m_date.m_begin), kToday, 0, 0,
                       QStringLiteral("%A"), none, LIST_TITLE | LIST_GROUP_VIEW | LIST_GROUP_BRIEF, COL_ALL, 0,
                       QStringLiteral("每个星期的星期几上课"));

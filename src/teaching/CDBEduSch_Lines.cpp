@@ -104,15 +104,17 @@ CHeads* CDBEduSchStudent::StaticHeads()
                                 STU_OFFSET(m_nParentID), none, none, 0, 0, 0, none);
         heads.AddColumnHead({}, QStringLiteral("学员"), IN_EDIT | IN_WEB_REQUIRED, QStringLiteral("StudentID"), XLK, 0,
                             none, none, LIST_TITLE, COL_BRIEF | COL_DETAIL | COL_SUB, 0, none);
-        heads.AddColumnHead({}, QStringLiteral("开始日期"), IN_EDIT | IN_WEB, QStringLiteral("EduBgn"), XDT,
-                            STU_OFFSET(m_edu.m_begin), none, asSch, 0, COL_BRIEF | COL_DETAIL | COL_SUB, 0, none);
+        Decisive(heads.AddColumnHead({}, QStringLiteral("开始日期"), IN_EDIT | IN_WEB, QStringLiteral("EduBgn"), XDT,
+                                     STU_OFFSET(m_edu.m_begin), none, asSch, 0, COL_BRIEF | COL_DETAIL | COL_SUB, 0,
+                                     none));
         heads.AddComputedHead({}, QStringLiteral("开课日期"), XSW, CHeads::Getter(&CDBEduSchStudent::GetBeginText),
                               none, none, 0, COL_DETAIL, 0, none);
         // the weekday of the first lesson: EduBgn 0 is the timetable's first day
         heads.AddComputedHead({}, QStringLiteral("星期"), XDT, CHeads::Getter(&CDBEduSchStudent::GetEffectiveBegin),
                               QStringLiteral("%A"), none, 0, 0, 0, QStringLiteral("每个星期的星期几上课"));
-        heads.AddColumnHead({}, QStringLiteral("结束日期"), IN_EDIT | IN_WEB, QStringLiteral("EduEnd"), XDT,
-                            STU_OFFSET(m_edu.m_end), none, asSch, 0, COL_BRIEF | COL_DETAIL | COL_SUB, 0, none);
+        Decisive(heads.AddColumnHead({}, QStringLiteral("结束日期"), IN_EDIT | IN_WEB, QStringLiteral("EduEnd"), XDT,
+                                     STU_OFFSET(m_edu.m_end), none, asSch, 0, COL_BRIEF | COL_DETAIL | COL_SUB, 0,
+                                     none));
         heads.AddComputedHead({}, QStringLiteral("相对日期"), XSW, CHeads::Getter(&CDBEduSchStudent::GetRelativeDay),
                               none, none, 0, COL_DETAIL, 0, none);
         heads.AddColumnHead({}, QStringLiteral("时间"), IN_EDIT | IN_WEB, QStringLiteral("TimeSpan"), XTS,
@@ -327,12 +329,12 @@ CHeads* CDBEduSchTeacher::StaticHeads()
                                 TCH_OFFSET(m_nParentID), none, none, 0, 0, 0, none);
         heads.AddColumnHead({}, QStringLiteral("教师"), IN_EDIT | IN_WEB_REQUIRED, QStringLiteral("TeacherID"), XLK, 0,
                             none, none, LIST_TITLE, COL_BRIEF | COL_DETAIL | COL_SUB, 0, none);
-        heads.AddColumnHead({}, QStringLiteral("开始日期"), IN_EDIT, QStringLiteral("EduBgn"), XDT,
-                            TCH_OFFSET(m_edu.m_begin), none, asSch, 0, COL_BRIEF | COL_DETAIL | COL_SUB, 0,
-                            QStringLiteral("开始排课日期"));
-        heads.AddColumnHead({}, QStringLiteral("结束日期"), IN_EDIT, QStringLiteral("EduEnd"), XDT,
-                            TCH_OFFSET(m_edu.m_end), none, asSch, 0, COL_BRIEF | COL_DETAIL | COL_SUB, 0,
-                            QStringLiteral("结束排课日期"));
+        Decisive(heads.AddColumnHead({}, QStringLiteral("开始日期"), IN_EDIT, QStringLiteral("EduBgn"), XDT,
+                                     TCH_OFFSET(m_edu.m_begin), none, asSch, 0, COL_BRIEF | COL_DETAIL | COL_SUB, 0,
+                                     QStringLiteral("开始排课日期")));
+        Decisive(heads.AddColumnHead({}, QStringLiteral("结束日期"), IN_EDIT, QStringLiteral("EduEnd"), XDT,
+                                     TCH_OFFSET(m_edu.m_end), none, asSch, 0, COL_BRIEF | COL_DETAIL | COL_SUB, 0,
+                                     QStringLiteral("结束排课日期")));
         heads.AddComputedHead({}, QStringLiteral("状态"), XIN, CHeads::Getter(&CDBEduSchTeacher::GetStatus),
                               QStringLiteral("结课|排课"), none, LIST_MARK, COL_BRIEF | COL_DETAIL | COL_SUB, 0, none);
         heads.AddComputedHead({}, QStringLiteral("已排课"), XIN, CHeads::Getter(&CDBEduSchTeacher::GetScheduled), times,

@@ -462,7 +462,7 @@ TEST_F(ModuleExchange, CellsAreReadByTheirFieldsType)
         {option, text_("未知"), "0", "“Sex” 的值 “未知” 不是可选项（男、女），按 “男” 导入。"},
         {option, text_("F"), "0", "“Sex” 的值 “F” 不是可选项（男、女），按 “男” 导入。"},
         {count, number(18), "18", ""},
-        {count, number(2.6), "3", "“人数” 的值 2.6 不是整数，按 3 导入。"},
+        {count, number(2.6), "-1", "", "“人数” 的值 “2.6” 不是整数，不能导入。"},
         {count, text_("十八"), "-1", "", "“人数” 的值 “十八” 不是数字，不能导入。"},
         {money, number(12.5), "12.5", ""},
         // money as it is typed: read as its amount, or the record stops
@@ -581,25 +581,11 @@ TEST_F(ModuleExchange, CountsTypedWithTheirUnitAreReadOrStopTheRow)
         int value; // when read
         const char* warning = "";
     } read[] = {
-        {lessons, "2次", 2},
-        {lessons, "+2 次", 2},
-        {lessons, "−2次", -2},
-        {lessons, "２次", 2},
-        {lessons, "2.6次", 3, "“课时调整值” 的值 2.6次 不是整数，按 3 导入。"},
-        {days, "30天", 30},
-        {days, "-10 天", -10},
-        {rate, "15次/期", 15},
-        {rate, "15次", 15},
-        {rows, "≤ 18 行/页", 18},
-        {rows, "18行", 18},
-        {count, "2本", 2},
-        {count, "3 套", 3},
-        {count, "1,200个", 1200},
-        {discount, "9折", 90},
-        {discount, "9.5折", 95},
-        {discount, "95折", 95},
-        {discount, "10折", 100},
-        {discount, "95%", 95},
+        {lessons, "2次", 2},      {lessons, "+2 次", 2}, {lessons, "−2次", -2},   {lessons, "２次", 2},
+        {days, "30天", 30},       {days, "-10 天", -10}, {rate, "15次/期", 15},   {rate, "15次", 15},
+        {rows, "≤ 18 行/页", 18}, {rows, "18行", 18},    {count, "2本", 2},       {count, "3 套", 3},
+        {count, "1,200个", 1200}, {discount, "9折", 90}, {discount, "9.5折", 95}, {discount, "95折", 95},
+        {discount, "10折", 100},  {discount, "95%", 95},
     };
     const struct
     {
@@ -610,6 +596,12 @@ TEST_F(ModuleExchange, CountsTypedWithTheirUnitAreReadOrStopTheRow)
         {days, "30次"},     {rate, "15期"},     {count, "2元"},    {count, "两本"},
         {count, "2本书籍"}, {discount, "80折"}, {discount, "0折"}, {discount, "九折"},
     };
+    // a count is of whole lessons, days or pieces: rounding would change the money
+    const struct
+    {
+        const CHead* head;
+        const char* text;
+    } fractions[] = {{lessons, "2.6次"}, {days, "0.5天"}, {count, "1.5本"}, {count, "1.5"}};
     XSheet sheet;
     auto readCell = [&](const CHead* head, const char* text, Row& row, XImportMessages& messages) {
         sheet.Set(0, 0, XCell{XCell::Text, false, 0, head->m_strName});
@@ -635,6 +627,123 @@ TEST_F(ModuleExchange, CountsTypedWithTheirUnitAreReadOrStopTheRow)
             << c.text;
         EXPECT_EQ(row.value, -1000) << c.text; // nothing stored
     }
+    for (const auto& c : fractions) {
+        Row row;
+        XImportMessages messages;
+        readCell(c.head, c.text, row, messages);
+        EXPECT_EQ(messages.stops, QStringList(FormatString(u"“%s” 的值 “%s” 不是整数，不能导入。", c.head->m_strName,
+                                                           QString::fromUtf8(c.text))))
+            << c.text;
+        EXPECT_EQ(row.value, -1000) << c.text;
+    }
+}
+
+// A receipt line names its own unit: its count is read in that unit, and a count in another
+// one stops the row as money in a count does.
+TEST_F(ModuleExchange, ALineCountIsReadInTheLineOwnUnit)
+{
+    const CHead* number = nullptr;
+    for (const CXItem* h : *CDBCollectItem::StaticHeads())
+        if (static_cast<const CHead*>(h)->m_strName == QStringLiteral("数量"))
+            number = static_cast<const CHead*>(h);
+    ASSERT_NE(number, nullptr);
+    const struct
+    {
+        const char* unit; // the line's
+        const char* text;
+        int value; // 0: stopped
+    } cases[] = {
+        {"本", "2本", 2}, {"本", "2 本", 2}, {"本", "2", 2},
+        {"本", "2个", 0}, {"本", "2次", 0},  {"次/期", "2次", 2}, // the unit's first word, as for the fields' own units
+        {"", "2个", 2},                                           // no unit typed: the line stops for that itself
+    };
+    XSheet sheet;
+    sheet.Set(0, 0, XCell{XCell::Text, false, 0, QStringLiteral("数量")});
+    for (const auto& c : cases) {
+        CDBCollectItem line;
+        line.m_strUnit = QString::fromUtf8(c.unit);
+        line.m_nPayNum = -1000;
+        sheet.Set(1, 0, XCell{XCell::Text, false, 0, QString::fromUtf8(c.text)});
+        XImportMessages messages;
+        ReadExcelCell(XImportSheet(sheet), 1, line, number, number->m_strName, messages);
+        SCOPED_TRACE(std::string(c.unit) + " " + c.text);
+        if (c.value) {
+            EXPECT_EQ(line.m_nPayNum, c.value);
+            EXPECT_TRUE(messages.isEmpty());
+        } else {
+            EXPECT_EQ(line.m_nPayNum, -1000);
+            EXPECT_EQ(messages.stops,
+                      QStringList(FormatString(u"“数量” 的值 “%s” 不是数字，不能导入。", QString::fromUtf8(c.text))));
+        }
+    }
+}
+
+// A date that decides money or lessons is read as an office types it, dots too, or stops its
+// row; it is never left at its default (today). A date that decides nothing is only warned.
+TEST_F(ModuleExchange, DatesThatDecideMoneyStopTheirRowWhenUnreadable)
+{
+    struct Row : public CXItem
+    {
+        XDateTime date;
+    };
+    CHeads heads;
+    const QString none;
+    const CHead* paid =
+        Decisive(heads.AddMemberHead({}, QStringLiteral("日期"), XDT, XOFFSET(Row, date), none, none, 0, 0, 0, none));
+    const CHead* born =
+        heads.AddMemberHead({}, QStringLiteral("生日"), XDT, XOFFSET(Row, date), none, none, 0, 0, 0, none);
+    auto text_ = [](const char* t) { return XCell{XCell::Text, false, 0, QString::fromUtf8(t)}; };
+    const struct
+    {
+        XCell cell;
+        double day; // -1: not a date
+    } cases[] = {
+        {text_("2026.3.18"), 46099},
+        {text_("2026.03.18"), 46099},
+        {text_("２０２６.３.１８"), 46099},
+        {text_("2026/3/18"), 46099},
+        {text_("2026-3-18"), 46099},
+        {text_("2026年3月18日"), 46099},
+        {text_("2026.3.32"), -1},
+        {text_("2026.13.1"), -1},
+        {text_("26.3.18"), -1},
+        {text_("2026.3"), -1},
+        {text_("3月18日"), -1},
+        {XCell{XCell::Number, false, 2016, QStringLiteral("2016")}, -1}, // a year
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.cell.text.toStdString());
+        XSheet sheet;
+        for (const CHead* head : {paid, born}) {
+            sheet.Set(0, 0, XCell{XCell::Text, false, 0, head->m_strName});
+            sheet.Set(1, 0, c.cell);
+            Row row;
+            row.date = XDateTime(-1.0);
+            XImportMessages messages;
+            ReadExcelCell(XImportSheet(sheet), 1, row, head, head->m_strName, messages);
+            if (c.day >= 0) {
+                EXPECT_EQ(row.date.Day(), c.day);
+                EXPECT_TRUE(messages.isEmpty());
+                continue;
+            }
+            EXPECT_EQ(row.date.Day(), -1); // left as it was
+            const QString said = FormatString(u"“%s” 的值 “%s” 不是日期", head->m_strName, c.cell.text);
+            if (head == paid) {
+                EXPECT_EQ(messages.stops, QStringList(said + QStringLiteral("，不能导入。")));
+                EXPECT_TRUE(messages.warnings.isEmpty());
+            } else {
+                EXPECT_EQ(messages.warnings, QStringList(said + u'。'));
+                EXPECT_TRUE(messages.stops.isEmpty());
+            }
+        }
+    }
+    // the receipts' own: their dates and the dates of what they sell decide money or lessons
+    for (const CHeads* table : {CDBReceipt::StaticHeads(), CDBCollect::StaticHeads()})
+        for (const CXItem* h : *table) {
+            const auto* head = static_cast<const CHead*>(h);
+            if (head->m_strColumn == QStringLiteral("PayDate"))
+                EXPECT_TRUE(head->m_bDecisive) << head->m_strName.toStdString();
+        }
 }
 
 // Receipts and a general receipt typed from scratch in the office suite with units, and a
@@ -699,6 +808,56 @@ TEST_F(ModuleExchange, BooksTypedWithUnitsImportWorthWhatWasTyped)
                   QStringLiteral("!“交款项>数量” 的值 “两次” 不是数字，不能导入。"));
         EXPECT_EQ(said(collectMessages, collects.GetAt(2)),
                   QStringLiteral("!“交款项>数量” 的值 “2元” 不是数字，不能导入。"));
+    }
+}
+
+// Receipts typed by hand with dates as offices write them and counts in the line's unit:
+// a date read as typed or the row stopped, never today's date for a day nobody typed; a count
+// in another unit or not whole stops its row (office_*_dates/counts.fods, as .xlsx and .xls).
+TEST_F(ModuleExchange, BooksTypedWithDatesAndCountsImportAsTypedOrStop)
+{
+    for (const char* suffix : {".xlsx", ".xls"}) {
+        SCOPED_TRACE(suffix);
+        const auto read = [&](int module, const char* book, CXArray& items,
+                              std::map<const CXItem*, XImportMessages>& messages) {
+            QString error;
+            ASSERT_TRUE(ReadImportFile(
+                *FindModule(module), QStringLiteral(LORVAN_TEST_DATA "/") + QLatin1String(book) + QLatin1String(suffix),
+                items, messages, &error))
+                << error.toStdString();
+        };
+        const auto stops = [](const std::map<const CXItem*, XImportMessages>& messages, const CXItem* item) {
+            const auto it = messages.find(item);
+            return it == messages.end() ? QString() : it->second.stops.join(u'|');
+        };
+        CXArray receipts(nullptr, true);
+        std::map<const CXItem*, XImportMessages> receiptMessages;
+        read(MDU_RECEIPT, "office_receipts_dates", receipts, receiptMessages);
+        ASSERT_EQ(receipts.GetSize(), 4);
+        const auto receipt = [&](int i) { return static_cast<const CDBReceipt*>(receipts.GetAt(i)); };
+        EXPECT_EQ(receipt(0)->m_dtDate.ToDate(), QDate(2026, 3, 10)); // "2026.3.10" as text
+        EXPECT_EQ(receipt(1)->m_dtDate.ToDate(), QDate(2026, 3, 9));  // "2026/3/9"
+        for (int i : {0, 1, 3}) // the last one's date is blank: the default stands, as ever
+            EXPECT_EQ(stops(receiptMessages, receipt(i)), QString()) << i;
+        EXPECT_EQ(receipt(2)->GetStatusLevel(), ST_STOP);
+        EXPECT_EQ(stops(receiptMessages, receipt(2)), QStringLiteral("“日期” 的值 “2026.3.32” 不是日期，不能导入。"));
+
+        CXArray collects(nullptr, true);
+        std::map<const CXItem*, XImportMessages> collectMessages;
+        read(MDU_COLLECT, "office_collects_counts", collects, collectMessages);
+        ASSERT_EQ(collects.GetSize(), 4);
+        const auto collect = [&](int i) { return static_cast<const CDBCollect*>(collects.GetAt(i)); };
+        EXPECT_EQ(stops(collectMessages, collect(0)), QStringLiteral("“交款项>数量” 的值 “2个” 不是数字，不能导入。"));
+        EXPECT_EQ(stops(collectMessages, collect(1)),
+                  QStringLiteral("“交款项>数量” 的值 “1.5次” 不是整数，不能导入。"));
+        EXPECT_EQ(stops(collectMessages, collect(2)), QString());
+        const auto* line = static_cast<const CDBCollectItem*>(collect(2)->m_items.GetAt(0));
+        EXPECT_EQ(line->m_nPayNum, 3);
+        EXPECT_DOUBLE_EQ(line->GetSubtotal(), 114);
+        EXPECT_EQ(collect(2)->m_dtDate.ToDate(), QDate(2026, 3, 10));
+        EXPECT_EQ(stops(collectMessages, collect(3)), QStringLiteral("“日期” 的值 “三月十日” 不是日期，不能导入。"));
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ(collect(i)->GetStatusLevel() == ST_STOP, i != 2) << i;
     }
 }
 
