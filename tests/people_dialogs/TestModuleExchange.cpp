@@ -746,6 +746,17 @@ TEST_F(ModuleExchange, DatesThatDecideMoneyStopTheirRowWhenUnreadable)
         }
 }
 
+// Reads a book of the test data (its name and suffix) as the module's import does.
+static void ReadBook(int module, const char* book, const char* suffix, CXArray& items,
+                     std::map<const CXItem*, XImportMessages>& messages)
+{
+    QString error;
+    ASSERT_TRUE(ReadImportFile(*FindModule(module),
+                               QStringLiteral(LORVAN_TEST_DATA "/") + QLatin1String(book) + QLatin1String(suffix),
+                               items, messages, &error))
+        << error.toStdString();
+}
+
 // Receipts and a general receipt typed from scratch in the office suite with units, and a
 // date pasted as its value into a plain cell: each comes in worth what was typed, and a
 // count that cannot be read keeps its record out (office_*_units.fods, saved as .xlsx and .xls).
@@ -753,14 +764,6 @@ TEST_F(ModuleExchange, BooksTypedWithUnitsImportWorthWhatWasTyped)
 {
     for (const char* suffix : {".xlsx", ".xls"}) {
         SCOPED_TRACE(suffix);
-        const auto read = [&](int module, const char* book, CXArray& items,
-                              std::map<const CXItem*, XImportMessages>& messages) {
-            QString error;
-            ASSERT_TRUE(ReadImportFile(
-                *FindModule(module), QStringLiteral(LORVAN_TEST_DATA "/") + QLatin1String(book) + QLatin1String(suffix),
-                items, messages, &error))
-                << error.toStdString();
-        };
         const auto said = [](const std::map<const CXItem*, XImportMessages>& messages, const CXItem* item) {
             QStringList all;
             if (const auto it = messages.find(item); it != messages.end()) {
@@ -772,7 +775,7 @@ TEST_F(ModuleExchange, BooksTypedWithUnitsImportWorthWhatWasTyped)
         };
         CXArray receipts(nullptr, true);
         std::map<const CXItem*, XImportMessages> receiptMessages;
-        read(MDU_RECEIPT, "office_receipts_units", receipts, receiptMessages);
+        ReadBook(MDU_RECEIPT, "office_receipts_units", suffix, receipts, receiptMessages);
         ASSERT_EQ(receipts.GetSize(), 4);
         const auto receipt = [&](int i) { return static_cast<const CDBReceipt*>(receipts.GetAt(i)); };
         // 9折 of ¥3,000, 2次 more and 30天 longer; the date pasted as 46095 is 2026-03-14
@@ -795,7 +798,7 @@ TEST_F(ModuleExchange, BooksTypedWithUnitsImportWorthWhatWasTyped)
 
         CXArray collects(nullptr, true);
         std::map<const CXItem*, XImportMessages> collectMessages;
-        read(MDU_COLLECT, "office_collects_units", collects, collectMessages);
+        ReadBook(MDU_COLLECT, "office_collects_units", suffix, collects, collectMessages);
         ASSERT_EQ(collects.GetSize(), 3);
         const auto line = [&](int i) {
             return static_cast<const CDBCollectItem*>(
@@ -818,21 +821,13 @@ TEST_F(ModuleExchange, BooksTypedWithDatesAndCountsImportAsTypedOrStop)
 {
     for (const char* suffix : {".xlsx", ".xls"}) {
         SCOPED_TRACE(suffix);
-        const auto read = [&](int module, const char* book, CXArray& items,
-                              std::map<const CXItem*, XImportMessages>& messages) {
-            QString error;
-            ASSERT_TRUE(ReadImportFile(
-                *FindModule(module), QStringLiteral(LORVAN_TEST_DATA "/") + QLatin1String(book) + QLatin1String(suffix),
-                items, messages, &error))
-                << error.toStdString();
-        };
         const auto stops = [](const std::map<const CXItem*, XImportMessages>& messages, const CXItem* item) {
             const auto it = messages.find(item);
             return it == messages.end() ? QString() : it->second.stops.join(u'|');
         };
         CXArray receipts(nullptr, true);
         std::map<const CXItem*, XImportMessages> receiptMessages;
-        read(MDU_RECEIPT, "office_receipts_dates", receipts, receiptMessages);
+        ReadBook(MDU_RECEIPT, "office_receipts_dates", suffix, receipts, receiptMessages);
         ASSERT_EQ(receipts.GetSize(), 4);
         const auto receipt = [&](int i) { return static_cast<const CDBReceipt*>(receipts.GetAt(i)); };
         EXPECT_EQ(receipt(0)->m_dtDate.ToDate(), QDate(2026, 3, 10)); // "2026.3.10" as text
@@ -844,7 +839,7 @@ TEST_F(ModuleExchange, BooksTypedWithDatesAndCountsImportAsTypedOrStop)
 
         CXArray collects(nullptr, true);
         std::map<const CXItem*, XImportMessages> collectMessages;
-        read(MDU_COLLECT, "office_collects_counts", collects, collectMessages);
+        ReadBook(MDU_COLLECT, "office_collects_counts", suffix, collects, collectMessages);
         ASSERT_EQ(collects.GetSize(), 4);
         const auto collect = [&](int i) { return static_cast<const CDBCollect*>(collects.GetAt(i)); };
         EXPECT_EQ(stops(collectMessages, collect(0)), QStringLiteral("“交款项>数量” 的值 “2个” 不是数字，不能导入。"));
