@@ -76,6 +76,10 @@ void HttpListenThread(int listener)
     // the system keeps the newcomers meanwhile
     long long deafUntil = 0;
     bool deafForRoom = false; // (listening again as soon as the waiting room has room)
+    // Deaf while no newcomer could have a place nor wait: once that wait is over the next
+    // newcomer is heard whatever it finds, so that when no place freed after all the service
+    // still answers that it is busy rather than leave everyone in the system's queue.
+    bool hearOne = false;
     auto deafen = [&](long long ms) {
         epoll_event deaf{};
         deaf.data.fd = listener;
@@ -89,8 +93,15 @@ void HttpListenThread(int listener)
             if (deafUntil && (SteadyMs() >= deafUntil || (deafForRoom && table.RoomToWait()))) {
                 watch.data.fd = listener;
                 epoll_ctl(events, EPOLL_CTL_MOD, listener, &watch);
+                hearOne = SteadyMs() >= deafUntil;
                 deafUntil = 0;
                 deafForRoom = false;
+            }
+            if (!deafUntil && !hearOne) {
+                if (const long long until = table.UntilAPlaceMayFree()) {
+                    deafen(until);
+                    deafForRoom = true;
+                }
             }
             if (deafUntil)
                 timeout = std::min(timeout, std::max(0LL, deafUntil - SteadyMs()));
@@ -119,6 +130,7 @@ void HttpListenThread(int listener)
             sockaddr_in peer{};
             socklen_t peerLength = sizeof peer;
             const int socket = accept4(listener, reinterpret_cast<sockaddr*>(&peer), &peerLength, SOCK_CLOEXEC);
+            hearOne = false;
             if (socket < 0) {
                 if (errno == EMFILE || errno == ENFILE) {
                     if (spare < 0)

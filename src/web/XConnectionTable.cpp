@@ -37,11 +37,6 @@ constexpr long long kLookAgainMs = 100;
 // is full: the queue keeps them at no cost, and whatever they send meanwhile is there to peek
 // at when they are accepted.
 constexpr long long kLeastDeafMs = 10;
-// A connection that has shown nothing of a request for this long may give its place among
-// the waiting to a newcomer, or its place in the table to a newcomer when its address holds
-// more than one: a phone on a slow link has sent its request by then. A request in whole that
-// has waited this long may have an idle connection just answered.
-constexpr long long kNewcomerGraceMs = 2000;
 // How long a connection just answered keeps its place for its client's next request (a page's
 // files follow it within moments) before it gives way to another.
 constexpr long long kJustAnsweredMs = 500;
@@ -97,6 +92,12 @@ long long StallGraceMs() { return HeadDeadline().count() / 10; }
 // How long a head may take from its first byte before it stalls, however its bytes come: a
 // third of the head deadline (the body window).
 long long BodyWindowMs() { return HeadDeadline().count() * kBodyWindowMs / kHeadDeadlineMs; }
+// How long an answer is watched before its client's pace is first judged: as long as a
+// connection may show nothing of its request (a client that reads at all has begun taking its
+// answer at the least rate by then), so a table held by clients that read a trickle is found
+// out within seconds. Later windows are body windows: a weak link that has shown it reads may
+// pause longer without losing its place.
+long long AnswerWindowMs(bool judged) { return judged ? BodyWindowMs() : StallGraceMs(); }
 
 } // namespace
 
@@ -287,6 +288,33 @@ long long XConnectionTable::UntilRoomToWait() const
     return std::clamp(until, kLeastDeafMs, kNewcomerGraceMs);
 }
 
+// A newcomer may displace a waiting one that has sent nothing, one whose request stopped coming
+// for kNewcomerGraceMs, or a crowd's request (of an address cut lately or holding more than one);
+// while none of these is there, none accepted could wait, and the next place to free without a
+// word to the listener is one whose client is found taking its answer too slowly, at the end of
+// its window (or a waiting one's request may have stopped by then).
+long long XConnectionTable::UntilAPlaceMayFree() const
+{
+    if (RoomToWait())
+        return 0;
+    const long long now = SteadyMs();
+    long long until = LLONG_MAX;
+    for (const XWaitingConnection& w : m_waiting) {
+        if ((!w.heard && !BytesWaiting(w.socket)) || (!w.ready && now - w.progress >= kNewcomerGraceMs) ||
+            CutLately(w.address) || Holding(w.address) > 1)
+            return 0;
+        if (!w.ready)
+            until = std::min(until, w.progress + kNewcomerGraceMs);
+    }
+    long long judged = LLONG_MAX;
+    for (const auto& c : m_connections)
+        if (c->windowStart >= 0)
+            judged = std::min(judged, c->windowStart + AnswerWindowMs(c->judged));
+    if (judged == LLONG_MAX)
+        return 0;
+    return std::clamp(std::min(until, judged) - now, kLeastDeafMs, static_cast<long long>(HeadDeadline().count()));
+}
+
 int XConnectionTable::Holding(in_addr_t address) const
 {
     const auto count = m_perAddress.find(address);
@@ -361,6 +389,7 @@ bool XConnectionTable::Owes(XConnection& c, int stage, long long now)
             c.drained = since;
         c.owed = 0;
         c.windowStart = -1;
+        c.judged = false;
         c.slow = false;
         return false;
     }
@@ -369,7 +398,7 @@ bool XConnectionTable::Owes(XConnection& c, int stage, long long now)
     if (!taken)
         return true; // (never judged slow)
     const long long span = now - c.windowStart;
-    if (c.windowStart >= 0 && span < BodyWindowMs())
+    if (c.windowStart >= 0 && span < AnswerWindowMs(c.judged))
         return true;
     // a window is over: what it brought against what it was owed, at the least rate
     if (c.windowStart >= 0) {
@@ -377,6 +406,7 @@ bool XConnectionTable::Owes(XConnection& c, int stage, long long now)
         const long long due = std::min<long long>(c.owedAtStart, kMinAnswerBytesPerSecond * span / 1000);
         c.slow = brought < due;
         c.rate = brought * 1000 / span;
+        c.judged = true;
     }
     c.windowStart = now;
     c.takenAtStart = *taken;
@@ -384,43 +414,55 @@ bool XConnectionTable::Owes(XConnection& c, int stage, long long now)
     return true;
 }
 
-bool XConnectionTable::MakeRoomWithin(in_addr_t address)
+bool XConnectionTable::MakeRoomWithin(in_addr_t address, bool* soon)
 {
-    return CloseSilentLongest(address) || TakePlace({XClaim::AtBound, address});
+    return CloseSilentLongest(address, soon) || TakePlace({XClaim::AtBound, address});
 }
 
 // One that came at its address's bound is a request once it speaks: it waits as any other while
 // its address is below the bound or has a silent connection or a slow reader to give way to it;
 // while its address is owed answers it waits on, as one of them may finish or be found too
-// slowly taken; else it is answered 503.
+// slowly taken, and while it has a connection silent since a moment, which may be a spare or a
+// request on its way; else it is answered 503.
 bool XConnectionTable::SettleAtBound(XWaiting::iterator it)
 {
     const in_addr_t address = it->address;
-    if (Active(address) - 1 < Bound(address) || MakeRoomWithin(address)) {
+    bool soon = false;
+    if (Active(address) - 1 < Bound(address) || MakeRoomWithin(address, &soon)) {
         it->beyondBound = false;
         return true;
     }
     const bool owed = std::any_of(m_connections.begin(), m_connections.end(),
                                   [address](const auto& c) { return c->address == address && c->owed > 0; });
-    if (owed)
+    if (owed || soon)
         return true;
     Leave(it, false, 503);
     return false;
 }
 
-bool XConnectionTable::CloseSilentLongest(in_addr_t address)
+bool XConnectionTable::CloseSilentLongest(in_addr_t address, bool* soon)
 {
     std::vector<const void*> spoke; // bytes came meanwhile: passed over
     auto passed = [&spoke](const void* p) { return std::find(spoke.begin(), spoke.end(), p) != spoke.end(); };
+    // one accepted a moment ago is a phone's whose request is still on its way as likely as a
+    // spare: it is silent only once that moment is over
+    const long long now = SteadyMs();
+    auto silent = [now, soon](long long since) {
+        const bool over = now - since >= kNewcomerGraceMs;
+        if (!over && soon)
+            *soon = true;
+        return over;
+    };
     for (;;) {
         auto waiter = m_waiting.end();
         for (auto it = m_waiting.begin(); it != m_waiting.end(); ++it)
-            if (it->address == address && !it->heard && !passed(&*it) &&
+            if (it->address == address && !it->heard && !passed(&*it) && silent(it->since) &&
                 (waiter == m_waiting.end() || it->since < waiter->since))
                 waiter = it;
         auto served = m_connections.end();
         for (auto it = m_connections.begin(); it != m_connections.end(); ++it)
             if ((*it)->address == address && (*it)->watch.stage.load() == XConnWatch::Fresh && !passed(it->get()) &&
+                silent((*it)->watch.progress.load()) &&
                 (served == m_connections.end() || (*it)->watch.progress.load() < (*served)->watch.progress.load()))
                 served = it;
         if (served != m_connections.end() &&

@@ -25,12 +25,14 @@ namespace xInternet {
 // oldest first as the table fills (the tests that guard each rule, in
 // tests/web/TestWebService.cpp, after the dash):
 // - first of all, one whose client took what it was owed of its answers (the bytes the system
-//   holds for it, unsent or unacknowledged) below kMinAnswerBytesPerSecond over the last body
+//   holds for it, unsent or unacknowledged) below kMinAnswerBytesPerSecond over the last
 //   window, its answer being written or not, the slowest first, to whoever wants the place,
 //   a newcomer of its own address at its bound too: a client that reads a trickle or nothing
-//   holds a place for no one, and a window is a third of the head deadline, so it gives way
-//   before a request waits that long; a phone on weak Wi-Fi takes a few kilobytes a second and
-//   keeps its place (SlowReadersGiveWay/*, AnAddressThatReadsNothingHoldsNoMoreThanHalfTheTable);
+//   holds a place for no one. An answer's first window is a tenth of the head deadline, as long
+//   as a connection may stay silent, and the next ones a third (a body window): a table held by
+//   such clients is found out within seconds, and a phone on weak Wi-Fi, which takes a few
+//   kilobytes a second, keeps its place through a longer pause once it has shown it reads
+//   (SlowReadersGiveWay/*, AnAddressThatReadsNothingHoldsNoMoreThanHalfTheTable);
 // - an idle connection, kept alive between requests, once it has been idle kJustAnsweredMs (one
 //   just answered is the likeliest to carry its client's next request), or kNextRequestMs for a
 //   request in whole that has waited kNewcomerGraceMs (so clients that ask again and again cannot
@@ -70,15 +72,19 @@ namespace xInternet {
 //   the whole table for 127.0.0.1) waits without a thread, whatever it sends and however late
 //   it begins. At its address's bound (half the table, or twice its cap if that is more; the
 //   whole table for 127.0.0.1) it takes the place of its address's connection silent longest,
-//   in the table or waiting, closed without a word: a connection that has sent nothing is no
-//   request, and a browser keeps one as a spare; else of its address's slowest reader, as
-//   above. Only when neither is there does it wait to be answered 503 once it sends something
-//   (and closed without a word if it never does, or when another of its address comes); while
-//   its address is owed answers, which may finish or be found too slowly taken, its request
-//   waits on for them, up to the head deadline (SlowReadersGiveWay/*). So one address holds no more than its cap of threads with
-//   silent connections, nor leaves the others less than half the table, and its silent
-//   connections gain it nothing (OneAddressCannotTakeEveryConnection,
-//   ConnectionsBeyondTheCapAreTurnedAway, PhonesComingBackTakeThePlacesOfTheirRoutersSilentSpares,
+//   in the table or waiting, of those silent since their accept for kNewcomerGraceMs, closed
+//   without a word: a connection that has sent nothing is no request, and a browser keeps one
+//   as a spare, while one accepted a moment ago may be a phone's whose request is on its way;
+//   else of its address's slowest reader, as above. Only when neither is there does it wait to
+//   be answered 503 once it sends something (and closed without a word if it never does, or
+//   when another of its address comes); while its address is owed answers, which may finish or
+//   be found too slowly taken, or has a connection silent for less than that grace, its request
+//   waits on for them, up to the head deadline (SlowReadersGiveWay/*,
+//   APhoneBehindARouterAtItsBoundIsNotTakenForASpareBeforeItsRequestComes). So one address holds
+//   no more than its cap of threads with silent connections, nor leaves the others less than
+//   half the table, and its silent connections gain it nothing
+//   (OneAddressCannotTakeEveryConnection, ConnectionsBeyondTheCapAreTurnedAway,
+//   PhonesComingBackTakeThePlacesOfTheirRoutersSilentSpares,
 //   AClassroomAtItsAddresssCapIsServedWhileTheTableHasRoom).
 //   While its address has its cap on their way in the table, a waiting request takes, in whole,
 //   a free place no request of an address below its cap waits for, or, while none is free, an
@@ -104,7 +110,12 @@ namespace xInternet {
 //   next ones in the system's queue, accepting none, until the room has room or a waiting one
 //   has been silent kNewcomerGraceMs: they cost nothing there, and a phone on a weak link whose
 //   request follows its connection by a moment is accepted with its request there, and takes
-//   the place of a silent one rather than be turned away at once;
+//   the place of a silent one rather than be turned away at once. While the waiting room is
+//   full of requests none of these may displace, it accepts none either until a place may free
+//   (an answer's window ends, when its client may be found too slow), rather than turn each
+//   away: a table held by slow readers refuses no phone while they are being judged, and when
+//   no place freed after all the next one is heard and turned away
+//   (PhonesBeyondAFullWaitingRoomWaitWhileSlowReadersAreJudged);
 // - one that waits the head deadline is closed, answered 503 only when its request had begun;
 // - an answer from the listener is followed by reading what the client sent, so the close
 //   sends no reset that could overtake the answer;
@@ -131,6 +142,12 @@ public:
     long long Admit(int socket, in_addr_t address);
     // Whether a newcomer would find room among the waiting: the listener accepts again at once.
     bool RoomToWait() const;
+    // How long no newcomer could be served or wait, whatever it sends: the waiting room is full
+    // of requests in whole none may displace, and no place frees before an answer's window ends
+    // and its client may be found too slow. The listener accepts nobody meanwhile, rather than
+    // turn each away: the system keeps them at no cost, and a place that frees (or room among
+    // the waiting) ends the wait at once. 0: one may.
+    long long UntilAPlaceMayFree() const;
     // Looks at what a waiting connection has sent since, without taking it; closes it when it
     // went away.
     void Look(int socket);
@@ -151,10 +168,12 @@ private:
         // How its client takes its answers: the bytes the system still holds for it (unsent or
         // unacknowledged) at the last census; over the window under way, when it began (-1:
         // nothing owed), what the client had taken in all by then and what it was owed; whether
+        // a window was judged since it was last owed nothing (the first is shorter); whether
         // the last whole window brought less than the least rate, and what it brought a second.
         // drained is the idle period (its watch's since) whose answer was found all taken.
         int owed = 0;
         long long windowStart = -1;
+        bool judged = false;
         unsigned long long takenAtStart = 0;
         int owedAtStart = 0;
         bool slow = false;
@@ -208,12 +227,13 @@ private:
     {
         return (stage == XConnWatch::Idle || stage == XConnWatch::Answering) && c.slow && c.owed > 0;
     }
-    // Closes the address's connection silent longest, in the table or waiting, without a word;
-    // false when it has none.
-    bool CloseSilentLongest(in_addr_t address);
+    // Closes the address's connection silent longest, in the table or waiting, without a word,
+    // of those silent since their accept for kNewcomerGraceMs; false when it has none. `soon`
+    // is set when it has one silent for less.
+    bool CloseSilentLongest(in_addr_t address, bool* soon = nullptr);
     // Makes room for a newcomer of an address at its bound: its connection silent longest
     // goes, else the one whose client takes its answer slowest below the least rate.
-    bool MakeRoomWithin(in_addr_t address);
+    bool MakeRoomWithin(in_addr_t address, bool* soon = nullptr);
     // Settles a waiting request of an address at its bound; false when it was answered 503.
     bool SettleAtBound(XWaiting::iterator it);
     int Cap(in_addr_t address) const;

@@ -471,8 +471,8 @@ TEST_F(WebService, StopsWithinASecondWithConnectionsOpen)
 }
 
 // An address whose every connection is a request on its way is refused beyond its bound: a
-// newcomer is answered 503 once it asks, and one that never asks is closed without a word (a
-// browser would keep it as a spare and show the 503 at a later page).
+// newcomer is answered 503 once it asks, and one that never asks is closed without a word once
+// it is a spare, silent a while (a browser would show a 503 found on it at a later page).
 TEST_F(WebService, ConnectionsBeyondTheCapAreTurnedAway)
 {
     std::vector<int> held;
@@ -484,7 +484,9 @@ TEST_F(WebService, ConnectionsBeyondTheCapAreTurnedAway)
     }
     ASSERT_TRUE(WaitUntil([] { return LiveWebConnections() == kMaxConnections; })) << LiveWebConnections();
     const int silent = Open();
-    const int extra = Open(); // in the place of the silent one
+    pollfd none{-1, 0, 0};
+    poll(&none, 1, kNewcomerGraceMs); // silent a moment it may be a request on its way; then a spare
+    const int extra = Open();         // in the place of the silent one
     EXPECT_TRUE(ClosedByServer(silent));
     ASSERT_TRUE(SendAll(extra, "GET /nothing HTTP/1.1\r\n\r\n"));
     EXPECT_TRUE(ReadResponse(extra).startsWith("HTTP/1.1 503 "));
@@ -1941,6 +1943,60 @@ INSTANTIATE_TEST_SUITE_P(WebService, SlowReadersGiveWay,
                          ::testing::Values(XSlowRow{"TwoDevicesHoldingTheTable", 2, false},
                                            XSlowRow{"ADeviceHoldingItsRoutersBound", 1, true}),
                          [](const ::testing::TestParamInfo<XSlowRow>& info) { return std::string(info.param.name); });
+
+// Two devices whose clients read nothing hold the whole table, and a crowd of phones' requests
+// fills the waiting room before the service has watched those clients long enough to judge them:
+// the phones that come beyond are left in the system's queue rather than turned away, and every
+// phone is answered once the devices are found taking their answers too slowly.
+TEST_F(WebService, PhonesBeyondAFullWaitingRoomWaitWhileSlowReadersAreJudged)
+{
+    if (!RoomForACrowd())
+        GTEST_SKIP() << "too few files may be open";
+    SetWebHeadDeadline(20'000); // an answer's pace is first judged two seconds after it began
+    std::vector<int> slow;
+    for (int d = 0; d < 2; ++d)
+        for (int i = 0; i < kMaxConnections / 2; ++i) {
+            slow.push_back(OpenSmallReader(htonl(0x7F0C0001 + d)));
+            ASSERT_GE(slow.back(), 0) << d << " " << i;
+            ASSERT_TRUE(SendAll(slow.back(), "GET /items.xsl HTTP/1.1\r\n\r\n")) << d << " " << i;
+        }
+    ASSERT_TRUE(WaitUntil([] { return LiveWebConnections() == kMaxConnections; })) << LiveWebConnections();
+    std::vector<int> phones;
+    for (int i = 0; i < kMaxConnections + 8; ++i) {
+        phones.push_back(Open(CrowdMember(i)));
+        ASSERT_TRUE(SendAll(phones.back(), "GET /nothing HTTP/1.1\r\n\r\n")) << i;
+    }
+    std::map<QByteArray, int> answers; // by status line
+    for (int fd : phones)
+        ++answers[ReadResponse(fd).left(12)];
+    EXPECT_EQ(answers["HTTP/1.1 404"], int(phones.size())) << answers["HTTP/1.1 503"] << " refused, " << answers[""]
+                                                            << " lost";
+}
+
+// Behind a router held at its bound by a device that reads nothing, a phone's request that
+// follows its connection by a moment is answered, never closed unanswered for the router's next
+// phone: a connection accepted a moment ago is not a silent spare yet.
+TEST_F(WebService, APhoneBehindARouterAtItsBoundIsNotTakenForASpareBeforeItsRequestComes)
+{
+    if (!RoomForACrowd())
+        GTEST_SKIP() << "too few files may be open";
+    SetWebHeadDeadline(20'000);
+    const in_addr_t router = htonl(0x7F000905); // 127.0.9.5
+    for (int i = 0; i < kMaxConnections / 2; ++i) {
+        const int fd = OpenSmallReader(router);
+        ASSERT_GE(fd, 0) << i;
+        ASSERT_TRUE(SendAll(fd, "GET /items.xsl HTTP/1.1\r\n\r\n")) << i;
+    }
+    ASSERT_TRUE(WaitUntil([] { return LiveWebConnections() == kMaxConnections / 2; })) << LiveWebConnections();
+    const int late = Open(router);
+    ASSERT_TRUE(WaitUntil([this] { return NotYetAccepted(m_port) == 0; }));
+    const int next = Open(router);
+    ASSERT_TRUE(SendAll(next, "GET /nothing HTTP/1.1\r\n\r\n"));
+    ASSERT_TRUE(WaitUntil([this] { return NotYetAccepted(m_port) == 0; }));
+    ASSERT_TRUE(SendAll(late, "GET /nothing HTTP/1.1\r\n\r\n"));
+    EXPECT_TRUE(ReadResponse(next).startsWith("HTTP/1.1 404 "));
+    EXPECT_TRUE(ReadResponse(late).startsWith("HTTP/1.1 404 "));
+}
 
 // Phones behind one router come back after the idle limit, each opening a page's connection
 // and a spare that stays silent. At the router's bound each new connection takes the place of
