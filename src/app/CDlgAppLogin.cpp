@@ -262,10 +262,23 @@ void CDlgAppLogin::UpdateState()
 void CDlgAppLogin::Minimize()
 {
     raise();
+    m_bToTray = true;
     hide();
+    m_bToTray = false;
     if (m_pTray)
         m_pTray->showMessage(FormatString(u"%s 运行中 ...", kAppName),
                              QStringLiteral("已隐藏到系统托盘，其运行期间可通过 Internet 访问！"));
+}
+
+// A dialog that hides ends its modal loop as one that is answered: the login window's is the
+// program's until somebody logs in, and the program, the phones' service with it, would end
+// when the window goes to the tray (idle, or "hide" chosen at the exit question).
+void CDlgAppLogin::setVisible(bool visible)
+{
+    if (!visible && m_bToTray)
+        QWidget::setVisible(false);
+    else
+        QDialog::setVisible(visible);
 }
 
 void CDlgAppLogin::Restore()

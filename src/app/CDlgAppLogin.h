@@ -42,6 +42,8 @@ public:
 
     void accept() override;
     void reject() override;
+    // Hidden to the tray the window still waits for a login: its modal loop goes on.
+    void setVisible(bool visible) override;
 
     QString m_strLinkPattern;
     CXQrCodes* m_pQrCodes = nullptr;
@@ -50,6 +52,7 @@ public:
     QString m_strUser;
     QString m_strPassword;
     int m_bHideAtOnce = 0;
+    bool m_bToTray = false; // (being hidden to the tray)
 
     // Sets the user who logged in (the application's m_user); called before the login row.
     std::function<void(const CXItem&)> m_setUser;

@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <poll.h>
 #include <sys/epoll.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
@@ -76,9 +77,11 @@ void HttpListenThread(int listener)
     // the system keeps the newcomers meanwhile
     long long deafUntil = 0;
     bool deafForRoom = false; // (listening again as soon as the waiting room has room)
-    // Deaf while no newcomer could have a place nor wait: once that wait is over the next
-    // newcomer is heard whatever it finds, so that when no place freed after all the service
-    // still answers that it is busy rather than leave everyone in the system's queue.
+    // Deaf while no newcomer could have a place nor wait: once that wait is over the first
+    // newcomer in the system's queue is heard whatever it finds, so that when no place freed
+    // after all the service still answers that it is busy rather than leave everyone there;
+    // with none there the listener stays deaf, and accepts nobody the moment it comes, before
+    // its request (turned away then, it would be closed as one that sent nothing).
     bool hearOne = false;
     auto deafen = [&](long long ms) {
         epoll_event deaf{};
@@ -93,7 +96,8 @@ void HttpListenThread(int listener)
             if (deafUntil && (SteadyMs() >= deafUntil || (deafForRoom && table.RoomToWait()))) {
                 watch.data.fd = listener;
                 epoll_ctl(events, EPOLL_CTL_MOD, listener, &watch);
-                hearOne = SteadyMs() >= deafUntil;
+                pollfd queued{listener, POLLIN, 0};
+                hearOne = SteadyMs() >= deafUntil && poll(&queued, 1, 0) > 0;
                 deafUntil = 0;
                 deafForRoom = false;
             }

@@ -43,6 +43,10 @@ constexpr long long kJustAnsweredMs = 500;
 // Within this of its answer a connection is never taken: its client's next request may be on
 // its way already, and would cross the close.
 constexpr long long kNextRequestMs = 100;
+// A waiting connection accepted less than this ago is not taken for one that has sent nothing,
+// however its displacer's request is there already: a phone's request follows its connection,
+// a packet or its browser's turn late.
+constexpr long long kRequestFollowsMs = 100;
 // Addresses the listener remembers having cut for others at once, for the head deadline.
 constexpr size_t kRememberedCuts = 65536;
 
@@ -89,6 +93,10 @@ std::optional<unsigned long long> BytesTaken(int socket)
 // How long a connection may show nothing of its request before it stalls: a tenth of the head
 // deadline, by which a phone on a slow link has begun its request.
 long long StallGraceMs() { return HeadDeadline().count() / 10; }
+// How long a newcomer turned away the moment it was accepted may take to send its request and be
+// answered 503 rather than closed as one that sent nothing: a second at the head deadline, time
+// for a phone's request a packet or two late on a weak link.
+long long PartingMs() { return HeadDeadline().count() / 30; }
 // How long a head may take from its first byte before it stalls, however its bytes come: a
 // third of the head deadline (the body window).
 long long BodyWindowMs() { return HeadDeadline().count() * kBodyWindowMs / kHeadDeadlineMs; }
@@ -121,6 +129,8 @@ XConnectionTable::~XConnectionTable()
     }
     for (const XWaitingConnection& w : m_waiting)
         close(w.socket);
+    for (const XParting& p : m_parting)
+        close(p.socket);
     SetPlacesWanted(false);
     SetSlowAnswerReaders(0);
 }
@@ -129,6 +139,7 @@ long long XConnectionTable::Tend()
 {
     Reap();
     Census();
+    const long long parting = Parted(-1);
     const long long now = SteadyMs();
     const long long deadline = HeadDeadline().count();
     // one that waited the head deadline is closed as a silent connection is, answered 503 when
@@ -175,7 +186,7 @@ long long XConnectionTable::Tend()
         noneFree = it->ready && !atCap;
         ++it;
     }
-    long long wait = 1000;
+    long long wait = std::min(1000LL, parting);
     bool wanted = false;
     if (!m_waiting.empty())
         wait = std::min(wait, std::max(0LL, m_waiting.front().since + deadline - now));
@@ -199,8 +210,10 @@ long long XConnectionTable::Tend()
 void XConnectionTable::Look(int socket)
 {
     const auto found = m_waiterOf.find(socket);
-    if (found == m_waiterOf.end())
+    if (found == m_waiterOf.end()) {
+        Parted(socket);
         return;
+    }
     XWaitingConnection& w = *found->second;
     const ssize_t got = recv(socket, m_seen.data(), m_seen.size(), MSG_PEEK | MSG_DONTWAIT);
     if (got == 0 || (got < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
@@ -261,15 +274,55 @@ long long XConnectionTable::Admit(int socket, in_addr_t address)
     if (atCap || (TableFull() && !TakePlace({XClaim::Newcomer, address}))) {
         if (Wait(socket, address, atCap, beyondBound))
             return 0;
-        TurnAwayIfAsked(socket);
+        Part(socket, address);
         return atCap || CutLately(address) ? 0 : UntilRoomToWait();
     }
     if (!Start(socket, address)) {
-        TurnAwayIfAsked(socket);
+        Part(socket, address);
         return 0;
     }
     ++m_perAddress[address];
     return 0;
+}
+
+// A newcomer accepted a moment before its request came is no connection that sent nothing: once
+// its request is there within PartingMs it is judged again as a newcomer with its request (it may
+// take a silent one's place, wait, or be answered 503); closed without a word when none came. A
+// few wait so at a time, within the files the waiting room leaves; beyond, one is turned away
+// at once.
+void XConnectionTable::Part(int socket, in_addr_t address)
+{
+    const size_t most = static_cast<size_t>(std::max(1, m_queueRoom / 8));
+    if (BytesWaiting(socket) || m_parting.size() >= most || !Watch(socket, EPOLL_CTL_ADD)) {
+        TurnAwayIfAsked(socket);
+        return;
+    }
+    m_parting.push_back({socket, address, SteadyMs()});
+}
+
+// Judges again the parting connections whose request came, and closes those that waited
+// PartingMs (or went away); how long until the next one has waited that long.
+long long XConnectionTable::Parted(int socket)
+{
+    const long long now = SteadyMs();
+    long long next = LLONG_MAX;
+    std::vector<XParting> due;
+    std::erase_if(m_parting, [&](const XParting& p) {
+        if (p.socket != socket && now - p.since < PartingMs() && !BytesWaiting(p.socket)) {
+            next = std::min(next, p.since + PartingMs() - now);
+            return false;
+        }
+        epoll_ctl(m_events, EPOLL_CTL_DEL, p.socket, nullptr);
+        due.push_back(p);
+        return true;
+    });
+    for (const XParting& p : due) {
+        if (BytesWaiting(p.socket))
+            Admit(p.socket, p.address); // (with its request there it is not parted again)
+        else
+            close(p.socket);
+    }
+    return next;
 }
 
 bool XConnectionTable::RoomToWait() const { return static_cast<int>(m_waiting.size()) < m_queueRoom; }
@@ -288,31 +341,42 @@ long long XConnectionTable::UntilRoomToWait() const
     return std::clamp(until, kLeastDeafMs, kNewcomerGraceMs);
 }
 
-// A newcomer may displace a waiting one that has sent nothing, one whose request stopped coming
-// for kNewcomerGraceMs, or a crowd's request (of an address cut lately or holding more than one);
-// while none of these is there, none accepted could wait, and the next place to free without a
-// word to the listener is one whose client is found taking its answer too slowly, at the end of
-// its window (or a waiting one's request may have stopped by then).
+// A newcomer may displace a waiting one that has sent nothing since a moment, one whose request
+// stopped coming for kNewcomerGraceMs, or a crowd's request (of an address cut lately or holding
+// more than one) unless a place may soon free; while none of these is there, none accepted could
+// wait. The listener then
+// leaves the newcomers in the system's queue until one of them may be, or until a place may
+// free without a word to it: one whose client is found taking its answer too slowly, at the end
+// of its window; with no window under way, for a moment, as after turning one away. Whoever it
+// hears then has been in the queue that moment, its request with it: turned away, it is
+// answered, not closed as one that sent nothing.
 long long XConnectionTable::UntilAPlaceMayFree() const
 {
     if (RoomToWait())
         return 0;
     const long long now = SteadyMs();
-    long long until = LLONG_MAX;
-    for (const XWaitingConnection& w : m_waiting) {
-        if ((!w.heard && !BytesWaiting(w.socket)) || (!w.ready && now - w.progress >= kNewcomerGraceMs) ||
-            CutLately(w.address) || Holding(w.address) > 1)
-            return 0;
-        if (!w.ready)
-            until = std::min(until, w.progress + kNewcomerGraceMs);
-    }
     long long judged = LLONG_MAX;
     for (const auto& c : m_connections)
         if (c->windowStart >= 0)
             judged = std::min(judged, c->windowStart + AnswerWindowMs(c->judged));
-    if (judged == LLONG_MAX)
-        return 0;
-    return std::clamp(std::min(until, judged) - now, kLeastDeafMs, static_cast<long long>(HeadDeadline().count()));
+    long long until = LLONG_MAX; // when one of the waiting may be displaced
+    for (const XWaitingConnection& w : m_waiting) {
+        // (a crowd's request displaced is answered 503: while places may soon free, that would
+        // only trade one refusal for another)
+        if (judged == LLONG_MAX && (CutLately(w.address) || Holding(w.address) > 1))
+            return 0;
+        if (!w.heard && !BytesWaiting(w.socket)) {
+            if (now - w.since >= kRequestFollowsMs)
+                return 0;
+            until = std::min(until, w.since + kRequestFollowsMs);
+        } else if (!w.ready) {
+            if (now - w.progress >= kNewcomerGraceMs)
+                return 0;
+            until = std::min(until, w.progress + kNewcomerGraceMs);
+        }
+    }
+    until = std::min(until, judged == LLONG_MAX ? now + kLookAgainMs : judged);
+    return std::clamp(until - now, kLeastDeafMs, static_cast<long long>(HeadDeadline().count()));
 }
 
 int XConnectionTable::Holding(in_addr_t address) const
@@ -677,7 +741,7 @@ bool XConnectionTable::Wait(int socket, in_addr_t address, bool beyondCap, bool 
         // is no request, and one on a weak link sends its request in a moment anyway)
         if (chosen == m_waiting.end() && BytesWaiting(socket))
             for (auto it = m_waiting.begin(); it != m_waiting.end() && chosen == m_waiting.end(); ++it)
-                if (!it->heard && !BytesWaiting(it->socket))
+                if (!it->heard && now - it->since >= kRequestFollowsMs && !BytesWaiting(it->socket))
                     chosen = it;
         // a room full of requests in whole: the first of a crowd's, one of an address cut for
         // another lately (come back at once) or of an address holding more than the newcomer's

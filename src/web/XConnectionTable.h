@@ -102,7 +102,8 @@ namespace xInternet {
 //   head deadline, nor has its cap on their way, takes the place of the waiting one silent
 //   longest (nothing more of its request seen since), if that is kNewcomerGraceMs; else, when
 //   its own request is there already, of the waiting one that has sent nothing, waiting
-//   longest, however new (AFullWaitingRoomMakesRoomForAPhoneButNotForTheOneItCut); else
+//   longest, however new but for a tenth of a second after its accept (its request may be a
+//   packet behind) (AFullWaitingRoomMakesRoomForAPhoneButNotForTheOneItCut); else
 //   of the first request in whole of an address cut lately or holding more than the newcomer's
 //   would, answered 503 (AWaitingRoomFullOfACrowdsRequestsMakesRoomForAPhone): a crowd whose cut
 //   connections come back at once cannot cut the rest in turn, nor keep the room to itself.
@@ -111,11 +112,14 @@ namespace xInternet {
 //   has been silent kNewcomerGraceMs: they cost nothing there, and a phone on a weak link whose
 //   request follows its connection by a moment is accepted with its request there, and takes
 //   the place of a silent one rather than be turned away at once. While the waiting room is
-//   full of requests none of these may displace, it accepts none either until a place may free
-//   (an answer's window ends, when its client may be found too slow), rather than turn each
-//   away: a table held by slow readers refuses no phone while they are being judged, and when
-//   no place freed after all the next one is heard and turned away
-//   (PhonesBeyondAFullWaitingRoomWaitWhileSlowReadersAreJudged);
+//   full of requests none of these may displace (a crowd's, answered 503, not while a place may
+//   soon free: that would trade one refusal for another), it accepts none either until a place
+//   may free (an answer's window ends, when its client may be found too slow; else a tenth of a
+//   second), rather than turn each away the moment it comes: a table held by slow readers
+//   refuses no phone while they are being judged, and when no place freed after all the first
+//   one in the system's queue, its request with it, is heard and turned away
+//   (PhonesBeyondAFullWaitingRoomWaitWhileSlowReadersAreJudged,
+//   APhoneTurnedAwayFromAFullWaitingRoomIsAnsweredThoughItsRequestFollowsItsConnection);
 // - one that waits the head deadline is closed, answered 503 only when its request had begun;
 // - an answer from the listener is followed by reading what the client sent, so the close
 //   sends no reset that could overtake the answer;
@@ -124,7 +128,11 @@ namespace xInternet {
 // Whatever turns a connection away, 503 goes only to one that has sent something (bytes seen,
 // or waiting to be read when it is turned away); one that has sent nothing is no request and
 // is closed without an answer: a browser keeps a silent connection as a spare and would show a
-// 503 found on it at a later page, whose request never reached the service.
+// 503 found on it at a later page, whose request never reached the service. A newcomer turned
+// away the moment it was accepted is given a moment first (a thirtieth of the head deadline):
+// its request that comes then is judged again as a newcomer's, so a phone's request a packet
+// behind its connection is served or answered, never met by a close
+// (AFullWaitingRoomMakesRoomForAPhoneButNotForTheOneItCut).
 class XConnectionTable
 {
 public:
@@ -253,6 +261,10 @@ private:
     bool Wait(int socket, in_addr_t address, bool beyondCap, bool beyondBound = false);
     long long UntilRoomToWait() const;
     bool Watch(int socket, int how);
+    // A newcomer to turn away: at once when its request is there, else judged again once it
+    // comes, or closed without a word when a moment is over.
+    void Part(int socket, in_addr_t address);
+    long long Parted(int socket);
     // A waiting connection leaves: served, or closed, answered `status` first when not 0.
     XWaiting::iterator Leave(XWaiting::iterator it, bool serve, int status);
     void NoteCut(in_addr_t address);
@@ -271,6 +283,13 @@ private:
     std::unordered_map<in_addr_t, int> m_busy;              // served and not idle, by address
     std::unordered_map<in_addr_t, long long> m_cutAt;       // addresses cut for others, and when
     std::vector<char> m_seen;                               // what Look peeks into
+    struct XParting
+    {
+        int socket;
+        in_addr_t address;
+        long long since;
+    };
+    std::vector<XParting> m_parting; // turned away before their requests came (Part)
 };
 
 } // namespace xInternet

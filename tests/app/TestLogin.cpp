@@ -30,6 +30,7 @@
 #include "TestSupport.h"
 
 #include <QtCore/QCoreApplication>
+#include <QtCore/QTimer>
 #include <QtGui/QScreen>
 #include <QtTest/QTest>
 #include <QtWidgets/QComboBox>
@@ -559,6 +560,32 @@ TEST_F(Login, LoginWindowWarnsHidesAndOffersTheUpdate)
     idle.UpdateState();
     EXPECT_TRUE(idle.m_pLink->text().contains(QString::fromUtf8("href=\"xc:%1\">更新</a>").arg(ID_APP_UPDATE)));
     EXPECT_TRUE(idle.m_pLink->text().startsWith(QStringLiteral("版本 %1 ").arg(FormatVersion(GetOwnFileVersion()))));
+}
+
+// The login window hidden to the tray while it waits (idle too long, or "hide" at the exit
+// question) still waits for a login: its modal loop, the program's before anyone logs in, goes
+// on, and the window shown again logs in.
+TEST_F(Login, LoginWindowHiddenToTheTrayKeepsWaiting)
+{
+    for (const bool idleTooLong : {true, false}) {
+        CDlgAppLogin login(nullptr, m_app.m_admin, false);
+        login.m_tickCount = [] { return 11u * 60000u; }; // LoginTimeout 5: hidden after 10 minutes
+        login.m_lastInputTick = [] { return 0u; };
+        bool hiddenAndWaiting = false;
+        QTimer::singleShot(0, &login, [&] {
+            if (idleTooLong)
+                login.UpdateState();
+            else
+                login.Minimize();
+            QTimer::singleShot(0, &login, [&] {
+                hiddenAndWaiting = !login.isVisible();
+                login.Restore();
+                login.done(QDialog::Accepted);
+            });
+        });
+        EXPECT_EQ(login.exec(), QDialog::Accepted) << idleTooLong;
+        EXPECT_TRUE(hiddenAndWaiting) << idleTooLong;
+    }
 }
 
 TEST_F(Login, AboutBoxShowsTheNotesOfTheLatestDocument)

@@ -484,6 +484,7 @@ TEST_F(WebService, ConnectionsBeyondTheCapAreTurnedAway)
     }
     ASSERT_TRUE(WaitUntil([] { return LiveWebConnections() == kMaxConnections; })) << LiveWebConnections();
     const int silent = Open();
+    ASSERT_TRUE(WaitUntil([this] { return NotYetAccepted(m_port) == 0; }));
     pollfd none{-1, 0, 0};
     poll(&none, 1, kNewcomerGraceMs); // silent a moment it may be a request on its way; then a spare
     const int extra = Open();         // in the place of the silent one
@@ -1163,8 +1164,9 @@ TEST_F(WebService, ACrowdOfSingleConnectionsCannotCutAPhoneWhoseRequestComesLate
 // Addresses that each hold one silent connection fill the table and the connections waiting
 // for a place: a phone from a new address whose request is there when it is accepted takes the
 // place of one waiting silent, however new (one accepted before its request came, while every
-// waiting one is new itself, is closed without a word, and the next is left in the system's
-// queue until its request is there); a silent newcomer takes the place only of one that has
+// waiting one is new itself, is judged when its request comes and answered 503 if that is still
+// so, and the next is left in the system's queue until its request is there); a silent newcomer
+// takes the place only of one that has
 // waited silent the grace, and is closed without a word before; and one cut, come back, cannot
 // take another's in turn: closed without a word, never answered 503 (it has sent nothing).
 TEST_F(WebService, AFullWaitingRoomMakesRoomForAPhoneButNotForTheOneItCut)
@@ -1182,11 +1184,11 @@ TEST_F(WebService, AFullWaitingRoomMakesRoomForAPhoneButNotForTheOneItCut)
         const int phone = Connect(m_port, htonl(0x7F000300));
         answer = SendAll(phone, "GET /nothing HTTP/1.1\r\n\r\n") ? ReadResponse(phone) : QByteArray();
         close(phone);
-        EXPECT_TRUE(answer.isEmpty() || answer.startsWith("HTTP/1.1 404 ")) << answer.left(40).constData();
-        return !answer.isEmpty();
+        EXPECT_TRUE(answer.isEmpty() || answer.startsWith("HTTP/1.1 404 ") || answer.startsWith("HTTP/1.1 503 "))
+            << answer.left(40).constData();
+        return answer.startsWith("HTTP/1.1 404 ");
     });
     ASSERT_TRUE(served);
-    EXPECT_TRUE(answer.startsWith("HTTP/1.1 404 ")) << answer.left(40).constData();
     auto cut = [&waiting] {
         std::vector<int> closed;
         for (int i = 0; i < kMaxConnections; ++i)
@@ -1232,6 +1234,11 @@ TEST_F(WebService, AFullWaitingRoomMakesRoomForAPhoneButNotForTheOneItCut)
         return !answer.isEmpty();
     }));
     EXPECT_TRUE(answer.startsWith("HTTP/1.1 404 ")) << answer.left(40).constData();
+    // and so is one whose request follows its connection, accepted before it came
+    const int late = Open(CrowdMember(kMaxConnections + before[1]));
+    ASSERT_TRUE(WaitUntil([this] { return NotYetAccepted(m_port) == 0; }));
+    ASSERT_TRUE(SendAll(late, "GET /nothing HTTP/1.1\r\n\r\n"));
+    EXPECT_TRUE(ReadResponse(late).startsWith("HTTP/1.1 404 "));
 }
 
 // While the table is full, a request in whole that waits for a place takes that of a
@@ -1971,6 +1978,33 @@ TEST_F(WebService, PhonesBeyondAFullWaitingRoomWaitWhileSlowReadersAreJudged)
         ++answers[ReadResponse(fd).left(12)];
     EXPECT_EQ(answers["HTTP/1.1 404"], int(phones.size())) << answers["HTTP/1.1 503"] << " refused, " << answers[""]
                                                             << " lost";
+}
+
+// The table full of requests on their way and the waiting room full of phones' requests in
+// whole, none of which gives way: a newcomer is left in the system's queue until it is turned
+// away, so a phone whose request follows its connection a moment later is answered 503, never
+// closed as a connection that sent nothing (its browser would show an empty answer).
+TEST_F(WebService, APhoneTurnedAwayFromAFullWaitingRoomIsAnsweredThoughItsRequestFollowsItsConnection)
+{
+    if (!RoomForACrowd())
+        GTEST_SKIP() << "too few files may be open";
+    SetWebHeadDeadline(60'000); // heads on their way keep their places this long
+    for (int i = 0; i < kMaxConnections; ++i) {
+        const int fd = Open();
+        ASSERT_GE(fd, 0) << i;
+        ASSERT_TRUE(SendAll(fd, "GET /nothing HTTP/1.1\r\n")) << i;
+    }
+    ASSERT_TRUE(WaitUntil([] { return LiveWebConnections() == kMaxConnections; })) << LiveWebConnections();
+    for (int i = 0; i < kMaxConnections; ++i) {
+        const int fd = Open(CrowdMember(i));
+        ASSERT_GE(fd, 0) << i;
+        ASSERT_TRUE(SendAll(fd, "GET /nothing HTTP/1.1\r\n\r\n")) << i;
+    }
+    ASSERT_TRUE(WaitUntil([this] { return NotYetAccepted(m_port) == 0; }));
+    const int phone = Open(htonl(0x7F000300));
+    ASSERT_TRUE(WaitUntil([this] { return NotYetAccepted(m_port) == 1; }));
+    ASSERT_TRUE(SendAll(phone, "GET /nothing HTTP/1.1\r\n\r\n"));
+    EXPECT_TRUE(ReadResponse(phone).startsWith("HTTP/1.1 503 "));
 }
 
 // Behind a router held at its bound by a device that reads nothing, a phone's request that
