@@ -484,7 +484,8 @@ bool XConnectionTable::MakeRoomWithin(in_addr_t address, bool* soon)
 }
 
 // One that came at its address's bound is a request once it speaks: it waits as any other while
-// its address is below the bound or has a silent connection or a slow reader to give way to it;
+// its address is below the bound, or once its silent connections or slow readers gave way to it
+// until it is;
 // while its address is owed answers it waits on, as one of them may finish or be found too
 // slowly taken, and while it has a connection silent since a moment, which may be a spare or a
 // request on its way; else it is answered 503.
@@ -492,7 +493,10 @@ bool XConnectionTable::SettleAtBound(XWaiting::iterator it)
 {
     const in_addr_t address = it->address;
     bool soon = false;
-    if (Active(address) - 1 < Bound(address) || MakeRoomWithin(address, &soon)) {
+    // (the one whose place it takes may have been beyond the bound itself)
+    while (Active(address) - 1 >= Bound(address) && MakeRoomWithin(address, &soon)) {
+    }
+    if (Active(address) - 1 < Bound(address)) {
         it->beyondBound = false;
         return true;
     }

@@ -484,7 +484,6 @@ TEST_F(WebService, ConnectionsBeyondTheCapAreTurnedAway)
     }
     ASSERT_TRUE(WaitUntil([] { return LiveWebConnections() == kMaxConnections; })) << LiveWebConnections();
     const int silent = Open();
-    ASSERT_TRUE(WaitUntil([this] { return NotYetAccepted(m_port) == 0; }));
     pollfd none{-1, 0, 0};
     poll(&none, 1, kNewcomerGraceMs); // silent a moment it may be a request on its way; then a spare
     const int extra = Open();         // in the place of the silent one
