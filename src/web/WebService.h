@@ -147,12 +147,6 @@ constexpr int kMaxConnections = 256;
 // phone needs. A new connection from a full address takes the place of that address's longest
 // idle one, or is answered 503.
 constexpr int kMaxConnectionsPerAddress = 32;
-// A connection that has shown nothing of a request for this long may give its place among
-// the waiting to a newcomer, or its place in the table to a newcomer when its address holds
-// more than one or is at its bound: a phone on a slow link has sent its request by then, and
-// one silent longer is a browser's spare. A request in whole that has waited this long may
-// have an idle connection just answered.
-constexpr long long kNewcomerGraceMs = 2000;
 
 // The more-relay event: a relay head asking for another connection sets it, the relay pool
 // waits on it.

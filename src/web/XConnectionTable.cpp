@@ -43,6 +43,12 @@ constexpr long long kJustAnsweredMs = 500;
 // Within this of its answer a connection is never taken: its client's next request may be on
 // its way already, and would cross the close.
 constexpr long long kNextRequestMs = 100;
+// A connection that has shown nothing of a request for this long may give its place among
+// the waiting to a newcomer, or its place in the table to a newcomer when its address holds
+// more than one or is at its bound: a phone on a slow link has sent its request by then, and
+// one silent longer is a browser's spare. A request in whole that has waited this long may
+// have an idle connection just answered.
+constexpr long long kNewcomerGraceMs = 2000;
 // A waiting connection accepted less than this ago is not taken for one that has sent nothing,
 // however its displacer's request is there already: a phone's request follows its connection,
 // a packet or its browser's turn late.

@@ -484,11 +484,11 @@ TEST_F(WebService, ConnectionsBeyondTheCapAreTurnedAway)
     }
     ASSERT_TRUE(WaitUntil([] { return LiveWebConnections() == kMaxConnections; })) << LiveWebConnections();
     const int silent = Open();
-    pollfd none{-1, 0, 0};
-    poll(&none, 1, kNewcomerGraceMs); // silent a moment it may be a request on its way; then a spare
-    const int extra = Open();         // in the place of the silent one
-    EXPECT_TRUE(ClosedByServer(silent));
+    // in the place of the silent one, once that has been silent long enough to be a spare rather
+    // than a request on its way
+    const int extra = Open();
     ASSERT_TRUE(SendAll(extra, "GET /nothing HTTP/1.1\r\n\r\n"));
+    EXPECT_TRUE(ClosedByServer(silent));
     EXPECT_TRUE(ReadResponse(extra).startsWith("HTTP/1.1 503 "));
     EXPECT_TRUE(ClosedByServer(extra));
     // the held ones are still served
